@@ -1,0 +1,58 @@
+#include "platform/log/Log.h"
+
+#include <QByteArray>
+#include <cstdio>
+#include <syslog.h>
+
+namespace kivano::Log {
+
+Q_LOGGING_CATEGORY(appCategory, "ai.tamberlin.kivano.app", QtInfoMsg)
+Q_LOGGING_CATEGORY(captureCategory, "ai.tamberlin.kivano.capture", QtInfoMsg)
+
+const QLoggingCategory& app()
+{
+    return appCategory();
+}
+
+const QLoggingCategory& capture()
+{
+    return captureCategory();
+}
+
+namespace {
+
+int syslogPriority(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg:
+        return LOG_DEBUG;
+    case QtInfoMsg:
+        return LOG_INFO;
+    case QtWarningMsg:
+        return LOG_WARNING;
+    case QtCriticalMsg:
+        return LOG_ERR;
+    case QtFatalMsg:
+        return LOG_CRIT;
+    }
+    return LOG_INFO;
+}
+
+void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    const QByteArray category = context.category ? QByteArray(context.category) : QByteArray("default");
+    const QByteArray text = message.toUtf8();
+    std::fprintf(stderr, "%s: %s\n", category.constData(), text.constData());
+    std::fflush(stderr);
+    syslog(syslogPriority(type), "%s: %s", category.constData(), text.constData());
+}
+
+} // namespace
+
+void install()
+{
+    openlog("kivano", LOG_PID, LOG_USER);
+    qInstallMessageHandler(handler);
+}
+
+} // namespace kivano::Log

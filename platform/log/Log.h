@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace kivano {
+
+// The program's two loggers, subsystem "ai.tamberlin.kivano", categories "app" and "capture".
+// Messages are lower-case English and never carry the content of captures.
+namespace Log {
+const QLoggingCategory& app();
+const QLoggingCategory& capture();
+// Sends every message to stderr and to syslog, which the journal collects. Called once from main.
+void install();
+} // namespace Log
+
+} // namespace kivano
+

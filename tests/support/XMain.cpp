@@ -1,0 +1,11 @@
+#include "support/XSession.h"
+
+#include <gtest/gtest.h>
+
+// Display tests: each test case starts its own X session through startXApplication(),
+// which CTest makes safe by running every case in a process of its own.
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,248 @@
+#include "support/XSession.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <QtTest/QTest>
+
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+extern char** environ;
+
+namespace kivano::test {
+
+namespace {
+
+std::vector<std::string> toStd(const QStringList& argv)
+{
+    std::vector<std::string> out;
+    for (const QString& a : argv)
+        out.push_back(a.toStdString());
+    return out;
+}
+
+pid_t spawnWithFd(const QStringList& argv, int stdoutFd, int extraFd)
+{
+    auto args = toStd(argv);
+    std::vector<char*> raw;
+    for (auto& a : args)
+        raw.push_back(a.data());
+    raw.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stdoutFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
+    if (extraFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, extraFd, 3);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, raw[0], &actions, nullptr, raw.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        throw std::runtime_error("cannot start " + args[0]);
+    return pid;
+}
+
+QByteArray readAll(int fd, int timeoutMs)
+{
+    QByteArray data;
+    QElapsedTimer timer;
+    timer.start();
+    char buffer[256];
+    while (timer.elapsed() < timeoutMs) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            data.append(buffer, n);
+            if (data.endsWith('\n'))
+                break;
+        } else if (n == 0) {
+            break;
+        }
+    }
+    return data;
+}
+
+bool rootHasWindowManager(const QString& display)
+{
+    xcb_connection_t* c = xcb_connect(display.toUtf8().constData(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    const char name[] = "_NET_SUPPORTING_WM_CHECK";
+    auto* atomReply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
+    bool found = false;
+    if (atomReply && atomReply->atom != XCB_ATOM_NONE) {
+        xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        auto* prop = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, root, atomReply->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        found = prop && xcb_get_property_value_length(prop) == 4;
+        free(prop);
+    }
+    free(atomReply);
+    xcb_disconnect(c);
+    return found;
+}
+
+std::unique_ptr<XSession> g_session;
+std::unique_ptr<QApplication> g_app;
+int g_argc = 1;
+char g_arg0[] = "kivano_x_tests";
+char* g_argv[] = {g_arg0, nullptr};
+
+} // namespace
+
+XSession::XSession(const XSessionOptions& options)
+{
+    startServer(options);
+    qputenv("DISPLAY", display_.toUtf8());
+    if (options.monitors > 1)
+        splitMonitors(options);
+    if (options.dpi > 0) {
+        const QString file = QDir::tempPath() + "/kivano-xrdb-" + QString::number(getpid());
+        QFile f(file);
+        f.open(QIODevice::WriteOnly);
+        f.write("Xft.dpi: " + QByteArray::number(options.dpi) + "\n");
+        f.close();
+        runTool({"xrdb", "-merge", file});
+        QFile::remove(file);
+    }
+    if (options.dbus)
+        startBus();
+    if (options.windowManager)
+        startWindowManager();
+}
+
+XSession::~XSession()
+{
+    for (auto it = children_.rbegin(); it != children_.rend(); ++it)
+        kill(*it);
+    if (busPid_ > 0)
+        ::kill(busPid_, SIGTERM);
+}
+
+void XSession::startServer(const XSessionOptions& options)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        throw std::runtime_error("pipe");
+    const QString screen = QString("%1x%2x24").arg(options.width).arg(options.height);
+    const pid_t pid = spawnWithFd({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp",
+                                   "-noreset", "+extension", "RANDR"},
+                                  -1, fds[1]);
+    ::close(fds[1]);
+    children_.push_back(pid);
+    const QByteArray number = readAll(fds[0], 10000).trimmed();
+    ::close(fds[0]);
+    if (number.isEmpty())
+        throw std::runtime_error("Xvfb did not report a display");
+    display_ = ":" + QString::fromLatin1(number);
+}
+
+void XSession::splitMonitors(const XSessionOptions& options)
+{
+    const int half = options.width / 2;
+    const QString geometry = QString("%1/508x%2/286").arg(half).arg(options.height);
+    runTool({"xrandr", "--setmonitor", "LEFT", geometry + "+0+0", "screen"});
+    runTool({"xrandr", "--setmonitor", "RIGHT", geometry + QString("+%1+0").arg(half), "none"});
+}
+
+void XSession::startWindowManager()
+{
+    spawn({"openbox", "--sm-disable"});
+    QElapsedTimer timer;
+    timer.start();
+    while (!rootHasWindowManager(display_) && timer.elapsed() < 10000)
+        QThread::msleep(20);
+}
+
+void XSession::startBus()
+{
+    const ToolResult r = runTool({"dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"});
+    const QList<QByteArray> lines = r.output.split('\n');
+    if (lines.size() >= 2) {
+        dbusAddress_ = QString::fromUtf8(lines[0].trimmed());
+        busPid_ = lines[1].trimmed().toInt();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", dbusAddress_.toUtf8());
+    }
+}
+
+pid_t XSession::spawn(const QStringList& argv)
+{
+    const pid_t pid = spawnWithFd(argv, -1, -1);
+    children_.push_back(pid);
+    return pid;
+}
+
+void XSession::kill(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    ::kill(pid, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) != 0)
+            return;
+        QThread::msleep(10);
+    }
+    ::kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+ToolResult runTool(const QStringList& argv, int timeoutMs)
+{
+    QProcess process;
+    process.setProgram(argv.first());
+    process.setArguments(argv.mid(1));
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start();
+    ToolResult result;
+    if (!process.waitForStarted(timeoutMs))
+        return result;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.output = process.readAllStandardOutput();
+    return result;
+}
+
+QApplication& startXApplication(const XSessionOptions& options)
+{
+    if (!g_app) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        g_session = std::make_unique<XSession>(options);
+        g_app = std::make_unique<QApplication>(g_argc, g_argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+    return *g_app;
+}
+
+XSession& xSession()
+{
+    return *g_session;
+}
+
+bool waitUntil(const std::function<bool()>& predicate, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!predicate()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+} // namespace kivano::test

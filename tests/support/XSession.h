@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <QStringList>
+#include <sys/types.h>
+#include <vector>
+
+namespace kivano::test {
+
+struct XSessionOptions {
+    int width = 3840;
+    int height = 1080;
+    int monitors = 1;            // 2 splits the screen into LEFT and RIGHT RandR monitors
+    bool windowManager = false;  // openbox, waited for until it owns the screen
+    bool dbus = false;           // a private session bus
+    int dpi = 0;                 // Xft.dpi through xrdb (192 gives a device pixel ratio of 2)
+};
+
+// A private X server (Xvfb picking its own display number) with optional monitors,
+// window manager and session bus. Every process it starts is ended by its own pid.
+class XSession {
+public:
+    explicit XSession(const XSessionOptions& options);
+    ~XSession();
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    const QString& display() const { return display_; }
+    const QString& dbusAddress() const { return dbusAddress_; }
+    // Starts a helper process in the background; it is ended with the session.
+    pid_t spawn(const QStringList& argv);
+    void kill(pid_t pid);
+
+private:
+    void startServer(const XSessionOptions& options);
+    void splitMonitors(const XSessionOptions& options);
+    void startWindowManager();
+    void startBus();
+
+    QString display_;
+    QString dbusAddress_;
+    std::vector<pid_t> children_;
+    pid_t busPid_ = 0;
+};
+
+struct ToolResult {
+    int exitCode = -1;
+    QByteArray output;
+};
+
+// Runs a program to completion (absolute path or a name looked up in PATH) and returns
+// its exit code and standard output.
+ToolResult runTool(const QStringList& argv, int timeoutMs = 10000);
+
+// The X session and the QApplication of this test process, made on first call.
+// Each display test runs in its own process under CTest, so one set of options per process.
+QApplication& startXApplication(const XSessionOptions& options = {});
+XSession& xSession();
+
+// Processes events until the predicate holds or the time runs out; returns the predicate.
+bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 5000);
+
+} // namespace kivano::test
