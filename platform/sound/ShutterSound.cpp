@@ -1,0 +1,34 @@
+#include "platform/sound/ShutterSound.h"
+
+#include <canberra.h>
+
+namespace kivano::ShutterSound {
+
+namespace {
+
+constexpr uint32_t kSoundId = 1;
+
+// One context for the run, made on first use; none when libcanberra cannot make one.
+ca_context* context()
+{
+    static ca_context* shared = [] {
+        ca_context* made = nullptr;
+        if (ca_context_create(&made) != CA_SUCCESS)
+            return static_cast<ca_context*>(nullptr);
+        return made;
+    }();
+    return shared;
+}
+
+} // namespace
+
+void play()
+{
+    ca_context* sound = context();
+    if (!sound)
+        return;
+    ca_context_cancel(sound, kSoundId);
+    ca_context_play(sound, kSoundId, CA_PROP_EVENT_ID, "screen-capture", nullptr);
+}
+
+} // namespace kivano::ShutterSound
