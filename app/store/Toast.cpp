@@ -35,10 +35,7 @@ public:
         iconView_->setAlignment(Qt::AlignCenter);
         label_ = new QLabel(effect());
         label_->setObjectName(QStringLiteral("toastText"));
-        QFont font = label_->font();
-        font.setPixelSize(13);
-        font.setWeight(QFont::DemiBold);
-        label_->setFont(font);
+        label_->setFont(Theme::systemFont(13, QFont::DemiBold));
         QPalette palette = label_->palette();
         palette.setColor(QPalette::WindowText, Qt::white);
         label_->setPalette(palette);
