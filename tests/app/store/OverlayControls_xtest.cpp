@@ -3,54 +3,24 @@
 #include "app/store/RegionBorderWindow.h"
 #include "app/store/Theme.h"
 #include "platform/windows/OverlayWindow.h"
+#include "support/ClickTarget.h"
 #include "support/XSession.h"
 
 #include <QGuiApplication>
-#include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 using namespace kivano;
-using kivano::test::runTool;
+using kivano::test::ClickTarget;
+using kivano::test::clickAt;
 using kivano::test::waitUntil;
-
-namespace {
-
-class Target : public QWidget {
-public:
-    Target(const QRect& frame, Qt::WindowFlags flags) : QWidget(nullptr, flags)
-    {
-        setGeometry(frame);
-        setAutoFillBackground(true);
-        QPalette palette;
-        palette.setColor(QPalette::Window, QColor(0x30, 0x70, 0xd0));
-        setPalette(palette);
-    }
-    int presses = 0;
-
-protected:
-    void mousePressEvent(QMouseEvent*) override { ++presses; }
-};
-
-void clickAt(QPoint point)
-{
-    runTool({"xdotool", "mousemove", QString::number(point.x()), QString::number(point.y()), "click", "1"});
-}
-
-bool isAccent(const QColor& c)
-{
-    const QColor a = Theme::accent();
-    return std::abs(c.red() - a.red()) < 8 && std::abs(c.green() - a.green()) < 8 && std::abs(c.blue() - a.blue()) < 8;
-}
-
-} // namespace
 
 TEST(RegionBorderOnX, NeverShowsInsideTheRegionAndLetsClicksThrough)
 {
     kivano::test::startXApplication({.width = 1280, .height = 800});
-    Target target(QRect(100, 100, 600, 400), Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+    ClickTarget target(QRect(100, 100, 600, 400), Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
     target.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&target));
     const QRect region(200, 200, 300, 200);
@@ -63,14 +33,14 @@ TEST(RegionBorderOnX, NeverShowsInsideTheRegionAndLetsClicksThrough)
     int foreign = 0;
     for (int y = region.top(); y <= region.bottom(); ++y)
         for (int x = region.left(); x <= region.right(); ++x)
-            foreign += shot.pixelColor(x, y) == QColor(0x30, 0x70, 0xd0) ? 0 : 1;
+            foreign += shot.pixelColor(x, y) == ClickTarget::kColour ? 0 : 1;
     EXPECT_EQ(foreign, 0) << "the region's pixels are the window's beneath";
     int accent = 0;
     int beneath = 0;
     for (int x = region.left() - 4; x <= region.right() + 4; ++x) {
         const QColor c = shot.pixelColor(x, region.top() - 3);
-        accent += isAccent(c) ? 1 : 0;
-        beneath += c == QColor(0x30, 0x70, 0xd0) ? 1 : 0;
+        accent += kivano::test::sameColour(c, Theme::accent(), 8) ? 1 : 0;
+        beneath += c == ClickTarget::kColour ? 1 : 0;
     }
     EXPECT_GT(accent, 150) << "dashes above the region";
     EXPECT_GT(beneath, 60) << "gaps between the dashes";
@@ -84,7 +54,7 @@ TEST(RegionBorderOnX, NeverShowsInsideTheRegionAndLetsClicksThrough)
 TEST(HUDPanelOnX, ItsButtonTakesTheFirstClickWithoutTakingFocus)
 {
     kivano::test::startXApplication({.width = 1280, .height = 800, .windowManager = true});
-    Target front(QRect(50, 50, 400, 300), Qt::Window);
+    ClickTarget front(QRect(50, 50, 400, 300), Qt::Window);
     front.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&front));
     front.activateWindow();

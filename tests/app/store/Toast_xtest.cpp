@@ -3,13 +3,13 @@
 #include "app/store/Theme.h"
 #include "app/store/Toast.h"
 #include "platform/screens/Monitors.h"
+#include "support/ClickTarget.h"
 #include "support/TempHome.h"
 #include "support/XSession.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -17,26 +17,11 @@
 #include <gtest/gtest.h>
 
 using namespace kivano;
+using kivano::test::ClickTarget;
 using kivano::test::runTool;
 using kivano::test::waitUntil;
 
 namespace {
-
-// A plain window of ours under the toast that counts the clicks it gets.
-class ClickTarget : public QWidget {
-public:
-    explicit ClickTarget(const QRect& frame)
-        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint)
-    {
-        setGeometry(frame);
-        setStyleSheet(QStringLiteral("background: #3070d0"));
-        setAttribute(Qt::WA_StyledBackground);
-    }
-    int presses = 0;
-
-protected:
-    void mousePressEvent(QMouseEvent*) override { ++presses; }
-};
 
 QScreen* screenNamed(const QString& name)
 {
@@ -52,13 +37,6 @@ void movePointer(QPoint to)
     runTool({"xdotool", "mousemove", QString::number(to.x()), QString::number(to.y())});
 }
 
-bool isAccent(QRgb pixel)
-{
-    const QColor accent = Theme::accent();
-    return std::abs(qRed(pixel) - accent.red()) < 24 && std::abs(qGreen(pixel) - accent.green()) < 24
-        && std::abs(qBlue(pixel) - accent.blue()) < 24;
-}
-
 } // namespace
 
 TEST(ToastOnX, ShowsCentredBelowTheTopOfTheScreenUnderThePointerAndLetsClicksThrough)
@@ -69,7 +47,8 @@ TEST(ToastOnX, ShowsCentredBelowTheTopOfTheScreenUnderThePointerAndLetsClicksThr
     ASSERT_NE(right, nullptr);
     const QRect visible = right->availableGeometry();
 
-    ClickTarget target(QRect(visible.center().x() - 400, visible.y(), 800, 160));
+    ClickTarget target(QRect(visible.center().x() - 400, visible.y(), 800, 160),
+                       Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
     target.show();
     ASSERT_TRUE(waitUntil([&] { return target.isVisible() && target.windowHandle()->isExposed(); }));
 
@@ -95,11 +74,10 @@ TEST(ToastOnX, ShowsCentredBelowTheTopOfTheScreenUnderThePointerAndLetsClicksThr
     EXPECT_LT(qGray(fill), 70) << "the toast's dark fill is on the right monitor";
     bool symbolDrawn = false;
     for (int x = local.left() + 16; x < local.left() + 34; ++x)
-        symbolDrawn = symbolDrawn || isAccent(shot.pixel(x, local.center().y()));
+        symbolDrawn = symbolDrawn || kivano::test::sameColour(shot.pixelColor(x, local.center().y()), Theme::accent(), 24);
     EXPECT_TRUE(symbolDrawn) << "the symbol is tinted with the accent";
 
-    movePointer(panel->geometry().center());
-    runTool({"xdotool", "click", "1"});
+    kivano::test::clickAt(panel->geometry().center());
     EXPECT_TRUE(waitUntil([&] { return target.presses == 1; }, 2000)) << "the click reaches the window beneath";
     EXPECT_FALSE(panel->isActiveWindow());
 
