@@ -1,5 +1,7 @@
 #include "platform/files/SafeCopy.h"
 
+#include "platform/files/RegularFile.h"
+
 #include <QFile>
 #include <QList>
 
@@ -7,8 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kivano::SafeCopy {
 
@@ -86,17 +88,12 @@ Result fail(Result result, const QString& to, QString* error, const QString& mes
 
 Result copyRegularFile(const QString& from, const QString& to, qint64 maxBytes, QString* error)
 {
-    const Descriptor in(::open(QFile::encodeName(from).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const Descriptor in(RegularFile::openForReading(from));
     if (in.get() < 0) {
+        const bool notRegular = errno == EINVAL;
         if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
-        return Result::failed;
-    }
-    struct stat info {};
-    if (::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        if (error)
-            *error = QStringLiteral("not a regular file");
-        return Result::notRegularFile;
+            *error = notRegular ? QStringLiteral("not a regular file") : QString::fromLocal8Bit(std::strerror(errno));
+        return notRegular ? Result::notRegularFile : Result::failed;
     }
     Descriptor out(::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (out.get() < 0) {

@@ -2,15 +2,15 @@
 
 #include "core/ImageImport.h"
 #include "core/ImageOrientation.h"
+#include "platform/files/RegularFile.h"
 #include "platform/imageio/HeifCodec.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 
-#include <fcntl.h>
+#include <cmath>
 #include <mutex>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kivano {
@@ -40,7 +40,8 @@ QSize fitted(QSize size, int maxPixelSize)
 {
     if (size.width() <= maxPixelSize && size.height() <= maxPixelSize)
         return size;
-    return size.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    const double factor = double(maxPixelSize) / std::max(size.width(), size.height());
+    return QSize(std::max(1, int(std::lround(size.width() * factor))), std::max(1, int(std::lround(size.height() * factor))));
 }
 
 qint64 decodedBytes(qint64 width, qint64 height)
@@ -64,14 +65,9 @@ ImageSource::ImageSource(std::shared_ptr<QIODevice> device, const ImageInfo& inf
 
 std::optional<ImageSource> ImageSource::open(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = RegularFile::openForReading(path);
     if (fd < 0)
         return std::nullopt;
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
     auto file = std::make_shared<QFile>();
     if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
