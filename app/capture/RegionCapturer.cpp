@@ -1,7 +1,7 @@
 #include "app/capture/RegionCapturer.h"
 
-#include "core/MonitorOrder.h"
 #include "core/ScreenCoordinates.h"
+#include "platform/screens/Monitors.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -20,14 +20,12 @@ RegionCapturer::Made RegionCapturer::make(const Screen& screen, const QRectF& re
 {
     const QRect native = ScreenCoordinates::nativeRect(rect, screen.size().height(), screen.scale,
                                                        screen.nativeGeometry.topLeft());
-    std::shared_ptr<RegionCapturer> capturer(new RegionCapturer(native, showsCursor));
-    const QList<MonitorInfo> monitors = capturer->grabber_->monitors();
-    const bool connected = std::any_of(monitors.begin(), monitors.end(), [&](const MonitorInfo& m) {
-        return MonitorOrder::displayNumber(m.name) == screen.displayNumber;
-    });
+    const QList<MonitorInfo> monitors = Monitors::list();
+    const bool connected = std::any_of(monitors.begin(), monitors.end(),
+                                       [&](const MonitorInfo& m) { return m.displayNumber() == screen.displayNumber; });
     if (!connected)
         return {nullptr, QCoreApplication::translate("ScreenSnapshotter", "디스플레이를 찾지 못했습니다")};
-    return {capturer, {}};
+    return {std::shared_ptr<RegionCapturer>(new RegionCapturer(native, showsCursor)), {}};
 }
 
 void RegionCapturer::capture(Completion done)

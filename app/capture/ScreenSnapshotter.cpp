@@ -2,6 +2,7 @@
 
 #include "core/ScreenCoordinates.h"
 #include "platform/screens/HiddenWindows.h"
+#include "platform/screens/Monitors.h"
 #include "platform/screens/ScreenGrabber.h"
 
 #include <QCoreApplication>
@@ -17,34 +18,31 @@ namespace {
 // Windows below the ones we unmapped repaint on Expose, asynchronously: give them a moment.
 constexpr int kRepaintWaitMs = 60;
 
-Result grabAll(const QList<Display>& displays)
+struct Job {
+    Display display;
+    QRect native;
+};
+
+Result grabAll(const QList<Job>& jobs)
 {
     ScreenGrabber grabber;
-    if (!grabber.isConnected())
-        return {{}, QCoreApplication::translate("ScreenSnapshotter", "X 디스플레이에 연결할 수 없습니다")};
-    const QList<MonitorInfo> monitors = grabber.monitors();
     Result result;
-    for (const Display& display : displays) {
-        const auto monitor = std::find_if(monitors.begin(), monitors.end(), [&](const MonitorInfo& m) {
-            return MonitorOrder::displayNumber(m.name) == display.id;
-        });
-        if (monitor == monitors.end())
-            return {{}, QCoreApplication::translate("ScreenSnapshotter", "디스플레이를 찾지 못했습니다")};
-        ScreenGrabber::Grab grab = grabber.grab(monitor->geometry);
+    for (const Job& job : jobs) {
+        ScreenGrabber::Grab grab = grabber.grab(job.native);
         if (grab.image.isNull())
             return {{}, grab.error};
-        const QSize wanted(display.pixelWidth, display.pixelHeight);
+        const QSize wanted(job.display.pixelWidth, job.display.pixelHeight);
         if (grab.image.size() != wanted && !wanted.isEmpty())
             grab.image = grab.image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        result.images.insert(display.id, grab.image);
+        result.images.insert(job.display.id, grab.image);
     }
     return result;
 }
 
-void grabOffThread(const QList<Display>& displays, std::shared_ptr<HiddenWindows> hidden, Completion done)
+void grabOffThread(const QList<Job>& jobs, std::shared_ptr<HiddenWindows> hidden, Completion done)
 {
-    QThreadPool::globalInstance()->start([displays, hidden, done] {
-        Result result = grabAll(displays);
+    QThreadPool::globalInstance()->start([jobs, hidden, done] {
+        Result result = grabAll(jobs);
         QMetaObject::invokeMethod(
             qApp,
             [hidden, done, result = std::move(result)] {
@@ -53,6 +51,22 @@ void grabOffThread(const QList<Display>& displays, std::shared_ptr<HiddenWindows
             },
             Qt::QueuedConnection);
     });
+}
+
+// Each display's rectangle in native root pixels, as the monitors lie now; none when one of
+// them is no longer connected.
+std::optional<QList<Job>> jobsFor(const QList<Display>& displays)
+{
+    const QList<MonitorInfo> monitors = Monitors::list();
+    QList<Job> jobs;
+    for (const Display& display : displays) {
+        const auto monitor = std::find_if(monitors.begin(), monitors.end(),
+                                          [&](const MonitorInfo& m) { return m.displayNumber() == display.id; });
+        if (monitor == monitors.end())
+            return std::nullopt;
+        jobs.append({display, monitor->nativeGeometry});
+    }
+    return jobs;
 }
 
 } // namespace
@@ -66,11 +80,17 @@ Display Display::of(const Screen& screen)
 
 void capture(const QList<Display>& displays, const QSet<quint32>& keeping, Completion done)
 {
+    const std::optional<QList<Job>> jobs = jobsFor(displays);
+    if (!jobs) {
+        const Result notFound{{}, QCoreApplication::translate("ScreenSnapshotter", "디스플레이를 찾지 못했습니다")};
+        QMetaObject::invokeMethod(qApp, [done, notFound] { done(notFound); }, Qt::QueuedConnection);
+        return;
+    }
     auto hidden = std::make_shared<HiddenWindows>(HiddenWindows::hideAllExcept(keeping));
     if (hidden->isEmpty())
-        grabOffThread(displays, hidden, std::move(done));
+        grabOffThread(*jobs, hidden, std::move(done));
     else
-        QTimer::singleShot(kRepaintWaitMs, qApp, [displays, hidden, done] { grabOffThread(displays, hidden, done); });
+        QTimer::singleShot(kRepaintWaitMs, qApp, [jobs = *jobs, hidden, done] { grabOffThread(jobs, hidden, done); });
 }
 
 } // namespace kivano::ScreenSnapshotter

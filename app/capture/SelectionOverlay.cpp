@@ -3,6 +3,7 @@
 #include "app/capture/SelectionView.h"
 #include "platform/log/Log.h"
 #include "platform/screens/InputGrab.h"
+#include "platform/screens/Monitors.h"
 
 #include <QTimer>
 #include <QWindow>
@@ -53,7 +54,7 @@ void SelectionOverlay::begin(const QList<Target>& targets, bool allowsWindowMode
         windows_.append(view);
     }
 
-    const QPoint pointer = Screens::pointer();
+    const QPoint pointer = Monitors::pointer().value_or(QPoint(-1, -1));
     keyWindow_ = windows_.first();
     for (const QPointer<SelectionView>& view : std::as_const(windows_))
         if (view->target().screen.nativeGeometry.contains(pointer)) {

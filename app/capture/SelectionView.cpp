@@ -1,6 +1,7 @@
 #include "app/capture/SelectionView.h"
 
 #include "core/ScreenCoordinates.h"
+#include "platform/screens/Monitors.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -77,7 +78,7 @@ void SelectionView::start(bool showingHint)
         QWidget::update(toWidget(hintBadge_.frame).toAlignedRect());
         QTimer::singleShot(kHintSeconds, this, [this] { hintFade_.start(); });
     }
-    const QPoint pointer = Screens::pointer();
+    const QPoint pointer = Monitors::pointer().value_or(QPoint(-1, -1));
     if (target_.screen.nativeGeometry.contains(pointer))
         updateMouse(target_.screen.pointFromNative(pointer));
 }

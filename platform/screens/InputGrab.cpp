@@ -1,6 +1,6 @@
 #include "platform/screens/InputGrab.h"
 
-#include "platform/screens/Xcb.h"
+#include "platform/x11/X11.h"
 
 #include <QWindow>
 
@@ -13,7 +13,7 @@ constexpr uint16_t kPointerEvents = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK
 
 uint8_t grabPointer(xcb_connection_t* c, QWindow* window, bool ownerEvents)
 {
-    const Xcb::Reply<xcb_grab_pointer_reply_t> reply(xcb_grab_pointer_reply(
+    const X11::Reply<xcb_grab_pointer_reply_t> reply(xcb_grab_pointer_reply(
         c,
         xcb_grab_pointer(c, ownerEvents, xcb_window_t(window->winId()), kPointerEvents, XCB_GRAB_MODE_ASYNC,
                          XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
@@ -39,13 +39,13 @@ Result resultOf(uint8_t status)
 
 Result grab(QWindow* window)
 {
-    xcb_connection_t* c = Xcb::qtConnection();
+    xcb_connection_t* c = X11::connection();
     if (!c || !window)
         return Result::grabbed;
     const Result pointer = resultOf(grabPointer(c, window, true));
     if (pointer != Result::grabbed)
         return pointer;
-    const Xcb::Reply<xcb_grab_keyboard_reply_t> keyboard(xcb_grab_keyboard_reply(
+    const X11::Reply<xcb_grab_keyboard_reply_t> keyboard(xcb_grab_keyboard_reply(
         c,
         xcb_grab_keyboard(c, 1, xcb_window_t(window->winId()), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
                           XCB_GRAB_MODE_ASYNC),
@@ -60,19 +60,19 @@ Result grab(QWindow* window)
 
 void confinePointerTo(QWindow* window)
 {
-    if (xcb_connection_t* c = Xcb::qtConnection(); c && window)
+    if (xcb_connection_t* c = X11::connection(); c && window)
         grabPointer(c, window, false);
 }
 
 void releasePointerConfinement(QWindow* window)
 {
-    if (xcb_connection_t* c = Xcb::qtConnection(); c && window)
+    if (xcb_connection_t* c = X11::connection(); c && window)
         grabPointer(c, window, true);
 }
 
 void release()
 {
-    if (xcb_connection_t* c = Xcb::qtConnection()) {
+    if (xcb_connection_t* c = X11::connection()) {
         xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
         xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
         xcb_flush(c);

@@ -1,6 +1,6 @@
 #include "platform/screens/ScreenGrabber.h"
 
-#include "platform/screens/Xcb.h"
+#include "platform/x11/X11.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -27,7 +27,7 @@ void detachSegment(void* address)
 } // namespace
 
 struct ScreenGrabber::Private {
-    Xcb::Connection connection;
+    X11::Connection connection;
     xcb_window_t root = XCB_NONE;
     bool sharedMemory = false;
     bool cursorImages = false;
@@ -43,11 +43,11 @@ ScreenGrabber::ScreenGrabber()
     if (!d->connection.isValid())
         return;
     xcb_connection_t* c = d->c();
-    d->root = Xcb::root(c);
-    const Xcb::Reply<xcb_shm_query_version_reply_t> shm(xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
+    d->root = d->connection.root();
+    const X11::Reply<xcb_shm_query_version_reply_t> shm(xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
     d->sharedMemory = shm != nullptr;
     // XFixes refuses its requests until the client has said which version it speaks.
-    const Xcb::Reply<xcb_xfixes_query_version_reply_t> xfixes(
+    const X11::Reply<xcb_xfixes_query_version_reply_t> xfixes(
         xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
     d->cursorImages = xfixes != nullptr;
 }
@@ -59,11 +59,6 @@ bool ScreenGrabber::isConnected() const
     return d->connection.isValid();
 }
 
-QList<MonitorInfo> ScreenGrabber::monitors() const
-{
-    return isConnected() ? Xcb::monitors(d->c()) : QList<MonitorInfo>();
-}
-
 QImage ScreenGrabber::Private::grabShared(const QRect& rect)
 {
     const size_t bytes = size_t(rect.width()) * size_t(rect.height()) * 4;
@@ -73,7 +68,7 @@ QImage ScreenGrabber::Private::grabShared(const QRect& rect)
     void* address = shmat(id, nullptr, 0);
     const xcb_shm_seg_t segment = xcb_generate_id(c());
     const bool attached = address != reinterpret_cast<void*>(-1)
-        && !Xcb::Reply<xcb_generic_error_t>(xcb_request_check(c(), xcb_shm_attach_checked(c(), segment, id, 0)));
+        && !X11::Reply<xcb_generic_error_t>(xcb_request_check(c(), xcb_shm_attach_checked(c(), segment, id, 0)));
     // Marked for removal at once: it goes when both sides have let go, even after a crash.
     shmctl(id, IPC_RMID, nullptr);
     if (!attached) {
@@ -81,7 +76,7 @@ QImage ScreenGrabber::Private::grabShared(const QRect& rect)
             shmdt(address);
         return {};
     }
-    const Xcb::Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
+    const X11::Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
         c(),
         xcb_shm_get_image(c(), root, int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
                           uint16_t(rect.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment, 0),
@@ -98,7 +93,7 @@ QImage ScreenGrabber::Private::grabShared(const QRect& rect)
 
 QImage ScreenGrabber::Private::grabPlain(const QRect& rect)
 {
-    const Xcb::Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
+    const X11::Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
         c(),
         xcb_get_image(c(), XCB_IMAGE_FORMAT_Z_PIXMAP, root, int16_t(rect.x()), int16_t(rect.y()),
                       uint16_t(rect.width()), uint16_t(rect.height()), ~0u),
@@ -129,7 +124,7 @@ void ScreenGrabber::drawCursor(QImage& image, QPoint origin)
 {
     if (!d->cursorImages)
         return;
-    const Xcb::Reply<xcb_xfixes_get_cursor_image_reply_t> cursor(
+    const X11::Reply<xcb_xfixes_get_cursor_image_reply_t> cursor(
         xcb_xfixes_get_cursor_image_reply(d->c(), xcb_xfixes_get_cursor_image(d->c()), nullptr));
     if (!cursor || cursor->width == 0 || cursor->height == 0)
         return;

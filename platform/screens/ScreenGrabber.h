@@ -1,9 +1,6 @@
 #pragma once
 
-#include "core/MonitorOrder.h"
-
 #include <QImage>
-#include <QList>
 #include <QRect>
 #include <QString>
 #include <memory>
@@ -27,7 +24,6 @@ public:
     ScreenGrabber& operator=(const ScreenGrabber&) = delete;
 
     bool isConnected() const;
-    QList<MonitorInfo> monitors() const;
 
     // A rectangle of the root window in native pixels. The pointer is never in it.
     Grab grab(const QRect& native);

@@ -1,11 +1,9 @@
 #include "platform/screens/Screens.h"
 
-#include "core/MonitorOrder.h"
-#include "platform/screens/Xcb.h"
+#include "platform/screens/Monitors.h"
+#include "platform/x11/X11.h"
 
-#include <QCursor>
 #include <QGuiApplication>
-#include <cmath>
 
 namespace kivano {
 
@@ -17,49 +15,14 @@ QPointF Screen::pointFromNative(QPoint native) const
 
 namespace Screens {
 
-namespace {
-
-QRect nativeOf(const QScreen* screen)
-{
-    const QRect logical = screen->geometry();
-    const double ratio = screen->devicePixelRatio();
-    return QRect(logical.topLeft(), QSize(int(std::lround(logical.width() * ratio)),
-                                          int(std::lround(logical.height() * ratio))));
-}
-
-// On X11 each Qt screen keeps its monitor's native top-left corner and name.
-QScreen* qtScreenFor(const MonitorInfo& monitor)
-{
-    QScreen* byPlace = nullptr;
-    for (QScreen* screen : QGuiApplication::screens()) {
-        if (screen->geometry().topLeft() != monitor.geometry.topLeft())
-            continue;
-        if (screen->name() == monitor.name)
-            return screen;
-        byPlace = byPlace ? byPlace : screen;
-    }
-    return byPlace;
-}
-
-Screen make(QScreen* screen, const MonitorInfo& monitor)
-{
-    return {screen, monitor.name, MonitorOrder::displayNumber(monitor.name), monitor.geometry,
-            screen->devicePixelRatio()};
-}
-
-} // namespace
-
 QList<Screen> list()
 {
     QList<Screen> screens;
-    if (xcb_connection_t* connection = Xcb::qtConnection()) {
-        for (const MonitorInfo& monitor : Xcb::monitors(connection))
-            if (QScreen* screen = qtScreenFor(monitor))
-                screens.append(make(screen, monitor));
-        return screens;
+    for (const MonitorInfo& monitor : Monitors::list()) {
+        const quint32 number = monitor.displayNumber();
+        if (QScreen* screen = Monitors::screen(number))
+            screens.append({screen, monitor.name, number, monitor.nativeGeometry, screen->devicePixelRatio()});
     }
-    for (QScreen* screen : QGuiApplication::screens())
-        screens.append(make(screen, {screen->name(), nativeOf(screen), screen == QGuiApplication::primaryScreen()}));
     return screens;
 }
 
@@ -69,30 +32,6 @@ std::optional<Screen> withNumber(quint32 displayNumber)
         if (screen.displayNumber == displayNumber)
             return screen;
     return std::nullopt;
-}
-
-std::optional<quint32> displayNumber(const QScreen* qscreen)
-{
-    for (const Screen& screen : list())
-        if (screen.qscreen == qscreen)
-            return screen.displayNumber;
-    return std::nullopt;
-}
-
-QPoint pointer()
-{
-    if (xcb_connection_t* connection = Xcb::qtConnection()) {
-        const Xcb::Reply<xcb_query_pointer_reply_t> reply(
-            xcb_query_pointer_reply(connection, xcb_query_pointer(connection, Xcb::root(connection)), nullptr));
-        if (reply)
-            return QPoint(reply->root_x, reply->root_y);
-    }
-    const QPoint logical = QCursor::pos();
-    const QScreen* screen = QGuiApplication::screenAt(logical);
-    if (!screen)
-        return logical;
-    const QPoint origin = screen->geometry().topLeft();
-    return origin + (logical - origin) * screen->devicePixelRatio();
 }
 
 std::optional<Screen> at(QPoint native)
@@ -108,10 +47,10 @@ std::optional<Screen> underMouse()
     const QList<Screen> screens = list();
     if (screens.isEmpty())
         return std::nullopt;
-    const QPoint native = pointer();
-    for (const Screen& screen : screens)
-        if (screen.nativeGeometry.contains(native))
-            return screen;
+    if (const std::optional<QPoint> pointer = Monitors::pointer())
+        for (const Screen& screen : screens)
+            if (screen.nativeGeometry.contains(*pointer))
+                return screen;
     for (const Screen& screen : screens)
         if (screen.qscreen == QGuiApplication::primaryScreen())
             return screen;
@@ -120,12 +59,12 @@ std::optional<Screen> underMouse()
 
 bool canCapture()
 {
-    const Xcb::Connection connection;
+    const X11::Connection connection;
     if (!connection.isValid())
         return false;
     xcb_connection_t* c = connection.get();
-    const Xcb::Reply<xcb_get_image_reply_t> pixel(xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, Xcb::root(c), 0, 0, 1, 1, ~0u), nullptr));
+    const X11::Reply<xcb_get_image_reply_t> pixel(xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, connection.root(), 0, 0, 1, 1, ~0u), nullptr));
     return pixel != nullptr;
 }
 

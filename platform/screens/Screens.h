@@ -28,14 +28,9 @@ struct Screen {
 
 namespace Screens {
 
-// The screens in the program's one monitor order: every monitor that Qt shows as a screen.
-// Without an X display, Qt's own screens in Qt's order.
+// The screens in the shared monitor order: every monitor that Qt shows as a screen.
 QList<Screen> list();
 std::optional<Screen> withNumber(quint32 displayNumber);
-std::optional<quint32> displayNumber(const QScreen* screen);
-
-// The pointer in native root pixels.
-QPoint pointer();
 // The first screen holding the native point.
 std::optional<Screen> at(QPoint native);
 // The screen under the pointer; else the primary screen; else the first; none without screens.
