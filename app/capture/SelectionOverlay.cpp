@@ -4,6 +4,7 @@
 #include "platform/log/Log.h"
 #include "platform/screens/InputGrab.h"
 #include "platform/screens/Monitors.h"
+#include "platform/windows/OverlayWindow.h"
 
 #include <QTimer>
 #include <QWindow>
@@ -44,8 +45,7 @@ void SelectionOverlay::begin(const QList<Target>& targets, bool allowsWindowMode
 
     for (const Target& target : targets) {
         auto* view = new SelectionView(target, allowsWindowMode, clickSelectsScreen, hint, this);
-        view->setWindowFlags(Qt::Window | Qt::BypassWindowManagerHint | Qt::FramelessWindowHint
-                             | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+        OverlayWindow::configure(view, OverlayWindow::screenSaverLevel, false);
         view->setWindowTitle(QStringLiteral("Kivano selection"));
         if (target.screen.qscreen) {
             view->setScreen(target.screen.qscreen);
@@ -61,10 +61,8 @@ void SelectionOverlay::begin(const QList<Target>& targets, bool allowsWindowMode
             keyWindow_ = view;
             break;
         }
-    for (const QPointer<SelectionView>& view : std::as_const(windows_)) {
-        view->show();
-        view->raise();
-    }
+    for (const QPointer<SelectionView>& view : std::as_const(windows_))
+        OverlayWindow::orderFront(view);
     for (const QPointer<SelectionView>& view : std::as_const(windows_))
         view->start(view == keyWindow_);
     grabInput(kGrabAttempts);

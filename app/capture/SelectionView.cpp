@@ -1,5 +1,6 @@
 #include "app/capture/SelectionView.h"
 
+#include "app/store/Theme.h"
 #include "core/ScreenCoordinates.h"
 #include "platform/screens/Monitors.h"
 
@@ -17,14 +18,10 @@ namespace SG = SelectionGeometry;
 namespace {
 
 constexpr int kHintSeconds = 2500;
-const QColor kAccent(255, 107, 53);
 
 QFont badgeFont()
 {
-    QFont font;
-    font.setPixelSize(12);
-    font.setWeight(QFont::DemiBold);
-    return font;
+    return Theme::systemFont(12, QFont::DemiBold);
 }
 
 SG::Modifiers modifiersOf(Qt::KeyboardModifiers modifiers)
@@ -44,10 +41,8 @@ SelectionView::SelectionView(const SelectionOverlay::Target& target, bool allows
     , scale_(target.snapshot.width() / std::max(1.0, target.screen.size().width()))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose);
     setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::CrossCursor);
     hintFade_.setDuration(250);
     hintFade_.setStartValue(1.0);
@@ -313,7 +308,7 @@ void SelectionView::paintLoupe(QPainter& painter) const
         painter.drawLine(QPointF(face.left(), face.top() + at), QPointF(face.right(), face.top() + at));
     }
     const double centre = (SG::kLoupePixels / 2) * SG::kLoupeCell;
-    painter.setPen(QPen(kAccent, 1.5));
+    painter.setPen(QPen(Theme::accent(), 1.5));
     painter.drawRect(QRectF(face.left() + centre, face.top() + centre, SG::kLoupeCell, SG::kLoupeCell));
     painter.setClipping(false);
     painter.setRenderHint(QPainter::Antialiasing);
