@@ -2,6 +2,7 @@
 
 #include "platform/x11/X11.h"
 
+#include <QList>
 #include <QWidget>
 #include <optional>
 #include <vector>
@@ -34,24 +35,36 @@ bool isIconWindow(xcb_connection_t* c, xcb_window_t window)
     return false;
 }
 
-// The icon window: a child of the root, or the client inside a window manager's frame.
+QList<xcb_window_t> windowList(const X11::Reply<xcb_get_property_reply_t>& reply)
+{
+    QList<xcb_window_t> windows;
+    if (!reply || reply->format != 32)
+        return windows;
+    const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+    for (int i = 0; i < xcb_get_property_value_length(reply.get()) / 4; ++i)
+        windows.append(ids[i]);
+    return windows;
+}
+
+// The icon window: among the window manager's clients when one runs, else among the root's
+// children.
 std::optional<xcb_window_t> iconWindow()
 {
     xcb_connection_t* c = X11::connection();
     if (!c)
         return std::nullopt;
-    const X11::Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, X11::rootWindow()), nullptr));
-    if (!tree)
-        return std::nullopt;
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        if (isIconWindow(c, children[i]))
-            return children[i];
-        const X11::Reply<xcb_query_tree_reply_t> inner(xcb_query_tree_reply(c, xcb_query_tree(c, children[i]), nullptr));
-        if (inner && xcb_query_tree_children_length(inner.get()) == 1
-            && isIconWindow(c, xcb_query_tree_children(inner.get())[0]))
-            return children[i];
+    const xcb_window_t root = X11::rootWindow();
+    QList<xcb_window_t> candidates = windowList(X11::Reply<xcb_get_property_reply_t>(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, X11::atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 4096), nullptr)));
+    if (candidates.isEmpty()) {
+        const X11::Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+        if (tree)
+            for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
+                candidates.append(xcb_query_tree_children(tree.get())[i]);
     }
+    for (const xcb_window_t window : std::as_const(candidates))
+        if (isIconWindow(c, window))
+            return window;
     return std::nullopt;
 }
 
