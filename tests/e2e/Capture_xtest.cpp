@@ -21,18 +21,6 @@ using namespace kivano;
 
 namespace {
 
-// Two monitors of different make, so every still shows where it came from.
-QImage twoMonitorPicture()
-{
-    QImage image(3840, 1080, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            row[x] = x < 1920 ? qRgb(x % 251, y % 241, (x ^ y) % 200) : qRgb(200, (x * 7) % 256, y % 239);
-    }
-    return image;
-}
-
 void xdo(const QStringList& arguments)
 {
     ASSERT_EQ(test::runTool(QStringList{"xdotool"} + arguments).exitCode, 0) << arguments.join(' ').toStdString();
@@ -88,7 +76,7 @@ protected:
             xdo({"keyup", key});
     }
 
-    QImage picture = twoMonitorPicture();
+    QImage picture = test::twoMonitorPicture();
     std::unique_ptr<test::TempHome> home;
 };
 

@@ -52,4 +52,15 @@ bool setRootPicture(const QString& display, const QImage& image)
     return true;
 }
 
+QImage twoMonitorPicture()
+{
+    QImage image(3840, 1080, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            row[x] = x < 1920 ? qRgb(x % 251, y % 241, (x ^ y) % 200) : qRgb(200, (x * 7) % 256, y % 239);
+    }
+    return image;
+}
+
 } // namespace kivano::test

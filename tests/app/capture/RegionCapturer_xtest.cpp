@@ -23,10 +23,7 @@ std::optional<ScreenGrabber::Grab> captureOnce(RegionCapturer& capturer)
 TEST(RegionCapturerOnX, RepeatedStillsOfOneRegionWithOrWithoutThePointer)
 {
     test::startXApplication({.monitors = 2});
-    QImage picture(3840, 1080, QImage::Format_RGB32);
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            picture.setPixel(x, y, qRgb(x % 256, y % 256, x / 256));
+    const QImage picture = test::twoMonitorPicture();
     ASSERT_TRUE(test::setRootPicture(test::xSession().display(), picture));
     const Screen right = Screens::list().at(1);
     ASSERT_EQ(right.name, QStringLiteral("RIGHT"));

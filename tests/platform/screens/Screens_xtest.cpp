@@ -18,18 +18,6 @@ using namespace kivano;
 
 namespace {
 
-// Two halves of different make, so a grab shows which monitor it came from.
-QImage twoMonitorPicture()
-{
-    QImage image(3840, 1080, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            row[x] = x < 1920 ? qRgb(x % 251, y % 241, 40) : qRgb(200, (x * 7) % 256, y % 239);
-    }
-    return image;
-}
-
 QImage grabRoot(const QRect& rect)
 {
     ScreenGrabber grabber;
@@ -58,7 +46,7 @@ TEST(ScreensX, MonitorsInTheSharedOrderMatchQtScreens)
 TEST(ScreensX, GrabsAreExactNativePixels)
 {
     test::startXApplication({.monitors = 2});
-    const QImage picture = twoMonitorPicture();
+    const QImage picture = test::twoMonitorPicture();
     ASSERT_TRUE(test::setRootPicture(test::xSession().display(), picture));
     EXPECT_EQ(grabRoot(QRect(1920, 0, 1920, 1080)), picture.copy(1920, 0, 1920, 1080));
     EXPECT_EQ(grabRoot(QRect(1900, 500, 40, 3)), picture.copy(1900, 500, 40, 3));
@@ -71,7 +59,7 @@ TEST(ScreensX, GrabsAreExactNativePixels)
 TEST(ScreensX, CursorIsDrawnOnlyWhenAsked)
 {
     test::startXApplication({.monitors = 2});
-    ASSERT_TRUE(test::setRootPicture(test::xSession().display(), twoMonitorPicture()));
+    ASSERT_TRUE(test::setRootPicture(test::xSession().display(), test::twoMonitorPicture()));
     ASSERT_EQ(test::runTool({"xdotool", "mousemove", "600", "400"}).exitCode, 0);
     ASSERT_TRUE(test::waitUntil([] { return Monitors::pointer() == QPoint(600, 400); }));
     ScreenGrabber grabber;
@@ -87,7 +75,7 @@ TEST(ScreensX, CursorIsDrawnOnlyWhenAsked)
 TEST(ScreensX, OwnWindowsAreHiddenForAStillAndComeBack)
 {
     test::startXApplication({.monitors = 2});
-    const QImage picture = twoMonitorPicture();
+    const QImage picture = test::twoMonitorPicture();
     ASSERT_TRUE(test::setRootPicture(test::xSession().display(), picture));
     QWidget panel(nullptr, Qt::Window | Qt::BypassWindowManagerHint | Qt::FramelessWindowHint);
     panel.setStyleSheet("background: #ff00ff");
@@ -111,7 +99,7 @@ TEST(ScreensX, OwnWindowsAreHiddenForAStillAndComeBack)
 TEST(ScreensX, ManagedWindowsStayManagedAndInPlace)
 {
     test::startXApplication({.monitors = 2, .windowManager = true});
-    const QImage picture = twoMonitorPicture();
+    const QImage picture = test::twoMonitorPicture();
     ASSERT_TRUE(test::setRootPicture(test::xSession().display(), picture));
     QWidget window;
     window.setStyleSheet("background: #00ff00");
