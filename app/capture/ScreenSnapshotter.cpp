@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 namespace kivano::ScreenSnapshotter {
 
@@ -23,9 +24,20 @@ struct Job {
     QRect native;
 };
 
-Result grabAll(const QList<Job>& jobs)
+// One grabber for the run, so its connection and shared segments stay ready between captures.
+// Used by one pool thread at a time: stills are taken one after another.
+void withGrabber(const std::function<void(ScreenGrabber&)>& work)
 {
-    ScreenGrabber grabber;
+    static std::mutex mutex;
+    static std::unique_ptr<ScreenGrabber> grabber;
+    const std::lock_guard lock(mutex);
+    if (!grabber || !grabber->isConnected())
+        grabber = std::make_unique<ScreenGrabber>();
+    work(*grabber);
+}
+
+Result grabAll(ScreenGrabber& grabber, const QList<Job>& jobs)
+{
     Result result;
     for (const Job& job : jobs) {
         ScreenGrabber::Grab grab = grabber.grab(job.native);
@@ -42,7 +54,8 @@ Result grabAll(const QList<Job>& jobs)
 void grabOffThread(const QList<Job>& jobs, std::shared_ptr<HiddenWindows> hidden, Completion done)
 {
     QThreadPool::globalInstance()->start([jobs, hidden, done] {
-        Result result = grabAll(jobs);
+        Result result;
+        withGrabber([&](ScreenGrabber& grabber) { result = grabAll(grabber, jobs); });
         QMetaObject::invokeMethod(
             qApp,
             [hidden, done, result = std::move(result)] {

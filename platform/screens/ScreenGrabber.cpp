@@ -4,8 +4,12 @@
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <vector>
 #include <xcb/shm.h>
 #include <xcb/xfixes.h>
 
@@ -18,10 +22,36 @@ QString text(const char* source)
     return QCoreApplication::translate("ScreenGrabber", source);
 }
 
-// The image owns its shared segment: detached from our address space when the image goes.
-void detachSegment(void* address)
+// A segment shared with the server, attached on both sides.
+struct Segment {
+    void* address = nullptr;
+    size_t bytes = 0;
+    xcb_shm_seg_t id = 0;
+};
+
+// Segments are kept attached for the next grab: fresh shared pages cost the server and us one
+// page fault each (a tenth of a second for a 4K screen on a virtual machine), kept ones nothing.
+// An image handed out owns its segment until it goes; the segment then returns here, or is
+// detached when the grabber has gone meanwhile.
+struct SegmentPool {
+    std::mutex mutex;
+    std::vector<Segment> free;
+    bool open = true;
+};
+
+struct Lease {
+    std::shared_ptr<SegmentPool> pool;
+    Segment segment;
+};
+
+void giveBack(void* info)
 {
-    shmdt(address);
+    std::unique_ptr<Lease> lease(static_cast<Lease*>(info));
+    const std::lock_guard lock(lease->pool->mutex);
+    if (lease->pool->open)
+        lease->pool->free.push_back(lease->segment);
+    else
+        shmdt(lease->segment.address);
 }
 
 } // namespace
@@ -31,11 +61,61 @@ struct ScreenGrabber::Private {
     xcb_window_t root = XCB_NONE;
     bool sharedMemory = false;
     bool cursorImages = false;
+    std::shared_ptr<SegmentPool> segments = std::make_shared<SegmentPool>();
 
+    ~Private();
     xcb_connection_t* c() const { return connection.get(); }
+    std::optional<Segment> takeSegment(size_t bytes);
+    std::optional<Segment> makeSegment(size_t bytes);
     QImage grabShared(const QRect& rect);
     QImage grabPlain(const QRect& rect);
 };
+
+ScreenGrabber::Private::~Private()
+{
+    // The server lets go of every segment when the connection closes.
+    const std::lock_guard lock(segments->mutex);
+    segments->open = false;
+    for (const Segment& segment : segments->free)
+        shmdt(segment.address);
+    segments->free.clear();
+}
+
+std::optional<Segment> ScreenGrabber::Private::takeSegment(size_t bytes)
+{
+    {
+        const std::lock_guard lock(segments->mutex);
+        auto best = segments->free.end();
+        for (auto it = segments->free.begin(); it != segments->free.end(); ++it)
+            if (it->bytes >= bytes && (best == segments->free.end() || it->bytes < best->bytes))
+                best = it;
+        if (best != segments->free.end()) {
+            const Segment segment = *best;
+            segments->free.erase(best);
+            return segment;
+        }
+    }
+    return makeSegment(bytes);
+}
+
+std::optional<Segment> ScreenGrabber::Private::makeSegment(size_t bytes)
+{
+    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (id < 0)
+        return std::nullopt;
+    void* address = shmat(id, nullptr, 0);
+    const xcb_shm_seg_t xid = xcb_generate_id(c());
+    const bool attached = address != reinterpret_cast<void*>(-1)
+        && !X11::Reply<xcb_generic_error_t>(xcb_request_check(c(), xcb_shm_attach_checked(c(), xid, uint32_t(id), 0)));
+    // Marked for removal at once: it goes when both sides have let go, even after a crash.
+    shmctl(id, IPC_RMID, nullptr);
+    if (!attached) {
+        if (address != reinterpret_cast<void*>(-1))
+            shmdt(address);
+        return std::nullopt;
+    }
+    return Segment{address, bytes, xid};
+}
 
 ScreenGrabber::ScreenGrabber()
     : d(std::make_unique<Private>())
@@ -61,34 +141,21 @@ bool ScreenGrabber::isConnected() const
 
 QImage ScreenGrabber::Private::grabShared(const QRect& rect)
 {
-    const size_t bytes = size_t(rect.width()) * size_t(rect.height()) * 4;
-    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (id < 0)
+    const std::optional<Segment> segment = takeSegment(size_t(rect.width()) * size_t(rect.height()) * 4);
+    if (!segment)
         return {};
-    void* address = shmat(id, nullptr, 0);
-    const xcb_shm_seg_t segment = xcb_generate_id(c());
-    const bool attached = address != reinterpret_cast<void*>(-1)
-        && !X11::Reply<xcb_generic_error_t>(xcb_request_check(c(), xcb_shm_attach_checked(c(), segment, id, 0)));
-    // Marked for removal at once: it goes when both sides have let go, even after a crash.
-    shmctl(id, IPC_RMID, nullptr);
-    if (!attached) {
-        if (address != reinterpret_cast<void*>(-1))
-            shmdt(address);
-        return {};
-    }
+    auto lease = std::make_unique<Lease>(Lease{segments, *segment});
     const X11::Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
         c(),
         xcb_shm_get_image(c(), root, int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
-                          uint16_t(rect.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment, 0),
+                          uint16_t(rect.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment->id, 0),
         nullptr));
-    xcb_shm_detach(c(), segment);
-    xcb_flush(c());
     if (!reply || reply->depth != 24) {
-        shmdt(address);
+        giveBack(lease.release());
         return {};
     }
-    return QImage(static_cast<uchar*>(address), rect.width(), rect.height(), rect.width() * 4,
-                  QImage::Format_RGB32, detachSegment, address);
+    return QImage(static_cast<uchar*>(segment->address), rect.width(), rect.height(), rect.width() * 4,
+                  QImage::Format_RGB32, giveBack, lease.release());
 }
 
 QImage ScreenGrabber::Private::grabPlain(const QRect& rect)

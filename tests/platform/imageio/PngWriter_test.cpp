@@ -50,8 +50,8 @@ quint32 pixelsPerMetre(const QByteArray& png)
 
 TEST(PngWriter, OpaqueImagesRoundTripAsRgb)
 {
-    // sizes that leave a stripe with one row, no row, or a width below one pixel group
-    for (const QSize size : {QSize(1, 1), QSize(17, 3), QSize(257, 33), QSize(3, 200)}) {
+    // one stripe of rows or several, the last one shorter; widths down to one pixel
+    for (const QSize size : {QSize(1, 1), QSize(17, 3), QSize(257, 33), QSize(3, 200), QSize(61, 1001)}) {
         const QImage image = noise(size, QImage::Format_RGB32, false);
         const QByteArray png = PngWriter::encode(image, 1);
         ASSERT_FALSE(png.isEmpty());
