@@ -227,6 +227,12 @@ QApplication& startXApplication(const XSessionOptions& options)
     return *g_app;
 }
 
+void stopXApplication()
+{
+    g_app.reset();
+    g_session.reset();
+}
+
 XSession& xSession()
 {
     return *g_session;

@@ -57,6 +57,10 @@ ToolResult runTool(const QStringList& argv, int timeoutMs = 10000);
 // Each display test runs in its own process under CTest, so one set of options per process.
 QApplication& startXApplication(const XSessionOptions& options = {});
 XSession& xSession();
+// Ends the QApplication, then the X session and its processes. Called by main after the tests:
+// a QApplication left to static destruction crashes once Qt's own statics are gone, and the
+// session's processes would outlive the test.
+void stopXApplication();
 
 // Processes events until the predicate holds or the time runs out; returns the predicate.
 bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 5000);

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QRect>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+struct xcb_connection_t;
+
+namespace kivano::test {
+
+// Reads what the window manager and the X server say about windows, through a connection of
+// its own, so the program under test sees no extra traffic on Qt's connection.
+class X11Probe {
+public:
+    X11Probe();
+    ~X11Probe();
+    X11Probe(const X11Probe&) = delete;
+    X11Probe& operator=(const X11Probe&) = delete;
+
+    uint32_t activeWindow();                  // _NET_ACTIVE_WINDOW of the root, 0 when unset
+    uint32_t inputFocus();
+    bool overrideRedirect(uint32_t window);
+    bool isMapped(uint32_t window);
+    std::optional<uint32_t> cardinal(uint32_t window, const char* property);
+
+private:
+    uint32_t atom(const char* name);
+    xcb_connection_t* connection_;
+};
+
+// A plain managed window of another client (its own connection), which the window manager
+// focuses when it maps: the "application in front" of focus tests.
+class ForeignWindow {
+public:
+    explicit ForeignWindow(const QRect& geometry = QRect(40, 40, 400, 300));
+    ~ForeignWindow();
+    ForeignWindow(const ForeignWindow&) = delete;
+    ForeignWindow& operator=(const ForeignWindow&) = delete;
+
+    uint32_t id() const { return window_; }
+    // Asks the window manager to activate it, as a pager would.
+    void activate();
+
+private:
+    xcb_connection_t* connection_;
+    uint32_t window_ = 0;
+};
+
+} // namespace kivano::test
