@@ -1,5 +1,7 @@
 #include "support/X11Probe.h"
 
+#include "support/XSession.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -110,7 +112,17 @@ ForeignWindow::~ForeignWindow()
     xcb_disconnect(connection_);
 }
 
-void ForeignWindow::activate()
+bool ForeignWindow::activate(X11Probe& probe)
+{
+    return waitUntil([&] {
+        if (probe.activeWindow() == window_)
+            return true;
+        requestActivation();
+        return false;
+    });
+}
+
+void ForeignWindow::requestActivation()
 {
     xcb_client_message_event_t event = {};
     event.response_type = XCB_CLIENT_MESSAGE;

@@ -40,10 +40,13 @@ public:
     ForeignWindow& operator=(const ForeignWindow&) = delete;
 
     uint32_t id() const { return window_; }
-    // Asks the window manager to activate it, as a pager would.
-    void activate();
+    // Asks the window manager to activate it, as a pager would, until the root says it is
+    // active: a window manager that has just started may ignore the first request.
+    bool activate(X11Probe& probe);
 
 private:
+    void requestActivation();
+
     xcb_connection_t* connection_;
     uint32_t window_ = 0;
 };

@@ -14,7 +14,7 @@ TEST(FloatingPanelX, BypassesTheWindowManagerAndAClickLeavesFocusAlone)
     startXApplication({.width = 1280, .height = 800, .windowManager = true});
     X11Probe probe;
     ForeignWindow front;
-    ASSERT_TRUE(waitUntil([&] { return probe.activeWindow() == front.id(); }));
+    ASSERT_TRUE(front.activate(probe));
     const uint32_t focusBefore = probe.inputFocus();
 
     int clicks = 0;
