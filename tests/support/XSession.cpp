@@ -10,7 +10,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
-#include <spawn.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +31,8 @@ std::vector<std::string> toStd(const QStringList& argv)
     return out;
 }
 
+// Children die with the test process (PDEATHSIG) and never hold its output pipes, so
+// CTest sees the test end even when a test crashes.
 pid_t spawnWithFd(const QStringList& argv, int stdoutFd, int extraFd)
 {
     auto args = toStd(argv);
@@ -37,17 +40,23 @@ pid_t spawnWithFd(const QStringList& argv, int stdoutFd, int extraFd)
     for (auto& a : args)
         raw.push_back(a.data());
     raw.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdoutFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
-    if (extraFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, extraFd, 3);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, raw[0], &actions, nullptr, raw.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        throw std::runtime_error("cannot start " + args[0]);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("cannot fork for " + args[0]);
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, STDIN_FILENO);
+        ::dup2(stdoutFd >= 0 ? stdoutFd : null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        if (extraFd >= 0)
+            ::dup2(extraFd, 3);
+        execvp(raw[0], raw.data());
+        _exit(127);
+    }
     return pid;
 }
 
@@ -125,8 +134,6 @@ XSession::~XSession()
 {
     for (auto it = children_.rbegin(); it != children_.rend(); ++it)
         kill(*it);
-    if (busPid_ > 0)
-        ::kill(busPid_, SIGTERM);
 }
 
 void XSession::startServer(const XSessionOptions& options)
@@ -166,13 +173,16 @@ void XSession::startWindowManager()
 
 void XSession::startBus()
 {
-    const ToolResult r = runTool({"dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"});
-    const QList<QByteArray> lines = r.output.split('\n');
-    if (lines.size() >= 2) {
-        dbusAddress_ = QString::fromUtf8(lines[0].trimmed());
-        busPid_ = lines[1].trimmed().toInt();
-        qputenv("DBUS_SESSION_BUS_ADDRESS", dbusAddress_.toUtf8());
-    }
+    int fds[2];
+    if (pipe(fds) != 0)
+        throw std::runtime_error("pipe");
+    children_.push_back(spawnWithFd({"dbus-daemon", "--session", "--nofork", "--print-address=1"}, fds[1], -1));
+    ::close(fds[1]);
+    dbusAddress_ = QString::fromUtf8(readAll(fds[0], 10000).trimmed());
+    ::close(fds[0]);
+    if (dbusAddress_.isEmpty())
+        throw std::runtime_error("dbus-daemon did not report an address");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", dbusAddress_.toUtf8());
 }
 
 pid_t XSession::spawn(const QStringList& argv)
