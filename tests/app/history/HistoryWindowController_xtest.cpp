@@ -1,5 +1,6 @@
 #include "app/history/HistoryWindowController.h"
 
+#include "support/Pointer.h"
 #include "support/X11Probe.h"
 #include "support/XSession.h"
 
@@ -11,15 +12,6 @@
 using namespace kivano;
 using namespace kivano::test;
 
-namespace {
-
-void movePointer(int x, int y)
-{
-    runTool({"xdotool", "mousemove", QString::number(x), QString::number(y)});
-}
-
-} // namespace
-
 TEST(HistoryWindowX, ShowComesUpActiveOnThePointersScreenAndStaysPutWhileShown)
 {
     startXApplication({.monitors = 2, .windowManager = true});
@@ -30,13 +22,13 @@ TEST(HistoryWindowX, ShowComesUpActiveOnThePointersScreenAndStaysPutWhileShown)
     QWidget* window = history.window();
     EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Kivano 기록"));
 
-    movePointer(2500, 500);
+    movePointer({2500, 500});
     history.show();
     ASSERT_TRUE(waitUntil([&] { return probe.activeWindow() == uint32_t(window->winId()); }));
     ASSERT_TRUE(waitUntil([&] { return right.contains(window->frameGeometry()); }))
         << window->frameGeometry().x() << "," << window->frameGeometry().y();
 
-    movePointer(300, 300); // shown windows are not moved
+    movePointer({300, 300}); // shown windows are not moved
     history.show();
     QCoreApplication::processEvents();
     EXPECT_TRUE(right.contains(window->frameGeometry()));

@@ -1,5 +1,6 @@
 #include "app/stack/FloatingPanel.h"
 
+#include "support/Pointer.h"
 #include "support/X11Probe.h"
 #include "support/XSession.h"
 
@@ -28,7 +29,7 @@ TEST(FloatingPanelX, BypassesTheWindowManagerAndAClickLeavesFocusAlone)
     EXPECT_TRUE(probe.overrideRedirect(uint32_t(panel.winId())));
     EXPECT_EQ(probe.activeWindow(), front.id()) << "showing the panel must not activate it";
 
-    runTool({"xdotool", "mousemove", "700", "460", "click", "1"});
+    clickAt({700, 460});
     ASSERT_TRUE(waitUntil([&] { return clicks == 1; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(probe.activeWindow(), front.id());

@@ -1,8 +1,11 @@
 #include "platform/pasteboard/DragSource.h"
 
+#include "support/Pointer.h"
 #include "support/XSession.h"
 
+#include <QFile>
 #include <QHBoxLayout>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -19,15 +22,18 @@ namespace {
 class DragStarter : public QWidget {
 public:
     std::optional<Qt::DropAction> result;
+    std::function<QMimeData*()> makeData = [] {
+        auto* data = new QMimeData;
+        data->setText("dragged text");
+        return data;
+    };
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override
     {
         if (!(event->buttons() & Qt::LeftButton) || result)
             return;
-        auto* data = new QMimeData;
-        data->setText("dragged text");
-        result = DragSource::exec(this, data, {}, {});
+        result = DragSource::exec(this, makeData(), {}, {});
     }
 };
 
@@ -51,13 +57,44 @@ TEST(DragSourceX, OurOwnTextFieldRefusesADragOfOurs)
     const QPoint start = source->mapToGlobal(source->rect().center());
     const QPoint target = field->mapToGlobal(field->rect().center());
 
-    runTool({"xdotool", "mousemove", QString::number(start.x()), QString::number(start.y()), "mousedown", "1",
-             "mousemove", QString::number(start.x() + 20), QString::number(start.y() + 5), "sleep", "0.2",
-             "mousemove", QString::number(target.x()), QString::number(target.y()), "sleep", "0.2",
-             "mousemove", QString::number(target.x() + 5), QString::number(target.y() + 2), "sleep", "0.2",
-             "mouseup", "1"});
+    ASSERT_TRUE(dragWithPointer(start, target));
 
     ASSERT_TRUE(waitUntil([&] { return source->result.has_value(); }));
     EXPECT_EQ(*source->result, Qt::IgnoreAction);
     EXPECT_TRUE(field->text().isEmpty());
+}
+
+TEST(DragSourceX, AnotherApplicationGetsACopyOnly)
+{
+    startXApplication({.width = 800, .height = 600});
+    QTemporaryDir dir;
+    const QString report = dir.filePath("report");
+    xSession().spawn({KIVANO_TEST_BINARY_DIR "/tests/helpers/drop-target/kivano-drop-target", report, "400", "0",
+                      "300", "300"});
+    const auto reportText = [&] {
+        QFile file(report);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return reportText().contains("ready"); }, 10000));
+
+    DragStarter source;
+    source.makeData = [] {
+        auto* data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile("/captures/Kivano 1.png")});
+        return data;
+    };
+    source.setWindowFlag(Qt::FramelessWindowHint);
+    source.setGeometry(0, 0, 300, 300);
+    source.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&source));
+
+    ASSERT_TRUE(dragWithPointer({150, 150}, {550, 150}));
+
+    ASSERT_TRUE(waitUntil([&] { return source.result.has_value(); }));
+    EXPECT_EQ(*source.result, Qt::CopyAction);
+    ASSERT_TRUE(waitUntil([&] { return reportText().contains("done"); }));
+    const QStringList lines = reportText().split('\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(lines.contains("actions 1")) << reportText().toStdString(); // copy is all that is offered
+    EXPECT_TRUE(lines.contains("action 1"));
+    EXPECT_TRUE(lines.contains("url file:///captures/Kivano%201.png"));
 }
