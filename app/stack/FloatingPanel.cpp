@@ -1,6 +1,6 @@
 #include "app/stack/FloatingPanel.h"
 
-#include "platform/windows/Compositor.h"
+#include "platform/windows/OverlayWindow.h"
 
 #include <QPainterPath>
 #include <QRegion>
@@ -10,16 +10,12 @@
 namespace kivano {
 
 FloatingPanel::FloatingPanel(QWidget* content, int cornerRadius)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint
-                           | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
-    , content_(content)
+    : content_(content)
     , cornerRadius_(cornerRadius)
 {
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_X11DoNotAcceptFocus);
-    setFocusPolicy(Qt::NoFocus);
+    OverlayWindow::configure(this, OverlayWindow::statusLevel, false);
     // Translucent fills need a compositor; without one the content paints opaque.
-    if (Compositor::isActive())
+    if (OverlayWindow::hasCompositor())
         setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -28,9 +24,7 @@ FloatingPanel::FloatingPanel(QWidget* content, int cornerRadius)
 
 void FloatingPanel::orderFront()
 {
-    if (!isVisible())
-        show();
-    raise();
+    OverlayWindow::orderFront(this);
 }
 
 void FloatingPanel::orderOut()

@@ -29,11 +29,6 @@ void movePointer(QPoint to)
     xdotool(QStringList{"mousemove"} + at(to));
 }
 
-void clickAt(QPoint point)
-{
-    xdotool(QStringList{"mousemove"} + at(point) + QStringList{"click", "1"});
-}
-
 bool dragWithPointer(QPoint from, QPoint to)
 {
     return xdotool(QStringList{"mousemove"} + at(from) + QStringList{"mousedown", "1", "mousemove"}

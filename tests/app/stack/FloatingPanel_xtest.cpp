@@ -1,6 +1,6 @@
 #include "app/stack/FloatingPanel.h"
 
-#include "support/Pointer.h"
+#include "support/ClickTarget.h"
 #include "support/X11Probe.h"
 #include "support/XSession.h"
 
