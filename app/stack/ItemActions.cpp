@@ -2,11 +2,15 @@
 
 #include "app/stack/ExportCopier.h"
 #include "app/store/CaptureStore.h"
+#include "app/store/Settings.h"
+#include "app/store/Toast.h"
 #include "core/ClipboardContent.h"
 #include "platform/pasteboard/Clipboard.h"
 #include "platform/workspace/Workspace.h"
 
 #include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
@@ -41,6 +45,19 @@ QString folderName(const QString& folder)
 }
 
 } // namespace
+
+ItemActions& ItemActions::shared()
+{
+    static ItemActions* actions = new ItemActions(
+        {&CaptureStore::shared(), [] { return Settings::shared().closeAfterUse(); },
+         [] { return Settings::shared().exportFolder(); }, [] { return QGuiApplication::queryKeyboardModifiers(); },
+         &Toast::show,
+         [](const QString& fileName, const QString& folder) {
+             return QFileDialog::getSaveFileName(nullptr, {}, folder + QLatin1Char('/') + fileName);
+         },
+         QGuiApplication::clipboard()});
+    return *actions;
+}
 
 ItemActions::ItemActions(Environment environment)
     : env_(std::move(environment))

@@ -2,7 +2,6 @@
 
 #include "support/XSession.h"
 
-#include <QProcess>
 #include <QStringList>
 
 namespace kivano::test {
@@ -14,27 +13,21 @@ QStringList at(QPoint point)
     return {QString::number(point.x()), QString::number(point.y())};
 }
 
-bool xdotool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start("xdotool", arguments);
-    return waitUntil([&] { return process.state() == QProcess::NotRunning; }, 10000)
-        && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
 } // namespace
 
 void movePointer(QPoint to)
 {
-    xdotool(QStringList{"mousemove"} + at(to));
+    runServing(QStringList{"xdotool", "mousemove"} + at(to));
 }
 
 bool dragWithPointer(QPoint from, QPoint to)
 {
-    return xdotool(QStringList{"mousemove"} + at(from) + QStringList{"mousedown", "1", "mousemove"}
-                   + at(from + QPoint(20, 5)) + QStringList{"sleep", "0.2", "mousemove"} + at(to)
-                   + QStringList{"sleep", "0.2", "mousemove"} + at(to + QPoint(5, 2))
-                   + QStringList{"sleep", "0.2", "mouseup", "1"});
+    return runServing(QStringList{"xdotool", "mousemove"} + at(from) + QStringList{"mousedown", "1", "mousemove"}
+                      + at(from + QPoint(20, 5)) + QStringList{"sleep", "0.2", "mousemove"} + at(to)
+                      + QStringList{"sleep", "0.2", "mousemove"} + at(to + QPoint(5, 2))
+                      + QStringList{"sleep", "0.2", "mouseup", "1"})
+               .exitCode
+        == 0;
 }
 
 } // namespace kivano::test

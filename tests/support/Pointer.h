@@ -4,9 +4,8 @@
 
 namespace kivano::test {
 
-// Pointer moves and drags through xdotool (XTEST), in root coordinates. Each call returns once
-// xdotool is done, while this process keeps handling its events: a drag sees the pointer move in
-// real time and a drop target's answers arrive before the button is let go.
+// Pointer moves and drags through xdotool (XTEST), in root coordinates, run beside the event
+// loop (runServing).
 void movePointer(QPoint to);
 bool dragWithPointer(QPoint from, QPoint to);
 

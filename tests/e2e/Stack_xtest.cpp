@@ -1,0 +1,155 @@
+#include "app/stack/StackRig.h"
+#include "app/store/OverlayButton.h"
+#include "platform/screens/Monitors.h"
+#include "support/ClickTarget.h"
+#include "support/Pointer.h"
+#include "support/X11Probe.h"
+#include "support/XSession.h"
+
+#include <QDir>
+#include <QScreen>
+#include <QWindow>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+using namespace kivano;
+using namespace kivano::test;
+
+namespace {
+
+QScreen* screenAt(int x)
+{
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->geometry().left() <= x && x < screen->geometry().right())
+            return screen;
+    }
+    return nullptr;
+}
+
+// Every card's panel shown and at rest where the layout put it.
+bool settled(const StackRig& rig, const QList<QUuid>& ids)
+{
+    for (const QUuid& id : ids) {
+        FloatingPanel* panel = rig.stack->panel(id);
+        if (!panel || !panel->isVisible() || !panel->windowHandle()->isExposed() || panel->windowOpacity() < 1)
+            return false;
+    }
+    return !rig.stack->isAnimating();
+}
+
+// One capture added, its card shown and at rest.
+QUuid addShownShot(StackRig& rig)
+{
+    const QUuid id = rig.addShot("shot.png").id;
+    EXPECT_TRUE(waitUntil([&] { return settled(rig, {id}); }));
+    return id;
+}
+
+// Hovers the card until its buttons take clicks, then clicks the named one.
+void clickButton(CardView* card, const char* name)
+{
+    const QPoint centre = card->mapToGlobal(card->rect().center());
+    movePointer(centre + QPoint(-3, -3));
+    movePointer(centre);
+    ASSERT_TRUE(waitUntil([&] { return card->overlayAlpha() == 1; })) << "the overlay never faded in";
+    auto* button = card->findChild<OverlayButton*>(name);
+    ASSERT_TRUE(button);
+    clickAt(button->mapToGlobal(button->rect().center()));
+}
+
+} // namespace
+
+TEST(StackX, CardsStackAtTheLowerRightOfTheActiveMonitorAndFollowTheEdgeSetting)
+{
+    startXApplication({.monitors = 2, .windowManager = true});
+    ASSERT_TRUE(waitUntil([] { return QGuiApplication::screens().size() == 2; }));
+    StackRig rig;
+    QScreen* right = screenAt(2000);
+    ASSERT_TRUE(right);
+    rig.activeScreen.setNumber(Monitors::displayNumber(right));
+    const QRect visible = right->availableGeometry();
+
+    const QList<QUuid> ids = {rig.addShot("a.png", {1920, 1080}, QColor(200, 60, 40)).id,
+                              rig.addShot("b.png", {800, 800}, QColor(60, 160, 60)).id,
+                              rig.addShot("c.png", {1280, 720}, QColor(40, 90, 200)).id};
+    ASSERT_TRUE(waitUntil([&] { return settled(rig, ids); }));
+
+    const QRect footer = rig.stack->footerPanel()->geometry();
+    EXPECT_EQ(footer, QRect(visible.right() + 1 - 16 - 224, visible.bottom() + 1 - 16 - 28, 224, 28));
+    int bottom = footer.top() - 10;
+    for (const QUuid& id : ids) { // oldest lowest, each card above the one before
+        const QRect frame = *rig.stack->cardFrame(id);
+        EXPECT_EQ(frame.left(), footer.left());
+        EXPECT_EQ(frame.bottom() + 1, bottom);
+        bottom = frame.top() - 10;
+    }
+    EXPECT_EQ(rig.stack->cardFrame(ids[1])->height(), 202);
+    EXPECT_EQ(rig.footer()->labelText(), QString::fromUtf8("⠿ 3개 모두 끌기"));
+    EXPECT_TRUE(rig.card(ids[2])->isNewest());
+    EXPECT_EQ(rig.card(ids[2])->borderWidth(), 2);
+    EXPECT_EQ(rig.card(ids[0])->borderWidth(), 1);
+    const QString shot = outputFolder("StackX") + "/stack-lower-right.png";
+    QTest::qWait(100); // let the panels paint
+    ASSERT_TRUE(right->grabWindow(0).save(shot));
+    std::cout << "screenshot: " << shot.toStdString() << std::endl;
+
+    rig.settings.setEdge(StackEdge::left);
+    ASSERT_TRUE(waitUntil([&] { return settled(rig, ids); }));
+    for (const QUuid& id : ids)
+        EXPECT_EQ(rig.stack->cardFrame(id)->left(), visible.left() + 16);
+    EXPECT_EQ(rig.stack->footerPanel()->geometry().left(), visible.left() + 16);
+    QTest::qWait(100);
+    right->grabWindow(0).save(outputFolder("StackX") + "/stack-lower-left.png");
+}
+
+TEST(StackX, ClosingACardLeavesTheApplicationInFrontActive)
+{
+    startXApplication({.width = 1600, .height = 900, .windowManager = true});
+    X11Probe probe;
+    ForeignWindow front;
+    ASSERT_TRUE(front.activate(probe));
+    StackRig rig;
+    const QUuid id = addShownShot(rig);
+
+    clickButton(rig.card(id), "closeButton");
+
+    ASSERT_TRUE(waitUntil([&] { return !rig.stack->panel(id); }));
+    EXPECT_FALSE(rig.store->item(id)->isOnStack);
+    EXPECT_EQ(probe.activeWindow(), front.id());
+    EXPECT_EQ(QGuiApplication::focusWindow(), nullptr);
+}
+
+TEST(StackX, CopyOnACardOffersTheFileAndItsBytes)
+{
+    startXApplication({.width = 1600, .height = 900, .windowManager = true});
+    StackRig rig;
+    const QUuid id = addShownShot(rig);
+
+    clickButton(rig.card(id), "copyButton");
+    ASSERT_TRUE(waitUntil([&] { return !rig.toasts.isEmpty(); }));
+
+    const ToolResult targets = runServing({"xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"});
+    ASSERT_EQ(targets.exitCode, 0);
+    const QList<QByteArray> offered = targets.output.split('\n');
+    EXPECT_TRUE(offered.contains("image/png")) << targets.output.toStdString();
+    EXPECT_TRUE(offered.contains("text/uri-list")) << targets.output.toStdString();
+    const ToolResult png = runServing({"xclip", "-selection", "clipboard", "-t", "image/png", "-o"});
+    EXPECT_EQ(png.output, readFile(rig.capturePath("shot.png")));
+    const ToolResult uris = runServing({"xclip", "-selection", "clipboard", "-t", "text/uri-list", "-o"});
+    EXPECT_TRUE(uris.output.startsWith(QUrl::fromLocalFile(rig.capturePath("shot.png")).toEncoded()));
+    EXPECT_TRUE(waitUntil([&] { return !rig.stack->panel(id); })) << "copying closes the card after use";
+}
+
+TEST(StackX, SaveOnACardPutsACopyInTheExportFolder)
+{
+    startXApplication({.width = 1600, .height = 900, .windowManager = true});
+    StackRig rig;
+    const QUuid id = addShownShot(rig);
+
+    clickButton(rig.card(id), "saveButton");
+
+    ASSERT_TRUE(waitUntil([&] { return !rig.toasts.isEmpty(); }));
+    EXPECT_EQ(rig.toasts.first(), QString::fromUtf8("Export에 저장했습니다"));
+    EXPECT_EQ(readFile(rig.home.path() + "/Export/shot.png"), readFile(rig.capturePath("shot.png")));
+    EXPECT_TRUE(waitUntil([&] { return !rig.stack->panel(id); }));
+}
