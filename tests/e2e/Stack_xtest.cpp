@@ -7,6 +7,9 @@
 #include "support/XSession.h"
 
 #include <QDir>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QScreen>
 #include <QWindow>
 #include <QtTest/QTest>
@@ -152,4 +155,101 @@ TEST(StackX, SaveOnACardPutsACopyInTheExportFolder)
     EXPECT_EQ(rig.toasts.first(), QString::fromUtf8("Export에 저장했습니다"));
     EXPECT_EQ(readFile(rig.home.path() + "/Export/shot.png"), readFile(rig.capturePath("shot.png")));
     EXPECT_TRUE(waitUntil([&] { return !rig.stack->panel(id); }));
+}
+
+namespace {
+
+// Another client's window that takes drops and writes down what it got.
+class DropTarget {
+public:
+    explicit DropTarget(const QRect& frame)
+        : frame_(frame)
+    {
+        xSession().spawn({KIVANO_TEST_BINARY_DIR "/tests/helpers/drop-target/kivano-drop-target", report(),
+                          QString::number(frame.x()), QString::number(frame.y()), QString::number(frame.width()),
+                          QString::number(frame.height())});
+    }
+    QString report() const { return dir_.filePath("report"); }
+    QStringList lines() const { return QString::fromUtf8(readFile(report())).split('\n', Qt::SkipEmptyParts); }
+    bool waitFor(const QString& line) const
+    {
+        return waitUntil([&] { return lines().contains(line); }, 10000);
+    }
+    QPoint centre() const { return frame_.center(); }
+
+private:
+    QTemporaryDir dir_;
+    QRect frame_;
+};
+
+QPoint centreOf(QWidget* widget)
+{
+    return widget->mapToGlobal(widget->rect().center());
+}
+
+// A display with a window manager, another application to drop on, and the stack.
+struct DragScene {
+    bool started = (startXApplication({.width = 1600, .height = 900, .windowManager = true}), true);
+    DropTarget target{QRect(100, 100, 500, 400)};
+    StackRig rig;
+};
+
+} // namespace
+
+TEST(StackX, ACardDraggedToAnotherApplicationGoesAsItsFileAndLeavesTheStack)
+{
+    DragScene scene;
+    auto& [started, target, rig] = scene;
+    ASSERT_TRUE(target.waitFor("ready"));
+    const QUuid id = addShownShot(rig);
+
+    ASSERT_TRUE(dragWithPointer(centreOf(rig.card(id)), target.centre()));
+
+    ASSERT_TRUE(target.waitFor("done"));
+    EXPECT_TRUE(target.lines().contains("actions 1")) << target.lines().join(" | ").toStdString();
+    EXPECT_TRUE(target.lines().contains("url " + QUrl::fromLocalFile(rig.capturePath("shot.png")).toEncoded()));
+    EXPECT_TRUE(waitUntil([&] { return !rig.stack->panel(id); }));
+    EXPECT_FALSE(rig.store->item(id)->isOnStack);
+}
+
+TEST(StackX, AStoreChangeDuringADragKeepsThePanelTheDragStartedFrom)
+{
+    DragScene scene;
+    auto& [started, target, rig] = scene;
+    ASSERT_TRUE(target.waitFor("ready"));
+    const QUuid id = addShownShot(rig);
+    const QPointer<FloatingPanel> source = rig.stack->panel(id);
+    bool aliveAfterClosing = false;
+    // Closed by another road while the drag runs, long enough for the slide-out to finish.
+    QTimer::singleShot(150, [&] { rig.store->close(id); });
+    QTimer::singleShot(150 + StackController::slideOutMs + 150, [&] { aliveAfterClosing = !source.isNull(); });
+
+    ASSERT_TRUE(dragWithPointer(centreOf(rig.card(id)), target.centre()));
+
+    EXPECT_TRUE(aliveAfterClosing);
+    ASSERT_TRUE(target.waitFor("done"));
+    EXPECT_TRUE(waitUntil([&] { return source.isNull(); })) << "the panel goes once the drag is over";
+}
+
+TEST(StackX, TheFooterDragsEveryCaptureOutAndClosesThem)
+{
+    DragScene scene;
+    auto& [started, target, rig] = scene;
+    ASSERT_TRUE(target.waitFor("ready"));
+    const QUuid older = rig.addShot("older.png").id;
+    const QUuid newer = rig.addShot("newer.png").id;
+    ASSERT_TRUE(waitUntil([&] { return settled(rig, {older, newer}); }));
+    QWidget* footer = rig.footer();
+    const QPoint onLabel = footer->mapToGlobal(QPoint(30, footer->height() / 2));
+
+    ASSERT_TRUE(dragWithPointer(onLabel, target.centre()));
+
+    ASSERT_TRUE(target.waitFor("done"));
+    const QStringList lines = target.lines();
+    const int newest = lines.indexOf("url " + QUrl::fromLocalFile(rig.capturePath("newer.png")).toEncoded());
+    const int oldest = lines.indexOf("url " + QUrl::fromLocalFile(rig.capturePath("older.png")).toEncoded());
+    ASSERT_GE(newest, 0) << lines.join(" | ").toStdString();
+    EXPECT_EQ(oldest, newest + 1) << "the newest capture leads the pile";
+    EXPECT_TRUE(waitUntil([&] { return rig.store->stackItems().isEmpty(); }));
+    EXPECT_EQ(rig.historyShown, 0) << "a drag is not a click";
 }

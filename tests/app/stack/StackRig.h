@@ -43,7 +43,7 @@ struct StackRig {
     QString capturePath(const QString& name) const { return store->capturesDirectory() + "/" + name; }
 
     // A PNG screenshot written into the captures folder and added the way a capture is.
-    CaptureItem addShot(const QString& name, QSize size = {1920, 1080}, QColor color = QColor(40, 120, 200))
+    CaptureItem addShot(const QString& name, QSize size = {480, 270}, QColor color = QColor(40, 120, 200))
     {
         writeFile(capturePath(name), encoded(solidImage(size, color), "png"));
         return store->add(capturePath(name), QStringLiteral("Terminal")).value_or(CaptureItem{});
