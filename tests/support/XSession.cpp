@@ -232,6 +232,12 @@ XSession& xSession()
     return *g_session;
 }
 
+void stopXApplication()
+{
+    g_app.reset();
+    g_session.reset();
+}
+
 bool waitUntil(const std::function<bool()>& predicate, int timeoutMs)
 {
     QElapsedTimer timer;
