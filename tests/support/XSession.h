@@ -41,7 +41,6 @@ private:
     QString display_;
     QString dbusAddress_;
     std::vector<pid_t> children_;
-    pid_t busPid_ = 0;
 };
 
 struct ToolResult {
@@ -57,8 +56,7 @@ ToolResult runTool(const QStringList& argv, int timeoutMs = 10000);
 // Each display test runs in its own process under CTest, so one set of options per process.
 QApplication& startXApplication(const XSessionOptions& options = {});
 XSession& xSession();
-// Ends the application and then the session; called by the test main before returning, since
-// a QApplication left to static destruction crashes and leaves the session's processes behind.
+// Ends the application, then the session; called by the display tests' main.
 void stopXApplication();
 
 // Processes events until the predicate holds or the time runs out; returns the predicate.
