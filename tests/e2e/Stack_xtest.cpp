@@ -253,3 +253,20 @@ TEST(StackX, TheFooterDragsEveryCaptureOutAndClosesThem)
     EXPECT_TRUE(waitUntil([&] { return rig.store->stackItems().isEmpty(); }));
     EXPECT_EQ(rig.historyShown, 0) << "a drag is not a click";
 }
+
+TEST(StackX, WhenTheActiveMonitorGoesTheStackMovesToTheOneLeft)
+{
+    startXApplication({.monitors = 2, .windowManager = true});
+    ASSERT_TRUE(waitUntil([] { return QGuiApplication::screens().size() == 2; }));
+    StackRig rig;
+    rig.activeScreen.setNumber(Monitors::displayNumber(screenAt(2000)));
+    const QUuid id = addShownShot(rig);
+    ASSERT_GE(rig.stack->cardFrame(id)->left(), 1920);
+
+    ASSERT_EQ(runTool({"xrandr", "--delmonitor", "RIGHT"}).exitCode, 0);
+
+    ASSERT_TRUE(waitUntil([] { return QGuiApplication::screens().size() == 1; }));
+    const QRect remaining = QGuiApplication::screens().first()->availableGeometry();
+    EXPECT_TRUE(waitUntil([&] { return rig.stack->cardFrame(id) && remaining.contains(*rig.stack->cardFrame(id)); }));
+    EXPECT_FALSE(rig.stack->isAnimating()) << "a screen change lays out without animation";
+}
