@@ -172,7 +172,6 @@ void CardView::setNewest(bool newest)
 
 void CardView::updateBorder()
 {
-    // A drop highlight (4 points) joins here once cards take dropped images.
     borderWidth_ = isNewest_ ? 2 : 1;
     borderColor_ = isNewest_ ? Theme::accent() : QColor(255, 255, 255, 41);
     border_->update();
@@ -278,7 +277,6 @@ void CardView::mousePressEvent(QMouseEvent* event)
 
 void CardView::mouseReleaseEvent(QMouseEvent*)
 {
-    // A click shows the capture in the preview panel once it exists.
     mouseDown_.reset();
 }
 
