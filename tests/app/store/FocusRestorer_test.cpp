@@ -43,14 +43,24 @@ struct TitledWindow : QWidget {
     TitledWindow() : QWidget(nullptr, Qt::Window) { resize(200, 120); }
 };
 
+class FocusRestorerTest : public ::testing::Test {
+protected:
+    // The program is about to show something while `app` is in front.
+    void rememberWith(const RunningApp& app)
+    {
+        desktop.front = app;
+        restorer.rememberFrontmostApp();
+    }
+
+    FakeActivation desktop;
+    FocusRestorer restorer{desktop};
+};
+
 } // namespace
 
-TEST(FocusRestorer, GivesBackToTheFirstRememberedAppWhenTheLastTitledWindowCloses)
+TEST_F(FocusRestorerTest, GivesBackToTheFirstRememberedAppWhenTheLastTitledWindowCloses)
 {
-    FakeActivation desktop;
-    FocusRestorer restorer(desktop);
-    desktop.front = kEditor;
-    restorer.rememberFrontmostApp();
+    rememberWith(kEditor);
     TitledWindow settings;
     settings.show();
     desktop.front = kOurs;
@@ -68,12 +78,9 @@ TEST(FocusRestorer, GivesBackToTheFirstRememberedAppWhenTheLastTitledWindowClose
     EXPECT_FALSE(restorer.previousApp());
 }
 
-TEST(FocusRestorer, AClosingWindowDoesNotCountItselfAndUntitledPanelsDoNotCount)
+TEST_F(FocusRestorerTest, AClosingWindowDoesNotCountItselfAndUntitledPanelsDoNotCount)
 {
-    FakeActivation desktop;
-    FocusRestorer restorer(desktop);
-    desktop.front = kBrowser;
-    restorer.rememberFrontmostApp();
+    rememberWith(kBrowser);
     TitledWindow editor;
     editor.show();
     QWidget panel(nullptr, Qt::Window | Qt::FramelessWindowHint);
@@ -82,43 +89,32 @@ TEST(FocusRestorer, AClosingWindowDoesNotCountItselfAndUntitledPanelsDoNotCount)
     EXPECT_EQ(desktop.activated, QList<RunningApp>{kBrowser});
 }
 
-TEST(FocusRestorer, AnAppThatQuitMeanwhileIsNotActivatedAndIsForgotten)
+TEST_F(FocusRestorerTest, AnAppThatQuitMeanwhileIsNotActivatedAndIsForgotten)
 {
-    FakeActivation desktop;
-    FocusRestorer restorer(desktop);
-    desktop.front = kEditor;
-    restorer.rememberFrontmostApp();
+    rememberWith(kEditor);
     desktop.terminated.append(kEditor);
     restorer.restoreIfNoWindows(nullptr);
     EXPECT_TRUE(desktop.activated.isEmpty());
     EXPECT_FALSE(restorer.previousApp());
 }
 
-TEST(FocusRestorer, RestoreAfterAnOverlayWithoutTitledWindows)
+TEST_F(FocusRestorerTest, RestoreAfterAnOverlayWithoutTitledWindows)
 {
-    FakeActivation desktop;
-    FocusRestorer restorer(desktop);
-    desktop.front = kBrowser;
-    restorer.rememberFrontmostApp();
+    rememberWith(kBrowser);
     restorer.restore();
     restorer.restore();
     EXPECT_EQ(desktop.activated, QList<RunningApp>{kBrowser}) << "a second restore has nothing left";
 }
 
-TEST(FocusRestorer, NothingInFrontClearsTheRememberedApp)
+TEST_F(FocusRestorerTest, NothingInFrontClearsTheRememberedApp)
 {
-    FakeActivation desktop;
-    FocusRestorer restorer(desktop);
-    desktop.front = kEditor;
-    restorer.rememberFrontmostApp();
+    rememberWith(kEditor);
     desktop.front.reset();
     EXPECT_FALSE(restorer.rememberFrontmostApp());
 }
 
-TEST(FocusRestorer, TracksTheLastOtherAppAndFallsBackToItWhenTheProgramIsInFront)
+TEST_F(FocusRestorerTest, TracksTheLastOtherAppAndFallsBackToItWhenTheProgramIsInFront)
 {
-    FakeActivation desktop;
-    FocusRestorer restorer(desktop);
     desktop.front = kEditor;
     restorer.startTrackingOtherApps();
     EXPECT_EQ(restorer.lastOtherApp(), kEditor);
@@ -137,10 +133,8 @@ TEST(FocusRestorer, TracksTheLastOtherAppAndFallsBackToItWhenTheProgramIsInFront
     EXPECT_FALSE(other.rememberLastOtherApp()) << "a terminated last app is not remembered";
 }
 
-TEST(FocusRestorer, YieldsToTheLastOtherAppOrDeactivatesWhenActiveWithoutWindows)
+TEST_F(FocusRestorerTest, YieldsToTheLastOtherAppOrDeactivatesWhenActiveWithoutWindows)
 {
-    FakeActivation desktop;
-    FocusRestorer restorer(desktop);
     desktop.front = kBrowser;
     restorer.startTrackingOtherApps();
     QWidget panel(nullptr, Qt::Window | Qt::FramelessWindowHint);
