@@ -79,7 +79,7 @@ TEST(FocusRestorerOnX, WithoutAWindowManagerItRemembersNothingAndActivatesNothin
     FocusRestorer& restorer = FocusRestorer::shared();
     restorer.startTrackingOtherApps();
     EXPECT_FALSE(restorer.rememberFrontmostApp());
-    EXPECT_FALSE(AppActivation::system().activate(RunningApp{window.winId(), QCoreApplication::applicationPid()}));
+    EXPECT_FALSE(AppActivation::system().activate(RunningApp{quint32(window.winId()), QCoreApplication::applicationPid()}));
     window.close();
     restorer.restoreIfNoWindows(&window);
     restorer.yieldIfActiveWithoutWindows();
