@@ -89,8 +89,15 @@ TEST(SingleInstanceE2E, AChildOfTheHolderDoesNotKeepTheLockAfterTheHolderEnds)
 
     holder.terminate();
     ASSERT_TRUE(holder.waitForFinished());
+    // The kernel may drop an ended process's locks a moment after its parent hears of the end.
+    std::unique_ptr<InstanceLock> lock;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            lock = InstanceLock::acquire(root).lock;
+            return lock != nullptr;
+        },
+        2000))
+        << "the child holds nothing";
     EXPECT_TRUE(isRunning(child));
-    const InstanceLock::Result after = InstanceLock::acquire(root);
-    EXPECT_EQ(after.status, InstanceLock::Status::acquired) << "the child holds nothing";
     ::kill(pid_t(child), SIGTERM);
 }
