@@ -1,3 +1,4 @@
+#include "app/stack/StackController.h"
 #include "app/store/CaptureStore.h"
 #include "app/store/FocusRestorer.h"
 #include "app/store/LocalizationTable.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     kivano::SingleInstance::claim(kivano::Bundle::identifier());
     kivano::FocusRestorer::shared().startTrackingOtherApps();
     const auto& store = kivano::CaptureStore::shared();
+    kivano::StackController::shared().reload(false);
     qCInfo(kivano::Log::app).noquote() << QStringLiteral("launch: %1 %2 (%3), captures=%4")
                                               .arg(kivano::Bundle::identifier(), kivano::Bundle::shortVersion(),
                                                    kivano::Bundle::version())

@@ -1,8 +1,10 @@
 #include "app/history/HistoryWindowController.h"
 
+#include "app/store/FocusRestorer.h"
 #include "app/store/MouseScreen.h"
 #include "platform/bundle/AppIdentity.h"
 
+#include <QEvent>
 #include <QWidget>
 
 namespace kivano {
@@ -19,17 +21,28 @@ HistoryWindowController::HistoryWindowController()
     window_->setWindowTitle(tr("%1 기록").arg(AppIdentity::productName()));
     window_->setMinimumSize(560, 380);
     window_->resize(880, 600);
+    window_->installEventFilter(this);
 }
 
 HistoryWindowController::~HistoryWindowController() = default;
 
 void HistoryWindowController::show()
 {
-    if (!window_->isVisible())
+    if (!window_->isVisible()) {
+        FocusRestorer::shared().rememberFrontmostApp();
         moveToMouseScreen(window_.get());
+    }
     window_->show();
     window_->raise();
     window_->activateWindow();
+}
+
+bool HistoryWindowController::eventFilter(QObject* watched, QEvent* event)
+{
+    // Closing only hides the window; the application the user came from gets the focus back.
+    if (watched == window_.get() && event->type() == QEvent::Close)
+        FocusRestorer::shared().restoreIfNoWindows(window_.get());
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace kivano

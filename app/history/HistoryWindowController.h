@@ -19,6 +19,9 @@ public:
     // Brings the window forward, first moving it to the screen under the pointer when it was hidden.
     void show();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     std::unique_ptr<QWidget> window_;
 };

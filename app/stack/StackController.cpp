@@ -299,6 +299,11 @@ void StackController::stopAnimation(FloatingPanel* panel)
         running->stop();
 }
 
+FloatingPanel* StackController::footerPanel() const
+{
+    return footerPanel_;
+}
+
 bool StackController::isAnimating() const
 {
     for (const QPointer<QAbstractAnimation>& animation : animations_) {

@@ -62,7 +62,7 @@ public:
     // The frame (Qt screen coordinates) of a capture's card while its panel shows.
     std::optional<QRect> cardFrame(const QUuid& id) const;
     FloatingPanel* panel(const QUuid& id) const { return panels_.value(id); }
-    FloatingPanel* footerPanel() const { return footerPanel_; }
+    FloatingPanel* footerPanel() const;
     // Whether a panel is sliding or fading.
     bool isAnimating() const;
 
