@@ -90,6 +90,54 @@ bool X11Probe::isMapped(uint32_t window)
     return value;
 }
 
+bool X11Probe::hasState(uint32_t window, const char* state)
+{
+    const xcb_atom_t wanted = atom(state);
+    auto* reply = xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64), nullptr);
+    bool found = false;
+    if (reply && reply->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i)
+            found = found || atoms[i] == wanted;
+    }
+    free(reply);
+    return found;
+}
+
+uint32_t X11Probe::topLevel(uint32_t window)
+{
+    const xcb_window_t root = rootOf(connection_);
+    while (true) {
+        auto* reply = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr);
+        const xcb_window_t parent = reply ? reply->parent : root;
+        free(reply);
+        if (parent == root || parent == XCB_WINDOW_NONE)
+            return window;
+        window = parent;
+    }
+}
+
+bool X11Probe::isAbove(uint32_t upper, uint32_t lower)
+{
+    const uint32_t top = topLevel(upper);
+    const uint32_t bottom = topLevel(lower);
+    auto* reply = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, rootOf(connection_)), nullptr);
+    if (!reply)
+        return false;
+    const xcb_window_t* children = xcb_query_tree_children(reply); // bottom to top
+    int topIndex = -1;
+    int bottomIndex = -1;
+    for (int i = 0; i < xcb_query_tree_children_length(reply); ++i) {
+        if (children[i] == top)
+            topIndex = i;
+        if (children[i] == bottom)
+            bottomIndex = i;
+    }
+    free(reply);
+    return topIndex >= 0 && bottomIndex >= 0 && topIndex > bottomIndex;
+}
+
 ForeignWindow::ForeignWindow(const QRect& geometry)
     : connection_(connect())
 {
@@ -124,13 +172,23 @@ bool ForeignWindow::activate(X11Probe& probe)
 
 void ForeignWindow::requestActivation()
 {
+    sendToRoot("_NET_ACTIVE_WINDOW", 2, XCB_CURRENT_TIME); // a pager's request, which is honoured
+}
+
+void ForeignWindow::makeFullScreen()
+{
+    sendToRoot("_NET_WM_STATE", 1, intern(connection_, "_NET_WM_STATE_FULLSCREEN")); // 1: add
+}
+
+void ForeignWindow::sendToRoot(const char* type, uint32_t first, uint32_t second)
+{
     xcb_client_message_event_t event = {};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = window_;
-    event.type = intern(connection_, "_NET_ACTIVE_WINDOW");
-    event.data.data32[0] = 2; // a pager's request, which the window manager honours
-    event.data.data32[1] = XCB_CURRENT_TIME;
+    event.type = intern(connection_, type);
+    event.data.data32[0] = first;
+    event.data.data32[1] = second;
     xcb_send_event(connection_, 0, rootOf(connection_),
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&event));

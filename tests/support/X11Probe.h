@@ -24,9 +24,14 @@ public:
     bool overrideRedirect(uint32_t window);
     bool isMapped(uint32_t window);
     std::optional<uint32_t> cardinal(uint32_t window, const char* property);
+    // Whether the window's _NET_WM_STATE holds the named state.
+    bool hasState(uint32_t window, const char* state);
+    // Whether `upper` (or the frame the window manager put it in) is stacked above `lower`'s.
+    bool isAbove(uint32_t upper, uint32_t lower);
 
 private:
     uint32_t atom(const char* name);
+    uint32_t topLevel(uint32_t window);
     xcb_connection_t* connection_;
 };
 
@@ -43,9 +48,12 @@ public:
     // Asks the window manager to activate it, as a pager would, until the root says it is
     // active: a window manager that has just started may ignore the first request.
     bool activate(X11Probe& probe);
+    // Asks the window manager to make it cover the whole screen.
+    void makeFullScreen();
 
 private:
     void requestActivation();
+    void sendToRoot(const char* type, uint32_t first, uint32_t second);
 
     xcb_connection_t* connection_;
     uint32_t window_ = 0;

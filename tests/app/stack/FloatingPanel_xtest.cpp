@@ -39,3 +39,22 @@ TEST(FloatingPanelX, BypassesTheWindowManagerAndAClickLeavesFocusAlone)
     panel.orderOut();
     EXPECT_TRUE(waitUntil([&] { return !probe.isMapped(uint32_t(panel.winId())); }));
 }
+
+TEST(FloatingPanelX, StaysAboveAFullScreenWindow)
+{
+    startXApplication({.width = 1280, .height = 800, .windowManager = true});
+    X11Probe probe;
+    FloatingPanel panel(new QWidget, 12);
+    panel.setGeometry(1000, 600, 224, 126);
+    panel.orderFront();
+    ASSERT_TRUE(waitUntil([&] { return probe.isMapped(uint32_t(panel.winId())); }));
+
+    ForeignWindow video;
+    ASSERT_TRUE(video.activate(probe));
+    video.makeFullScreen();
+    ASSERT_TRUE(waitUntil([&] { return probe.hasState(video.id(), "_NET_WM_STATE_FULLSCREEN"); }));
+    EXPECT_TRUE(probe.isAbove(uint32_t(panel.winId()), video.id()));
+
+    panel.orderFront();
+    EXPECT_TRUE(waitUntil([&] { return probe.isAbove(uint32_t(panel.winId()), video.id()); }));
+}
