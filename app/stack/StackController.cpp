@@ -16,6 +16,7 @@
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QSet>
 #include <QTimer>
 
 namespace kivano {
@@ -108,7 +109,6 @@ bool StackController::atLeftEdge() const
 
 void StackController::reload(bool animated)
 {
-    const QList<CaptureItem> items = env_.store->stackItems();
     QScreen* screen = env_.activeScreen->screen();
     if (!screen) {
         // With no screen there is nowhere to show the stack: keep it hidden until one comes.
@@ -118,27 +118,19 @@ void StackController::reload(bool animated)
             footerPanel_->orderOut();
         return;
     }
-    const QRect screenFrame = screen->geometry();
-    const bool left = atLeftEdge();
-    const double width = cardWidth(env_.settings->thumbnailSize());
+    const QList<CaptureItem> items = env_.store->stackItems();
     QList<QSize> sizes;
     for (const CaptureItem& item : items)
         sizes.append(QSize(int(item.pixelWidth), int(item.pixelHeight)));
-    const StackLayout layout = StackLayout::make(flipped(screen->availableGeometry(), screenFrame), left, width, sizes);
+    const QRect screenFrame = screen->geometry();
+    const StackLayout layout = StackLayout::make(flipped(screen->availableGeometry(), screenFrame), atLeftEdge(),
+                                                 cardWidth(env_.settings->thumbnailSize()), sizes);
+    const bool animateOut = animated && !isHidden();
 
     QSet<QUuid> shown;
     for (const StackLayout::Card& card : layout.cards)
         shown.insert(items[card.index].id);
-    const bool animateOut = animated && !isHidden();
-    for (auto it = panels_.begin(); it != panels_.end();) {
-        if (shown.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        FloatingPanel* leaving = it.value();
-        it = panels_.erase(it);
-        dismiss(leaving, animateOut);
-    }
+    dismissAllBut(shown, animateOut);
 
     footerWanted_ = layout.hasFooter;
     if (layout.hasFooter) {
@@ -150,24 +142,39 @@ void StackController::reload(bool animated)
         dismiss(footerPanel_, animateOut);
     }
 
-    const QUuid newest = items.isEmpty() ? QUuid() : items.last().id;
     for (const StackLayout::Card& card : layout.cards) {
         const QUuid id = items[card.index].id;
-        const QRect target = flipped(card.frame, screenFrame).toRect();
-        FloatingPanel* panel = panels_.value(id);
-        if (panel) {
-            place(panel, target, false, animated);
-        } else {
-            panel = makeCardPanel(id);
-            if (isHidden())
-                panel->setGeometry(target);
-            else
-                showFrom(panel, target, animated);
-        }
-        auto* view = qobject_cast<CardView*>(panel->contentView());
-        view->setNewest(id == newest);
+        placeCard(id, flipped(card.frame, screenFrame).toRect(), animated);
+        auto* view = qobject_cast<CardView*>(panels_.value(id)->contentView());
+        view->setNewest(id == items.last().id);
         view->updateBorder();
     }
+}
+
+void StackController::dismissAllBut(const QSet<QUuid>& shown, bool animated)
+{
+    for (auto it = panels_.begin(); it != panels_.end();) {
+        if (shown.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        FloatingPanel* leaving = it.value();
+        it = panels_.erase(it);
+        dismiss(leaving, animated);
+    }
+}
+
+void StackController::placeCard(const QUuid& id, const QRect& target, bool animated)
+{
+    if (FloatingPanel* panel = panels_.value(id)) {
+        place(panel, target, false, animated);
+        return;
+    }
+    FloatingPanel* panel = makeCardPanel(id);
+    if (isHidden())
+        panel->setGeometry(target); // framed in place, shown when the stack comes back
+    else
+        showFrom(panel, target, animated);
 }
 
 FloatingPanel* StackController::makeCardPanel(const QUuid& id)

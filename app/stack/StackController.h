@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QSet>
 #include <QUuid>
 #include <functional>
 #include <optional>
@@ -68,6 +69,8 @@ public:
 
 private:
     void rebuild();
+    void dismissAllBut(const QSet<QUuid>& shown, bool animated);
+    void placeCard(const QUuid& id, const QRect& target, bool animated);
     void place(FloatingPanel* panel, const QRect& target, bool isNew, bool animated);
     void dismiss(FloatingPanel* panel, bool animated);
     bool isWanted(FloatingPanel* panel) const;
