@@ -2,8 +2,8 @@
 
 namespace kivano::ShutterSound {
 
-// Plays the desktop sound theme's "screen-capture" sound from its start, cutting off one that is
-// still playing. Silent when there is no sound server. GUI thread.
+// The freedesktop theme's "screen-capture" sound. A capture that follows quickly restarts it
+// from the beginning instead of overlapping it. Silent when no sound can be played. GUI thread.
 void play();
 
 } // namespace kivano::ShutterSound
