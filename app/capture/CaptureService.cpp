@@ -3,6 +3,7 @@
 #include "app/capture/DesktopCover.h"
 #include "app/capture/ScreenPermission.h"
 #include "app/recording/RecordingController.h"
+#include "app/stack/ItemActions.h"
 #include "app/store/ActiveScreen.h"
 #include "app/store/CaptureStore.h"
 #include "app/store/Settings.h"
@@ -53,6 +54,8 @@ CaptureService::Environment completed(CaptureService::Environment environment)
         environment.desktopShowsIcons = DesktopLayer::hasIconWindow;
     if (!environment.writePng)
         environment.writePng = PngWriter::write;
+    if (!environment.copyToClipboard)
+        environment.copyToClipboard = [](const QUuid& id) { ItemActions::shared().copy(id, false); };
     return environment;
 }
 
@@ -318,7 +321,10 @@ void CaptureService::save(const QImage& image, double scale, const std::optional
 
 void CaptureService::didCapture(const CaptureItem& item)
 {
-    qCInfo(Log::capture()).noquote() << QStringLiteral("captured %1 %2x%3").arg(item.fileName).arg(item.pixelWidth).arg(item.pixelHeight);
+    qCInfo(Log::capture()).noquote()
+        << QStringLiteral("captured %1 %2x%3").arg(item.fileName).arg(item.pixelWidth).arg(item.pixelHeight);
+    if (services_.settings.copyAfterCapture())
+        environment_.copyToClipboard(item.id);
 }
 
 } // namespace kivano

@@ -40,6 +40,8 @@ public:
         std::function<bool()> desktopShowsIcons;
         // Writes the PNG over the reserved file; runs off the GUI thread.
         std::function<bool(const QImage&, const QString& path, double scale)> writePng;
+        // Puts a new capture on the clipboard, leaving its card on the stack.
+        std::function<void(const QUuid&)> copyToClipboard;
     };
 
     struct Services {

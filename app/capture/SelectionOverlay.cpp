@@ -1,6 +1,7 @@
 #include "app/capture/SelectionOverlay.h"
 
 #include "app/capture/SelectionView.h"
+#include "app/store/FocusRestorer.h"
 #include "platform/log/Log.h"
 #include "platform/screens/InputGrab.h"
 #include "platform/screens/Monitors.h"
@@ -42,6 +43,7 @@ void SelectionOverlay::begin(const QList<Target>& targets, bool allowsWindowMode
         return;
     }
     completion_ = std::move(completion);
+    FocusRestorer::shared().rememberFrontmostApp();
 
     for (const Target& target : targets) {
         auto* view = new SelectionView(target, allowsWindowMode, clickSelectsScreen, hint, this);
@@ -111,6 +113,7 @@ void SelectionOverlay::finish(const SelectionOutcome& outcome)
             view->close();
     windows_.clear();
     keyWindow_.clear();
+    FocusRestorer::shared().restore();
     completion(outcome);
 }
 

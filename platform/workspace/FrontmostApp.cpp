@@ -1,10 +1,11 @@
 #include "platform/workspace/FrontmostApp.h"
 
+#include "platform/workspace/AppActivation.h"
 #include "platform/x11/X11.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QList>
-#include <unistd.h>
 
 namespace kivano::FrontmostApp {
 
@@ -29,15 +30,10 @@ QByteArray windowClass(xcb_connection_t* c, xcb_window_t window)
 std::optional<QString> name()
 {
     xcb_connection_t* c = X11::connection();
-    if (!c)
+    const std::optional<RunningApp> app = AppActivation::system().frontmostApp();
+    if (!c || !app || app->pid == QCoreApplication::applicationPid())
         return std::nullopt;
-    const auto active = X11::cardinalProperty(X11::rootWindow(), X11::atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
-    if (!active || *active == XCB_WINDOW_NONE)
-        return std::nullopt;
-    const auto pid = X11::cardinalProperty(*active, X11::atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
-    if (pid && qint64(*pid) == qint64(getpid()))
-        return std::nullopt;
-    const QByteArray name = windowClass(c, *active);
+    const QByteArray name = windowClass(c, app->window);
     if (name.isEmpty())
         return std::nullopt;
     return QString::fromLocal8Bit(name);

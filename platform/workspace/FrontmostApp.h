@@ -5,9 +5,8 @@
 
 namespace kivano::FrontmostApp {
 
-// The name of the application in front: the class part of WM_CLASS of the window the window
-// manager reports as active. None when there is no active window, when it is one of ours, or
-// when it carries no class.
+// The name of the application in front: the class part of WM_CLASS of its window. None when
+// nothing is in front, when the program itself is, or when the window carries no class.
 std::optional<QString> name();
 
 } // namespace kivano::FrontmostApp

@@ -79,6 +79,7 @@ protected:
         environment.playShutter = [this] { ++shutters; };
         environment.now = [this] { return clock; };
         environment.desktopShowsIcons = [] { return false; };
+        environment.copyToClipboard = [this](const QUuid& id) { copied.append(id); };
         return std::make_unique<CaptureService>(
             CaptureService::Services{*store, *settings, overlay, *cover, RecordingController::shared(), activeScreen},
             environment);
@@ -125,6 +126,7 @@ protected:
     QList<QList<StillDisplay>> requested;
     ScreenSnapshotter::Completion pending;
     QList<ToastSeen> toasts;
+    QList<QUuid> copied;
     int shutters = 0;
 };
 
@@ -211,6 +213,16 @@ TEST_F(CaptureServiceTest, FullScreenStoresTheStillWithItsScaleAndSource)
     EXPECT_EQ(QImage(store->fileURL(item)).convertToFormat(QImage::Format_RGB32), still);
     EXPECT_EQ(shutters, 1);
     EXPECT_EQ(settings->lastSelection(), std::nullopt);
+    EXPECT_TRUE(copied.isEmpty());
+}
+
+TEST_F(CaptureServiceTest, CopyAfterCaptureCopiesTheNewCapture)
+{
+    settings->setCopyAfterCapture(true);
+    service->capture(CaptureMode::fullscreen);
+    ASSERT_TRUE(waitForItems(1));
+    EXPECT_EQ(copied, (QList<QUuid>{store->items().first().id}));
+    EXPECT_TRUE(store->items().first().isOnStack);
 }
 
 TEST_F(CaptureServiceTest, FreezingFailsWithoutAFullScreenShotInPlaceOfATimerOrARecording)
