@@ -98,10 +98,22 @@ QRect SelectionView::dirtyArea() const
     return area.toAlignedRect();
 }
 
+// Repaints what changed since the last call: the old and new places of the selection, the
+// loupe and the badges, or everything when the dimming comes or goes.
+void SelectionView::scheduleRepaint()
+{
+    const bool dimmed = selection_ && !selection_->isEmpty();
+    const QRect area = dirtyArea();
+    if (dimmed != dimmed_)
+        QWidget::update();
+    else
+        QWidget::update(QRegion(painted_) + area);
+    dimmed_ = dimmed;
+    painted_ = area;
+}
+
 void SelectionView::updateMouse(QPointF mouse)
 {
-    const QRect before = dirtyArea();
-    const bool dimmedBefore = selection_ && !selection_->isEmpty();
     lastMouse_ = mouse;
     const bool dimmed = selection_ && !selection_->isEmpty();
     if (dimmed) {
@@ -110,10 +122,7 @@ void SelectionView::updateMouse(QPointF mouse)
     }
     sizeBadge_.visible = dimmed;
     updateLoupe(mouse);
-    if (dimmed != dimmedBefore)
-        QWidget::update();
-    else
-        QWidget::update(QRegion(before) + dirtyArea());
+    scheduleRepaint();
 }
 
 void SelectionView::updateLoupe(QPointF point)
@@ -192,10 +201,9 @@ void SelectionView::leaveEvent(QEvent*)
 {
     if (dragStart_)
         return;
-    const QRect before = dirtyArea();
     loupeVisible_ = false;
     infoBadge_.visible = false;
-    QWidget::update(before);
+    scheduleRepaint();
 }
 
 void SelectionView::keyPressEvent(QKeyEvent* event)

@@ -54,6 +54,7 @@ private:
     void finishWith(const QRectF& rect);
     void setBadgeText(Badge& badge, const QString& text) const;
     QRect dirtyArea() const;
+    void scheduleRepaint();
 
     void paintSelection(QPainter& painter) const;
     void paintLoupe(QPainter& painter) const;
@@ -77,6 +78,8 @@ private:
     Badge sizeBadge_;
     Badge hintBadge_;
     bool hintShown_ = false;
+    bool dimmed_ = false;
+    QRect painted_;
     qreal hintOpacity_ = 1;
     QVariantAnimation hintFade_;
 };

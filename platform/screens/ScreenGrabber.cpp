@@ -173,6 +173,20 @@ QImage ScreenGrabber::Private::grabPlain(const QRect& rect)
         .copy();
 }
 
+namespace {
+
+// Depth-24 pixels leave their fourth byte unspecified; Qt's RGB32 wants it 0xff.
+void makeOpaque(QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            row[x] |= 0xff000000u;
+    }
+}
+
+} // namespace
+
 ScreenGrabber::Grab ScreenGrabber::grab(const QRect& native)
 {
     if (!isConnected())
@@ -184,6 +198,7 @@ ScreenGrabber::Grab ScreenGrabber::grab(const QRect& native)
         image = d->grabPlain(native);
     if (image.isNull())
         return {{}, text("화면 이미지를 받지 못했습니다")};
+    makeOpaque(image);
     return {image, {}};
 }
 

@@ -31,12 +31,13 @@ class CaptureOnX : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        test::startXApplication({.monitors = 2});
+        test::startXApplication(options());
         qputenv("PULSE_SERVER", "unix:/nonexistent"); // no sound server: the shutter stays silent
         home = std::make_unique<test::TempHome>();
         ASSERT_TRUE(test::setRootPicture(test::xSession().display(), picture));
     }
 
+    virtual test::XSessionOptions options() const { return {.monitors = 2}; }
     static CaptureService& service() { return CaptureService::shared(); }
     static CaptureStore& store() { return CaptureStore::shared(); }
 
@@ -79,6 +80,17 @@ protected:
     QImage picture = test::twoMonitorPicture();
     std::unique_ptr<test::TempHome> home;
 };
+
+// The same at a device pixel ratio of 2: points and native pixels part ways.
+class CaptureOnHighDensityX : public CaptureOnX {
+protected:
+    test::XSessionOptions options() const override { return {.monitors = 2, .dpi = 192}; }
+};
+
+QImage grabbed(const QRect& native)
+{
+    return ScreenGrabber().grab(native).image;
+}
 
 } // namespace
 
@@ -143,4 +155,49 @@ TEST_F(CaptureOnX, EscapeStoresNothing)
     QTest::qWait(200);
     EXPECT_TRUE(store().items().isEmpty());
     EXPECT_EQ(Settings::shared().lastSelection(), std::nullopt);
+}
+
+TEST_F(CaptureOnX, OverlayShowsTheFrozenStillAndDimsAroundTheDrag)
+{
+    openOverlay({300, 200});
+    const QRect elsewhere(2500, 600, 100, 100); // the other monitor: no loupe, no hint
+    EXPECT_TRUE(test::waitUntil([&] { return grabbed(elsewhere) == picture.copy(elsewhere); }));
+
+    xdo({"mousedown", "1"});
+    xdo({"mousemove", "400", "260"});
+    xdo({"mousemove", "500", "350"});
+    const QRect inside(310, 210, 100, 50);
+    ASSERT_TRUE(test::waitUntil([&] { return grabbed(QRect(700, 700, 1, 1)) != picture.copy(700, 700, 1, 1); }));
+    EXPECT_EQ(grabbed(inside), picture.copy(inside));
+    const QRgb original = picture.pixel(700, 700);
+    const QRgb dimmed = grabbed(QRect(700, 700, 1, 1)).pixel(0, 0);
+    EXPECT_NEAR(qRed(dimmed), qRed(original) * 0.6, 1.5);
+    EXPECT_NEAR(qGreen(dimmed), qGreen(original) * 0.6, 1.5);
+    xdo({"key", "Escape"});
+    xdo({"mouseup", "1"});
+    ASSERT_TRUE(test::waitUntil([] { return !SelectionOverlay::shared().isOpen(); }));
+    EXPECT_TRUE(store().items().isEmpty());
+}
+
+TEST_F(CaptureOnHighDensityX, AreaInPointsIsCutInNativePixels)
+{
+    openOverlay({400, 300});
+    const SelectionView* left = SelectionOverlay::shared().windows().first();
+    ASSERT_EQ(left->scale(), 2);
+    dragTo({400, 300}, {600, 400});
+    ASSERT_TRUE(waitForItems(1));
+    EXPECT_EQ(stored(0), picture.copy(400, 300, 200, 100));
+    const CaptureItem item = store().items().first();
+    EXPECT_EQ(item.scale, 2);
+    EXPECT_TRUE(item.fileName.endsWith(QStringLiteral("@2x.png"))) << item.fileName.toStdString();
+    // 540 points high: the drag's top edge, 150 points down, is 390 points up from the bottom
+    const auto number = Displays::displayNumber(QStringLiteral("LEFT"));
+    EXPECT_EQ(Settings::shared().lastSelection(), (StoredSelection{number, QRectF(200, 540 - 200, 100, 50)}));
+
+    QTest::qWait(1100);
+    xdo({"mousemove", "2600", "300"});
+    service().capture(CaptureMode::fullscreen);
+    ASSERT_TRUE(waitForItems(2));
+    EXPECT_EQ(stored(1), picture.copy(1920, 0, 1920, 1080));
+    EXPECT_EQ(store().items().at(1).scale, 2);
 }
