@@ -2,6 +2,7 @@
 
 #include "platform/files/SafeFile.h"
 
+#include <QThread>
 #include <QtEndian>
 #include <libdeflate.h>
 #include <zlib.h>
@@ -179,7 +180,7 @@ void encodeStripe(const QImage& words, int channels, bool finalStripe, Stripe& s
 
 std::vector<Stripe> encodeStripes(const QImage& words, int channels)
 {
-    const int cores = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+    const int cores = std::clamp(QThread::idealThreadCount(), 1, 8);
     const int count = std::clamp(words.height() / kMinimumStripeRows, 1, cores);
     const int rows = (words.height() + count - 1) / count;
     std::vector<Stripe> stripes;
