@@ -40,8 +40,9 @@ protected:
         SelectionOverlay::shared().begin(targets, windowMode, click, QStringLiteral("hint"),
                                          [this](const SelectionOutcome& outcome) { outcome_ = outcome; });
         SelectionView* view = SelectionOverlay::shared().windows().value(0);
-        if (view)
+        if (view) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
+        }
         return view;
     }
 
