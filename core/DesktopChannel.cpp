@@ -2,55 +2,44 @@
 
 namespace kivano {
 
-namespace {
-const QString kStableIdentifier = QStringLiteral("ai.tamberlin.kivano");
-}
-
 DesktopChannel::DesktopChannel(const std::optional<QString>& bundleIdentifier) : value_(stable)
 {
-    if (bundleIdentifier == kStableIdentifier + QStringLiteral(".beta"))
-        value_ = beta;
-    else if (bundleIdentifier == kStableIdentifier + QStringLiteral(".dev"))
-        value_ = dev;
+    for (Value candidate : {beta, dev}) {
+        if (bundleIdentifier == DesktopChannel(candidate).bundleIdentifier())
+            value_ = candidate;
+    }
 }
+
+namespace {
+
+struct ChannelValues {
+    const char* bundleIdentifier;
+    const char* productName;
+    const char* urlScheme;
+};
+
+// Indexed by DesktopChannel::Value.
+const ChannelValues kValues[] = {
+    {"ai.tamberlin.kivano", "Kivano", "kivano"},
+    {"ai.tamberlin.kivano.beta", "Kivano Beta", "kivano-beta"},
+    {"ai.tamberlin.kivano.dev", "Kivano Dev", "kivano-dev"},
+};
+
+} // namespace
 
 QString DesktopChannel::bundleIdentifier() const
 {
-    switch (value_) {
-    case stable:
-        return kStableIdentifier;
-    case beta:
-        return kStableIdentifier + QStringLiteral(".beta");
-    case dev:
-        return kStableIdentifier + QStringLiteral(".dev");
-    }
-    return kStableIdentifier;
+    return QString::fromLatin1(kValues[value_].bundleIdentifier);
 }
 
 QString DesktopChannel::productName() const
 {
-    switch (value_) {
-    case stable:
-        return QStringLiteral("Kivano");
-    case beta:
-        return QStringLiteral("Kivano Beta");
-    case dev:
-        return QStringLiteral("Kivano Dev");
-    }
-    return QStringLiteral("Kivano");
+    return QString::fromLatin1(kValues[value_].productName);
 }
 
 QString DesktopChannel::urlScheme() const
 {
-    switch (value_) {
-    case stable:
-        return QStringLiteral("kivano");
-    case beta:
-        return QStringLiteral("kivano-beta");
-    case dev:
-        return QStringLiteral("kivano-dev");
-    }
-    return QStringLiteral("kivano");
+    return QString::fromLatin1(kValues[value_].urlScheme);
 }
 
 QUrl DesktopChannel::settingsURL() const
@@ -60,7 +49,7 @@ QUrl DesktopChannel::settingsURL() const
 
 QString DesktopChannel::captureFolder(const std::optional<QString>& bundleIdentifier)
 {
-    if (!bundleIdentifier || *bundleIdentifier == kStableIdentifier)
+    if (!bundleIdentifier || *bundleIdentifier == DesktopChannel(stable).bundleIdentifier())
         return QStringLiteral("Kivano");
     return *bundleIdentifier;
 }

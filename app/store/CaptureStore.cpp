@@ -117,15 +117,16 @@ bool CaptureStore::setDamagedIndexAside()
     return true;
 }
 
+bool CaptureStore::indexWritable()
+{
+    return !(indexDamaged_ && QFileInfo::exists(indexURL()) && !setDamagedIndexAside());
+}
+
 bool CaptureStore::save()
 {
-    if (indexDamaged_ && QFileInfo::exists(indexURL()) && !setDamagedIndexAside())
+    if (!indexWritable())
         return false;
-    json list = json::array();
-    for (const CaptureItem& record : items_)
-        list.push_back(record.toJson());
-    const std::string text = list.dump(2);
-    if (!SafeFile::atomicWrite(indexURL(), QByteArray::fromStdString(text))) {
+    if (!SafeFile::atomicWrite(indexURL(), CaptureIndex::encode(items_))) {
         qCWarning(Log::app) << "store: cannot write the index";
         return false;
     }

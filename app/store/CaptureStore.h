@@ -1,19 +1,37 @@
 #pragma once
 
+#include "app/store/CaptureIndex.h"
 #include "core/CaptureItem.h"
+#include "core/ClipboardContent.h"
 #include "core/Date.h"
+#include "core/Expected.h"
+#include "core/ImageImport.h"
+#include "platform/pasteboard/Clipboard.h"
 
+#include <QCache>
 #include <QDateTime>
+#include <QImage>
 #include <QList>
 #include <QObject>
+#include <QSizeF>
 #include <QString>
 #include <QUuid>
 #include <functional>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
+#include <variant>
+
+class QMimeData;
 
 namespace kivano {
 
 class NotificationCenter;
+class Trash;
+
+// A file-system error with its description.
+struct FileError {
+    QString description;
+};
 
 // The first free path in `folder` for baseName.ext: the plain name, then "baseName (2).ext",
 // "baseName (3).ext" and so on. The name is only chosen; the caller creates the file.
@@ -29,7 +47,18 @@ public:
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
         std::function<QUuid()> makeId = [] { return QUuid::createUuid(); };
         NotificationCenter* notifications = nullptr; // the default centre when null
+        Trash* trash = nullptr;                      // the system Trash when null
+        CaptureIndex::FileOps indexFileOps = CaptureIndex::FileOps::system();
     };
+
+    enum class StoreError { itemMissing };
+    // Why adding from outside data failed: the first error on the road taken.
+    using AddError = std::variant<Clipboard::InputError, ClipboardContent::ContentError, ImageImport::Failure, FileError>;
+    using MediaError = std::variant<StoreError, FileError>;
+
+    // Largest side of a thumbnail, and the bytes the thumbnail cache may hold.
+    static constexpr int kThumbnailMaxPixels = 1024;
+    static constexpr qsizetype kThumbnailCacheBytes = 192 * 1024 * 1024;
 
     explicit CaptureStore(const QString& rootDirectory);
     CaptureStore(const QString& rootDirectory, Environment environment);
@@ -54,6 +83,49 @@ public:
     // Writes the index from the records; false when it could not be written.
     bool save();
 
+    // Adding. A file already in the captures folder; none when it is not a readable image.
+    std::optional<CaptureItem> add(const QString& fileAt, const std::optional<QString>& sourceApp);
+    // An image file from anywhere, copied into the store.
+    Expected<CaptureItem, ImageImport::Failure> importFile(const QString& path, const std::optional<QString>& sourceApp,
+                                                           bool keepsNames);
+    Expected<CaptureItem, AddError> addImageData(const QByteArray& data, const QString& ext,
+                                                 const std::optional<QString>& sourceApp);
+    // Files, else an image, else a link or text from a clipboard offer.
+    Expected<CaptureItem, AddError> addFromPasteboard(const QMimeData& pasteboard);
+    // A finished record for a file its maker already wrote into the captures folder.
+    void append(const CaptureItem& item);
+
+    // Closing, restoring, pruning and deleting.
+    QList<CaptureItem> stackItems() const;
+    void close(const QUuid& id);
+    void close(const QList<QUuid>& ids);
+    void closeAll();
+    void restore(const QUuid& id);
+    void restore(const QList<QUuid>& ids);
+    bool restoreLastClosed();
+    void prune(int olderThanDays);
+    // Moves the capture files and kept original videos to the Trash, removes the other sidecars.
+    void deleteItems(const QList<QUuid>& ids);
+    // Leftover trim, mixdown and staging entries of the captures folder; called at launch.
+    void removeTemporaryFiles();
+
+    // Kept originals, replaced media and edited images.
+    bool canTrim(const CaptureItem& item) const;
+    // Commits a trimmed export (a ".trim-" file in the captures folder); `document` is the trim
+    // document's JSON form, whose "sourceScale" becomes the record's originalScale.
+    std::optional<MediaError> replaceMedia(const QUuid& id, const QString& newFile, const nlohmann::json& document,
+                                           QSizeF pixelSize, qint64 scale, double duration,
+                                           const std::optional<QImage>& poster);
+    void itemDidChangeImage(const QUuid& id);
+
+    // The picture of a capture, made once and cached; none when none can be made.
+    std::optional<QImage> thumbnail(const CaptureItem& item);
+
+    QString sidecarURL(const QString& folder, const CaptureItem& item, const QString& ext) const
+    {
+        return folder + QLatin1Char('/') + item.idText() + QLatin1Char('.') + ext;
+    }
+
 protected:
     void postStoreDidChange();
     QDateTime now() const { return environment_.now(); }
@@ -66,10 +138,26 @@ private:
     void createFolders();
     void loadIndex();
     bool setDamagedIndexAside();
+    // False when a damaged index is on disk and cannot be set aside: it must not be overwritten.
+    bool indexWritable();
+
+    CaptureItem newRecord(const QString& fileName, const Date& createdAt, std::pair<qint64, qint64> pixelSize,
+                          qint64 scale, const std::optional<QString>& sourceApp);
+    std::optional<CaptureIndex::Error> addThroughIndex(const CaptureItem& item, const QByteArray& data);
+    Expected<CaptureItem, AddError> addContent(const ClipboardContent& content, const QString& sourceApp);
+    Expected<CaptureItem, AddError> addFiles(const QList<QUrl>& files, const QString& sourceApp);
+    void closeWithoutSaving(const QUuid& id, const Date& at);
+    void removeSidecars(const CaptureItem& item);
+    void dropThumbnail(const QUuid& id) { thumbnails_.remove(id); }
+    Trash& trash() const;
+    Expected<bool, FileError> preserveOriginalVideo(const CaptureItem& item);
+    void postItemDidUpdate(const QUuid& id);
+    std::optional<QImage> makeThumbnail(const CaptureItem& item) const;
 
     QString root_;
     Environment environment_;
     bool indexDamaged_ = false;
+    QCache<QUuid, QImage> thumbnails_{kThumbnailCacheBytes};
 };
 
 } // namespace kivano

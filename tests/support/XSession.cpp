@@ -10,7 +10,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
-#include <spawn.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +31,8 @@ std::vector<std::string> toStd(const QStringList& argv)
     return out;
 }
 
+// Children die with the test process (PDEATHSIG) and never hold its output pipes, so
+// CTest sees the test end even when a test crashes.
 pid_t spawnWithFd(const QStringList& argv, int stdoutFd, int extraFd)
 {
     auto args = toStd(argv);
@@ -37,17 +40,23 @@ pid_t spawnWithFd(const QStringList& argv, int stdoutFd, int extraFd)
     for (auto& a : args)
         raw.push_back(a.data());
     raw.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdoutFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
-    if (extraFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, extraFd, 3);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, raw[0], &actions, nullptr, raw.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        throw std::runtime_error("cannot start " + args[0]);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("cannot fork for " + args[0]);
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, STDIN_FILENO);
+        ::dup2(stdoutFd >= 0 ? stdoutFd : null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        if (extraFd >= 0)
+            ::dup2(extraFd, 3);
+        execvp(raw[0], raw.data());
+        _exit(127);
+    }
     return pid;
 }
 
@@ -92,6 +101,36 @@ bool rootHasWindowManager(const QString& display)
     return found;
 }
 
+// The window manager names itself on the root before it answers map requests; a window mapped
+// in between is never shown. A probe window that becomes viewable proves it is ready.
+bool windowManagerMapsWindows(const QString& display, int timeoutMs)
+{
+    xcb_connection_t* c = xcb_connect(display.toUtf8().constData(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t probe = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 10, 10, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_map_window(c, probe);
+    xcb_flush(c);
+    QElapsedTimer timer;
+    timer.start();
+    bool viewable = false;
+    while (!viewable && timer.elapsed() < timeoutMs) {
+        auto* reply = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, probe), nullptr);
+        viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(reply);
+        if (!viewable)
+            QThread::msleep(10);
+    }
+    xcb_destroy_window(c, probe);
+    xcb_disconnect(c);
+    return viewable;
+}
+
 std::unique_ptr<XSession> g_session;
 std::unique_ptr<QApplication> g_app;
 int g_argc = 1;
@@ -125,8 +164,6 @@ XSession::~XSession()
 {
     for (auto it = children_.rbegin(); it != children_.rend(); ++it)
         kill(*it);
-    if (busPid_ > 0)
-        ::kill(busPid_, SIGTERM);
 }
 
 void XSession::startServer(const XSessionOptions& options)
@@ -162,17 +199,21 @@ void XSession::startWindowManager()
     timer.start();
     while (!rootHasWindowManager(display_) && timer.elapsed() < 10000)
         QThread::msleep(20);
+    windowManagerMapsWindows(display_, 5000);
 }
 
 void XSession::startBus()
 {
-    const ToolResult r = runTool({"dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"});
-    const QList<QByteArray> lines = r.output.split('\n');
-    if (lines.size() >= 2) {
-        dbusAddress_ = QString::fromUtf8(lines[0].trimmed());
-        busPid_ = lines[1].trimmed().toInt();
-        qputenv("DBUS_SESSION_BUS_ADDRESS", dbusAddress_.toUtf8());
-    }
+    int fds[2];
+    if (pipe(fds) != 0)
+        throw std::runtime_error("pipe");
+    children_.push_back(spawnWithFd({"dbus-daemon", "--session", "--nofork", "--print-address=1"}, fds[1], -1));
+    ::close(fds[1]);
+    dbusAddress_ = QString::fromUtf8(readAll(fds[0], 10000).trimmed());
+    ::close(fds[0]);
+    if (dbusAddress_.isEmpty())
+        throw std::runtime_error("dbus-daemon did not report an address");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", dbusAddress_.toUtf8());
 }
 
 pid_t XSession::spawn(const QStringList& argv)
@@ -225,6 +266,12 @@ QApplication& startXApplication(const XSessionOptions& options)
         QApplication::setQuitOnLastWindowClosed(false);
     }
     return *g_app;
+}
+
+void stopXApplication()
+{
+    g_app.reset();
+    g_session.reset();
 }
 
 XSession& xSession()

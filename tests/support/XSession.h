@@ -41,7 +41,6 @@ private:
     QString display_;
     QString dbusAddress_;
     std::vector<pid_t> children_;
-    pid_t busPid_ = 0;
 };
 
 struct ToolResult {
@@ -57,6 +56,8 @@ ToolResult runTool(const QStringList& argv, int timeoutMs = 10000);
 // Each display test runs in its own process under CTest, so one set of options per process.
 QApplication& startXApplication(const XSessionOptions& options = {});
 XSession& xSession();
+// Ends the application, then the session; called by the display tests' main.
+void stopXApplication();
 
 // Processes events until the predicate holds or the time runs out; returns the predicate.
 bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 5000);

@@ -1,0 +1,34 @@
+#include "app/store/ActiveScreen.h"
+
+#include "platform/screens/Monitors.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace kivano {
+
+ActiveScreen& ActiveScreen::shared()
+{
+    static ActiveScreen instance;
+    return instance;
+}
+
+QScreen* ActiveScreen::screen() const
+{
+    if (number_) {
+        if (QScreen* match = Monitors::screen(*number_))
+            return match;
+    }
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        return primary;
+    const auto screens = QGuiApplication::screens();
+    return screens.isEmpty() ? nullptr : screens.first();
+}
+
+void ActiveScreen::noteActiveScreen()
+{
+    if (const auto number = Monitors::displayUnderPointer())
+        number_ = number;
+}
+
+} // namespace kivano

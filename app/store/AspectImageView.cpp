@@ -1,0 +1,55 @@
+#include "app/store/AspectImageView.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace kivano {
+
+AspectImageView::AspectImageView(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void AspectImageView::setImage(const QImage& image)
+{
+    image_ = image;
+    scaled_ = QPixmap();
+    update();
+}
+
+void AspectImageView::setGravity(Gravity gravity)
+{
+    gravity_ = gravity;
+    scaled_ = QPixmap();
+    update();
+}
+
+QRect AspectImageView::targetRect() const
+{
+    if (gravity_ == Gravity::resize || image_.isNull())
+        return rect();
+    const QSize fitted = image_.size().scaled(
+        size(), gravity_ == Gravity::resizeAspect ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
+    return QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+}
+
+void AspectImageView::paintEvent(QPaintEvent*)
+{
+    if (image_.isNull())
+        return;
+    const QRect target = targetRect();
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels(int(std::lround(target.width() * ratio)), int(std::lround(target.height() * ratio)));
+    if (pixels.isEmpty())
+        return;
+    if (scaled_.size() != pixels || scaled_.devicePixelRatio() != ratio) {
+        scaled_ = QPixmap::fromImage(image_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        scaled_.setDevicePixelRatio(ratio);
+    }
+    QPainter painter(this);
+    painter.setClipRect(rect());
+    painter.drawPixmap(target.topLeft(), scaled_);
+}
+
+} // namespace kivano

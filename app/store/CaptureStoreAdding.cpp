@@ -1,0 +1,212 @@
+#include "app/store/CaptureStore.h"
+
+#include "platform/files/SafeFile.h"
+#include "platform/imageio/ImageSource.h"
+#include "platform/log/Log.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMimeData>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kivano {
+
+namespace {
+
+const QString k2x = QStringLiteral("@2x");
+
+// The name without its last extension; a leading dot starts no extension.
+QString withoutExtension(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
+}
+
+QString with2x(const QString& baseName, qint64 scale)
+{
+    return scale == 2 && !baseName.endsWith(k2x) ? baseName + k2x : baseName;
+}
+
+// Scale of data and of files written by the program itself: any double-resolution mark counts.
+qint64 writtenScale(const ImageInfo& info)
+{
+    return info.dpi && *info.dpi >= 143.0 ? 2 : 1;
+}
+
+std::pair<qint64, qint64> displayedSize(const ImageInfo& info)
+{
+    return ImageImport::displaySize(info.pixelWidth, info.pixelHeight, info.orientation);
+}
+
+} // namespace
+
+CaptureItem CaptureStore::newRecord(const QString& fileName, const Date& createdAt, std::pair<qint64, qint64> pixelSize,
+                                    qint64 scale, const std::optional<QString>& sourceApp)
+{
+    CaptureItem item;
+    item.id = environment_.makeId();
+    item.fileName = fileName;
+    item.createdAt = createdAt;
+    item.pixelWidth = pixelSize.first;
+    item.pixelHeight = pixelSize.second;
+    item.scale = scale;
+    item.isOnStack = true;
+    item.stackedAt = createdAt;
+    item.sourceApp = sourceApp;
+    return item;
+}
+
+std::optional<CaptureItem> CaptureStore::add(const QString& fileAt, const std::optional<QString>& sourceApp)
+{
+    const QFileInfo file(fileAt);
+    if (QDir::cleanPath(file.absolutePath()) != QDir::cleanPath(capturesDirectory()))
+        return std::nullopt;
+    const auto source = ImageSource::open(fileAt);
+    if (!source)
+        return std::nullopt;
+    const qint64 scale = writtenScale(source->info());
+    QString name = file.fileName();
+    const QString baseName = withoutExtension(name);
+    if (scale == 2 && !baseName.endsWith(k2x)) {
+        const QString ext = name.mid(baseName.size() + 1);
+        const QString target = uniqueURL(capturesDirectory(), baseName + k2x, ext);
+        if (SafeFile::moveNoReplace(fileAt, target) == SafeFile::MoveResult::moved)
+            name = QFileInfo(target).fileName();
+    }
+    const QDateTime now = this->now();
+    const CaptureItem item = newRecord(name, Date::fromDateTime(now), displayedSize(source->info()), scale, sourceApp);
+    items_.append(item);
+    save();
+    postStoreDidChange();
+    return item;
+}
+
+Expected<CaptureItem, ImageImport::Failure> CaptureStore::importFile(const QString& path,
+                                                                     const std::optional<QString>& sourceApp,
+                                                                     bool keepsNames)
+{
+    using Failure = ImageImport::Failure;
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    struct stat status {};
+    if (resolved.isEmpty() || ::stat(QFile::encodeName(resolved).constData(), &status) != 0)
+        return unexpected(Failure::unreadable);
+    // Only regular files: reading a FIFO or a device would hang the GUI thread.
+    if (!S_ISREG(status.st_mode))
+        return unexpected(Failure::unsupported);
+    if (::access(QFile::encodeName(resolved).constData(), R_OK) != 0)
+        return unexpected(Failure::unreadable);
+    if (ImageImport::exceedsSizeLimit(status.st_size))
+        return unexpected(Failure::tooLarge);
+    const auto source = ImageSource::open(resolved);
+    if (!source || source->info().pixelWidth < 1 || source->info().pixelHeight < 1)
+        return unexpected(Failure::unsupported);
+    const auto ext = ImageImport::storedExtension(source->info().type, QFileInfo(resolved).suffix());
+    if (!ext)
+        return unexpected(Failure::unsupported);
+
+    const qint64 scale = ImageImport::fileScale(source->info().dpi);
+    const QDateTime now = this->now();
+    const auto kept = keepsNames ? ImageImport::storedBaseName(withoutExtension(QFileInfo(path).fileName()))
+                                 : std::nullopt;
+    const QString baseName = with2x(kept.value_or(fileDateText(now)), scale);
+    const QString destination = uniqueURL(capturesDirectory(), baseName, *ext);
+    const CaptureItem item = newRecord(QFileInfo(destination).fileName(), Date::fromDateTime(now),
+                                       displayedSize(source->info()), scale, sourceApp);
+    if (!indexWritable())
+        return unexpected(Failure::storeFailed);
+    if (const auto error = CaptureIndex::add(item, resolved, destination, indexURL(), items_, environment_.indexFileOps)) {
+        if (error->kind == CaptureIndex::Error::Kind::tooLarge)
+            return unexpected(Failure::tooLarge);
+        if (error->kind == CaptureIndex::Error::Kind::notRegularFile)
+            return unexpected(Failure::unsupported);
+        qCCritical(Log::capture).noquote() << "importing an image failed:" << error->description;
+        return unexpected(Failure::storeFailed);
+    }
+    items_.append(item);
+    postStoreDidChange();
+    return item;
+}
+
+std::optional<CaptureIndex::Error> CaptureStore::addThroughIndex(const CaptureItem& item, const QByteArray& data)
+{
+    if (!indexWritable())
+        return CaptureIndex::Error{CaptureIndex::Error::Kind::fileSystem, QStringLiteral("the damaged index is in the way")};
+    return CaptureIndex::add(item, data, fileURL(item), indexURL(), items_, environment_.indexFileOps);
+}
+
+Expected<CaptureItem, CaptureStore::AddError> CaptureStore::addImageData(const QByteArray& data, const QString& ext,
+                                                                         const std::optional<QString>& sourceApp)
+{
+    const auto source = ImageSource::fromData(data);
+    if (!source)
+        return unexpected(Clipboard::InputError::invalidImage);
+    // The extension comes from the caller's data type; it must not make a path of the name.
+    if (!SafeFile::isPlainFileName(QStringLiteral("a.") + ext))
+        return unexpected(Clipboard::InputError::unsupported);
+    const qint64 scale = writtenScale(source->info());
+    const QDateTime now = this->now();
+    const bool textual = ext == QLatin1String("txt") || ext == QLatin1String("webloc");
+    const QString baseName = textual ? fileDateText(now) : with2x(fileDateText(now), scale);
+    const QString destination = uniqueURL(capturesDirectory(), baseName, ext);
+    const CaptureItem item = newRecord(QFileInfo(destination).fileName(), Date::fromDateTime(now),
+                                       displayedSize(source->info()), scale, sourceApp);
+    if (const auto error = addThroughIndex(item, data))
+        return unexpected(FileError{error->description});
+    items_.append(item);
+    postStoreDidChange();
+    return item;
+}
+
+Expected<CaptureItem, CaptureStore::AddError> CaptureStore::addFromPasteboard(const QMimeData& pasteboard)
+{
+    const auto input = Clipboard::read(pasteboard);
+    if (!input)
+        return std::visit([](auto error) -> Expected<CaptureItem, AddError> { return unexpected(AddError(error)); },
+                          input.error());
+    const QString sourceApp = QCoreApplication::translate("CaptureStore", "클립보드");
+    if (const auto* files = std::get_if<Clipboard::Files>(&*input))
+        return addFiles(files->urls, sourceApp);
+    if (const auto* image = std::get_if<Clipboard::Image>(&*input))
+        return addImageData(image->png, image->fileExtension, sourceApp);
+    return addContent(std::get<ClipboardContent>(*input), sourceApp);
+}
+
+Expected<CaptureItem, CaptureStore::AddError> CaptureStore::addFiles(const QList<QUrl>& files, const QString& sourceApp)
+{
+    for (const QUrl& url : files) {
+        auto imported = importFile(url.toLocalFile(), sourceApp, false);
+        if (imported)
+            return *imported;
+        if (imported.error() != ImageImport::Failure::unsupported)
+            return unexpected(imported.error());
+    }
+    return unexpected(Clipboard::InputError::unsupported);
+}
+
+Expected<CaptureItem, CaptureStore::AddError> CaptureStore::addContent(const ClipboardContent& content,
+                                                                       const QString& sourceApp)
+{
+    const auto data = content.encoded();
+    if (!data)
+        return unexpected(data.error());
+    const QDateTime now = this->now();
+    const QString destination = uniqueURL(capturesDirectory(), fileDateText(now), content.fileExtension());
+    const CaptureItem item = newRecord(QFileInfo(destination).fileName(), Date::fromDateTime(now), {640, 360}, 2, sourceApp);
+    if (const auto error = addThroughIndex(item, *data))
+        return unexpected(FileError{error->description});
+    items_.append(item);
+    postStoreDidChange();
+    return item;
+}
+
+void CaptureStore::append(const CaptureItem& item)
+{
+    items_.append(item);
+    save();
+    postStoreDidChange();
+}
+
+} // namespace kivano

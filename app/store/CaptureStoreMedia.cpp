@@ -1,0 +1,164 @@
+#include "app/store/CaptureStore.h"
+
+#include "core/ImageImport.h"
+#include "platform/files/SafeCopy.h"
+#include "platform/files/SafeFile.h"
+#include "platform/imageio/EditedImageEncoder.h"
+#include "platform/imageio/ImageSource.h"
+#include "platform/notifications/NotificationCenter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+namespace kivano {
+
+namespace {
+
+// Whole-number part of a size from the trim editor; a value that is not a finite number in
+// range keeps the field as it was.
+qint64 wholePixels(double value, qint64 current)
+{
+    return std::isfinite(value) && std::abs(value) < 9.0e15 ? qint64(std::trunc(value)) : current;
+}
+
+// What the files looked like before a media replacement, to put back when it fails.
+struct RollBack {
+    QString documentPath;
+    std::optional<QByteArray> document;
+    QString copiedOriginal;
+
+    void run() const
+    {
+        if (document)
+            SafeFile::atomicWrite(documentPath, *document);
+        else
+            QFile::remove(documentPath);
+        if (!copiedOriginal.isEmpty())
+            QFile::remove(copiedOriginal);
+    }
+};
+
+std::optional<QByteArray> readIfPresent(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+} // namespace
+
+bool CaptureStore::canTrim(const CaptureItem& item) const
+{
+    switch (item.kind()) {
+    case CaptureItem::Kind::video: return true;
+    case CaptureItem::Kind::gif: return QFileInfo::exists(sidecarURL(originalsDirectory(), item, QStringLiteral("mp4")));
+    default: return false;
+    }
+}
+
+Expected<bool, FileError> CaptureStore::preserveOriginalVideo(const CaptureItem& item)
+{
+    const QString original = sidecarURL(originalsDirectory(), item, QStringLiteral("mp4"));
+    if (item.kind() != CaptureItem::Kind::video || QFileInfo::exists(original) || QFileInfo(original).isSymLink())
+        return false;
+    QString error;
+    const auto result =
+        SafeCopy::copyRegularFile(fileURL(item), original, std::numeric_limits<qint64>::max() - 1, &error);
+    if (result != SafeCopy::Result::copied)
+        return unexpected(FileError{QStringLiteral("cannot keep the original video: ") + error});
+    return true;
+}
+
+std::optional<CaptureStore::MediaError> CaptureStore::replaceMedia(const QUuid& id, const QString& newFile,
+                                                                   const nlohmann::json& document, QSizeF pixelSize,
+                                                                   qint64 scale, double duration,
+                                                                   const std::optional<QImage>& poster)
+{
+    auto found = std::find_if(items_.begin(), items_.end(), [&](const CaptureItem& item) { return item.id == id; });
+    if (found == items_.end())
+        return StoreError::itemMissing;
+    const CaptureItem before = *found;
+    RollBack rollBack{sidecarURL(annotationsDirectory(), before, QStringLiteral("json"))};
+    rollBack.document = readIfPresent(rollBack.documentPath);
+
+    const auto kept = preserveOriginalVideo(before);
+    if (!kept)
+        return kept.error();
+    if (*kept)
+        rollBack.copiedOriginal = sidecarURL(originalsDirectory(), before, QStringLiteral("mp4"));
+
+    if (!SafeFile::atomicWrite(rollBack.documentPath, QByteArray::fromStdString(document.dump()))) {
+        rollBack.run();
+        return FileError{QStringLiteral("cannot write the trim document")};
+    }
+
+    const QFileInfo current(fileURL(before));
+    const QString newExt = QFileInfo(newFile).suffix();
+    QString target = current.filePath();
+    bool placed = false;
+    if (newExt.toLower() == current.suffix().toLower()) {
+        // Replacing the capture file is the intent here.
+        placed = std::rename(QFile::encodeName(newFile).constData(), QFile::encodeName(target).constData()) == 0;
+    } else {
+        target = uniqueURL(capturesDirectory(), current.completeBaseName(), newExt);
+        placed = SafeFile::moveNoReplace(newFile, target) == SafeFile::MoveResult::moved;
+    }
+    if (!placed) {
+        rollBack.run();
+        return FileError{QStringLiteral("cannot put the new media in place")};
+    }
+
+    found->fileName = QFileInfo(target).fileName();
+    found->pixelWidth = wholePixels(pixelSize.width(), found->pixelWidth);
+    found->pixelHeight = wholePixels(pixelSize.height(), found->pixelHeight);
+    found->scale = scale < 2 ? 1 : scale;
+    found->duration = duration;
+    const auto sourceScale = document.find("sourceScale");
+    found->originalScale = sourceScale != document.end() && sourceScale->is_number_integer()
+        ? std::optional<qint64>(sourceScale->get<qint64>())
+        : std::nullopt;
+    found->revision = found->revision.value_or(0) + 1;
+    const QString newName = found->fileName;
+
+    const QString posterPath = sidecarURL(postersDirectory(), before, QStringLiteral("png"));
+    if (poster)
+        EditedImageEncoder::write(*poster, posterPath, ImageImport::Types::png, 1);
+    else
+        QFile::remove(posterPath);
+    dropThumbnail(id);
+    if (save() && newName != before.fileName)
+        QFile::remove(current.filePath());
+    postStoreDidChange();
+    postItemDidUpdate(id);
+    return std::nullopt;
+}
+
+void CaptureStore::itemDidChangeImage(const QUuid& id)
+{
+    auto found = std::find_if(items_.begin(), items_.end(), [&](const CaptureItem& item) { return item.id == id; });
+    if (found == items_.end())
+        return;
+    if (const auto source = ImageSource::open(fileURL(*found))) {
+        if (source->info().pixelWidth > 0)
+            found->pixelWidth = source->info().pixelWidth;
+        if (source->info().pixelHeight > 0)
+            found->pixelHeight = source->info().pixelHeight;
+    }
+    found->revision = found->revision.value_or(0) + 1;
+    dropThumbnail(id);
+    save();
+    postStoreDidChange();
+    postItemDidUpdate(id);
+}
+
+void CaptureStore::postItemDidUpdate(const QUuid& id)
+{
+    notifications().post(Notifications::storeItemDidUpdate, this, {{QStringLiteral("id"), QVariant::fromValue(id)}});
+}
+
+} // namespace kivano

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace kivano::RegularFile {
+
+// Opens a regular file for reading without ever blocking: a FIFO or a device named like a
+// capture must not hang the GUI thread. Returns the descriptor, or -1 (errno set) for anything
+// else. The check is made on the opened file, so a swap after a check cannot slip through.
+int openForReading(const QString& path);
+
+// At most maxBytes + 1 bytes of a regular file (one more than allowed shows the file is too
+// large); none when it is not a readable regular file.
+std::optional<QByteArray> read(const QString& path, qint64 maxBytes);
+
+} // namespace kivano::RegularFile

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/ClipboardContent.h"
+#include "core/Expected.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QUrl>
+#include <optional>
+#include <variant>
+
+class QClipboard;
+class QMimeData;
+
+namespace kivano::Clipboard {
+
+enum class InputError { unsupported, invalidImage };
+
+struct Files {
+    QList<QUrl> urls;
+};
+struct Image {
+    QByteArray png;
+    QString fileExtension = QStringLiteral("png");
+};
+// What a clipboard offer holds, in the order of preference.
+using Input = std::variant<Files, Image, ClipboardContent>;
+using ReadError = std::variant<InputError, ClipboardContent::ContentError>;
+
+// Files, else an image, else a web address, else plain text. An offer that a password manager
+// marks as secret is never taken.
+Expected<Input, ReadError> read(const QMimeData& offer);
+// The local file URLs of an offer; empty when there are none.
+QList<QUrl> fileURLs(const QMimeData& offer);
+// The first image of the offer as PNG data; none when it holds no image type.
+Expected<std::optional<QByteArray>, InputError> imagePNG(const QMimeData& offer);
+
+// The clipboard programs copy to and paste from (X11 CLIPBOARD).
+QClipboard& general();
+// File URLs, as file managers copy them.
+void copyFiles(const QList<QUrl>& urls, QClipboard& clipboard = general());
+// One image file: its URL and its bytes under their own image type (PNG when unknown).
+void copyImageFile(const QUrl& url, const QByteArray& bytes, QClipboard& clipboard = general());
+// Text as plain text; a link as plain text and as a URL. Whether the clipboard took it.
+bool copyContent(const ClipboardContent& content, QClipboard& clipboard = general());
+
+} // namespace kivano::Clipboard

@@ -1,0 +1,68 @@
+#include "platform/x11/X11.h"
+
+#include <QGuiApplication>
+#include <QHash>
+
+#include <cstdlib>
+
+namespace kivano::X11 {
+
+xcb_connection_t* connection()
+{
+    auto* app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return app ? app->connection() : nullptr;
+}
+
+xcb_window_t rootWindow()
+{
+    xcb_connection_t* c = connection();
+    return c ? xcb_setup_roots_iterator(xcb_get_setup(c)).data->root : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+xcb_atom_t atom(const char* name)
+{
+    static QHash<QByteArray, xcb_atom_t> known;
+    xcb_connection_t* c = connection();
+    if (!c)
+        return XCB_ATOM_NONE;
+    if (const auto it = known.constFind(name); it != known.constEnd())
+        return *it;
+    auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr);
+    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    if (result != XCB_ATOM_NONE)
+        known.insert(name, result);
+    return result;
+}
+
+QString atomName(xcb_connection_t* c, xcb_atom_t atom)
+{
+    auto* reply = xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr);
+    if (!reply)
+        return {};
+    const QString name = QString::fromUtf8(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply));
+    std::free(reply);
+    return name;
+}
+
+std::optional<quint32> cardinalProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+{
+    xcb_connection_t* c = connection();
+    if (!c || window == XCB_WINDOW_NONE || property == XCB_ATOM_NONE)
+        return std::nullopt;
+    auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1), nullptr);
+    std::optional<quint32> value;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+        value = *static_cast<const quint32*>(xcb_get_property_value(reply));
+    std::free(reply);
+    return value;
+}
+
+bool hasWindowManager()
+{
+    const xcb_atom_t check = atom("_NET_SUPPORTING_WM_CHECK");
+    const auto child = cardinalProperty(rootWindow(), check, XCB_ATOM_WINDOW);
+    return child && *child != XCB_WINDOW_NONE && cardinalProperty(*child, check, XCB_ATOM_WINDOW) == child;
+}
+
+} // namespace kivano::X11

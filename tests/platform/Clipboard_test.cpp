@@ -1,0 +1,143 @@
+#include "core/ImageInfo.h"
+#include "platform/pasteboard/Clipboard.h"
+#include "support/ImageFiles.h"
+
+#include <QClipboard>
+#include <QMimeData>
+#include <gtest/gtest.h>
+
+using namespace kivano;
+using kivano::test::encoded;
+using kivano::test::solidImage;
+using ContentError = ClipboardContent::ContentError;
+
+namespace {
+
+template <typename T>
+const T* as(const Expected<Clipboard::Input, Clipboard::ReadError>& result)
+{
+    return result ? std::get_if<T>(&*result) : nullptr;
+}
+
+bool failsWith(const Expected<Clipboard::Input, Clipboard::ReadError>& result, Clipboard::ReadError error)
+{
+    return !result && result.error() == error;
+}
+
+} // namespace
+
+TEST(ClipboardRead, FilesComeFirstAndTheirIconIsNotRead)
+{
+    QMimeData offer;
+    offer.setUrls({QUrl::fromLocalFile("/home/u/a.png"), QUrl("https://example.com"), QUrl::fromLocalFile("/b.txt")});
+    offer.setData("image/png", "not even decodable");
+    const auto result1 = Clipboard::read(offer);
+    const auto* files = as<Clipboard::Files>(result1);
+    ASSERT_TRUE(files);
+    EXPECT_EQ(files->urls, QList<QUrl>({QUrl::fromLocalFile("/home/u/a.png"), QUrl::fromLocalFile("/b.txt")}));
+}
+
+TEST(ClipboardRead, ImageIsReEncodedAsPng)
+{
+    QMimeData offer;
+    offer.setData("image/jpeg", encoded(solidImage({12, 7}), "jpeg"));
+    offer.setText("caption");
+    const auto result2 = Clipboard::read(offer);
+    const auto* image = as<Clipboard::Image>(result2);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->fileExtension, "png");
+    const auto info = ImageInfo::probe(image->png);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->type, "public.png");
+    EXPECT_EQ(info->pixelWidth, 12);
+}
+
+TEST(ClipboardRead, UndecodableImageStopsReading)
+{
+    QMimeData offer;
+    offer.setData("image/png", "garbage");
+    offer.setText("text that is never tried");
+    EXPECT_TRUE(failsWith(Clipboard::read(offer), Clipboard::InputError::invalidImage));
+}
+
+TEST(ClipboardRead, WebPageUrlWithTitleIsALink)
+{
+    QMimeData offer;
+    offer.setData("text/uri-list", "https://example.com/page\r\n");
+    offer.setText("Example page title");
+    const auto result3 = Clipboard::read(offer);
+    const auto* content = as<ClipboardContent>(result3);
+    ASSERT_TRUE(content);
+    EXPECT_EQ(*content, ClipboardContent::link("https://example.com/page"));
+
+    QMimeData mozilla;
+    const QString moz = "https://example.org/x\nTitle";
+    mozilla.setData("text/x-moz-url", QByteArray(reinterpret_cast<const char*>(moz.utf16()), moz.size() * 2));
+    const auto result4 = Clipboard::read(mozilla);
+    const auto* link = as<ClipboardContent>(result4);
+    ASSERT_TRUE(link);
+    EXPECT_EQ(*link, ClipboardContent::link("https://example.org/x"));
+}
+
+TEST(ClipboardRead, UrlWithoutSchemeGivesWayToPlainText)
+{
+    QMimeData offer;
+    offer.setData("text/uri-list", "example.com/page\r\n");
+    offer.setText("  plain words  ");
+    const auto result5 = Clipboard::read(offer);
+    const auto* content = as<ClipboardContent>(result5);
+    ASSERT_TRUE(content);
+    EXPECT_EQ(*content, ClipboardContent::text("  plain words  "));
+}
+
+TEST(ClipboardRead, ErrorsOfEmptyPrivateBlankAndLargeOffers)
+{
+    QMimeData empty;
+    EXPECT_TRUE(failsWith(Clipboard::read(empty), ContentError::empty));
+    QMimeData privateType;
+    privateType.setData("application/x-some-app-private", "data");
+    EXPECT_TRUE(failsWith(Clipboard::read(privateType), Clipboard::InputError::unsupported));
+    QMimeData blank;
+    blank.setText(" \n ");
+    EXPECT_TRUE(failsWith(Clipboard::read(blank), ContentError::empty));
+    QMimeData large;
+    large.setText(QString(int(ClipboardContent::maximumBytes) + 1, QLatin1Char('a')));
+    EXPECT_TRUE(failsWith(Clipboard::read(large), ContentError::tooLarge));
+}
+
+TEST(ClipboardRead, PasswordManagerSecretIsNeverTaken)
+{
+    QMimeData offer;
+    offer.setText("hunter2");
+    offer.setData("x-kde-passwordManagerHint", "secret");
+    EXPECT_TRUE(failsWith(Clipboard::read(offer), Clipboard::InputError::unsupported));
+    offer.setData("x-kde-passwordManagerHint", "other");
+    const auto allowed = Clipboard::read(offer);
+    EXPECT_TRUE(as<ClipboardContent>(allowed));
+}
+
+TEST(ClipboardWrite, LinkCarriesTextAndUrlTextOnlyText)
+{
+    ASSERT_TRUE(Clipboard::copyContent(ClipboardContent::link("https://example.com/a")));
+    const QMimeData* link = Clipboard::general().mimeData();
+    EXPECT_EQ(link->text(), "https://example.com/a");
+    EXPECT_EQ(link->urls(), QList<QUrl>{QUrl("https://example.com/a")});
+
+    ASSERT_TRUE(Clipboard::copyContent(ClipboardContent::text("words")));
+    const QMimeData* text = Clipboard::general().mimeData();
+    EXPECT_EQ(text->text(), "words");
+    EXPECT_FALSE(text->hasFormat("text/uri-list"));
+}
+
+TEST(ClipboardWrite, ImageFileCarriesUrlAndBytesUnderTheirType)
+{
+    const QByteArray jpeg = encoded(solidImage({3, 3}), "jpeg");
+    Clipboard::copyImageFile(QUrl::fromLocalFile("/captures/a.jpg"), jpeg);
+    const QMimeData* data = Clipboard::general().mimeData();
+    EXPECT_EQ(data->urls(), QList<QUrl>{QUrl::fromLocalFile("/captures/a.jpg")});
+    EXPECT_EQ(data->data("image/jpeg"), jpeg);
+    EXPECT_EQ(data->data("x-special/gnome-copied-files"), "copy\nfile:///captures/a.jpg");
+
+    Clipboard::copyImageFile(QUrl::fromLocalFile("/captures/b.png"), "unknown bytes");
+    EXPECT_EQ(Clipboard::general().mimeData()->data("image/png"), "unknown bytes");
+}

@@ -1,0 +1,61 @@
+#include "platform/files/RegularFile.h"
+#include "platform/files/SafeCopy.h"
+#include "support/ImageFiles.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace kivano;
+using kivano::test::readFile;
+using kivano::test::writeFile;
+
+TEST(SafeCopy, CopiesUpToAndIncludingTheCap)
+{
+    QTemporaryDir dir;
+    const QByteArray data(4096, 'x');
+    writeFile(dir.filePath("source"), data);
+    EXPECT_EQ(SafeCopy::copyRegularFile(dir.filePath("source"), dir.filePath("exact"), 4096), SafeCopy::Result::copied);
+    EXPECT_EQ(readFile(dir.filePath("exact")), data);
+    EXPECT_EQ(QFileInfo(dir.filePath("exact")).permissions() & 0x0077, 0); // owner only
+
+    // One byte over the cap, wherever it comes from: nothing is left behind.
+    EXPECT_EQ(SafeCopy::copyRegularFile(dir.filePath("source"), dir.filePath("over"), 4095), SafeCopy::Result::tooLarge);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("over")));
+}
+
+TEST(SafeCopy, NeverReplacesTheTarget)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("source"), "new");
+    writeFile(dir.filePath("target"), "old");
+    EXPECT_EQ(SafeCopy::copyRegularFile(dir.filePath("source"), dir.filePath("target"), 100), SafeCopy::Result::failed);
+    EXPECT_EQ(readFile(dir.filePath("target")), "old");
+}
+
+TEST(SafeCopy, RefusesFifosDevicesAndFoldersWithoutBlocking)
+{
+    QTemporaryDir dir;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600), 0);
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString& source : {dir.filePath("fifo"), QStringLiteral("/dev/zero"), dir.path()}) {
+        EXPECT_EQ(SafeCopy::copyRegularFile(source, dir.filePath("copy"), 100), SafeCopy::Result::notRegularFile)
+            << source.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("copy")));
+        EXPECT_FALSE(RegularFile::read(source, 10));
+    }
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_EQ(SafeCopy::copyRegularFile(dir.filePath("missing"), dir.filePath("copy"), 100), SafeCopy::Result::failed);
+}
+
+TEST(RegularFile, ReadsOneBytePastTheLimitAtMost)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("f"), "0123456789");
+    EXPECT_EQ(RegularFile::read(dir.filePath("f"), 100), QByteArray("0123456789"));
+    EXPECT_EQ(RegularFile::read(dir.filePath("f"), 4), QByteArray("01234"));
+}

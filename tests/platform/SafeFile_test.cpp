@@ -1,0 +1,78 @@
+#include "platform/files/PrivateTemp.h"
+#include "platform/files/SafeFile.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace SafeFile = kivano::SafeFile;
+
+namespace {
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+unsigned mode(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+} // namespace
+
+TEST(SafeFile, PlainFileNames)
+{
+    const struct {
+        QString name;
+        bool plain;
+    } cases[] = {
+        {"shot.png", true},  {"Kivano 2026-03-05 at 14.07.09@2x.png", true}, {".hidden", true},
+        {"", false},         {".", false},  {"..", false},   {"a/b.png", false},
+        {"/etc/passwd", false}, {QString("a") + QChar(0) + "b", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SafeFile::isPlainFileName(c.name), c.plain) << c.name.toStdString();
+}
+
+TEST(SafeFile, MoveNeverReplacesTheTarget)
+{
+    kivano::test::TempHome home;
+    const QString a = home.path() + "/a", b = home.path() + "/b";
+    ASSERT_TRUE(SafeFile::atomicWrite(a, "new"));
+    ASSERT_TRUE(SafeFile::atomicWrite(b, "user's file"));
+    EXPECT_EQ(SafeFile::moveNoReplace(a, b), SafeFile::MoveResult::targetExists);
+    EXPECT_EQ(contents(b), "user's file");
+    EXPECT_EQ(contents(a), "new");
+    EXPECT_EQ(SafeFile::moveNoReplace(a, home.path() + "/c"), SafeFile::MoveResult::moved);
+    EXPECT_EQ(SafeFile::moveNoReplace(a, home.path() + "/d"), SafeFile::MoveResult::failed);
+}
+
+TEST(SafeFile, AtomicWriteIsPrivateAndFailsIntoMissingFolder)
+{
+    kivano::test::TempHome home;
+    const QString path = home.path() + "/index.json";
+    ASSERT_TRUE(SafeFile::atomicWrite(path, "[]"));
+    EXPECT_EQ(mode(path), 0600u);
+    ASSERT_TRUE(SafeFile::atomicWrite(path, "[1]"));
+    EXPECT_EQ(contents(path), "[1]");
+    EXPECT_FALSE(SafeFile::atomicWrite(home.path() + "/missing/index.json", "[]"));
+}
+
+TEST(PrivateTemp, FoldersArePrivateAndUnique)
+{
+    kivano::test::TempHome home;
+    const QString base = kivano::PrivateTemp::folder();
+    EXPECT_EQ(base, home.runtimeDir() + "/kivano");
+    EXPECT_EQ(mode(base), 0700u);
+    const QString one = kivano::PrivateTemp::makeFolder("kivano-drop-");
+    const QString two = kivano::PrivateTemp::makeFolder("kivano-drop-");
+    ASSERT_FALSE(one.isEmpty());
+    EXPECT_NE(one, two);
+    EXPECT_TRUE(QFileInfo(one).fileName().startsWith("kivano-drop-"));
+    EXPECT_EQ(mode(one), 0700u);
+}
