@@ -1,0 +1,94 @@
+#include "app/shell/ProcessEntry.h"
+
+#include "app/shell/AppDelegate.h"
+#include "core/DesktopChannel.h"
+#include "platform/bundle/Bundle.h"
+#include "platform/hotkeys/HotKeyCenter.h"
+#include "platform/ipc/InstanceClient.h"
+#include "platform/ipc/InstanceSocket.h"
+#include "platform/log/Log.h"
+#include "platform/process/TerminationSignal.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+#include <cstdio>
+
+namespace kivano::ProcessEntry {
+
+namespace {
+
+QStringList argumentList(int argc, char** argv)
+{
+    QStringList list;
+    for (int i = 1; i < argc; ++i)
+        list.append(QString::fromLocal8Bit(argv[i]));
+    return list;
+}
+
+enum class Handoff { delivered, launch, failed };
+
+// A running copy takes the items (or, with none, a request to reopen) and this process ends.
+Handoff handToRunningCopy(const QStringList& items)
+{
+    const QString socket = InstanceSocket::path(DesktopChannel(Bundle::identifier()).urlScheme());
+    if (socket.isEmpty())
+        return Handoff::launch;
+    const InstanceMessage message = InstanceMessage::fromArguments(items, QDir::currentPath());
+    switch (InstanceClient::send(socket, message)) {
+    case InstanceClient::Result::delivered:
+        return Handoff::delivered;
+    case InstanceClient::Result::noReceiver:
+        return Handoff::launch;
+    case InstanceClient::Result::failed:
+        break;
+    }
+    return Handoff::failed;
+}
+
+} // namespace
+
+Arguments parse(const QStringList& arguments)
+{
+    Arguments result;
+    const qsizetype separator = arguments.indexOf(QStringLiteral("--"));
+    const QStringList options = separator < 0 ? arguments : arguments.first(separator);
+    result.channelUiTest = options.contains(QStringLiteral("--channel-ui-test"));
+    if (separator >= 0)
+        result.items = arguments.sliced(separator + 1);
+    return result;
+}
+
+int run(int argc, char** argv)
+{
+    // Before any thread: every thread inherits the mask, so only the signalfd sees SIGTERM.
+    TerminationSignal::blockInThisThread();
+    const Arguments arguments = parse(argumentList(argc, argv));
+    if (arguments.channelUiTest) {
+        std::fputs("channel-ui-test: DEBUG build required\n", stderr);
+        return 1;
+    }
+    Log::install();
+    switch (handToRunningCopy(arguments.items)) {
+    case Handoff::delivered:
+        return 0;
+    case Handoff::failed:
+        qCCritical(Log::app) << "another copy is running but did not take the request";
+        return 1;
+    case Handoff::launch:
+        break;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setApplicationName(Bundle::name());
+    QApplication::setApplicationVersion(Bundle::shortVersion());
+    AppDelegate delegate(ShellServices::standard(), HotKeyCenter::shared());
+    if (!arguments.items.isEmpty())
+        delegate.openURLs(InstanceMessage::fromArguments(arguments.items, QDir::currentPath()).items);
+    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
+    app.exec();
+    return 0;
+}
+
+} // namespace kivano::ProcessEntry

@@ -1,0 +1,98 @@
+#include "app/shell/ShellServices.h"
+
+#include "app/install/LoginItemPrompts.h"
+#include "app/install/UpdateController.h"
+#include "app/recording/RecordingController.h"
+#include "app/shell/URLCommand.h"
+#include "app/store/CaptureStore.h"
+#include "app/store/Toast.h"
+#include "core/HotkeyAction.h"
+#include "platform/bundle/Bundle.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/log/Log.h"
+
+#include <QDesktopServices>
+
+namespace kivano {
+
+namespace {
+
+UserDefaults& defaults()
+{
+    return UserDefaults::standard();
+}
+
+// Logs a call whose subsystem is not in the program yet.
+std::function<void()> notBuilt(const char* what)
+{
+    return [what] { qCInfo(Log::app) << what << "is not available in this build"; };
+}
+
+} // namespace
+
+HotkeyAssignments ShellServices::assignments() const
+{
+    return HotkeyActions::assignments(customHotkeys(), channel, hotkeyPreset());
+}
+
+ShellServices ShellServices::standard()
+{
+    ShellServices s;
+    s.channel = DesktopChannel(Bundle::identifier());
+
+    s.noteLoginItemLaunch = &LoginItemPrompts::noteLaunch;
+    s.offerInstallMove = [] { return false; };
+    // Builds from source send no usage statistics.
+    s.startTelemetry = [] {};
+    s.endTelemetry = [] {};
+    s.makeUpdates = &UpdateController::make;
+    s.welcome = &LoginItemPrompts::welcome;
+    s.countLaunch = &LoginItemPrompts::countLaunch;
+
+    s.claimSingleInstance = [] {};
+    s.historyDays = [] {
+        const auto stored = defaults().object(QStringLiteral("historyDays"));
+        return stored ? defaults().integerFor(QStringLiteral("historyDays")) : qint64(7);
+    };
+    s.customHotkeys = [] { return CustomHotkeys(defaults().dictionaryFor(QStringLiteral("customHotkeys"))); };
+    s.hotkeyPreset = [] { return defaults().stringFor(QStringLiteral("hotkeyPreset")); };
+    s.stackCount = [] { return int(CaptureStore::shared().stackItems().size()); };
+    s.removeTemporaryFiles = [] { CaptureStore::shared().removeTemporaryFiles(); };
+    s.prune = [](int days) { CaptureStore::shared().prune(days); };
+    s.restoreLastClosed = [] { return CaptureStore::shared().restoreLastClosed(); };
+    s.closeAll = [] { CaptureStore::shared().closeAll(); };
+    s.openCapturesFolder = [] {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(CaptureStore::shared().capturesDirectory()));
+    };
+    s.startTrackingOtherApps = notBuilt("focus tracking");
+    s.yieldIfActiveWithoutWindows = [] {};
+    s.toast = &Toast::show;
+
+    s.screenRecordingGranted = [] { return true; };
+    s.capture = [](CaptureMode) { notBuilt("capture service")(); };
+    s.desktopIconsHidden = [] { return false; };
+    s.toggleDesktopIcons = notBuilt("desktop cover");
+
+    s.reloadStack = [](bool) { notBuilt("stack")(); };
+    s.stackHidden = [] { return false; };
+    s.toggleStack = notBuilt("stack");
+    s.performCardAction = [](const KeyCombo&) { return false; };
+    s.openImages = [](const QList<QUrl>&) { notBuilt("image import")(); };
+    s.openImagePanel = notBuilt("image import");
+    s.addClipboard = notBuilt("clipboard import");
+    s.quickLookShowing = [] { return false; };
+    s.removeLinkPreviews = [] {};
+
+    s.recordingPhase = [] { return RecordingController::shared().phase(); };
+    s.beginCountdown = notBuilt("recording");
+    s.togglePause = notBuilt("recording");
+    s.cancelRecording = notBuilt("recording");
+    s.stopRecording = notBuilt("recording");
+
+    s.showHistory = notBuilt("history window");
+    s.showSettings = notBuilt("settings window");
+    s.handleURL = &URLCommand::handle;
+    return s;
+}
+
+} // namespace kivano
