@@ -56,7 +56,8 @@ ToolResult runTool(const QStringList& argv, int timeoutMs = 10000);
 // Each display test runs in its own process under CTest, so one set of options per process.
 QApplication& startXApplication(const XSessionOptions& options = {});
 XSession& xSession();
-// Ends the application, then the session; called by the display tests' main.
+// Ends the application and then the session; called by the test main before returning, since
+// a QApplication left to static destruction crashes and leaves the session's processes behind.
 void stopXApplication();
 
 // Processes events until the predicate holds or the time runs out; returns the predicate.

@@ -136,12 +136,7 @@ TEST_F(CaptureStoreClosing, PruneRemovesOnlyExpiredClosedCaptures)
 
 TEST_F(CaptureStoreClosing, DeleteTrashesCaptureAndKeptVideoRemovesOtherSidecars)
 {
-    writeFile(capturePath("clip.mp4"), "movie");
-    CaptureItem video;
-    video.id = QUuid::createUuid();
-    video.fileName = "clip.mp4";
-    video.createdAt = Date::fromDateTime(clock);
-    store->append(video);
+    const CaptureItem video = appendFile("clip.mp4", "movie");
     const QString kept = store->sidecarURL(store->originalsDirectory(), video, "mp4");
     const QString document = store->sidecarURL(store->annotationsDirectory(), video, "json");
     const QString poster = store->sidecarURL(store->postersDirectory(), video, "png");

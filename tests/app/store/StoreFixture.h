@@ -70,6 +70,21 @@ protected:
         return item.value_or(CaptureItem{});
     }
 
+    // A record appended for a file its maker wrote into the captures folder (a recording, a GIF).
+    CaptureItem appendFile(const QString& name, const QByteArray& content,
+                           const std::function<void(CaptureItem&)>& adjust = {})
+    {
+        writeFile(capturePath(name), content);
+        CaptureItem item;
+        item.id = QUuid::createUuid();
+        item.fileName = name;
+        item.createdAt = Date::fromDateTime(clock);
+        if (adjust)
+            adjust(item);
+        store->append(item);
+        return item;
+    }
+
     TempHome home;
     QString root;
     QDateTime clock = QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9));

@@ -1,0 +1,140 @@
+#include "StoreFixture.h"
+
+#include <nlohmann/json.hpp>
+
+using namespace kivano;
+using namespace kivano::test;
+
+namespace {
+
+nlohmann::json trimDocument(qint64 sourceScale)
+{
+    return {{"start", 1.5}, {"options", {{"format", "mp4"}}}, {"original", {{"format", "mp4"}}}, {"sourceScale", sourceScale}};
+}
+
+} // namespace
+
+class CaptureStoreMedia : public StoreFixture {
+protected:
+    CaptureItem appendMedia(const QString& name)
+    {
+        const CaptureItem item = appendFile(name, "untrimmed movie", [](CaptureItem& item) {
+            item.pixelWidth = 1920;
+            item.pixelHeight = 1080;
+            item.scale = 2;
+            item.duration = 10;
+        });
+        changes = 0;
+        return item;
+    }
+    QString exported(const QString& ext, const QByteArray& content = "trimmed")
+    {
+        const QString path = capturePath(".trim-" + QUuid::createUuid().toString(QUuid::WithoutBraces) + "." + ext);
+        writeFile(path, content);
+        return path;
+    }
+    QString sidecar(const QString& folder, const CaptureItem& item, const QString& ext) const
+    {
+        return store->sidecarURL(folder, item, ext);
+    }
+};
+
+TEST_F(CaptureStoreMedia, CanTrimVideosAndGifsWithTheirMovie)
+{
+    const CaptureItem video = appendMedia("a.mp4");
+    const CaptureItem gif = appendMedia("b.gif");
+    const CaptureItem image = addShot();
+    EXPECT_TRUE(store->canTrim(video));
+    EXPECT_FALSE(store->canTrim(gif));
+    writeFile(sidecar(store->originalsDirectory(), gif, "mp4"), "source movie");
+    EXPECT_TRUE(store->canTrim(gif));
+    EXPECT_FALSE(store->canTrim(image));
+}
+
+TEST_F(CaptureStoreMedia, FirstTrimKeepsTheOriginalOnce)
+{
+    const CaptureItem video = appendMedia("a.mp4");
+    ASSERT_FALSE(store->replaceMedia(video.id, exported("mp4", "first trim"), trimDocument(2), {1280, 720}, 2, 4, std::nullopt));
+    EXPECT_EQ(readFile(sidecar(store->originalsDirectory(), video, "mp4")), "untrimmed movie");
+    EXPECT_EQ(readFile(capturePath("a.mp4")), "first trim");
+    ASSERT_FALSE(store->replaceMedia(video.id, exported("MP4", "second trim"), trimDocument(2), {640, 360}, 2, 2, QImage()));
+    EXPECT_EQ(readFile(sidecar(store->originalsDirectory(), video, "mp4")), "untrimmed movie");
+    EXPECT_EQ(readFile(capturePath("a.mp4")), "second trim");
+    const CaptureItem after = *store->item(video.id);
+    EXPECT_EQ(after.fileName, "a.mp4");
+    EXPECT_EQ(after.revision, 2);
+    EXPECT_EQ(after.pixelWidth, 640);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(updates, QList<QUuid>({video.id, video.id}));
+    EXPECT_EQ(nlohmann::json::parse(readFile(sidecar(store->annotationsDirectory(), video, "json")).toStdString()),
+              trimDocument(2));
+}
+
+TEST_F(CaptureStoreMedia, VideoExportedAsGifTakesANewName)
+{
+    const CaptureItem video = appendMedia("clip.mp4");
+    writeFile(capturePath("clip.gif"), "someone's gif");
+    writeFile(sidecar(store->postersDirectory(), video, "png"), "old poster");
+    ASSERT_FALSE(store->replaceMedia(video.id, exported("gif"), trimDocument(2), {800.7, 450.2}, 0, 3.25, std::nullopt));
+    const CaptureItem after = *store->item(video.id);
+    EXPECT_EQ(after.fileName, "clip (2).gif");
+    EXPECT_EQ(after.pixelWidth, 800);
+    EXPECT_EQ(after.pixelHeight, 450);
+    EXPECT_EQ(after.scale, 1);
+    EXPECT_EQ(after.duration, 3.25);
+    EXPECT_EQ(after.originalScale, 2);
+    EXPECT_EQ(after.revision, 1);
+    EXPECT_FALSE(QFileInfo::exists(capturePath("clip.mp4")));
+    EXPECT_EQ(readFile(capturePath("clip.gif")), "someone's gif");
+    EXPECT_FALSE(QFileInfo::exists(sidecar(store->postersDirectory(), video, "png")));
+    EXPECT_EQ(makeStore()->item(video.id), after);
+}
+
+TEST_F(CaptureStoreMedia, PosterIsWrittenAsPng)
+{
+    const CaptureItem video = appendMedia("clip.mp4");
+    ASSERT_FALSE(store->replaceMedia(video.id, exported("mp4"), trimDocument(1), {64, 32}, 1, 1, solidImage({64, 32})));
+    EXPECT_TRUE(readFile(sidecar(store->postersDirectory(), video, "png")).startsWith("\x89PNG"));
+}
+
+TEST_F(CaptureStoreMedia, FailedReplacementRollsBack)
+{
+    const CaptureItem video = appendMedia("clip.mp4");
+    const CaptureItem documented = appendMedia("other.mp4");
+    writeFile(sidecar(store->annotationsDirectory(), documented, "json"), "{\"earlier\":true}");
+    writeFile(sidecar(store->originalsDirectory(), documented, "mp4"), "kept long ago");
+    const QByteArray index = indexBytes();
+
+    for (const CaptureItem& item : {video, documented}) {
+        const auto error = store->replaceMedia(item.id, capturePath(".trim-missing.mp4"), trimDocument(2), {1, 1}, 1, 1, std::nullopt);
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(std::holds_alternative<FileError>(*error));
+    }
+    EXPECT_FALSE(QFileInfo::exists(sidecar(store->annotationsDirectory(), video, "json")));
+    EXPECT_FALSE(QFileInfo::exists(sidecar(store->originalsDirectory(), video, "mp4")));
+    EXPECT_EQ(readFile(sidecar(store->annotationsDirectory(), documented, "json")), "{\"earlier\":true}");
+    EXPECT_EQ(readFile(sidecar(store->originalsDirectory(), documented, "mp4")), "kept long ago");
+    EXPECT_EQ(*store->item(video.id), video);
+    EXPECT_EQ(indexBytes(), index);
+    EXPECT_EQ(changes, 0);
+
+    const auto missing = store->replaceMedia(QUuid::createUuid(), exported("mp4"), trimDocument(1), {1, 1}, 1, 1, std::nullopt);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(std::get<CaptureStore::StoreError>(*missing), CaptureStore::StoreError::itemMissing);
+}
+
+TEST_F(CaptureStoreMedia, EditedImageUpdatesSizeAndRevision)
+{
+    const CaptureItem shot = addShot();
+    changes = 0;
+    writeFile(capturePath(shot.fileName), encoded(solidImage({300, 200}), "png"));
+    store->itemDidChangeImage(shot.id);
+    const CaptureItem after = *store->item(shot.id);
+    EXPECT_EQ(after.pixelWidth, 300);
+    EXPECT_EQ(after.pixelHeight, 200);
+    EXPECT_EQ(after.revision, 1);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(updates, QList<QUuid>{shot.id});
+    store->itemDidChangeImage(QUuid::createUuid());
+    EXPECT_EQ(changes, 1);
+}
