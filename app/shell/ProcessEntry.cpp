@@ -1,6 +1,8 @@
 #include "app/shell/ProcessEntry.h"
 
 #include "app/shell/AppDelegate.h"
+#include "app/store/LocalizationTable.h"
+#include "app/store/Settings.h"
 #include "core/DesktopChannel.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/hotkeys/HotKeyCenter.h"
@@ -83,6 +85,8 @@ int run(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(Bundle::name());
     QApplication::setApplicationVersion(Bundle::shortVersion());
+    const Settings& settings = Settings::shared();
+    LocalizationTable::install(settings.appLanguage().localizationFor(settings.systemLanguages()));
     AppDelegate delegate(ShellServices::standard(), HotKeyCenter::shared());
     if (!arguments.items.isEmpty())
         delegate.openURLs(InstanceMessage::fromArguments(arguments.items, QDir::currentPath()).items);

@@ -5,10 +5,10 @@
 #include "app/recording/RecordingController.h"
 #include "app/shell/URLCommand.h"
 #include "app/store/CaptureStore.h"
+#include "app/store/Settings.h"
 #include "app/store/Toast.h"
 #include "core/HotkeyAction.h"
 #include "platform/bundle/Bundle.h"
-#include "platform/defaults/UserDefaults.h"
 #include "platform/log/Log.h"
 
 #include <QDesktopServices>
@@ -16,11 +16,6 @@
 namespace kivano {
 
 namespace {
-
-UserDefaults& defaults()
-{
-    return UserDefaults::standard();
-}
 
 // Logs a call whose subsystem is not in the program yet.
 std::function<void()> notBuilt(const char* what)
@@ -50,12 +45,12 @@ ShellServices ShellServices::standard()
     s.countLaunch = &LoginItemPrompts::countLaunch;
 
     s.claimSingleInstance = [] {};
-    s.historyDays = [] {
-        const auto stored = defaults().object(QStringLiteral("historyDays"));
-        return stored ? defaults().integerFor(QStringLiteral("historyDays")) : qint64(7);
+    s.historyDays = [] { return qint64(Settings::shared().historyDays()); };
+    s.customHotkeys = [] { return Settings::shared().customHotkeys(); };
+    s.hotkeyPreset = [] {
+        return std::optional(Settings::shared().hotkeyPreset() == HotkeyPreset::optionShift ? QStringLiteral("optionShift")
+                                                                                           : QStringLiteral("standard"));
     };
-    s.customHotkeys = [] { return CustomHotkeys(defaults().dictionaryFor(QStringLiteral("customHotkeys"))); };
-    s.hotkeyPreset = [] { return defaults().stringFor(QStringLiteral("hotkeyPreset")); };
     s.stackCount = [] { return int(CaptureStore::shared().stackItems().size()); };
     s.removeTemporaryFiles = [] { CaptureStore::shared().removeTemporaryFiles(); };
     s.prune = [](int days) { CaptureStore::shared().prune(days); };

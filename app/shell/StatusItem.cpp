@@ -10,7 +10,6 @@ StatusItem::StatusItem(QMenu& menu, std::function<void(QMenu&)> rebuild, QObject
     : QObject(parent), menu_(menu), rebuild_(std::move(rebuild))
 {
     connect(&menu_, &QMenu::aboutToShow, this, [this] { rebuild_(menu_); });
-    rebuild_(menu_);
     tray_.setContextMenu(&menu_);
     connect(&tray_, &QSystemTrayIcon::activated, this, &StatusItem::activated);
     setState(StatusIcon::State::idle);
