@@ -1,0 +1,9 @@
+#pragma once
+
+namespace kivano::ShutterSound {
+
+// The freedesktop theme's "screen-capture" sound. A capture that follows quickly restarts it
+// from the beginning instead of overlapping it. Silent when no sound can be played. GUI thread.
+void play();
+
+} // namespace kivano::ShutterSound
