@@ -1,6 +1,7 @@
 #include "RunningKivano.h"
 #include "StatusNotifier.h"
 #include "platform/ipc/InstanceSocket.h"
+#include "support/ForeignPeer.h"
 #include "support/QtPrinters.h"
 #include "support/TempHome.h"
 #include "support/XSession.h"
@@ -12,9 +13,6 @@
 #include <QtEndian>
 #include <csignal>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -115,30 +113,8 @@ TEST(ShellProcess, BadPeersAreRefusedAndTheProgramRunsOn)
     EXPECT_TRUE(kivano.waitForLog("instance socket: refused, malformed message"));
 
     if (::getuid() == 0) {
-        // A peer running as another user, let through the folder on purpose.
-        ::chmod(QFile::encodeName(home.path()).constData(), 0711);
-        ::chmod(QFile::encodeName(home.runtimeDir()).constData(), 0711);
-        ::chmod(QFile::encodeName(home.runtimeDir() + "/kivano").constData(), 0711);
-        ::chmod(QFile::encodeName(socket).constData(), 0777);
-        const QByteArray native = QFile::encodeName(socket);
-        const QByteArray body = frame(R"({"v":1,"reopen":true})");
-        const pid_t child = ::fork();
-        if (child == 0) {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-                ::_exit(3);
-            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            qstrncpy(address.sun_path, native.constData(), sizeof address.sun_path);
-            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-                ::_exit(4);
-            ::send(fd, body.constData(), size_t(body.size()), MSG_NOSIGNAL);
-            char ack = 0;
-            ::_exit(::recv(fd, &ack, 1, 0) == 1 ? 1 : 0);
-        }
-        int status = -1;
-        ASSERT_TRUE(waitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }));
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        letOtherUsersThrough({home.path(), home.runtimeDir(), home.runtimeDir() + "/kivano"}, socket);
+        EXPECT_EQ(sendAsOtherUser(socket, frame(R"({"v":1,"reopen":true})")), ForeignPeerResult::unanswered);
         EXPECT_TRUE(kivano.waitForLog("instance socket: refused, peer of another user"));
     }
     EXPECT_EQ(kivano.process().state(), QProcess::Running);

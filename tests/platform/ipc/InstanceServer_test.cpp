@@ -1,6 +1,7 @@
 #include "platform/ipc/InstanceClient.h"
 #include "platform/ipc/InstanceServer.h"
 #include "platform/ipc/InstanceSocket.h"
+#include "support/ForeignPeer.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace kivano;
@@ -201,29 +201,7 @@ TEST_F(ServerFixture, RefusesARealForeignProcess)
     ASSERT_TRUE(server.listen());
     QSignalSpy spy(&server, &InstanceServer::received);
     // Let the other user reach the socket at all; the server's own check must refuse it.
-    ::chmod(QFile::encodeName(home.runtimeDir()).constData(), 0711);
-    ::chmod(QFile::encodeName(home.runtimeDir() + "/kivano").constData(), 0711);
-    ::chmod(QFile::encodeName(path).constData(), 0777);
-    ::chmod(QFile::encodeName(home.path()).constData(), 0711);
-    const QByteArray bytes = frame(R"({"v":1,"reopen":true})");
-    const QByteArray native = QFile::encodeName(path);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(3);
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        qstrncpy(address.sun_path, native.constData(), sizeof address.sun_path);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-            ::_exit(4);
-        ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
-        char ack = 0;
-        ::_exit(::recv(fd, &ack, 1, 0) == 1 ? 1 : 0);
-    }
-    int status = -1;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 5000));
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0); // connected, no answer
+    test::letOtherUsersThrough({home.path(), home.runtimeDir(), home.runtimeDir() + "/kivano"}, path);
+    EXPECT_EQ(test::sendAsOtherUser(path, frame(R"({"v":1,"reopen":true})")), test::ForeignPeerResult::unanswered);
     EXPECT_EQ(spy.count(), 0);
 }
