@@ -81,7 +81,9 @@ int run(int argc, char** argv)
         break;
     }
 
-    QApplication app(argc, argv);
+    // Items handed over are files and URLs, never options for Qt.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(Bundle::name());
     QApplication::setApplicationVersion(Bundle::shortVersion());
