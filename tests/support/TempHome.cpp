@@ -44,8 +44,6 @@ QString TempHome::runtimeDir() const { return dir_.path() + "/run"; }
 
 QString outputFolder(const QString& testName)
 {
-    // CTest hands the test only the first variable of its environment list, so the build
-    // folder is compiled in as well.
     QString base = qEnvironmentVariable("KIVANO_TEST_OUTPUT");
     if (base.isEmpty())
         base = QStringLiteral(KIVANO_TEST_BINARY_DIR "/test-output");

@@ -101,8 +101,9 @@ bool rootHasWindowManager(const QString& display)
     return found;
 }
 
-// The window manager names itself on the root before it answers map requests; a window mapped
-// in between is never shown. A probe window that becomes viewable proves it is ready.
+// The window manager names itself on the root before it answers map requests; a map request
+// sent in between is lost. A probe window that becomes viewable proves it is ready; a lost one
+// is replaced by a fresh probe.
 bool windowManagerMapsWindows(const QString& display, int timeoutMs)
 {
     xcb_connection_t* c = xcb_connect(display.toUtf8().constData(), nullptr);
@@ -111,22 +112,27 @@ bool windowManagerMapsWindows(const QString& display, int timeoutMs)
         return false;
     }
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const xcb_window_t probe = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 10, 10, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-    xcb_map_window(c, probe);
-    xcb_flush(c);
     QElapsedTimer timer;
     timer.start();
     bool viewable = false;
     while (!viewable && timer.elapsed() < timeoutMs) {
-        auto* reply = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, probe), nullptr);
-        viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-        free(reply);
-        if (!viewable)
-            QThread::msleep(10);
+        const xcb_window_t probe = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 10, 10, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(c, probe);
+        xcb_flush(c);
+        QElapsedTimer attempt;
+        attempt.start();
+        while (!viewable && attempt.elapsed() < 250) {
+            auto* reply = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, probe), nullptr);
+            viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+            free(reply);
+            if (!viewable)
+                QThread::msleep(10);
+        }
+        xcb_destroy_window(c, probe);
+        xcb_flush(c);
     }
-    xcb_destroy_window(c, probe);
     xcb_disconnect(c);
     return viewable;
 }

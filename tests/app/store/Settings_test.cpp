@@ -260,8 +260,9 @@ TEST_F(SettingsTest, SettersPostEvenForAnUnchangedValueExceptTheThreeExcluded)
             lastObject = nullptr;
             setter.set(*settings);
             EXPECT_EQ(posts, setter.posts ? 1 : 0) << setter.name << " round " << round;
-            if (setter.posts)
+            if (setter.posts) {
                 EXPECT_EQ(lastObject, settings.get()) << setter.name;
+            }
         }
     }
 }
