@@ -1,18 +1,22 @@
 #include "app/shell/ProcessEntry.h"
 
 #include "app/shell/AppDelegate.h"
+#include "app/store/CaptureStore.h"
 #include "app/store/LocalizationTable.h"
 #include "app/store/Settings.h"
 #include "core/DesktopChannel.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/hotkeys/HotKeyCenter.h"
 #include "platform/ipc/InstanceClient.h"
+#include "platform/instance/InstanceLock.h"
 #include "platform/ipc/InstanceSocket.h"
 #include "platform/log/Log.h"
 #include "platform/process/TerminationSignal.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 
@@ -30,22 +34,33 @@ QStringList argumentList(int argc, char** argv)
 
 enum class Handoff { delivered, launch, failed };
 
+constexpr int kPatienceMs = 2000;
+
 // A running copy takes the items (or, with none, a request to reopen) and this process ends.
+// A copy that holds the lock but does not answer yet (a panel of its launch is up) gets a
+// moment; after that the launch goes on and the single-instance check tells the user.
 Handoff handToRunningCopy(const QStringList& items)
 {
-    const QString socket = InstanceSocket::path(DesktopChannel(Bundle::identifier()).urlScheme());
+    const std::optional<QString> identifier = Bundle::identifier();
+    const QString socket = InstanceSocket::path(DesktopChannel(identifier).urlScheme());
     if (socket.isEmpty())
         return Handoff::launch;
     const InstanceMessage message = InstanceMessage::fromArguments(items, QDir::currentPath());
-    switch (InstanceClient::send(socket, message)) {
-    case InstanceClient::Result::delivered:
-        return Handoff::delivered;
-    case InstanceClient::Result::noReceiver:
-        return Handoff::launch;
-    case InstanceClient::Result::failed:
-        break;
+    const QString storeRoot = CaptureStore::rootDirectory(identifier);
+    QDeadlineTimer patience(kPatienceMs);
+    for (;;) {
+        switch (InstanceClient::send(socket, message)) {
+        case InstanceClient::Result::delivered:
+            return Handoff::delivered;
+        case InstanceClient::Result::failed:
+            return Handoff::failed;
+        case InstanceClient::Result::noReceiver:
+            break;
+        }
+        if (!InstanceLock::holder(storeRoot) || patience.hasExpired())
+            return Handoff::launch;
+        QThread::msleep(100);
     }
-    return Handoff::failed;
 }
 
 } // namespace

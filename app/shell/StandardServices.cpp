@@ -5,7 +5,9 @@
 #include "app/recording/RecordingController.h"
 #include "app/shell/URLCommand.h"
 #include "app/store/CaptureStore.h"
+#include "app/store/FocusRestorer.h"
 #include "app/store/Settings.h"
+#include "app/store/SingleInstance.h"
 #include "app/store/Toast.h"
 #include "core/HotkeyAction.h"
 #include "platform/bundle/Bundle.h"
@@ -44,7 +46,7 @@ ShellServices ShellServices::standard()
     s.welcome = &LoginItemPrompts::welcome;
     s.countLaunch = &LoginItemPrompts::countLaunch;
 
-    s.claimSingleInstance = [] {};
+    s.claimSingleInstance = [] { SingleInstance::claim(Bundle::identifier()); };
     s.historyDays = [] { return qint64(Settings::shared().historyDays()); };
     s.customHotkeys = [] { return Settings::shared().customHotkeys(); };
     s.hotkeyPreset = [] {
@@ -59,8 +61,8 @@ ShellServices ShellServices::standard()
     s.openCapturesFolder = [] {
         QDesktopServices::openUrl(QUrl::fromLocalFile(CaptureStore::shared().capturesDirectory()));
     };
-    s.startTrackingOtherApps = notBuilt("focus tracking");
-    s.yieldIfActiveWithoutWindows = [] {};
+    s.startTrackingOtherApps = [] { FocusRestorer::shared().startTrackingOtherApps(); };
+    s.yieldIfActiveWithoutWindows = [] { FocusRestorer::shared().yieldIfActiveWithoutWindows(); };
     s.toast = &Toast::show;
 
     s.screenRecordingGranted = [] { return true; };
