@@ -1,9 +1,11 @@
 #include "app/shell/ShellServices.h"
 
+#include "app/history/HistoryWindowController.h"
 #include "app/install/LoginItemPrompts.h"
 #include "app/install/UpdateController.h"
 #include "app/recording/RecordingController.h"
 #include "app/shell/URLCommand.h"
+#include "app/stack/StackController.h"
 #include "app/store/CaptureStore.h"
 #include "app/store/FocusRestorer.h"
 #include "app/store/Settings.h"
@@ -70,9 +72,12 @@ ShellServices ShellServices::standard()
     s.desktopIconsHidden = [] { return false; };
     s.toggleDesktopIcons = notBuilt("desktop cover");
 
-    s.reloadStack = [](bool) { notBuilt("stack")(); };
-    s.stackHidden = [] { return false; };
-    s.toggleStack = notBuilt("stack");
+    s.reloadStack = [](bool animated) { StackController::shared().reload(animated); };
+    s.stackHidden = [] { return StackController::shared().isUserHidden(); };
+    s.toggleStack = [] {
+        StackController& stack = StackController::shared();
+        stack.setUserHidden(!stack.isUserHidden());
+    };
     s.performCardAction = [](const KeyCombo&) { return false; };
     s.openImages = [](const QList<QUrl>&) { notBuilt("image import")(); };
     s.openImagePanel = notBuilt("image import");
@@ -86,7 +91,7 @@ ShellServices ShellServices::standard()
     s.cancelRecording = notBuilt("recording");
     s.stopRecording = notBuilt("recording");
 
-    s.showHistory = notBuilt("history window");
+    s.showHistory = [] { HistoryWindowController::shared().show(); };
     s.showSettings = notBuilt("settings window");
     s.handleURL = &URLCommand::handle;
     return s;

@@ -243,17 +243,12 @@ void XSession::kill(pid_t pid)
     waitpid(pid, nullptr, 0);
 }
 
-ToolResult runTool(const QStringList& argv, int timeoutMs)
+namespace {
+
+ToolResult collect(QProcess& process, bool finished)
 {
-    QProcess process;
-    process.setProgram(argv.first());
-    process.setArguments(argv.mid(1));
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start();
     ToolResult result;
-    if (!process.waitForStarted(timeoutMs))
-        return result;
-    if (!process.waitForFinished(timeoutMs)) {
+    if (!finished) {
         process.kill();
         process.waitForFinished();
         return result;
@@ -261,6 +256,28 @@ ToolResult runTool(const QStringList& argv, int timeoutMs)
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.output = process.readAllStandardOutput();
     return result;
+}
+
+} // namespace
+
+ToolResult runTool(const QStringList& argv, int timeoutMs)
+{
+    QProcess process;
+    process.setProgram(argv.first());
+    process.setArguments(argv.mid(1));
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start();
+    if (!process.waitForStarted(timeoutMs))
+        return {};
+    return collect(process, process.waitForFinished(timeoutMs));
+}
+
+ToolResult runServing(const QStringList& argv, int timeoutMs)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(argv.first(), argv.mid(1));
+    return collect(process, waitUntil([&] { return process.state() == QProcess::NotRunning; }, timeoutMs));
 }
 
 QApplication& startXApplication(const XSessionOptions& options)

@@ -51,6 +51,10 @@ struct ToolResult {
 // Runs a program to completion (absolute path or a name looked up in PATH) and returns
 // its exit code and standard output.
 ToolResult runTool(const QStringList& argv, int timeoutMs = 10000);
+// The same while this process keeps handling its events, for tools that talk to the program
+// under test: xclip asks the clipboard's owner for its data, and a drag must see the pointer
+// move in real time and the drop target's answers before the button is let go.
+ToolResult runServing(const QStringList& argv, int timeoutMs = 10000);
 
 // The X session and the QApplication of this test process, made on first call.
 // Each display test runs in its own process under CTest, so one set of options per process.

@@ -1,0 +1,96 @@
+#include "app/stack/ExportCopier.h"
+
+#include "app/store/CaptureStore.h"
+#include "platform/files/SafeCopy.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <sys/stat.h>
+
+namespace kivano::ExportCopier {
+
+namespace {
+
+constexpr qint64 kNoSizeLimit = std::numeric_limits<qint64>::max() - 1;
+
+std::optional<QString> makeFolder(const QString& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), error);
+    if (error)
+        return QString::fromLocal8Bit(error.message().c_str());
+    return std::nullopt;
+}
+
+std::optional<QString> copyInto(const QString& source, const QString& folder)
+{
+    const QFileInfo info(source);
+    const QString name = info.fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString baseName = dot >= 0 ? name.left(dot) : name;
+    const QString ext = dot >= 0 ? name.mid(dot + 1) : QString();
+    QString error;
+    // The copy is created exclusively: a name taken meanwhile fails instead of being overwritten.
+    if (SafeCopy::copyRegularFile(source, uniqueURL(folder, baseName, ext), kNoSizeLimit, &error)
+        != SafeCopy::Result::copied)
+        return error;
+    return std::nullopt;
+}
+
+bool sameFile(const QString& a, const QString& b)
+{
+    struct stat first {};
+    struct stat second {};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0
+        && ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
+        && first.st_ino == second.st_ino;
+}
+
+QString lastError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+} // namespace
+
+Outcome saveCopies(const QList<Entry>& entries, const QString& folder)
+{
+    Outcome outcome;
+    outcome.error = makeFolder(folder);
+    for (const Entry& entry : entries) {
+        if (outcome.error)
+            break;
+        outcome.error = copyInto(entry.path, folder);
+        if (!outcome.error)
+            outcome.saved.append(entry.id);
+    }
+    return outcome;
+}
+
+ReplaceOutcome replaceWithCopy(const QString& source, const QString& target)
+{
+    if (sameFile(source, target))
+        return {Replaced::sameFile, {}};
+    const QFileInfo targetInfo(target);
+    if (targetInfo.isDir() && !targetInfo.isSymLink())
+        return {std::nullopt, QString::fromLocal8Bit(std::strerror(EISDIR))};
+    const QString temporary = targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName()
+        + QStringLiteral(".kivano-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString error;
+    if (SafeCopy::copyRegularFile(source, temporary, kNoSizeLimit, &error) != SafeCopy::Result::copied)
+        return {std::nullopt, error};
+    // Replacing the chosen file is the point here (the user confirmed it), so a plain rename.
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
+        error = lastError();
+        QFile::remove(temporary);
+        return {std::nullopt, error};
+    }
+    return {Replaced::copied, {}};
+}
+
+} // namespace kivano::ExportCopier

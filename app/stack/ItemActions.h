@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/CaptureItem.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+#include <functional>
+#include <memory>
+
+class QClipboard;
+class QMimeData;
+
+namespace kivano {
+
+class CaptureStore;
+
+// The operations on captures by identifier: copy, save, save as, save all, close, reveal, open,
+// and the drag-out data and image check. Each looks the capture up first and does nothing when
+// it is gone. GUI thread only; file copies run on the global thread pool and report back here.
+class ItemActions : public QObject {
+    Q_OBJECT
+public:
+    struct Environment {
+        CaptureStore* store = nullptr;
+        std::function<bool()> closeAfterUse;
+        std::function<QString()> exportFolder;
+        std::function<Qt::KeyboardModifiers()> modifiers;
+        std::function<void(const QString& text, const QString& symbol, double seconds)> toast;
+        // The save-as panel: the chosen path, or empty when cancelled.
+        std::function<QString(const QString& fileName, const QString& folder)> chooseSaveLocation;
+        QClipboard* clipboard = nullptr;
+    };
+
+    explicit ItemActions(Environment environment);
+    static ItemActions& shared();
+
+    void copy(const QUuid& id, bool closeAfter);
+    void save(const QUuid& id, bool closeAfter);
+    // The history window's batch save: never closes.
+    void save(const QList<QUuid>& ids);
+    void saveAll();
+    void saveAs(const QUuid& id);
+    // Closes those of the captures that are on the stack, in stack order.
+    void close(const QList<QUuid>& ids);
+    void reveal(const QUuid& id);
+    void open(const QUuid& id);
+    // Opens a video with the desktop's default video player.
+    void openInQuickTime(const QUuid& id);
+
+    // What a capture dragged out carries: its file, or for text and links the text itself.
+    // None (after a toast) when a text or link file cannot be read.
+    std::unique_ptr<QMimeData> draggingWriter(const CaptureItem& item);
+    // Whether the capture is a still image; tells the user `message` when it is not.
+    bool requireImage(const QUuid& id, const QString& message);
+
+    // A capture is closed after use only when asked, the setting is on and Alt is not held.
+    bool closesAfterUse(bool closeAfter) const;
+
+private:
+    QString filePath(const CaptureItem& item) const;
+    bool copyToClipboard(const CaptureItem& item);
+    void saveItems(const QList<CaptureItem>& items, bool closeAfter);
+    void toastSaveFailure(const QString& error);
+
+    Environment env_;
+};
+
+} // namespace kivano

@@ -1,0 +1,62 @@
+#include "platform/pasteboard/DragSource.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPointer>
+#include <QWidget>
+
+namespace kivano::DragSource {
+
+namespace {
+
+// Only a drag started in this process has a source; the marker also names drags of ours that
+// come back from another copy of the program.
+const QString kInternalMarker = QStringLiteral("application/x-kivano-internal-drag");
+
+class InternalDropGuard : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+            return QObject::eventFilter(watched, event);
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (!drop->source() && !drop->mimeData()->hasFormat(kInternalMarker))
+            return false;
+        drop->setDropAction(Qt::IgnoreAction);
+        drop->ignore();
+        return true;
+    }
+};
+
+} // namespace
+
+void refuseInternalDrops()
+{
+    static QPointer<InternalDropGuard> guard;
+    if (guard || !qApp)
+        return;
+    guard = new InternalDropGuard(qApp);
+    qApp->installEventFilter(guard);
+}
+
+Qt::DropAction exec(QWidget* source, QMimeData* data, const QPixmap& image, const QPoint& hotSpot)
+{
+    refuseInternalDrops();
+    data->setData(kInternalMarker, QByteArray());
+    auto* drag = new QDrag(source);
+    drag->setMimeData(data);
+    if (!image.isNull()) {
+        drag->setPixmap(image);
+        drag->setHotSpot(hotSpot);
+    }
+    // Qt deletes the drag object itself once the drag is over.
+    return drag->exec(Qt::CopyAction, Qt::CopyAction);
+}
+
+} // namespace kivano::DragSource

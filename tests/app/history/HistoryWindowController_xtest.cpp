@@ -1,0 +1,70 @@
+#include "app/history/HistoryWindowController.h"
+#include "app/store/FocusRestorer.h"
+#include "platform/workspace/AppActivation.h"
+
+#include "support/Pointer.h"
+#include "support/X11Probe.h"
+#include "support/XSession.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace kivano;
+using namespace kivano::test;
+
+TEST(HistoryWindowX, ShowComesUpActiveOnThePointersScreenAndStaysPutWhileShown)
+{
+    startXApplication({.monitors = 2, .windowManager = true});
+    ASSERT_TRUE(waitUntil([] { return QGuiApplication::screens().size() == 2; }));
+    X11Probe probe;
+    const QRect right(1920, 0, 1920, 1080);
+    HistoryWindowController history;
+    QWidget* window = history.window();
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Kivano 기록"));
+
+    movePointer({2500, 500});
+    history.show();
+    ASSERT_TRUE(waitUntil([&] { return probe.activeWindow() == uint32_t(window->winId()); }));
+    ASSERT_TRUE(waitUntil([&] { return right.contains(window->frameGeometry()); }))
+        << window->frameGeometry().x() << "," << window->frameGeometry().y();
+
+    movePointer({300, 300}); // shown windows are not moved
+    history.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(right.contains(window->frameGeometry()));
+
+    window->hide();
+    history.show();
+    EXPECT_TRUE(waitUntil([&] { return QRect(0, 0, 1920, 1080).contains(window->frameGeometry()); }));
+}
+
+TEST(HistoryWindowX, ClosingHandsTheFocusBackToTheApplicationItWasOpenedFrom)
+{
+    startXApplication({.width = 1280, .height = 800, .windowManager = true});
+    const auto frontPid = [] {
+        const auto front = AppActivation::system().frontmostApp();
+        return front ? front->pid : -1;
+    };
+    const QString clientPath = KIVANO_TEST_BINARY_DIR "/tests/helpers/focus-client/kivano-focus-client";
+    const pid_t bystander = xSession().spawn({clientPath});
+    ASSERT_TRUE(waitUntil([&] { return frontPid() == bystander; }));
+    const RunningApp bystanderApp = *AppActivation::system().frontmostApp();
+    const pid_t client = xSession().spawn({clientPath});
+    ASSERT_TRUE(waitUntil([&] { return frontPid() == client; }));
+    FocusRestorer::shared().startTrackingOtherApps();
+    HistoryWindowController history;
+
+    history.show();
+    ASSERT_TRUE(waitUntil([&] { return frontPid() == QCoreApplication::applicationPid(); }));
+    // The bystander comes between, so the window manager's own choice on closing would be it.
+    ASSERT_TRUE(AppActivation::system().activate(bystanderApp));
+    ASSERT_TRUE(waitUntil([&] { return frontPid() == bystander; }));
+    history.show();
+    ASSERT_TRUE(waitUntil([&] { return frontPid() == QCoreApplication::applicationPid(); }));
+    history.window()->close();
+
+    EXPECT_TRUE(waitUntil([&] { return frontPid() == client; }));
+    EXPECT_FALSE(history.window()->isVisible());
+}

@@ -1,0 +1,272 @@
+#include "app/stack/StackRig.h"
+#include "app/store/OverlayButton.h"
+#include "platform/screens/Monitors.h"
+#include "support/ClickTarget.h"
+#include "support/Pointer.h"
+#include "support/X11Probe.h"
+#include "support/XSession.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QScreen>
+#include <QWindow>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+using namespace kivano;
+using namespace kivano::test;
+
+namespace {
+
+QScreen* screenAt(int x)
+{
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->geometry().left() <= x && x < screen->geometry().right())
+            return screen;
+    }
+    return nullptr;
+}
+
+// Every card's panel shown and at rest where the layout put it.
+bool settled(const StackRig& rig, const QList<QUuid>& ids)
+{
+    for (const QUuid& id : ids) {
+        FloatingPanel* panel = rig.stack->panel(id);
+        if (!panel || !panel->isVisible() || !panel->windowHandle()->isExposed() || panel->windowOpacity() < 1)
+            return false;
+    }
+    return !rig.stack->isAnimating();
+}
+
+// One capture added, its card shown and at rest.
+QUuid addShownShot(StackRig& rig)
+{
+    const QUuid id = rig.addShot("shot.png").id;
+    EXPECT_TRUE(waitUntil([&] { return settled(rig, {id}); }));
+    return id;
+}
+
+// Hovers the card until its buttons take clicks, then clicks the named one.
+void clickButton(CardView* card, const char* name)
+{
+    const QPoint centre = card->mapToGlobal(card->rect().center());
+    movePointer(centre + QPoint(-3, -3));
+    movePointer(centre);
+    ASSERT_TRUE(waitUntil([&] { return card->overlayAlpha() == 1; })) << "the overlay never faded in";
+    auto* button = card->findChild<OverlayButton*>(name);
+    ASSERT_TRUE(button);
+    clickAt(button->mapToGlobal(button->rect().center()));
+}
+
+} // namespace
+
+TEST(StackX, CardsStackAtTheLowerRightOfTheActiveMonitorAndFollowTheEdgeSetting)
+{
+    startXApplication({.monitors = 2, .windowManager = true});
+    ASSERT_TRUE(waitUntil([] { return QGuiApplication::screens().size() == 2; }));
+    StackRig rig;
+    QScreen* right = screenAt(2000);
+    ASSERT_TRUE(right);
+    rig.activeScreen.setNumber(Monitors::displayNumber(right));
+    const QRect visible = right->availableGeometry();
+
+    const QList<QUuid> ids = {rig.addShot("a.png", {1920, 1080}, QColor(200, 60, 40)).id,
+                              rig.addShot("b.png", {800, 800}, QColor(60, 160, 60)).id,
+                              rig.addShot("c.png", {1280, 720}, QColor(40, 90, 200)).id};
+    ASSERT_TRUE(waitUntil([&] { return settled(rig, ids); }));
+
+    const QRect footer = rig.stack->footerPanel()->geometry();
+    EXPECT_EQ(footer, QRect(visible.right() + 1 - 16 - 224, visible.bottom() + 1 - 16 - 28, 224, 28));
+    int bottom = footer.top() - 10;
+    for (const QUuid& id : ids) { // oldest lowest, each card above the one before
+        const QRect frame = *rig.stack->cardFrame(id);
+        EXPECT_EQ(frame.left(), footer.left());
+        EXPECT_EQ(frame.bottom() + 1, bottom);
+        bottom = frame.top() - 10;
+    }
+    EXPECT_EQ(rig.stack->cardFrame(ids[1])->height(), 202);
+    EXPECT_EQ(rig.footer()->labelText(), QString::fromUtf8("⠿ 3개 모두 끌기"));
+    EXPECT_TRUE(rig.card(ids[2])->isNewest());
+    EXPECT_EQ(rig.card(ids[2])->borderWidth(), 2);
+    EXPECT_EQ(rig.card(ids[0])->borderWidth(), 1);
+    const QString shot = outputFolder("StackX") + "/stack-lower-right.png";
+    QTest::qWait(100); // let the panels paint
+    ASSERT_TRUE(right->grabWindow(0).save(shot));
+    std::cout << "screenshot: " << shot.toStdString() << std::endl;
+
+    rig.settings.setEdge(StackEdge::left);
+    ASSERT_TRUE(waitUntil([&] { return settled(rig, ids); }));
+    for (const QUuid& id : ids)
+        EXPECT_EQ(rig.stack->cardFrame(id)->left(), visible.left() + 16);
+    EXPECT_EQ(rig.stack->footerPanel()->geometry().left(), visible.left() + 16);
+    QTest::qWait(100);
+    right->grabWindow(0).save(outputFolder("StackX") + "/stack-lower-left.png");
+}
+
+TEST(StackX, ClosingACardLeavesTheApplicationInFrontActive)
+{
+    startXApplication({.width = 1600, .height = 900, .windowManager = true});
+    X11Probe probe;
+    ForeignWindow front;
+    ASSERT_TRUE(front.activate(probe));
+    StackRig rig;
+    const QUuid id = addShownShot(rig);
+
+    clickButton(rig.card(id), "closeButton");
+
+    ASSERT_TRUE(waitUntil([&] { return !rig.stack->panel(id); }));
+    EXPECT_FALSE(rig.store->item(id)->isOnStack);
+    EXPECT_EQ(probe.activeWindow(), front.id());
+    EXPECT_EQ(QGuiApplication::focusWindow(), nullptr);
+}
+
+TEST(StackX, CopyOnACardOffersTheFileAndItsBytes)
+{
+    startXApplication({.width = 1600, .height = 900, .windowManager = true});
+    StackRig rig;
+    const QUuid id = addShownShot(rig);
+
+    clickButton(rig.card(id), "copyButton");
+    ASSERT_TRUE(waitUntil([&] { return !rig.toasts.isEmpty(); }));
+
+    const ToolResult targets = runServing({"xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"});
+    ASSERT_EQ(targets.exitCode, 0);
+    const QList<QByteArray> offered = targets.output.split('\n');
+    EXPECT_TRUE(offered.contains("image/png")) << targets.output.toStdString();
+    EXPECT_TRUE(offered.contains("text/uri-list")) << targets.output.toStdString();
+    const ToolResult png = runServing({"xclip", "-selection", "clipboard", "-t", "image/png", "-o"});
+    EXPECT_EQ(png.output, readFile(rig.capturePath("shot.png")));
+    const ToolResult uris = runServing({"xclip", "-selection", "clipboard", "-t", "text/uri-list", "-o"});
+    EXPECT_TRUE(uris.output.startsWith(QUrl::fromLocalFile(rig.capturePath("shot.png")).toEncoded()));
+    EXPECT_TRUE(waitUntil([&] { return !rig.stack->panel(id); })) << "copying closes the card after use";
+}
+
+TEST(StackX, SaveOnACardPutsACopyInTheExportFolder)
+{
+    startXApplication({.width = 1600, .height = 900, .windowManager = true});
+    StackRig rig;
+    const QUuid id = addShownShot(rig);
+
+    clickButton(rig.card(id), "saveButton");
+
+    ASSERT_TRUE(waitUntil([&] { return !rig.toasts.isEmpty(); }));
+    EXPECT_EQ(rig.toasts.first(), QString::fromUtf8("Export에 저장했습니다"));
+    EXPECT_EQ(readFile(rig.home.path() + "/Export/shot.png"), readFile(rig.capturePath("shot.png")));
+    EXPECT_TRUE(waitUntil([&] { return !rig.stack->panel(id); }));
+}
+
+namespace {
+
+// Another client's window that takes drops and writes down what it got.
+class DropTarget {
+public:
+    explicit DropTarget(const QRect& frame)
+        : frame_(frame)
+    {
+        xSession().spawn({KIVANO_TEST_BINARY_DIR "/tests/helpers/drop-target/kivano-drop-target", report(),
+                          QString::number(frame.x()), QString::number(frame.y()), QString::number(frame.width()),
+                          QString::number(frame.height())});
+    }
+    QString report() const { return dir_.filePath("report"); }
+    QStringList lines() const { return QString::fromUtf8(readFile(report())).split('\n', Qt::SkipEmptyParts); }
+    bool waitFor(const QString& line) const
+    {
+        return waitUntil([&] { return lines().contains(line); }, 10000);
+    }
+    QPoint centre() const { return frame_.center(); }
+
+private:
+    QTemporaryDir dir_;
+    QRect frame_;
+};
+
+QPoint centreOf(QWidget* widget)
+{
+    return widget->mapToGlobal(widget->rect().center());
+}
+
+// A display with a window manager, another application to drop on, and the stack.
+struct DragScene {
+    bool started = (startXApplication({.width = 1600, .height = 900, .windowManager = true}), true);
+    DropTarget target{QRect(100, 100, 500, 400)};
+    StackRig rig;
+};
+
+} // namespace
+
+TEST(StackX, ACardDraggedToAnotherApplicationGoesAsItsFileAndLeavesTheStack)
+{
+    DragScene scene;
+    auto& [started, target, rig] = scene;
+    ASSERT_TRUE(target.waitFor("ready"));
+    const QUuid id = addShownShot(rig);
+
+    ASSERT_TRUE(dragWithPointer(centreOf(rig.card(id)), target.centre()));
+
+    ASSERT_TRUE(target.waitFor("done"));
+    EXPECT_TRUE(target.lines().contains("actions 1")) << target.lines().join(" | ").toStdString();
+    EXPECT_TRUE(target.lines().contains("url " + QUrl::fromLocalFile(rig.capturePath("shot.png")).toEncoded()));
+    EXPECT_TRUE(waitUntil([&] { return !rig.stack->panel(id); }));
+    EXPECT_FALSE(rig.store->item(id)->isOnStack);
+}
+
+TEST(StackX, AStoreChangeDuringADragKeepsThePanelTheDragStartedFrom)
+{
+    DragScene scene;
+    auto& [started, target, rig] = scene;
+    ASSERT_TRUE(target.waitFor("ready"));
+    const QUuid id = addShownShot(rig);
+    const QPointer<FloatingPanel> source = rig.stack->panel(id);
+    bool aliveAfterClosing = false;
+    // Closed by another road while the drag runs, long enough for the slide-out to finish.
+    QTimer::singleShot(150, [&] { rig.store->close(id); });
+    QTimer::singleShot(150 + StackController::slideOutMs + 150, [&] { aliveAfterClosing = !source.isNull(); });
+
+    ASSERT_TRUE(dragWithPointer(centreOf(rig.card(id)), target.centre()));
+
+    EXPECT_TRUE(aliveAfterClosing);
+    ASSERT_TRUE(target.waitFor("done"));
+    EXPECT_TRUE(waitUntil([&] { return source.isNull(); })) << "the panel goes once the drag is over";
+}
+
+TEST(StackX, TheFooterDragsEveryCaptureOutAndClosesThem)
+{
+    DragScene scene;
+    auto& [started, target, rig] = scene;
+    ASSERT_TRUE(target.waitFor("ready"));
+    const QUuid older = rig.addShot("older.png").id;
+    const QUuid newer = rig.addShot("newer.png").id;
+    ASSERT_TRUE(waitUntil([&] { return settled(rig, {older, newer}); }));
+    QWidget* footer = rig.footer();
+    const QPoint onLabel = footer->mapToGlobal(QPoint(30, footer->height() / 2));
+
+    ASSERT_TRUE(dragWithPointer(onLabel, target.centre()));
+
+    ASSERT_TRUE(target.waitFor("done"));
+    const QStringList lines = target.lines();
+    const int newest = lines.indexOf("url " + QUrl::fromLocalFile(rig.capturePath("newer.png")).toEncoded());
+    const int oldest = lines.indexOf("url " + QUrl::fromLocalFile(rig.capturePath("older.png")).toEncoded());
+    ASSERT_GE(newest, 0) << lines.join(" | ").toStdString();
+    EXPECT_EQ(oldest, newest + 1) << "the newest capture leads the pile";
+    EXPECT_TRUE(waitUntil([&] { return rig.store->stackItems().isEmpty(); }));
+    EXPECT_EQ(rig.historyShown, 0) << "a drag is not a click";
+}
+
+TEST(StackX, WhenTheActiveMonitorGoesTheStackMovesToTheOneLeft)
+{
+    startXApplication({.monitors = 2, .windowManager = true});
+    ASSERT_TRUE(waitUntil([] { return QGuiApplication::screens().size() == 2; }));
+    StackRig rig;
+    rig.activeScreen.setNumber(Monitors::displayNumber(screenAt(2000)));
+    const QUuid id = addShownShot(rig);
+    ASSERT_GE(rig.stack->cardFrame(id)->left(), 1920);
+
+    ASSERT_EQ(runTool({"xrandr", "--delmonitor", "RIGHT"}).exitCode, 0);
+
+    ASSERT_TRUE(waitUntil([] { return QGuiApplication::screens().size() == 1; }));
+    const QRect remaining = QGuiApplication::screens().first()->availableGeometry();
+    EXPECT_TRUE(waitUntil([&] { return rig.stack->cardFrame(id) && remaining.contains(*rig.stack->cardFrame(id)); }));
+    EXPECT_FALSE(rig.stack->isAnimating()) << "a screen change lays out without animation";
+}

@@ -1,0 +1,198 @@
+#include "support/X11Probe.h"
+
+#include "support/XSession.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <xcb/xcb.h>
+
+namespace kivano::test {
+
+namespace {
+
+xcb_connection_t* connect()
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c))
+        throw std::runtime_error("cannot connect to the X server");
+    return c;
+}
+
+xcb_window_t rootOf(xcb_connection_t* c)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+}
+
+xcb_atom_t intern(xcb_connection_t* c, const char* name)
+{
+    auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
+}
+
+} // namespace
+
+X11Probe::X11Probe()
+    : connection_(connect())
+{
+}
+
+X11Probe::~X11Probe()
+{
+    xcb_disconnect(connection_);
+}
+
+uint32_t X11Probe::atom(const char* name)
+{
+    return intern(connection_, name);
+}
+
+std::optional<uint32_t> X11Probe::cardinal(uint32_t window, const char* property)
+{
+    auto* reply = xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, atom(property), XCB_GET_PROPERTY_TYPE_ANY, 0, 1),
+        nullptr);
+    std::optional<uint32_t> value;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+        value = *static_cast<uint32_t*>(xcb_get_property_value(reply));
+    free(reply);
+    return value;
+}
+
+uint32_t X11Probe::activeWindow()
+{
+    return cardinal(rootOf(connection_), "_NET_ACTIVE_WINDOW").value_or(0);
+}
+
+uint32_t X11Probe::inputFocus()
+{
+    auto* reply = xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+    const uint32_t focus = reply ? reply->focus : 0;
+    free(reply);
+    return focus;
+}
+
+bool X11Probe::overrideRedirect(uint32_t window)
+{
+    auto* reply = xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr);
+    const bool value = reply && reply->override_redirect;
+    free(reply);
+    return value;
+}
+
+bool X11Probe::isMapped(uint32_t window)
+{
+    auto* reply = xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr);
+    const bool value = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(reply);
+    return value;
+}
+
+bool X11Probe::hasState(uint32_t window, const char* state)
+{
+    const xcb_atom_t wanted = atom(state);
+    auto* reply = xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64), nullptr);
+    bool found = false;
+    if (reply && reply->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i)
+            found = found || atoms[i] == wanted;
+    }
+    free(reply);
+    return found;
+}
+
+uint32_t X11Probe::topLevel(uint32_t window)
+{
+    const xcb_window_t root = rootOf(connection_);
+    while (true) {
+        auto* reply = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr);
+        const xcb_window_t parent = reply ? reply->parent : root;
+        free(reply);
+        if (parent == root || parent == XCB_WINDOW_NONE)
+            return window;
+        window = parent;
+    }
+}
+
+bool X11Probe::isAbove(uint32_t upper, uint32_t lower)
+{
+    const uint32_t top = topLevel(upper);
+    const uint32_t bottom = topLevel(lower);
+    auto* reply = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, rootOf(connection_)), nullptr);
+    if (!reply)
+        return false;
+    const xcb_window_t* children = xcb_query_tree_children(reply); // bottom to top
+    int topIndex = -1;
+    int bottomIndex = -1;
+    for (int i = 0; i < xcb_query_tree_children_length(reply); ++i) {
+        if (children[i] == top)
+            topIndex = i;
+        if (children[i] == bottom)
+            bottomIndex = i;
+    }
+    free(reply);
+    return topIndex >= 0 && bottomIndex >= 0 && topIndex > bottomIndex;
+}
+
+ForeignWindow::ForeignWindow(const QRect& geometry)
+    : connection_(connect())
+{
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    window_ = xcb_generate_id(connection_);
+    const uint32_t values[] = {screen->white_pixel};
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, int16_t(geometry.x()),
+                      int16_t(geometry.y()), uint16_t(geometry.width()), uint16_t(geometry.height()), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
+    const char title[] = "foreign";
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        sizeof title - 1, title);
+    xcb_map_window(connection_, window_);
+    xcb_flush(connection_);
+}
+
+ForeignWindow::~ForeignWindow()
+{
+    xcb_destroy_window(connection_, window_);
+    xcb_disconnect(connection_);
+}
+
+bool ForeignWindow::activate(X11Probe& probe)
+{
+    return waitUntil([&] {
+        if (probe.activeWindow() == window_)
+            return true;
+        requestActivation();
+        return false;
+    });
+}
+
+void ForeignWindow::requestActivation()
+{
+    sendToRoot("_NET_ACTIVE_WINDOW", 2, XCB_CURRENT_TIME); // a pager's request, which is honoured
+}
+
+void ForeignWindow::makeFullScreen()
+{
+    sendToRoot("_NET_WM_STATE", 1, intern(connection_, "_NET_WM_STATE_FULLSCREEN")); // 1: add
+}
+
+void ForeignWindow::sendToRoot(const char* type, uint32_t first, uint32_t second)
+{
+    xcb_client_message_event_t event = {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window_;
+    event.type = intern(connection_, type);
+    event.data.data32[0] = first;
+    event.data.data32[1] = second;
+    xcb_send_event(connection_, 0, rootOf(connection_),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(connection_);
+}
+
+} // namespace kivano::test
