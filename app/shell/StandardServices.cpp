@@ -5,6 +5,7 @@
 #include "app/install/UpdateController.h"
 #include "app/recording/RecordingController.h"
 #include "app/shell/URLCommand.h"
+#include "app/stack/ItemActions.h"
 #include "app/stack/StackController.h"
 #include "app/store/CaptureStore.h"
 #include "app/store/FocusRestorer.h"
@@ -15,6 +16,7 @@
 #include "platform/bundle/Bundle.h"
 #include "platform/log/Log.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 
 namespace kivano {
@@ -79,7 +81,10 @@ ShellServices ShellServices::standard()
         stack.setUserHidden(!stack.isUserHidden());
     };
     s.performCardAction = [](const KeyCombo&) { return false; };
-    s.openImages = [](const QList<QUrl>&) { notBuilt("image import")(); };
+    s.openImages = [](const QList<QUrl>& files) {
+        ItemActions::shared().openImages(files, ImageImport::OpenRoute::finder,
+                                         QCoreApplication::translate("AppDelegate", "파일"), true);
+    };
     s.openImagePanel = notBuilt("image import");
     s.addClipboard = notBuilt("clipboard import");
     s.quickLookShowing = [] { return false; };

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/CaptureItem.h"
+#include "core/ImageImport.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QUuid>
 #include <functional>
 #include <memory>
@@ -54,6 +56,14 @@ public:
     std::unique_ptr<QMimeData> draggingWriter(const CaptureItem& item);
     // Whether the capture is a still image; tells the user `message` when it is not.
     bool requireImage(const QUuid& id, const QString& message);
+
+    // Image files as new captures on the stack: at most the first 20, each keeping its name and
+    // tagged with `sourceApp`; failures summed up in one toast when asked. The new captures in
+    // the order of the files.
+    QList<CaptureItem> openImages(const QList<QUrl>& urls, ImageImport::OpenRoute route,
+                                  const std::optional<QString>& sourceApp, bool reportsFailures);
+    // At most one toast for the images that were not opened.
+    void showOpenFailures(const QList<ImageImport::Failure>& failures, int skipped);
 
     // A capture is closed after use only when asked, the setting is on and Alt is not held.
     bool closesAfterUse(bool closeAfter) const;

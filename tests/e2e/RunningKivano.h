@@ -2,6 +2,10 @@
 
 #include "support/XSession.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStringList>
 #include <memory>
@@ -64,6 +68,25 @@ inline int runSecondLaunch(const QStringList& arguments)
         return -1;
     }
     return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+}
+
+// The captures on the stack as the running copy's index file lists them.
+inline int capturesOnStack(const QString& dataHome)
+{
+    QFile index(dataHome + "/Kivano/index.json");
+    if (!index.open(QIODevice::ReadOnly))
+        return 0;
+    int count = 0;
+    for (const QJsonValue& item : QJsonDocument::fromJson(index.readAll()).array())
+        count += item.toObject().value("isOnStack").toBool() ? 1 : 0;
+    return count;
+}
+
+// The windows of a process that are on screen.
+inline int visibleWindows(qint64 pid)
+{
+    const QByteArray out = runTool({"xdotool", "search", "--onlyvisible", "--pid", QString::number(pid)}).output.trimmed();
+    return out.isEmpty() ? 0 : int(out.count('\n')) + 1;
 }
 
 } // namespace kivano::test

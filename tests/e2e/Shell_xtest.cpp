@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QLocalSocket>
 #include <QSystemTrayIcon>
 #include <QtEndian>
@@ -90,6 +91,22 @@ TEST(ShellProcess, SecondLaunchHandsOverAndExits)
     EXPECT_TRUE(kivano.waitForLog("url command: no-such-command"));
     EXPECT_EQ(runSecondLaunch({}), 0);
     EXPECT_EQ(kivano.process().state(), QProcess::Running);
+}
+
+TEST(ShellProcess, SecondLaunchWithAnImageAddsItAsACard)
+{
+    startXApplication({.width = 1920, .windowManager = true});
+    TempHome home;
+    RunningKivano kivano;
+    ASSERT_TRUE(kivano.waitForLaunch());
+    EXPECT_EQ(visibleWindows(kivano.pid()), 0);
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    const QString path = home.path() + "/handed over.png";
+    ASSERT_TRUE(image.save(path));
+    EXPECT_EQ(runSecondLaunch({"--", path}), 0);
+    EXPECT_TRUE(waitUntil([&] { return capturesOnStack(home.dataHome()) == 1; })) << kivano.log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return visibleWindows(kivano.pid()) > 0; })) << "the card slides in";
 }
 
 TEST(ShellProcess, BadPeersAreRefusedAndTheProgramRunsOn)
