@@ -85,8 +85,8 @@ ShellServices ShellServices::standard()
         ItemActions::shared().openImages(files, ImageImport::OpenRoute::finder,
                                          QCoreApplication::translate("AppDelegate", "파일"), true);
     };
-    s.openImagePanel = notBuilt("image import");
-    s.addClipboard = notBuilt("clipboard import");
+    s.openImagePanel = [] { ItemActions::shared().openImagePanel(); };
+    s.addClipboard = [] { ItemActions::shared().addClipboard(); };
     s.quickLookShowing = [] { return false; };
     s.removeLinkPreviews = [] {};
 

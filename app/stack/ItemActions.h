@@ -4,7 +4,9 @@
 #include "core/ImageImport.h"
 
 #include <QList>
+#include <QFileDialog>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -64,6 +66,12 @@ public:
                                   const std::optional<QString>& sourceApp, bool reportsFailures);
     // At most one toast for the images that were not opened.
     void showOpenFailures(const QList<ImageImport::Failure>& failures, int skipped);
+    // A file panel for images, not modal; the chosen ones are opened. While it is up, asking
+    // again brings it forward.
+    void openImagePanel();
+    // The clipboard's image, file, link or text as a new capture; a toast says why when nothing
+    // could be added.
+    void addClipboard();
 
     // A capture is closed after use only when asked, the setting is on and Alt is not held.
     bool closesAfterUse(bool closeAfter) const;
@@ -75,6 +83,7 @@ private:
     void toastSaveFailure(const QString& error);
 
     Environment env_;
+    QPointer<QFileDialog> openPanel_;
 };
 
 } // namespace kivano

@@ -3,6 +3,10 @@
 #include "app/store/StoreFixture.h"
 #include "support/QtPrinters.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
 using namespace kivano;
 using namespace kivano::test;
 
@@ -18,7 +22,9 @@ protected:
         environment.toast = [this](const QString& text, const QString& symbol, double seconds) {
             toasts << QStringLiteral("%1|%2|%3").arg(text, symbol).arg(seconds);
         };
+        environment.clipboard = QGuiApplication::clipboard();
         actions = std::make_unique<ItemActions>(std::move(environment));
+        QGuiApplication::clipboard()->clear();
     }
 
     QUrl image(const QString& name)
@@ -74,4 +80,22 @@ TEST_F(OpenImagesTest, FailureToasts)
     open({});
     EXPECT_EQ(toasts, (QStringList{"이미지 3장을 열지 못했습니다|exclamationmark.triangle.fill|3",
                                    "이미지를 열지 못했습니다|exclamationmark.triangle.fill|3"}));
+}
+
+TEST_F(OpenImagesTest, ClipboardContentsBecomeACaptureOrATellingToast)
+{
+    actions->addClipboard();
+    auto* other = new QMimeData;
+    other->setData("application/x-kivano-test", "opaque");
+    QGuiApplication::clipboard()->setMimeData(other);
+    actions->addClipboard();
+    EXPECT_EQ(toasts, (QStringList{"클립보드에 내용이 없습니다|doc.on.clipboard|1.6",
+                                   "클립보드에 이미지·텍스트·웹 링크가 없습니다|doc.on.clipboard|3"}));
+    EXPECT_TRUE(store->stackItems().isEmpty());
+
+    QGuiApplication::clipboard()->setText("a note worth keeping");
+    actions->addClipboard();
+    ASSERT_EQ(store->stackItems().size(), 1);
+    EXPECT_EQ(store->stackItems().first().kind(), CaptureItem::Kind::text);
+    EXPECT_EQ(toasts.size(), 2);
 }
