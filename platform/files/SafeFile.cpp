@@ -15,14 +15,21 @@ namespace kivano::SafeFile {
 
 bool atomicWrite(const QString& path, const QByteArray& data, QFileDevice::Permissions permissions)
 {
+    return atomicWrite(path, {QByteArrayView(data)}, permissions);
+}
+
+bool atomicWrite(const QString& path, const QList<QByteArrayView>& parts, QFileDevice::Permissions permissions)
+{
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     if (!file.setPermissions(permissions))
         return false;
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
+    for (const QByteArrayView part : parts) {
+        if (file.write(part.data(), part.size()) != part.size()) {
+            file.cancelWriting();
+            return false;
+        }
     }
     return file.commit();
 }

@@ -8,6 +8,7 @@ namespace kivano::OverlayWindow {
 enum Level : int {
     statusLevel = 25,
     popUpMenuLevel = 101,
+    screenSaverLevel = 1000,
 };
 
 // Makes a top-level widget a floating panel that never takes focus: override-redirect, so it is on

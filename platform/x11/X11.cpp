@@ -65,4 +65,30 @@ bool hasWindowManager()
     return child && *child != XCB_WINDOW_NONE && cardinalProperty(*child, check, XCB_ATOM_WINDOW) == child;
 }
 
+void sync(xcb_connection_t* connection)
+{
+    const Reply<xcb_get_input_focus_reply_t> reply(
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+Connection::Connection()
+    : connection_(xcb_connect(nullptr, nullptr))
+{
+}
+
+Connection::~Connection()
+{
+    xcb_disconnect(connection_);
+}
+
+bool Connection::isValid() const
+{
+    return connection_ && xcb_connection_has_error(connection_) == 0;
+}
+
+xcb_window_t Connection::root() const
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+}
+
 } // namespace kivano::X11

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <xcb/xcb.h>
 
@@ -21,5 +23,32 @@ std::optional<quint32> cardinalProperty(xcb_window_t window, xcb_atom_t property
 
 // Whether a window manager runs: the root names a check window that names itself back.
 bool hasWindowManager();
+
+// A reply of xcb, freed with the owner.
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template<class T>
+using Reply = std::unique_ptr<T, FreeReply>;
+
+// One round trip: every request sent before has been handled by the server.
+void sync(xcb_connection_t* connection);
+
+// A connection of our own to $DISPLAY, closed with the object: for work off the GUI thread,
+// whose replies must not mix with Qt's.
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool isValid() const;
+    xcb_connection_t* get() const { return connection_; }
+    xcb_window_t root() const;
+
+private:
+    xcb_connection_t* connection_ = nullptr;
+};
 
 } // namespace kivano::X11

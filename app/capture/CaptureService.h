@@ -1,0 +1,84 @@
+#pragma once
+
+#include "app/capture/ScreenSnapshotter.h"
+#include "app/capture/SelectionOverlay.h"
+#include "core/CaptureItem.h"
+#include "core/CaptureMode.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace kivano {
+
+class ActiveScreen;
+class CaptureStore;
+class DesktopCover;
+class RecordingController;
+class Settings;
+
+// Turns one capture request into a stored capture (or the start of a flow that ends in one):
+// the busy rules, the permission, the active screen, the source application, and the roads of
+// the selection overlay, the full screen and the previous area; and stores captured images.
+// GUI thread.
+class CaptureService : public QObject {
+    Q_OBJECT
+public:
+    struct Environment {
+        std::function<void(const QList<ScreenSnapshotter::Display>&, const QSet<quint32>& keeping,
+                           ScreenSnapshotter::Completion)>
+            takeStills;
+        std::function<bool()> ensurePermission;
+        std::function<std::optional<QString>()> frontmostAppName;
+        std::function<void(const QString& text, const QString& symbol, double seconds)> toast;
+        std::function<void()> playShutter;
+        std::function<QDateTime()> now;
+        // Whether the desktop shows icons that a cover must hide.
+        std::function<bool()> desktopShowsIcons;
+        // Writes the PNG over the reserved file; runs off the GUI thread.
+        std::function<bool(const QImage&, const QString& path, double scale)> writePng;
+        // Puts a new capture on the clipboard, leaving its card on the stack.
+        std::function<void(const QUuid&)> copyToClipboard;
+    };
+
+    struct Services {
+        CaptureStore& store;
+        Settings& settings;
+        SelectionOverlay& overlay;
+        DesktopCover& cover;
+        RecordingController& recording;
+        ActiveScreen& activeScreen;
+    };
+
+    explicit CaptureService(Services services, Environment environment = {});
+    static CaptureService& shared();
+
+    // The one entry point of every screenshot flow.
+    void capture(CaptureMode mode);
+    // A flow holds the screens and has not yet handed on its result: new requests are ignored.
+    bool isCapturing() const { return isCapturing_; }
+
+    // Stores an image (device pixels, `scale` pixels per point) as a new capture on the stack:
+    // shutter, a name reserved at once, the PNG written off the GUI thread, then the store.
+    void save(const QImage& image, double scale, const std::optional<QString>& sourceApp);
+
+private:
+    void beginSelection(CaptureMode mode, const std::optional<QString>& sourceApp);
+    void handle(const SelectionOutcome& outcome, CaptureMode mode, const std::optional<QString>& sourceApp);
+    void captureFullscreen(const std::optional<QString>& sourceApp);
+    void capturePreviousArea(const std::optional<QString>& sourceApp);
+    void runScreencapture(CaptureMode mode, const std::optional<QString>& sourceApp);
+    void snapshot(const QList<ScreenSnapshotter::Display>& displays, ScreenSnapshotter::Completion done);
+    void didCapture(const CaptureItem& item);
+    void cannotStart(CaptureMode mode);
+    QString hint(CaptureMode mode) const;
+
+    Services services_;
+    Environment environment_;
+    bool isCapturing_ = false;
+};
+
+} // namespace kivano

@@ -1,0 +1,109 @@
+#include "app/capture/ScreenSnapshotter.h"
+
+#include "core/ScreenCoordinates.h"
+#include "platform/screens/HiddenWindows.h"
+#include "platform/screens/Monitors.h"
+#include "platform/screens/ScreenGrabber.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+#include <QTimer>
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+namespace kivano::ScreenSnapshotter {
+
+namespace {
+
+// Windows below the ones we unmapped repaint on Expose, asynchronously: give them a moment.
+constexpr int kRepaintWaitMs = 60;
+
+struct Job {
+    Display display;
+    QRect native;
+};
+
+// One grabber for the run, so its connection and shared segments stay ready between captures.
+// Used by one pool thread at a time: stills are taken one after another.
+void withGrabber(const std::function<void(ScreenGrabber&)>& work)
+{
+    static std::mutex mutex;
+    static std::unique_ptr<ScreenGrabber> grabber;
+    const std::lock_guard lock(mutex);
+    if (!grabber || !grabber->isConnected())
+        grabber = std::make_unique<ScreenGrabber>();
+    work(*grabber);
+}
+
+Result grabAll(ScreenGrabber& grabber, const QList<Job>& jobs)
+{
+    Result result;
+    for (const Job& job : jobs) {
+        ScreenGrabber::Grab grab = grabber.grab(job.native);
+        if (grab.image.isNull())
+            return {{}, grab.error};
+        const QSize wanted(job.display.pixelWidth, job.display.pixelHeight);
+        if (grab.image.size() != wanted && !wanted.isEmpty())
+            grab.image = grab.image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        result.images.insert(job.display.id, grab.image);
+    }
+    return result;
+}
+
+void grabOffThread(const QList<Job>& jobs, std::shared_ptr<HiddenWindows> hidden, Completion done)
+{
+    QThreadPool::globalInstance()->start([jobs, hidden, done] {
+        Result result;
+        withGrabber([&](ScreenGrabber& grabber) { result = grabAll(grabber, jobs); });
+        QMetaObject::invokeMethod(
+            qApp,
+            [hidden, done, result = std::move(result)] {
+                hidden->restore();
+                done(result);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+// Each display's rectangle in native root pixels, as the monitors lie now; none when one of
+// them is no longer connected.
+std::optional<QList<Job>> jobsFor(const QList<Display>& displays)
+{
+    const QList<MonitorInfo> monitors = Monitors::list();
+    QList<Job> jobs;
+    for (const Display& display : displays) {
+        const auto monitor = std::find_if(monitors.begin(), monitors.end(),
+                                          [&](const MonitorInfo& m) { return m.displayNumber() == display.id; });
+        if (monitor == monitors.end())
+            return std::nullopt;
+        jobs.append({display, monitor->nativeGeometry});
+    }
+    return jobs;
+}
+
+} // namespace
+
+Display Display::of(const Screen& screen)
+{
+    const QSizeF points = screen.size();
+    return {screen.displayNumber, ScreenCoordinates::roundHalfAway(points.width() * screen.scale),
+            ScreenCoordinates::roundHalfAway(points.height() * screen.scale)};
+}
+
+void capture(const QList<Display>& displays, const QSet<quint32>& keeping, Completion done)
+{
+    const std::optional<QList<Job>> jobs = jobsFor(displays);
+    if (!jobs) {
+        const Result notFound{{}, QCoreApplication::translate("ScreenSnapshotter", "디스플레이를 찾지 못했습니다")};
+        QMetaObject::invokeMethod(qApp, [done, notFound] { done(notFound); }, Qt::QueuedConnection);
+        return;
+    }
+    auto hidden = std::make_shared<HiddenWindows>(HiddenWindows::hideAllExcept(keeping));
+    if (hidden->isEmpty())
+        grabOffThread(*jobs, hidden, std::move(done));
+    else
+        QTimer::singleShot(kRepaintWaitMs, qApp, [jobs = *jobs, hidden, done] { grabOffThread(jobs, hidden, done); });
+}
+
+} // namespace kivano::ScreenSnapshotter

@@ -1,0 +1,120 @@
+#include "app/capture/SelectionOverlay.h"
+
+#include "app/capture/SelectionView.h"
+#include "app/store/FocusRestorer.h"
+#include "platform/log/Log.h"
+#include "platform/screens/InputGrab.h"
+#include "platform/screens/Monitors.h"
+#include "platform/windows/OverlayWindow.h"
+
+#include <QTimer>
+#include <QWindow>
+
+namespace kivano {
+
+namespace {
+
+// Another client's grab (an open menu, a drag in progress) usually ends within moments.
+constexpr int kGrabAttempts = 25;
+constexpr int kGrabRetryMs = 20;
+
+} // namespace
+
+SelectionOverlay& SelectionOverlay::shared()
+{
+    static SelectionOverlay* overlay = new SelectionOverlay;
+    return *overlay;
+}
+
+QList<SelectionView*> SelectionOverlay::windows() const
+{
+    QList<SelectionView*> views;
+    for (const QPointer<SelectionView>& view : windows_)
+        if (view)
+            views.append(view);
+    return views;
+}
+
+void SelectionOverlay::begin(const QList<Target>& targets, bool allowsWindowMode, bool clickSelectsScreen,
+                             const QString& hint, Completion completion)
+{
+    if (completion_ || targets.isEmpty()) {
+        completion(SelectionOutcome::cancelled());
+        return;
+    }
+    completion_ = std::move(completion);
+    FocusRestorer::shared().rememberFrontmostApp();
+
+    for (const Target& target : targets) {
+        auto* view = new SelectionView(target, allowsWindowMode, clickSelectsScreen, hint, this);
+        OverlayWindow::configure(view, OverlayWindow::screenSaverLevel, false);
+        view->setWindowTitle(QStringLiteral("Kivano selection"));
+        if (target.screen.qscreen) {
+            view->setScreen(target.screen.qscreen);
+            view->setGeometry(target.screen.qscreen->geometry());
+        }
+        windows_.append(view);
+    }
+
+    const QPoint pointer = Monitors::pointer().value_or(QPoint(-1, -1));
+    keyWindow_ = windows_.first();
+    for (const QPointer<SelectionView>& view : std::as_const(windows_))
+        if (view->target().screen.nativeGeometry.contains(pointer)) {
+            keyWindow_ = view;
+            break;
+        }
+    for (const QPointer<SelectionView>& view : std::as_const(windows_))
+        OverlayWindow::orderFront(view);
+    for (const QPointer<SelectionView>& view : std::as_const(windows_))
+        view->start(view == keyWindow_);
+    grabInput(kGrabAttempts);
+}
+
+void SelectionOverlay::grabInput(int attemptsLeft)
+{
+    if (!completion_ || !keyWindow_)
+        return;
+    switch (InputGrab::grab(keyWindow_->windowHandle())) {
+    case InputGrab::Result::grabbed:
+        return;
+    case InputGrab::Result::busy:
+        if (attemptsLeft > 1) {
+            QTimer::singleShot(kGrabRetryMs, this, [this, attemptsLeft] { grabInput(attemptsLeft - 1); });
+            return;
+        }
+        break;
+    case InputGrab::Result::failed:
+        break;
+    }
+    qCWarning(Log::capture()) << "selection: cannot grab pointer and keyboard";
+    finish(SelectionOutcome::cancelled());
+}
+
+void SelectionOverlay::dragStarted(SelectionView* view)
+{
+    if (completion_ && view)
+        InputGrab::confinePointerTo(view->windowHandle());
+}
+
+void SelectionOverlay::dragEnded()
+{
+    if (completion_ && keyWindow_)
+        InputGrab::releasePointerConfinement(keyWindow_->windowHandle());
+}
+
+void SelectionOverlay::finish(const SelectionOutcome& outcome)
+{
+    if (!completion_)
+        return;
+    const Completion completion = std::exchange(completion_, nullptr);
+    InputGrab::release();
+    for (const QPointer<SelectionView>& view : std::as_const(windows_))
+        if (view)
+            view->close();
+    windows_.clear();
+    keyWindow_.clear();
+    FocusRestorer::shared().restore();
+    completion(outcome);
+}
+
+} // namespace kivano

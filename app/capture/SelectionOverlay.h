@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/screens/Screens.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+#include <QString>
+#include <functional>
+
+namespace kivano {
+
+class SelectionView;
+
+// The region the user chose: in points from the lower-left corner of its screen, always inside
+// it; the pixels cut out of the frozen still; pixels per point of that still.
+struct SelectedArea {
+    quint32 displayID = 0;
+    QRectF rect;
+    QImage image;
+    double scale = 1;
+};
+
+struct SelectionOutcome {
+    enum class Kind { area, windowMode, cancelled };
+    Kind kind = Kind::cancelled;
+    SelectedArea area; // for Kind::area
+
+    static SelectionOutcome cancelled() { return {}; }
+};
+
+// The interactive selection over frozen displays: one window per display, each showing that
+// display's still, with the pointer and keyboard grabbed so the program never has to be in
+// front. Reports exactly one outcome per selection. GUI thread.
+class SelectionOverlay : public QObject {
+    Q_OBJECT
+public:
+    struct Target {
+        Screen screen;
+        QImage snapshot; // the whole display at full pixel size
+    };
+    using Completion = std::function<void(const SelectionOutcome&)>;
+
+    static SelectionOverlay& shared();
+
+    // A selection already open, or no target, answers `completion` with cancelled at once.
+    void begin(const QList<Target>& targets, bool allowsWindowMode, bool clickSelectsScreen, const QString& hint,
+               Completion completion);
+    // Open exactly while a completion waits.
+    bool isOpen() const { return bool(completion_); }
+    QList<SelectionView*> windows() const;
+
+    // Called by the views. Only the first outcome of a selection counts.
+    void finish(const SelectionOutcome& outcome);
+    // While a drag runs every pointer event goes to the view it started on, as a drag would.
+    void dragStarted(SelectionView* view);
+    void dragEnded();
+
+private:
+    void grabInput(int attemptsLeft);
+    void grabPointer(SelectionView* view, bool ownerEvents);
+    void releaseInput();
+
+    Completion completion_;
+    QList<QPointer<SelectionView>> windows_;
+    QPointer<SelectionView> keyWindow_;
+};
+
+} // namespace kivano

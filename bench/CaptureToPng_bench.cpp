@@ -1,0 +1,136 @@
+// Capture request to the indexed PNG for one 3840 x 2160 monitor, against the whole process of
+// `scrot -o` on the same screen; and the PNG's size against libpng's default settings.
+// Run through capture_vs_scrot.sh, which starts the X server and shows the desktop picture.
+//
+//   CaptureToPng_bench --picture FILE   writes the desktop-like picture and exits
+//   CaptureToPng_bench [benchmark flags] measures on $DISPLAY
+
+#include "DesktopPicture.h"
+#include "app/capture/CaptureService.h"
+#include "app/store/CaptureStore.h"
+#include "app/store/Settings.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <png.h>
+
+#include <cstring>
+
+namespace {
+
+using namespace kivano;
+
+QTemporaryDir* scratch = nullptr;
+
+bool waitForItems(qsizetype count)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (CaptureStore::shared().items().size() < count) {
+        if (timer.elapsed() > 10000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+void CaptureRequestToIndexedPng(benchmark::State& state)
+{
+    Settings::shared().setPlaySound(false);
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        const qsizetype before = CaptureStore::shared().items().size();
+        QElapsedTimer timer;
+        timer.start();
+        CaptureService::shared().capture(CaptureMode::fullscreen);
+        if (!waitForItems(before + 1)) {
+            state.SkipWithError("no capture was stored");
+            return;
+        }
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        bytes = QFileInfo(CaptureStore::shared().fileURL(CaptureStore::shared().items().last())).size();
+    }
+    state.counters["png_bytes"] = double(bytes);
+}
+
+void ScrotWholeProcess(benchmark::State& state)
+{
+    const QString out = scratch->filePath(QStringLiteral("scrot.png"));
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QProcess scrot;
+        scrot.start(QStringLiteral("/usr/bin/scrot"), {QStringLiteral("-o"), out});
+        if (!scrot.waitForFinished(30000) || scrot.exitCode() != 0) {
+            state.SkipWithError("scrot failed");
+            return;
+        }
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+    state.counters["png_bytes"] = double(QFileInfo(out).size());
+}
+
+// What libpng writes with its default compression and filter choice (what Qt's writer does).
+QByteArray libpngDefault(const QImage& image)
+{
+    QByteArray out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t size) {
+            static_cast<QByteArray*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), qsizetype(size));
+        },
+        [](png_structp) {});
+    png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    for (int y = 0; y < rgb.height(); ++y)
+        png_write_row(png, rgb.constScanLine(y));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+void LibpngDefaultSize(benchmark::State& state)
+{
+    const QString last = CaptureStore::shared().fileURL(CaptureStore::shared().items().last());
+    const QImage image = QImageReader(last).read();
+    qint64 bytes = 0;
+    for (auto _ : state)
+        bytes = libpngDefault(image).size();
+    state.counters["png_bytes"] = double(bytes);
+}
+
+} // namespace
+
+BENCHMARK(CaptureRequestToIndexedPng)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(ScrotWholeProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(LibpngDefaultSize)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--picture") == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        return kivano::bench::desktopPicture(QSize(3840, 2160)).save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+    }
+    QTemporaryDir home;
+    scratch = &home;
+    // A private store and settings, so the benchmark leaves the user's captures alone.
+    for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        qputenv(variable, home.filePath(QString::fromLatin1(variable)).toUtf8());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

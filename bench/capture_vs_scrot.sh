@@ -1,0 +1,41 @@
+#!/bin/sh
+# Runs the capture benchmark and scrot on one private Xvfb showing a 3840 x 2160 desktop-like
+# picture, and prints the median times, their ratio and the file sizes.
+#   bench/capture_vs_scrot.sh [BUILD_DIR]        (default: build)
+set -eu
+cd "$(dirname "$0")/.."
+BUILD=${1:-build}
+cmake --build "$BUILD" --target CaptureToPng_bench kivano-rootpicture >/dev/null
+BENCH="$BUILD/bench/CaptureToPng_bench"
+WORK=$(mktemp -d)
+XVFB_PID=""
+cleanup() {
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+    rm -rf "$WORK"
+}
+trap cleanup EXIT INT TERM
+
+Xvfb -displayfd 3 -screen 0 3840x2160x24 -nolisten tcp -noreset 3>"$WORK/display" 2>/dev/null &
+XVFB_PID=$!
+for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
+DISPLAY=":$(cat "$WORK/display")"
+export DISPLAY
+
+"$BENCH" --picture "$WORK/desktop.png"
+"$BUILD/tests/helpers/rootpicture/kivano-rootpicture" "$WORK/desktop.png"
+PULSE_SERVER=unix:/nonexistent "$BENCH" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+    --benchmark_format=json --benchmark_out="$WORK/result.json" --benchmark_out_format=json >/dev/null
+
+jq -r '
+  [.benchmarks[] | select(.aggregate_name == "median")] as $m
+  | ($m[] | select(.run_name | startswith("CaptureRequestToIndexedPng"))) as $ours
+  | ($m[] | select(.run_name | startswith("ScrotWholeProcess"))) as $scrot
+  | ($m[] | select(.run_name | startswith("LibpngDefaultSize"))) as $libpng
+  | "capture request to indexed PNG: \($ours.real_time | .*10 | round / 10) ms (median)",
+    "scrot -o, whole process:        \($scrot.real_time | .*10 | round / 10) ms (median)",
+    "time ratio:                     \($ours.real_time / $scrot.real_time | .*1000 | round / 1000) (goal <= 0.3)",
+    "our PNG:                        \($ours.png_bytes) bytes",
+    "libpng default settings:        \($libpng.png_bytes) bytes",
+    "scrot PNG:                      \($scrot.png_bytes) bytes",
+    "size ratio to libpng default:   \($ours.png_bytes / $libpng.png_bytes | .*1000 | round / 1000) (goal <= 1.15)"
+' "$WORK/result.json"

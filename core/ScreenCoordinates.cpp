@@ -1,0 +1,31 @@
+#include "core/ScreenCoordinates.h"
+
+#include <cmath>
+#include <limits>
+
+namespace kivano::ScreenCoordinates {
+
+int roundHalfAway(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    const double rounded = std::round(value);
+    if (rounded >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (rounded <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return int(rounded);
+}
+
+QRect pixelRect(const QRectF& rect, double screenHeight, double scale)
+{
+    return QRect(roundHalfAway(rect.x() * scale), roundHalfAway((screenHeight - rect.y() - rect.height()) * scale),
+                 roundHalfAway(rect.width() * scale), roundHalfAway(rect.height() * scale));
+}
+
+QRect nativeRect(const QRectF& rect, double screenHeight, double scale, QPoint monitorOrigin)
+{
+    return pixelRect(rect, screenHeight, scale).translated(monitorOrigin);
+}
+
+} // namespace kivano::ScreenCoordinates

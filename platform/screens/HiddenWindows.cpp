@@ -1,0 +1,108 @@
+#include "platform/screens/HiddenWindows.h"
+
+#include "platform/x11/X11.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+#include <vector>
+#include <xcb/shape.h>
+
+namespace kivano {
+
+namespace {
+
+// The window the server shows at the top of the tree: the window manager's frame around a
+// managed window, the window itself otherwise.
+xcb_window_t topmostAncestor(xcb_connection_t* c, xcb_window_t window, xcb_window_t root)
+{
+    for (;;) {
+        const X11::Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+        if (!tree || tree->parent == root || tree->parent == XCB_WINDOW_NONE)
+            return window;
+        window = tree->parent;
+    }
+}
+
+bool isOverrideRedirect(xcb_connection_t* c, xcb_window_t window)
+{
+    const X11::Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+    return attributes && attributes->override_redirect;
+}
+
+std::optional<QList<QRect>> boundingShape(xcb_connection_t* c, xcb_window_t window)
+{
+    const X11::Reply<xcb_shape_query_extents_reply_t> extents(
+        xcb_shape_query_extents_reply(c, xcb_shape_query_extents(c, window), nullptr));
+    if (!extents || !extents->bounding_shaped)
+        return std::nullopt;
+    const X11::Reply<xcb_shape_get_rectangles_reply_t> reply(xcb_shape_get_rectangles_reply(
+        c, xcb_shape_get_rectangles(c, window, XCB_SHAPE_SK_BOUNDING), nullptr));
+    QList<QRect> rects;
+    if (reply) {
+        const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(reply.get());
+        for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply.get()); ++i)
+            rects.append(QRect(r[i].x, r[i].y, r[i].width, r[i].height));
+    }
+    return rects;
+}
+
+void setBoundingShape(xcb_connection_t* c, xcb_window_t window, const QList<QRect>& rects)
+{
+    std::vector<xcb_rectangle_t> raw;
+    for (const QRect& r : rects)
+        raw.push_back({int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()), uint16_t(r.height())});
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0,
+                         uint32_t(raw.size()), raw.data());
+}
+
+} // namespace
+
+HiddenWindows HiddenWindows::hideAllExcept(const QSet<quint32>& keep)
+{
+    HiddenWindows hidden;
+    xcb_connection_t* c = X11::connection();
+    if (!c)
+        return hidden;
+    const xcb_window_t root = X11::rootWindow();
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (!window->isVisible() || !window->handle())
+            continue;
+        const auto id = quint32(window->winId());
+        if (keep.contains(id))
+            continue;
+        // A window manager redirects requests to map its frames, so a managed window is emptied
+        // of its shape instead of being unmapped: it stays managed, mapped and in place.
+        const xcb_window_t shown = topmostAncestor(c, id, root);
+        Hidden entry{shown, isOverrideRedirect(c, shown), std::nullopt};
+        if (entry.unmapped) {
+            xcb_unmap_window(c, shown);
+        } else {
+            entry.shape = boundingShape(c, shown);
+            setBoundingShape(c, shown, {});
+        }
+        hidden.windows_.append(entry);
+    }
+    if (!hidden.isEmpty())
+        X11::sync(c);
+    return hidden;
+}
+
+void HiddenWindows::restore()
+{
+    xcb_connection_t* c = X11::connection();
+    if (!c || windows_.isEmpty())
+        return;
+    for (const Hidden& entry : std::as_const(windows_)) {
+        if (entry.unmapped)
+            xcb_map_window(c, entry.window);
+        else if (entry.shape)
+            setBoundingShape(c, entry.window, *entry.shape);
+        else
+            xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, entry.window, 0, 0, XCB_PIXMAP_NONE);
+    }
+    xcb_flush(c);
+    windows_.clear();
+}
+
+} // namespace kivano

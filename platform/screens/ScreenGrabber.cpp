@@ -1,0 +1,220 @@
+#include "platform/screens/ScreenGrabber.h"
+
+#include "platform/x11/X11.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <vector>
+#include <xcb/shm.h>
+#include <xcb/xfixes.h>
+
+namespace kivano {
+
+namespace {
+
+QString text(const char* source)
+{
+    return QCoreApplication::translate("ScreenGrabber", source);
+}
+
+// A segment shared with the server, attached on both sides.
+struct Segment {
+    void* address = nullptr;
+    size_t bytes = 0;
+    xcb_shm_seg_t id = 0;
+};
+
+// Segments are kept attached for the next grab: fresh shared pages cost the server and us one
+// page fault each (a tenth of a second for a 4K screen on a virtual machine), kept ones nothing.
+// An image handed out owns its segment until it goes; the segment then returns here, or is
+// detached when the grabber has gone meanwhile.
+struct SegmentPool {
+    std::mutex mutex;
+    std::vector<Segment> free;
+    bool open = true;
+};
+
+struct Lease {
+    std::shared_ptr<SegmentPool> pool;
+    Segment segment;
+};
+
+void giveBack(void* info)
+{
+    std::unique_ptr<Lease> lease(static_cast<Lease*>(info));
+    const std::lock_guard lock(lease->pool->mutex);
+    if (lease->pool->open)
+        lease->pool->free.push_back(lease->segment);
+    else
+        shmdt(lease->segment.address);
+}
+
+} // namespace
+
+struct ScreenGrabber::Private {
+    X11::Connection connection;
+    xcb_window_t root = XCB_NONE;
+    bool sharedMemory = false;
+    bool cursorImages = false;
+    std::shared_ptr<SegmentPool> segments = std::make_shared<SegmentPool>();
+
+    ~Private();
+    xcb_connection_t* c() const { return connection.get(); }
+    std::optional<Segment> takeSegment(size_t bytes);
+    std::optional<Segment> makeSegment(size_t bytes);
+    QImage grabShared(const QRect& rect);
+    QImage grabPlain(const QRect& rect);
+};
+
+ScreenGrabber::Private::~Private()
+{
+    // The server lets go of every segment when the connection closes.
+    const std::lock_guard lock(segments->mutex);
+    segments->open = false;
+    for (const Segment& segment : segments->free)
+        shmdt(segment.address);
+    segments->free.clear();
+}
+
+std::optional<Segment> ScreenGrabber::Private::takeSegment(size_t bytes)
+{
+    {
+        const std::lock_guard lock(segments->mutex);
+        auto best = segments->free.end();
+        for (auto it = segments->free.begin(); it != segments->free.end(); ++it)
+            if (it->bytes >= bytes && (best == segments->free.end() || it->bytes < best->bytes))
+                best = it;
+        if (best != segments->free.end()) {
+            const Segment segment = *best;
+            segments->free.erase(best);
+            return segment;
+        }
+    }
+    return makeSegment(bytes);
+}
+
+std::optional<Segment> ScreenGrabber::Private::makeSegment(size_t bytes)
+{
+    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (id < 0)
+        return std::nullopt;
+    void* address = shmat(id, nullptr, 0);
+    const xcb_shm_seg_t xid = xcb_generate_id(c());
+    const bool attached = address != reinterpret_cast<void*>(-1)
+        && !X11::Reply<xcb_generic_error_t>(xcb_request_check(c(), xcb_shm_attach_checked(c(), xid, uint32_t(id), 0)));
+    // Marked for removal at once: it goes when both sides have let go, even after a crash.
+    shmctl(id, IPC_RMID, nullptr);
+    if (!attached) {
+        if (address != reinterpret_cast<void*>(-1))
+            shmdt(address);
+        return std::nullopt;
+    }
+    return Segment{address, bytes, xid};
+}
+
+ScreenGrabber::ScreenGrabber()
+    : d(std::make_unique<Private>())
+{
+    if (!d->connection.isValid())
+        return;
+    xcb_connection_t* c = d->c();
+    d->root = d->connection.root();
+    const X11::Reply<xcb_shm_query_version_reply_t> shm(xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
+    d->sharedMemory = shm != nullptr;
+    // XFixes refuses its requests until the client has said which version it speaks.
+    const X11::Reply<xcb_xfixes_query_version_reply_t> xfixes(
+        xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
+    d->cursorImages = xfixes != nullptr;
+}
+
+ScreenGrabber::~ScreenGrabber() = default;
+
+bool ScreenGrabber::isConnected() const
+{
+    return d->connection.isValid();
+}
+
+QImage ScreenGrabber::Private::grabShared(const QRect& rect)
+{
+    const std::optional<Segment> segment = takeSegment(size_t(rect.width()) * size_t(rect.height()) * 4);
+    if (!segment)
+        return {};
+    auto lease = std::make_unique<Lease>(Lease{segments, *segment});
+    const X11::Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
+        c(),
+        xcb_shm_get_image(c(), root, int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
+                          uint16_t(rect.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment->id, 0),
+        nullptr));
+    if (!reply || reply->depth != 24) {
+        giveBack(lease.release());
+        return {};
+    }
+    return QImage(static_cast<uchar*>(segment->address), rect.width(), rect.height(), rect.width() * 4,
+                  QImage::Format_RGB32, giveBack, lease.release());
+}
+
+QImage ScreenGrabber::Private::grabPlain(const QRect& rect)
+{
+    const X11::Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
+        c(),
+        xcb_get_image(c(), XCB_IMAGE_FORMAT_Z_PIXMAP, root, int16_t(rect.x()), int16_t(rect.y()),
+                      uint16_t(rect.width()), uint16_t(rect.height()), ~0u),
+        nullptr));
+    if (!reply || reply->depth != 24
+        || xcb_get_image_data_length(reply.get()) < rect.width() * rect.height() * 4)
+        return {};
+    return QImage(xcb_get_image_data(reply.get()), rect.width(), rect.height(), rect.width() * 4,
+                  QImage::Format_RGB32)
+        .copy();
+}
+
+namespace {
+
+// Depth-24 pixels leave their fourth byte unspecified; Qt's RGB32 wants it 0xff.
+void makeOpaque(QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            row[x] |= 0xff000000u;
+    }
+}
+
+} // namespace
+
+ScreenGrabber::Grab ScreenGrabber::grab(const QRect& native)
+{
+    if (!isConnected())
+        return {{}, text("X 디스플레이에 연결할 수 없습니다")};
+    if (native.isEmpty())
+        return {{}, text("캡처할 영역이 비어 있습니다")};
+    QImage image = d->sharedMemory ? d->grabShared(native) : QImage();
+    if (image.isNull())
+        image = d->grabPlain(native);
+    if (image.isNull())
+        return {{}, text("화면 이미지를 받지 못했습니다")};
+    makeOpaque(image);
+    return {image, {}};
+}
+
+void ScreenGrabber::drawCursor(QImage& image, QPoint origin)
+{
+    if (!d->cursorImages)
+        return;
+    const X11::Reply<xcb_xfixes_get_cursor_image_reply_t> cursor(
+        xcb_xfixes_get_cursor_image_reply(d->c(), xcb_xfixes_get_cursor_image(d->c()), nullptr));
+    if (!cursor || cursor->width == 0 || cursor->height == 0)
+        return;
+    // Premultiplied ARGB words, as Qt keeps them.
+    const QImage sprite(reinterpret_cast<const uchar*>(xcb_xfixes_get_cursor_image_cursor_image(cursor.get())),
+                        cursor->width, cursor->height, cursor->width * 4, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.drawImage(QPoint(cursor->x - cursor->xhot, cursor->y - cursor->yhot) - origin, sprite);
+}
+
+} // namespace kivano

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <memory>
+
+namespace kivano {
+
+// Still images of the X screen through a connection of its own, so a grab never waits behind
+// the GUI thread's events and its replies never mix with Qt's. Shared memory where the server
+// offers it (the segment is private to the user and removed as soon as both sides hold it),
+// plain image requests otherwise. Use one grabber from one thread at a time.
+class ScreenGrabber {
+public:
+    struct Grab {
+        QImage image;  // Format_RGB32, native pixels; null on failure
+        QString error; // the reason, for the user, when the image is null
+    };
+
+    ScreenGrabber();
+    ~ScreenGrabber();
+    ScreenGrabber(const ScreenGrabber&) = delete;
+    ScreenGrabber& operator=(const ScreenGrabber&) = delete;
+
+    bool isConnected() const;
+
+    // A rectangle of the root window in native pixels. The pointer is never in it.
+    Grab grab(const QRect& native);
+    // Draws the pointer's current image where it is, onto an image of the root rectangle that
+    // starts at `origin`.
+    void drawCursor(QImage& image, QPoint origin);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace kivano

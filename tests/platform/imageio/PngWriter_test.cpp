@@ -1,0 +1,114 @@
+#include "platform/imageio/PngWriter.h"
+
+#include "support/TempHome.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QRandomGenerator>
+#include <QtEndian>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace kivano;
+
+namespace {
+
+QImage noise(QSize size, QImage::Format format, bool translucent)
+{
+    QImage image(size, format);
+    QRandomGenerator random(3);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const int alpha = translucent ? int(random.bounded(256)) : 255;
+            image.setPixelColor(x, y, QColor(random.bounded(256), random.bounded(256), random.bounded(256), alpha));
+        }
+    return image;
+}
+
+QImage decode(const QByteArray& png)
+{
+    QBuffer buffer;
+    buffer.setData(png);
+    QImageReader reader(&buffer, "png");
+    return reader.read();
+}
+
+// The byte after IHDR's width, height and bit depth: 2 for RGB, 6 for RGBA.
+int colourType(const QByteArray& png)
+{
+    return quint8(png.at(8 + 8 + 9));
+}
+
+quint32 pixelsPerMetre(const QByteArray& png)
+{
+    const qsizetype at = png.indexOf("pHYs");
+    return at < 0 ? 0 : qFromBigEndian<quint32>(png.constData() + at + 4);
+}
+
+} // namespace
+
+TEST(PngWriter, OpaqueImagesRoundTripAsRgb)
+{
+    // one stripe of rows or several, the last one shorter; widths down to one pixel
+    for (const QSize size : {QSize(1, 1), QSize(17, 3), QSize(257, 33), QSize(3, 200), QSize(61, 1001)}) {
+        const QImage image = noise(size, QImage::Format_RGB32, false);
+        const QByteArray png = PngWriter::encode(image, 1);
+        ASSERT_FALSE(png.isEmpty());
+        EXPECT_EQ(colourType(png), 2);
+        const QImage back = decode(png).convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(back, image) << size.width() << "x" << size.height();
+    }
+}
+
+TEST(PngWriter, TranslucentImagesKeepTheirAlpha)
+{
+    const QImage image = noise(QSize(64, 48), QImage::Format_ARGB32, true);
+    const QByteArray png = PngWriter::encode(image, 1);
+    EXPECT_EQ(colourType(png), 6);
+    EXPECT_EQ(decode(png).convertToFormat(QImage::Format_ARGB32), image);
+
+    // premultiplied pixels are written straight, as PNG wants them
+    const QImage premultiplied = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(decode(PngWriter::encode(premultiplied, 1)).convertToFormat(QImage::Format_ARGB32),
+              premultiplied.convertToFormat(QImage::Format_ARGB32));
+
+    // an alpha channel that is opaque everywhere still gives RGB
+    EXPECT_EQ(colourType(PngWriter::encode(noise(QSize(8, 8), QImage::Format_ARGB32, false), 1)), 2);
+}
+
+TEST(PngWriter, OtherFormatsAreConverted)
+{
+    QImage grey(40, 10, QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x)
+            grey.setPixel(x, y, qRgb(x * 6, x * 6, x * 6));
+    EXPECT_EQ(decode(PngWriter::encode(grey, 1)).convertToFormat(QImage::Format_Grayscale8), grey);
+    EXPECT_TRUE(PngWriter::encode(QImage(), 1).isEmpty());
+}
+
+TEST(PngWriter, ResolutionIs72TimesTheScale)
+{
+    const QImage image = noise(QSize(4, 4), QImage::Format_RGB32, false);
+    const struct {
+        double scale;
+        quint32 perMetre;
+    } cases[] = {{1, 2835}, {2, 5669}, {1.5, 4252}, {0.5, 2835}};
+    for (const auto& c : cases) {
+        const QByteArray png = PngWriter::encode(image, c.scale);
+        EXPECT_EQ(pixelsPerMetre(png), c.perMetre) << c.scale;
+        EXPECT_EQ(decode(png).dotsPerMeterX(), int(c.perMetre)) << c.scale;
+    }
+}
+
+TEST(PngWriter, WritesAPrivateFile)
+{
+    test::TempHome home;
+    const QString path = home.path() + "/shot.png";
+    ASSERT_TRUE(PngWriter::write(noise(QSize(30, 20), QImage::Format_RGB32, false), path, 2));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(QImage(path).size(), QSize(30, 20));
+    EXPECT_FALSE(PngWriter::write(QImage(4, 4, QImage::Format_RGB32), home.path() + "/missing/shot.png", 1));
+}
