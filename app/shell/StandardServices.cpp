@@ -1,5 +1,7 @@
 #include "app/shell/ShellServices.h"
 
+#include "app/capture/CaptureService.h"
+#include "app/capture/DesktopCover.h"
 #include "app/history/HistoryWindowController.h"
 #include "app/install/LoginItemPrompts.h"
 #include "app/install/UpdateController.h"
@@ -15,6 +17,7 @@
 #include "core/HotkeyAction.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/log/Log.h"
+#include "platform/x11/X11.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -69,10 +72,11 @@ ShellServices ShellServices::standard()
     s.yieldIfActiveWithoutWindows = [] { FocusRestorer::shared().yieldIfActiveWithoutWindows(); };
     s.toast = &Toast::show;
 
-    s.screenRecordingGranted = [] { return true; };
-    s.capture = [](CaptureMode) { notBuilt("capture service")(); };
-    s.desktopIconsHidden = [] { return false; };
-    s.toggleDesktopIcons = notBuilt("desktop cover");
+    // Nothing to grant on X11: the screen can be read whenever the display can be reached.
+    s.screenRecordingGranted = [] { return X11::connection() != nullptr; };
+    s.capture = [](CaptureMode mode) { CaptureService::shared().capture(mode); };
+    s.desktopIconsHidden = [] { return DesktopCover::shared().isManuallyHidden(); };
+    s.toggleDesktopIcons = [] { DesktopCover::shared().toggleManual(); };
 
     s.reloadStack = [](bool animated) { StackController::shared().reload(animated); };
     s.stackHidden = [] { return StackController::shared().isUserHidden(); };
