@@ -22,6 +22,7 @@ namespace kivano {
 namespace {
 
 constexpr int kPruneIntervalMs = 3600 * 1000;
+AppDelegate* g_shared = nullptr;
 
 } // namespace
 
@@ -42,9 +43,19 @@ AppDelegate::AppDelegate(ShellServices services, HotKeyCenter& hotKeys, QObject*
         });
     pruneTimer_.setInterval(kPruneIntervalMs);
     connect(&pruneTimer_, &QTimer::timeout, this, &AppDelegate::pruneHistory);
+    g_shared = this;
 }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate()
+{
+    if (g_shared == this)
+        g_shared = nullptr;
+}
+
+AppDelegate* AppDelegate::shared()
+{
+    return g_shared;
+}
 
 QList<AppDelegate::LaunchStep> AppDelegate::launchSteps()
 {

@@ -37,6 +37,9 @@ public:
 
     AppDelegate(ShellServices services, HotKeyCenter& hotKeys, QObject* parent = nullptr);
     ~AppDelegate() override;
+    // The delegate of the running program, for the settings window's hot-key recorder and
+    // shortcut section; null while none exists.
+    static AppDelegate* shared();
 
     // The launch sequence, in order.
     QList<LaunchStep> launchSteps();
