@@ -45,6 +45,7 @@ ShellServices ShellServices::standard()
     s.channel = DesktopChannel(Bundle::identifier());
 
     s.noteLoginItemLaunch = &LoginItemPrompts::noteLaunch;
+    // The install mover comes with installation; until then nothing is offered.
     s.offerInstallMove = [] { return false; };
     // Builds from source send no usage statistics.
     s.startTelemetry = [] {};
@@ -84,6 +85,7 @@ ShellServices ShellServices::standard()
         StackController& stack = StackController::shared();
         stack.setUserHidden(!stack.isUserHidden());
     };
+    // No card has keys of its own until the hover shortcuts exist.
     s.performCardAction = [](const KeyCombo&) { return false; };
     s.openImages = [](const QList<QUrl>& files) {
         ItemActions::shared().openImages(files, ImageImport::OpenRoute::finder,
@@ -91,6 +93,7 @@ ShellServices ShellServices::standard()
     };
     s.openImagePanel = [] { ItemActions::shared().openImagePanel(); };
     s.addClipboard = [] { ItemActions::shared().addClipboard(); };
+    // The program has no preview panel yet, so nothing is showing and no link preview is left.
     s.quickLookShowing = [] { return false; };
     s.removeLinkPreviews = [] {};
 
