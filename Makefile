@@ -13,6 +13,7 @@ build: deps
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
+	@./scripts/install-desktop-entry $(BUILD_DIR)
 	@./scripts/run-kivano $(BUILD_DIR)/app/kivano
 
 test: build

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/Hotkey.h"
+
+#include <QString>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -9,6 +12,16 @@ namespace kivano {
 // {"keyCode": integer, "modifiers": integer} (a replacement) or {} (switched off); an action
 // without an entry keeps its default.
 struct CustomHotkeys {
+    // What one entry says: a replacement combination, or switched off (no hot key).
+    struct Override {
+        std::optional<Hotkey> hotkey;
+
+        static Override with(Hotkey value) { return {value}; }
+        static Override disabled() { return {}; }
+        bool isDisabled() const { return !hotkey; }
+        friend bool operator==(const Override&, const Override&) = default;
+    };
+
     nlohmann::json dictionary = nlohmann::json::object();
 
     CustomHotkeys() = default;
@@ -20,6 +33,13 @@ struct CustomHotkeys {
     }
 
     bool isEmpty() const { return dictionary.empty(); }
+
+    // None for a missing entry and for one that does not read as a valid, allowed combination.
+    std::optional<Override> override(const QString& action) const;
+    void set(const Override& value, const QString& action);
+    void remove(const QString& action);
+    void removeAll() { dictionary = nlohmann::json::object(); }
+
     friend bool operator==(const CustomHotkeys&, const CustomHotkeys&) = default;
 };
 

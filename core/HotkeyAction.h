@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/DesktopChannel.h"
+#include "core/HotkeyAssignments.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -29,6 +32,18 @@ const std::array<HotkeyAction, 11>& all();
 QString name(HotkeyAction action);
 std::optional<HotkeyAction> fromName(const QString& name);
 QStringList allNames();
+// 1 to 11 give the actions in declared order.
+std::optional<HotkeyAction> fromRawValue(quint32 rawValue);
+// The translated title ("영역 캡처").
+QString title(HotkeyAction action);
+
+// The default combination of an action for the stored "hotkeyPreset" text: "optionShift" puts
+// the four number keys on option+shift, anything else on command+shift.
+Hotkey defaultHotkey(HotkeyAction action, const std::optional<QString>& preset);
+// The assignments of the current state: every action by priority, the channel's defaults
+// (none on the development channel) and the user's overrides.
+HotkeyAssignments assignments(const CustomHotkeys& custom, DesktopChannel channel,
+                              const std::optional<QString>& preset);
 } // namespace HotkeyActions
 
 } // namespace kivano

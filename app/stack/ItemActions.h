@@ -1,10 +1,14 @@
 #pragma once
 
 #include "core/CaptureItem.h"
+#include "core/ImageImport.h"
 
 #include <QList>
+#include <QFileDialog>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QUuid>
 #include <functional>
 #include <memory>
@@ -55,6 +59,20 @@ public:
     // Whether the capture is a still image; tells the user `message` when it is not.
     bool requireImage(const QUuid& id, const QString& message);
 
+    // Image files as new captures on the stack: at most the first 20, each keeping its name and
+    // tagged with `sourceApp`; failures summed up in one toast when asked. The new captures in
+    // the order of the files.
+    QList<CaptureItem> openImages(const QList<QUrl>& urls, ImageImport::OpenRoute route,
+                                  const std::optional<QString>& sourceApp, bool reportsFailures);
+    // At most one toast for the images that were not opened.
+    void showOpenFailures(const QList<ImageImport::Failure>& failures, int skipped);
+    // A file panel for images, not modal; the chosen ones are opened. While it is up, asking
+    // again brings it forward.
+    void openImagePanel();
+    // The clipboard's image, file, link or text as a new capture; a toast says why when nothing
+    // could be added.
+    void addClipboard();
+
     // A capture is closed after use only when asked, the setting is on and Alt is not held.
     bool closesAfterUse(bool closeAfter) const;
 
@@ -65,6 +83,7 @@ private:
     void toastSaveFailure(const QString& error);
 
     Environment env_;
+    QPointer<QFileDialog> openPanel_;
 };
 
 } // namespace kivano

@@ -38,12 +38,17 @@ qint64 claimWithHelper(QProcess& helper, const QString& bundleIdentifier)
 
 } // namespace
 
+// A running copy that answers on the instance socket takes a second launch's request instead (the
+// shell's tests); this one holds the lock without listening, as a copy stuck before it could.
 TEST(SingleInstanceE2E, ASecondCopyOfTheChannelShowsTheAlertAndLeavesWhileABetaRunsBeside)
 {
     kivano::test::startXApplication({.width = 1280, .height = 800, .windowManager = true});
     kivano::test::TempHome home;
     const QString root = CaptureStore::rootDirectory(kStable);
-    const pid_t first = kivano::test::xSession().spawn({kKivano});
+    QProcess holder;
+    const qint64 holderChild = claimWithHelper(holder, kStable);
+    ASSERT_NE(holderChild, 0);
+    const qint64 first = holder.processId();
     ASSERT_TRUE(waitUntil([&] { return InstanceLock::holder(root) == first; }, 10000)) << "the first copy holds the lock";
 
     QProcess second;
@@ -74,6 +79,7 @@ TEST(SingleInstanceE2E, ASecondCopyOfTheChannelShowsTheAlertAndLeavesWhileABetaR
     beta.waitForFinished();
     if (betaChild > 0)
         ::kill(pid_t(betaChild), SIGTERM);
+    ::kill(pid_t(holderChild), SIGTERM);
 }
 
 TEST(SingleInstanceE2E, AChildOfTheHolderDoesNotKeepTheLockAfterTheHolderEnds)

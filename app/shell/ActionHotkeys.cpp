@@ -1,0 +1,93 @@
+#include "app/shell/ActionHotkeys.h"
+
+#include "platform/hotkeys/HotKeyCenter.h"
+#include "platform/log/Log.h"
+#include "platform/notifications/NotificationCenter.h"
+
+#include <QPointer>
+
+namespace kivano {
+
+ActionHotkeys::ActionHotkeys(HotKeyCenter& center, Environment environment, QObject* parent)
+    : QObject(parent), center_(center), env_(std::move(environment))
+{
+}
+
+void ActionHotkeys::unregisterActions()
+{
+    for (HotkeyAction action : HotkeyActions::all())
+        center_.unregister(quint32(action));
+}
+
+void ActionHotkeys::registerHotkeys()
+{
+    const HotkeyAssignments assignments = env_.assignments();
+    registered_ = assignments.registrations();
+    unregisterActions();
+    failed_.clear();
+    conflicted_.clear();
+    for (const QString& name : assignments.conflicted()) {
+        if (const auto action = HotkeyActions::fromName(name))
+            conflicted_.append(*action);
+    }
+    combos_.clear();
+    for (const HotkeyRegistration& registration : *registered_) {
+        if (const auto action = HotkeyActions::fromName(registration.action))
+            registerAppHotkey(*action, KeyCombo::from(registration.hotkey));
+    }
+    qCInfo(Log::app).noquote() << QStringLiteral("hotkeys registered: %1 custom=%2 failed=%3 conflicted=%4")
+                                      .arg(env_.presetIsOptionShift() ? QStringLiteral("⌥⇧") : QStringLiteral("⌘⇧"))
+                                      .arg(assignments.custom().dictionary.size())
+                                      .arg(failed_.size())
+                                      .arg(conflicted_.size());
+    NotificationCenter::defaultCenter().post(Notifications::hotkeyRegistrationDidChange);
+}
+
+void ActionHotkeys::registerAppHotkey(HotkeyAction action, const KeyCombo& combo)
+{
+    QPointer<ActionHotkeys> self(this);
+    const bool registered = center_.registerHotKey(quint32(action), combo.keyCode, HotkeyModifiers{combo.carbonModifiers},
+                                                   true, [self, action, combo] {
+                                                       if (!self || self->env_.performCardAction(combo))
+                                                           return;
+                                                       self->env_.perform(action);
+                                                   });
+    if (registered)
+        combos_.append(combo);
+    else
+        failed_.append(action);
+}
+
+void ActionHotkeys::retryFailedHotkeys()
+{
+    const QList<HotkeyAction> taken = std::exchange(failed_, {});
+    for (HotkeyAction action : taken) {
+        if (!registered_)
+            continue;
+        const QString name = HotkeyActions::name(action);
+        const auto it = std::find_if(registered_->cbegin(), registered_->cend(),
+                                     [&](const HotkeyRegistration& r) { return r.action == name; });
+        if (it != registered_->cend())
+            registerAppHotkey(action, KeyCombo::from(it->hotkey));
+    }
+    qCInfo(Log::app).noquote()
+        << QStringLiteral("hotkeys registered: retried=%1 failed=%2").arg(taken.size()).arg(failed_.size());
+    NotificationCenter::defaultCenter().post(Notifications::hotkeyRegistrationDidChange);
+}
+
+void ActionHotkeys::beginHotkeyRecording()
+{
+    if (recording_)
+        return;
+    recording_ = true;
+    // The recorder must receive every key the user presses.
+    unregisterActions();
+}
+
+void ActionHotkeys::endHotkeyRecording()
+{
+    recording_ = false;
+    registerHotkeys();
+}
+
+} // namespace kivano

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/HotkeyAction.h"
+#include "core/HotkeyAssignments.h"
+#include "core/KeyCombo.h"
+
+#include <QList>
+#include <QObject>
+#include <functional>
+#include <optional>
+
+namespace kivano {
+
+class HotKeyCenter;
+
+// The eleven global action keys: registered from the resolved assignments, retried when
+// another application quits, suspended while the settings window records a new key.
+class ActionHotkeys : public QObject {
+    Q_OBJECT
+public:
+    struct Environment {
+        std::function<HotkeyAssignments()> assignments;
+        std::function<bool()> presetIsOptionShift;
+        // A hovered card whose own key has the combination takes the press.
+        std::function<bool(const KeyCombo&)> performCardAction;
+        std::function<void(HotkeyAction)> perform;
+    };
+
+    ActionHotkeys(HotKeyCenter& center, Environment environment, QObject* parent = nullptr);
+
+    void registerHotkeys();
+    void retryFailedHotkeys();
+    void beginHotkeyRecording();
+    // The settings window's recorder stopped listening: registers everything again.
+    void endHotkeyRecording();
+
+    const QList<HotkeyAction>& failedHotkeys() const { return failed_; }
+    const QList<HotkeyAction>& conflictedHotkeys() const { return conflicted_; }
+    const std::optional<QList<HotkeyRegistration>>& registeredHotkeys() const { return registered_; }
+    const QList<KeyCombo>& registeredCombos() const { return combos_; }
+    bool isRecordingHotkey() const { return recording_; }
+
+private:
+    void registerAppHotkey(HotkeyAction action, const KeyCombo& combo);
+    void unregisterActions();
+
+    HotKeyCenter& center_;
+    Environment env_;
+    QList<HotkeyAction> failed_;
+    QList<HotkeyAction> conflicted_;
+    std::optional<QList<HotkeyRegistration>> registered_;
+    QList<KeyCombo> combos_;
+    bool recording_ = false;
+};
+
+} // namespace kivano

@@ -1,0 +1,320 @@
+#include "app/shell/AppDelegate.h"
+
+#include "app/install/UpdateController.h"
+#include "app/shell/MainMenu.h"
+#include "app/shell/StatusItem.h"
+#include "app/shell/StatusMenu.h"
+#include "core/HotkeyKeySequence.h"
+#include "platform/bundle/AppIdentity.h"
+#include "platform/hotkeys/HotKeyCenter.h"
+#include "platform/ipc/InstanceServer.h"
+#include "platform/ipc/InstanceSocket.h"
+#include "platform/log/Log.h"
+#include "platform/notifications/NotificationCenter.h"
+#include "platform/process/TerminationSignal.h"
+#include "platform/workspace/ApplicationWatcher.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace kivano {
+
+namespace {
+
+constexpr int kPruneIntervalMs = 3600 * 1000;
+AppDelegate* g_shared = nullptr;
+
+} // namespace
+
+AppDelegate::AppDelegate(ShellServices services, HotKeyCenter& hotKeys, QObject* parent)
+    : QObject(parent), services_(std::move(services)), hotKeyCenter_(hotKeys)
+{
+    QPointer<AppDelegate> self(this);
+    hotkeys_ = std::make_unique<ActionHotkeys>(
+        hotKeyCenter_,
+        ActionHotkeys::Environment{
+            [this] { return services_.assignments(); },
+            [this] { return services_.hotkeyPreset() == QStringLiteral("optionShift"); },
+            [this](const KeyCombo& combo) { return services_.performCardAction(combo); },
+            [self](HotkeyAction action) {
+                if (self)
+                    self->perform(action);
+            },
+        });
+    pruneTimer_.setInterval(kPruneIntervalMs);
+    connect(&pruneTimer_, &QTimer::timeout, this, &AppDelegate::pruneHistory);
+    g_shared = this;
+}
+
+AppDelegate::~AppDelegate()
+{
+    if (g_shared == this)
+        g_shared = nullptr;
+}
+
+AppDelegate* AppDelegate::shared()
+{
+    return g_shared;
+}
+
+QList<AppDelegate::LaunchStep> AppDelegate::launchSteps()
+{
+    const auto step = [](const char* name, std::function<void()> body) {
+        return LaunchStep{QString::fromLatin1(name), [body = std::move(body)] {
+                              body();
+                              return true;
+                          }};
+    };
+    return {
+        step("login item", [this] { services_.noteLoginItemLaunch(); }),
+        LaunchStep{QStringLiteral("install mover"), [this] { return !services_.offerInstallMove(); }},
+        step("single instance", [this] { claimSingleInstance(); }),
+        step("did launch", [this] { didLaunch_ = true; }),
+        step("usage statistics", [this] { services_.startTelemetry(); }),
+        step("launch log", [this] { logLaunch(); }),
+        step("store clean-up", [this] {
+            services_.removeTemporaryFiles();
+            pruneHistory();
+        }),
+        step("menus", [this] { setupMenus(); }),
+        step("updates", [this] { subscribeToUpdates(); }),
+        step("hot keys", [this] { hotkeys_->registerHotkeys(); }),
+        step("stack", [this] { services_.reloadStack(false); }),
+        step("observers", [this] { observeNotifications(); }),
+        step("running applications", [this] { watchApplications(); }),
+        step("termination signal", [this] { handleTerminationSignal(); }),
+        step("prune timer", [this] { pruneTimer_.start(); }),
+        step("welcome", [this] { welcome(); }),
+        step("pending URLs", [this] { open(std::exchange(pendingURLs_, {})); }),
+    };
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    for (const LaunchStep& step : launchSteps()) {
+        if (!step.run())
+            return;
+    }
+}
+
+void AppDelegate::claimSingleInstance()
+{
+    services_.claimSingleInstance();
+    // Only the holder of the lock may replace the socket a copy that died left behind.
+    instanceServer_ = std::make_unique<InstanceServer>(InstanceSocket::path(services_.channel.urlScheme()));
+    connect(instanceServer_.get(), &InstanceServer::received, this, &AppDelegate::receive);
+    if (!instanceServer_->listen())
+        qCWarning(Log::app) << "launch: second launches cannot reach this copy";
+}
+
+void AppDelegate::logLaunch()
+{
+    qCInfo(Log::app).noquote() << QStringLiteral("launch: screen recording granted=%1, stack=%2")
+                                      .arg(services_.screenRecordingGranted() ? 1 : 0)
+                                      .arg(services_.stackCount());
+}
+
+void AppDelegate::pruneHistory()
+{
+    // A stored period below one day never prunes everything.
+    services_.prune(int(std::clamp<qint64>(services_.historyDays(), 1, std::numeric_limits<int>::max())));
+}
+
+void AppDelegate::setupMenus()
+{
+    QPointer<AppDelegate> self(this);
+    mainMenu_ = std::make_unique<MainMenu>([self] { if (self) self->showSettings(); },
+                                           [self] { if (self) self->requestQuit(); });
+    statusItem_ = std::make_unique<StatusItem>(statusMenu_, [self](QMenu& menu) {
+        if (self)
+            self->buildMenu(menu);
+    });
+    updateStatusIcon();
+    services_.startTrackingOtherApps();
+}
+
+void AppDelegate::subscribeToUpdates()
+{
+    updates_ = services_.makeUpdates();
+    if (!updates_)
+        return;
+    connect(updates_.get(), &UpdateController::noticeChanged, this, &AppDelegate::updateStatusIcon);
+    updateStatusIcon();
+}
+
+void AppDelegate::observeNotifications()
+{
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.observe(Notifications::settingsDidChange, this, [this](const Notification&) {
+        if (hotkeys_->isRecordingHotkey())
+            return;
+        const QList<HotkeyRegistration> fresh = services_.assignments().registrations();
+        if (hotkeys_->registeredHotkeys() != fresh)
+            hotkeys_->registerHotkeys();
+    });
+    center.observe(Notifications::recordingStateDidChange, this, [this](const Notification&) { updateStatusIcon(); });
+    // Some tray hosts keep the last layout they were sent: rebuild whenever a row may change.
+    for (const QString& name : {Notifications::storeDidChange, Notifications::settingsDidChange,
+                                Notifications::hotkeyRegistrationDidChange})
+        center.observe(name, this, [this](const Notification&) { buildMenu(statusMenu_); });
+}
+
+void AppDelegate::watchApplications()
+{
+    applicationWatcher_ = std::make_unique<ApplicationWatcher>();
+    connect(applicationWatcher_.get(), &ApplicationWatcher::applicationQuit, this, [this] {
+        if (!hotkeys_->isRecordingHotkey() && !hotkeys_->failedHotkeys().isEmpty())
+            hotkeys_->retryFailedHotkeys();
+    });
+}
+
+void AppDelegate::handleTerminationSignal()
+{
+    terminationSignal_ = std::make_unique<TerminationSignal>();
+    connect(terminationSignal_.get(), &TerminationSignal::received, this, [this] {
+        qCInfo(Log::app) << "quit: termination signal";
+        requestQuit();
+    });
+}
+
+void AppDelegate::welcome()
+{
+    QPointer<AppDelegate> self(this);
+    const bool showedFirstRun = services_.welcome([self] {
+        if (self)
+            self->showWelcomeToast();
+    });
+    services_.countLaunch(showedFirstRun);
+}
+
+void AppDelegate::showWelcomeToast()
+{
+    const QString product = AppIdentity::productName();
+    const auto area = services_.assignments().registeredHotkey(HotkeyActions::name(HotkeyAction::captureArea));
+    const QString text = area ? tr("%1 실행 중 · %2 영역 캡처").arg(product, keyLabel(*area))
+                              : tr("%1 실행 중").arg(product);
+    services_.toast(text, QStringLiteral("square.stack.3d.up.fill"), 4.0);
+}
+
+void AppDelegate::openURLs(const QList<QUrl>& urls)
+{
+    if (didLaunch_)
+        open(urls);
+    else
+        pendingURLs_ += urls;
+}
+
+void AppDelegate::receive(const InstanceMessage& message)
+{
+    if (message.isReopen())
+        reopen();
+    else
+        openURLs(message.items);
+}
+
+void AppDelegate::open(const QList<QUrl>& urls)
+{
+    QList<QUrl> files;
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile())
+            files.append(url);
+        else
+            services_.handleURL(url);
+    }
+    if (files.isEmpty())
+        return;
+    services_.openImages(files);
+    if (!services_.quickLookShowing())
+        services_.yieldIfActiveWithoutWindows();
+}
+
+void AppDelegate::reopen()
+{
+    if (didLaunch_)
+        services_.showHistory();
+}
+
+void AppDelegate::perform(HotkeyAction action)
+{
+    switch (action) {
+    case HotkeyAction::captureArea:
+        return services_.capture(CaptureMode::area);
+    case HotkeyAction::captureWindow:
+        return services_.capture(CaptureMode::window);
+    case HotkeyAction::captureFullscreen:
+        return services_.capture(CaptureMode::fullscreen);
+    case HotkeyAction::captureText:
+        return services_.capture(CaptureMode::text);
+    case HotkeyAction::history:
+        return services_.showHistory();
+    case HotkeyAction::restoreLast:
+        if (!services_.restoreLastClosed())
+            services_.toast(tr("복원할 항목이 없습니다"), QStringLiteral("tray"), 1.6);
+        return;
+    case HotkeyAction::capturePreviousArea:
+        return services_.capture(CaptureMode::previousArea);
+    case HotkeyAction::selfTimer:
+        return services_.capture(CaptureMode::selfTimer);
+    case HotkeyAction::scrollingCapture:
+        return services_.capture(CaptureMode::scrolling);
+    case HotkeyAction::recordScreen:
+        switch (services_.recordingPhase()) {
+        case RecordingController::Phase::idle:
+            return services_.capture(CaptureMode::recording);
+        case RecordingController::Phase::preparing:
+            return services_.beginCountdown();
+        case RecordingController::Phase::countdown:
+            return services_.cancelRecording();
+        case RecordingController::Phase::recording:
+        case RecordingController::Phase::paused:
+            return services_.stopRecording();
+        case RecordingController::Phase::starting:
+        case RecordingController::Phase::finishing:
+            return;
+        }
+        return;
+    case HotkeyAction::addClipboard:
+        return services_.addClipboard();
+    }
+}
+
+void AppDelegate::buildMenu(QMenu& menu)
+{
+    StatusMenu::build(menu, *this);
+}
+
+void AppDelegate::updateStatusIcon()
+{
+    if (!statusItem_)
+        return;
+    const auto phase = services_.recordingPhase();
+    if (phase == RecordingController::Phase::recording || phase == RecordingController::Phase::paused)
+        statusItem_->setState(StatusIcon::State::recording);
+    else if (updates_ && updates_->notice())
+        statusItem_->setState(StatusIcon::State::updateWaiting);
+    else
+        statusItem_->setState(StatusIcon::State::idle);
+    buildMenu(statusMenu_);
+}
+
+void AppDelegate::showSettings()
+{
+    services_.showSettings();
+}
+
+void AppDelegate::requestQuit()
+{
+    applicationWillTerminate();
+    QCoreApplication::exit(0);
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    // A copy that stopped before the lock has nothing to give back.
+    if (!didLaunch_)
+        return;
+    services_.endTelemetry();
+    services_.removeLinkPreviews();
+}
+
+} // namespace kivano

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "app/shell/ActionHotkeys.h"
+#include "app/shell/ShellServices.h"
+#include "core/HotkeyAction.h"
+
+#include <QList>
+#include <QMenu>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+namespace kivano {
+
+class ApplicationWatcher;
+class HotKeyCenter;
+class InstanceServer;
+class MainMenu;
+class StatusItem;
+class TerminationSignal;
+class UpdateController;
+struct InstanceMessage;
+
+// The application object's delegate: the launch order, opening files and URLs handed over by
+// other programs, reopening, the action dispatcher and the one quit path. One for the whole run.
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    struct LaunchStep {
+        QString name;
+        // False stops the launch: nothing after it runs.
+        std::function<bool()> run;
+    };
+
+    AppDelegate(ShellServices services, HotKeyCenter& hotKeys, QObject* parent = nullptr);
+    ~AppDelegate() override;
+    // The delegate of the running program, for the settings window's hot-key recorder and
+    // shortcut section; null while none exists.
+    static AppDelegate* shared();
+
+    // The launch sequence, in order.
+    QList<LaunchStep> launchSteps();
+    void applicationDidFinishLaunching();
+    bool didLaunch() const { return didLaunch_; }
+
+    // URLs and files from other programs; held until launching has finished.
+    void openURLs(const QList<QUrl>& urls);
+    // The user opened the program again while it runs.
+    void reopen();
+    void receive(const InstanceMessage& message);
+
+    void perform(HotkeyAction action);
+    // The one quit path: the application ends with status 0.
+    void requestQuit();
+
+    void buildMenu(QMenu& menu);
+    void updateStatusIcon();
+    void showSettings();
+
+    ActionHotkeys& hotkeys() { return *hotkeys_; }
+    const ShellServices& services() const { return services_; }
+    UpdateController* updates() const { return updates_.get(); }
+    StatusItem* statusItem() const { return statusItem_.get(); }
+    QMenu& statusMenu() { return statusMenu_; }
+    const QList<QUrl>& pendingURLs() const { return pendingURLs_; }
+    // The hourly prune.
+    const QTimer& pruneTimer() const { return pruneTimer_; }
+
+private:
+    void claimSingleInstance();
+    void logLaunch();
+    void pruneHistory();
+    void setupMenus();
+    void subscribeToUpdates();
+    void observeNotifications();
+    void watchApplications();
+    void handleTerminationSignal();
+    void welcome();
+    void showWelcomeToast();
+    void open(const QList<QUrl>& urls);
+    void applicationWillTerminate();
+
+    ShellServices services_;
+    HotKeyCenter& hotKeyCenter_;
+    std::unique_ptr<ActionHotkeys> hotkeys_;
+    std::unique_ptr<StatusItem> statusItem_;
+    QMenu statusMenu_;
+    std::unique_ptr<MainMenu> mainMenu_;
+    std::shared_ptr<UpdateController> updates_;
+    std::unique_ptr<InstanceServer> instanceServer_;
+    std::unique_ptr<ApplicationWatcher> applicationWatcher_;
+    std::unique_ptr<TerminationSignal> terminationSignal_;
+    QTimer pruneTimer_;
+    bool didLaunch_ = false;
+    QList<QUrl> pendingURLs_;
+};
+
+} // namespace kivano

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/ipc/InstanceMessage.h"
+
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+#include <sys/types.h>
+#include <unistd.h>
+
+class QLocalSocket;
+
+namespace kivano {
+
+// The running copy's end of the instance socket. Only peers running as this user are heard;
+// a peer gets one message of limited size and a few seconds to send it, a few peers at a time.
+// Anything else is dropped with a log line and nothing reaches the program.
+class InstanceServer : public QObject {
+    Q_OBJECT
+public:
+    struct Limits {
+        uid_t uid = ::getuid(); // the user a peer must run as
+        int maxPeers = 8;
+        int peerTimeoutMs = 2000;
+    };
+
+    explicit InstanceServer(QString socketPath, QObject* parent = nullptr);
+    InstanceServer(QString socketPath, Limits limits, QObject* parent = nullptr);
+    ~InstanceServer() override;
+
+    // Replaces a socket left by a copy that died: call only while holding the instance lock.
+    bool listen();
+    const QString& socketPath() const { return path_; }
+
+signals:
+    void received(const kivano::InstanceMessage& message);
+
+private:
+    void accept();
+    void readFrom(QLocalSocket* peer);
+    void drop(QLocalSocket* peer, const char* reason);
+
+    QString path_;
+    QLocalServer server_;
+    Limits limits_;
+    int peers_ = 0;
+};
+
+} // namespace kivano

@@ -1,0 +1,46 @@
+#include "platform/bundle/Bundle.h"
+#include "support/QtPrinters.h"
+#include "support/TempHome.h"
+
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kEntry = QStringLiteral(KIVANO_TEST_BINARY_DIR "/share/applications/%1.desktop");
+
+QProcess& finished(QProcess& process, const QString& program, const QStringList& arguments)
+{
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    process.waitForFinished(10000);
+    return process;
+}
+
+} // namespace
+
+TEST(DesktopEntry, IsValidAndHandsURLsToTheProgram)
+{
+    const QString path = kEntry.arg(kivano::Bundle::identifier());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("\nExec=\"" KIVANO_TEST_BINARY_DIR "/app/kivano\" -- %U\n")));
+    EXPECT_TRUE(text.contains("\nMimeType=x-scheme-handler/" + kivano::Bundle::urlScheme() + ";\n"));
+
+    QProcess validate;
+    finished(validate, "desktop-file-validate", {path});
+    EXPECT_EQ(validate.exitCode(), 0);
+    EXPECT_EQ(validate.readAll(), QByteArray());
+}
+
+TEST(DesktopEntry, InstallsForTheUser)
+{
+    kivano::test::TempHome home;
+    QProcess install;
+    finished(install, KIVANO_TEST_SOURCE_DIR "/../scripts/install-desktop-entry", {KIVANO_TEST_BINARY_DIR});
+    EXPECT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+    const QString installed = home.dataHome() + "/applications/" + kivano::Bundle::identifier() + ".desktop";
+    EXPECT_TRUE(QFile::exists(installed));
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "support/XSession.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
+#include <memory>
+
+namespace kivano::test {
+
+// The kivano program itself, started in the test's session and environment, with its log
+// collected. Ended by its own pid when it goes out of scope.
+class RunningKivano {
+public:
+    static QString program() { return QStringLiteral(KIVANO_TEST_BINARY_DIR "/app/kivano"); }
+
+    explicit RunningKivano(const QStringList& arguments = {})
+    {
+        process_.setProgram(program());
+        process_.setArguments(arguments);
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        // The interface's own language, whatever the machine's.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LANGUAGE", "ko");
+        environment.insert("LANG", "ko_KR.UTF-8");
+        process_.setProcessEnvironment(environment);
+        process_.start();
+    }
+    ~RunningKivano()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(3000);
+        }
+    }
+
+    QProcess& process() { return process_; }
+    qint64 pid() const { return process_.processId(); }
+    const QByteArray& log()
+    {
+        log_ += process_.readAll();
+        return log_;
+    }
+    // Waits until the log holds `text`.
+    bool waitForLog(const QByteArray& text, int timeoutMs = 5000)
+    {
+        return waitUntil([&] { return log().contains(text); }, timeoutMs);
+    }
+    bool waitForLaunch() { return waitForLog("hotkeys registered"); }
+
+private:
+    QProcess process_;
+    QByteArray log_;
+};
+
+// Runs a second kivano to completion and returns its exit status.
+inline int runSecondLaunch(const QStringList& arguments)
+{
+    QProcess second;
+    second.start(RunningKivano::program(), arguments);
+    if (!waitUntil([&] { return second.state() == QProcess::NotRunning; }, 5000)) {
+        second.kill();
+        second.waitForFinished();
+        return -1;
+    }
+    return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+}
+
+// The captures on the stack as the running copy's index file lists them.
+inline int capturesOnStack(const QString& dataHome)
+{
+    QFile index(dataHome + "/Kivano/index.json");
+    if (!index.open(QIODevice::ReadOnly))
+        return 0;
+    int count = 0;
+    for (const QJsonValue& item : QJsonDocument::fromJson(index.readAll()).array())
+        count += item.toObject().value("isOnStack").toBool() ? 1 : 0;
+    return count;
+}
+
+// The windows of a process that are on screen.
+inline int visibleWindows(qint64 pid)
+{
+    const QByteArray out = runTool({"xdotool", "search", "--onlyvisible", "--pid", QString::number(pid)}).output.trimmed();
+    return out.isEmpty() ? 0 : int(out.count('\n')) + 1;
+}
+
+} // namespace kivano::test

@@ -1,0 +1,192 @@
+#include "RunningKivano.h"
+#include "StatusNotifier.h"
+#include "platform/ipc/InstanceSocket.h"
+#include "support/ForeignPeer.h"
+#include "support/QtPrinters.h"
+#include "support/TempHome.h"
+#include "support/XSession.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QLocalSocket>
+#include <QSystemTrayIcon>
+#include <QtEndian>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+using namespace kivano;
+using namespace kivano::test;
+
+namespace {
+
+const QString kHelpers = QStringLiteral(KIVANO_TEST_BINARY_DIR "/tests/helpers");
+
+pid_t startHelper(const QString& name, const QString& ready)
+{
+    const pid_t pid = xSession().spawn({kHelpers + "/" + name + "/kivano-test-" + name, ready});
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(ready); })) << name.toStdString();
+    return pid;
+}
+
+// Whether some other client holds Alt+Shift+H: our own probe grab is refused.
+bool altShiftHIsTaken()
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_keycode_t h = 43; // AC06 on the evdev keymap
+    xcb_generic_error_t* error =
+        xcb_request_check(c, xcb_grab_key_checked(c, 1, root, XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT, h,
+                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    const bool taken = error != nullptr;
+    free(error);
+    xcb_disconnect(c);
+    return taken;
+}
+
+QByteArray frame(const QByteArray& body)
+{
+    QByteArray header(4, Qt::Uninitialized);
+    qToBigEndian(quint32(body.size()), header.data());
+    return header + body;
+}
+
+} // namespace
+
+TEST(ShellProcess, TerminationSignalEndsWithStatusZeroWithinASecond)
+{
+    startXApplication();
+    TempHome home;
+    RunningKivano kivano;
+    ASSERT_TRUE(kivano.waitForLaunch()) << kivano.log().toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(pid_t(kivano.pid()), SIGTERM);
+    ASSERT_TRUE(kivano.process().waitForFinished(1000));
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(kivano.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(kivano.process().exitCode(), 0);
+}
+
+TEST(ShellProcess, ChannelTestArgumentIsRefusedBeforeAnythingStarts)
+{
+    startXApplication();
+    TempHome home;
+    RunningKivano kivano({"--channel-ui-test"});
+    ASSERT_TRUE(kivano.process().waitForFinished(3000));
+    EXPECT_EQ(kivano.process().exitCode(), 1);
+    EXPECT_EQ(kivano.log(), "channel-ui-test: DEBUG build required\n");
+    EXPECT_FALSE(QFile::exists(home.runtimeDir() + "/kivano/kivano.sock"));
+}
+
+TEST(ShellProcess, SecondLaunchHandsOverAndExits)
+{
+    startXApplication();
+    TempHome home;
+    RunningKivano kivano;
+    ASSERT_TRUE(kivano.waitForLaunch());
+    EXPECT_EQ(runSecondLaunch({"--", "kivano://no-such-command"}), 0);
+    EXPECT_TRUE(kivano.waitForLog("url command: no-such-command"));
+    EXPECT_EQ(runSecondLaunch({}), 0);
+    EXPECT_EQ(kivano.process().state(), QProcess::Running);
+}
+
+TEST(ShellProcess, SecondLaunchWithAnImageAddsItAsACard)
+{
+    startXApplication({.width = 1920, .windowManager = true});
+    TempHome home;
+    RunningKivano kivano;
+    ASSERT_TRUE(kivano.waitForLaunch());
+    EXPECT_EQ(visibleWindows(kivano.pid()), 0);
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    const QString path = home.path() + "/handed over.png";
+    ASSERT_TRUE(image.save(path));
+    EXPECT_EQ(runSecondLaunch({"--", path}), 0);
+    EXPECT_TRUE(waitUntil([&] { return capturesOnStack(home.dataHome()) == 1; })) << kivano.log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return visibleWindows(kivano.pid()) > 0; })) << "the card slides in";
+}
+
+TEST(ShellProcess, BadPeersAreRefusedAndTheProgramRunsOn)
+{
+    startXApplication();
+    TempHome home;
+    RunningKivano kivano;
+    ASSERT_TRUE(kivano.waitForLaunch());
+    const QString socket = home.runtimeDir() + "/kivano/kivano.sock";
+
+    for (const QByteArray& bytes : {QByteArray::fromHex("7fffffff"), frame("garbage"), QByteArray("\x01\x02\x03\x04zz")}) {
+        QLocalSocket peer;
+        peer.connectToServer(socket);
+        ASSERT_TRUE(peer.waitForConnected(1000));
+        peer.write(bytes);
+        peer.flush();
+        EXPECT_TRUE(waitUntil([&] { return peer.state() == QLocalSocket::UnconnectedState; }, 3000));
+        EXPECT_EQ(peer.readAll(), QByteArray());
+    }
+    EXPECT_TRUE(kivano.waitForLog("instance socket: refused, message too large"));
+    EXPECT_TRUE(kivano.waitForLog("instance socket: refused, malformed message"));
+
+    if (::getuid() == 0) {
+        letOtherUsersThrough({home.path(), home.runtimeDir(), home.runtimeDir() + "/kivano"}, socket);
+        EXPECT_EQ(sendAsOtherUser(socket, frame(R"({"v":1,"reopen":true})")), ForeignPeerResult::unanswered);
+        EXPECT_TRUE(kivano.waitForLog("instance socket: refused, peer of another user"));
+    }
+    EXPECT_EQ(kivano.process().state(), QProcess::Running);
+    EXPECT_EQ(runSecondLaunch({}), 0);
+}
+
+TEST(ShellTray, RegistersWithTheWatcherAndShowsTheIdleMenu)
+{
+    startXApplication({.dbus = true});
+    TempHome home;
+    startHelper("sni-watcher", home.path() + "/watcher");
+    RunningKivano kivano;
+    ASSERT_TRUE(kivano.waitForLaunch());
+    ASSERT_TRUE(waitUntil([] { return !registeredItems().isEmpty(); })) << kivano.log().toStdString();
+    ExportedMenu menu(registeredItems().first());
+    ASSERT_TRUE(menu.isValid());
+    EXPECT_EQ(menu.labels(),
+              (QStringList{"영역 캡처", "이전 영역 다시 캡처", "창 캡처", "전체 화면 캡처", "텍스트 인식 (OCR)",
+                           "셀프 타이머", "스크롤 캡처", "화면 녹화", "클립보드를 스택에 추가", "이미지 열기…",
+                           "데스크톱 아이콘 숨기기", "---", "스택 숨기기", "스택 모두 닫기 (0개)",
+                           "마지막으로 닫은 항목 복원", "기록", "---", "설정…", "캡처 폴더 열기", "---",
+                           "Kivano 종료"}));
+    ASSERT_TRUE(menu.click("Kivano 종료"));
+    ASSERT_TRUE(kivano.process().waitForFinished(3000));
+    EXPECT_EQ(kivano.process().exitCode(), 0);
+}
+
+TEST(ShellTray, KeyHeldElsewhereShowsAsFailedUntilThatProgramQuits)
+{
+    startXApplication({.dbus = true});
+    TempHome home;
+    startHelper("sni-watcher", home.path() + "/watcher");
+    const pid_t grabber = startHelper("keygrab", home.path() + "/grabbed");
+    RunningKivano kivano;
+    ASSERT_TRUE(kivano.waitForLog("failed=1"));
+    ASSERT_TRUE(waitUntil([] { return !registeredItems().isEmpty(); }));
+    ExportedMenu menu(registeredItems().first());
+    const QString failure = QString::fromUtf8("⚠︎ 단축키 등록 실패: 기록");
+    ASSERT_TRUE(menu.labels().contains(failure)) << menu.labels().join('|').toStdString();
+
+    xSession().kill(grabber);
+    EXPECT_TRUE(kivano.waitForLog("hotkeys registered: retried=1 failed=0"));
+    EXPECT_FALSE(menu.labels().contains(failure));
+    EXPECT_TRUE(altShiftHIsTaken());
+}
+
+TEST(ShellTray, WithoutAnyTrayTheProgramRunsOn)
+{
+    startXApplication();
+    TempHome home;
+    RunningKivano kivano;
+    ASSERT_TRUE(kivano.waitForLaunch());
+    EXPECT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(kivano.process().state(), QProcess::Running);
+    EXPECT_EQ(runSecondLaunch({"--", "kivano://still-here"}), 0);
+    EXPECT_TRUE(kivano.waitForLog("url command: still-here"));
+}
