@@ -44,7 +44,8 @@ TEST(ShellHotkeys, AreaKeyOpensTheOverlayAndADragStoresACardOnTheStack)
     TempHome home;
     RunningKivano kivano;
     ASSERT_TRUE(kivano.waitForLaunch());
-    EXPECT_EQ(visibleWindows(kivano.pid()), 0);
+    // The first launch's welcome toast may still be showing; the card is what comes next.
+    ASSERT_TRUE(waitUntil([&] { return visibleWindows(kivano.pid()) == 0; }));
 
     xdotool({"key", "ctrl+shift+4"});
     ASSERT_TRUE(waitUntil(keyboardIsGrabbed)) << kivano.log().toStdString();

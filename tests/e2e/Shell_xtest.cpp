@@ -99,7 +99,8 @@ TEST(ShellProcess, SecondLaunchWithAnImageAddsItAsACard)
     TempHome home;
     RunningKivano kivano;
     ASSERT_TRUE(kivano.waitForLaunch());
-    EXPECT_EQ(visibleWindows(kivano.pid()), 0);
+    // The first launch's welcome toast may still be showing; the card is what comes next.
+    ASSERT_TRUE(waitUntil([&] { return visibleWindows(kivano.pid()) == 0; }));
     QImage image(64, 48, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
     const QString path = home.path() + "/handed over.png";

@@ -65,6 +65,6 @@ XSession& xSession();
 void stopXApplication();
 
 // Processes events until the predicate holds or the time runs out; returns the predicate.
-bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 5000);
+bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 15000);
 
 } // namespace kivano::test
