@@ -8,7 +8,7 @@
 #include "DesktopPicture.h"
 #include "app/capture/CaptureService.h"
 #include "app/store/CaptureStore.h"
-#include "app/store/Settings.h"
+#include "app/services/Settings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "app/capture/DesktopCover.h"
 
 #include "app/capture/WallpaperProvider.h"
-#include "app/store/AspectImageView.h"
+#include "app/widgets/AspectImageView.h"
 #include "platform/screens/Screens.h"
 #include "platform/windows/DesktopLayer.h"
 

@@ -1,7 +1,7 @@
 #include "app/capture/SelectionOverlay.h"
 
 #include "app/capture/SelectionView.h"
-#include "app/store/FocusRestorer.h"
+#include "app/services/FocusRestorer.h"
 #include "platform/log/Log.h"
 #include "platform/screens/InputGrab.h"
 #include "platform/screens/Monitors.h"

@@ -1,6 +1,6 @@
 #include "app/capture/SelectionView.h"
 
-#include "app/store/Theme.h"
+#include "app/services/Theme.h"
 #include "core/ScreenCoordinates.h"
 #include "platform/screens/Monitors.h"
 

@@ -1,7 +1,7 @@
 #include "app/history/HistoryWindowController.h"
 
-#include "app/store/FocusRestorer.h"
-#include "app/store/MouseScreen.h"
+#include "app/services/FocusRestorer.h"
+#include "app/services/MouseScreen.h"
 #include "platform/bundle/AppIdentity.h"
 
 #include <QEvent>

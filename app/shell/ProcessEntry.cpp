@@ -2,8 +2,8 @@
 
 #include "app/shell/AppDelegate.h"
 #include "app/store/CaptureStore.h"
-#include "app/store/LocalizationTable.h"
-#include "app/store/Settings.h"
+#include "app/services/LocalizationTable.h"
+#include "app/services/Settings.h"
 #include "core/DesktopChannel.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/hotkeys/HotKeyCenter.h"

@@ -1,6 +1,6 @@
 #include "app/shell/StatusIcon.h"
 
-#include "app/store/Symbols.h"
+#include "app/services/Symbols.h"
 #include "platform/bundle/AppIdentity.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "app/install/UpdateController.h"
 #include "app/shell/AppDelegate.h"
-#include "app/store/Symbols.h"
+#include "app/services/Symbols.h"
 #include "core/HotkeyKeySequence.h"
 #include "platform/bundle/AppIdentity.h"
 

@@ -1,6 +1,6 @@
 #include "app/shell/URLCommand.h"
 
-#include "app/store/Toast.h"
+#include "app/services/Toast.h"
 #include "core/DesktopChannel.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/log/Log.h"

@@ -1,10 +1,10 @@
 #include "app/stack/CardView.h"
 
 #include "app/stack/ItemActions.h"
-#include "app/store/AspectImageView.h"
+#include "app/widgets/AspectImageView.h"
 #include "app/store/CaptureStore.h"
-#include "app/store/OverlayButton.h"
-#include "app/store/Theme.h"
+#include "app/widgets/OverlayButton.h"
+#include "app/services/Theme.h"
 #include "core/DragPile.h"
 #include "platform/pasteboard/DragSource.h"
 

@@ -2,8 +2,8 @@
 
 #include "app/stack/ExportCopier.h"
 #include "app/store/CaptureStore.h"
-#include "app/store/Settings.h"
-#include "app/store/Toast.h"
+#include "app/services/Settings.h"
+#include "app/services/Toast.h"
 #include "core/ClipboardContent.h"
 #include "platform/pasteboard/Clipboard.h"
 #include "platform/workspace/Workspace.h"

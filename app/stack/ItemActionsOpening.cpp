@@ -1,8 +1,8 @@
 #include "app/stack/ItemActions.h"
 
-#include "app/store/ActiveScreen.h"
+#include "app/services/ActiveScreen.h"
 #include "app/store/CaptureStore.h"
-#include "app/store/FocusRestorer.h"
+#include "app/services/FocusRestorer.h"
 #include "platform/log/Log.h"
 
 #include <QClipboard>

@@ -2,8 +2,8 @@
 
 #include "app/stack/ItemActions.h"
 #include "app/store/CaptureStore.h"
-#include "app/store/OverlayButton.h"
-#include "app/store/Theme.h"
+#include "app/widgets/OverlayButton.h"
+#include "app/services/Theme.h"
 #include "core/DragPile.h"
 #include "core/StackLayout.h"
 #include "platform/pasteboard/DragSource.h"

@@ -1,5 +1,5 @@
 #include "app/stack/StackRig.h"
-#include "app/store/OverlayButton.h"
+#include "app/widgets/OverlayButton.h"
 #include "platform/screens/Monitors.h"
 #include "support/ClickTarget.h"
 #include "support/Pointer.h"

@@ -1,5 +1,5 @@
 #include "app/history/HistoryWindowController.h"
-#include "app/store/FocusRestorer.h"
+#include "app/services/FocusRestorer.h"
 #include "platform/workspace/AppActivation.h"
 
 #include "support/Pointer.h"

@@ -1,6 +1,6 @@
 #include "app/stack/StackRig.h"
-#include "app/store/OverlayButton.h"
-#include "app/store/Theme.h"
+#include "app/widgets/OverlayButton.h"
+#include "app/services/Theme.h"
 
 #include <QLabel>
 #include <QMimeData>

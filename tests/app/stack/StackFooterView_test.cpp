@@ -1,5 +1,5 @@
 #include "app/stack/StackRig.h"
-#include "app/store/OverlayButton.h"
+#include "app/widgets/OverlayButton.h"
 
 #include <QtTest/QTest>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // kivano-instance-claimer <bundle identifier>: claims that channel's lock, prints "claimed" and
 // the pid of a detached child (/bin/sleep), then runs until it is ended.
-#include "app/store/SingleInstance.h"
+#include "app/services/SingleInstance.h"
 
 #include <QApplication>
 #include <QProcess>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/store/OverlayButton.h"
+#include "app/widgets/OverlayButton.h"
 
 namespace kivano {
 

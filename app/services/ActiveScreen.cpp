@@ -1,4 +1,4 @@
-#include "app/store/ActiveScreen.h"
+#include "app/services/ActiveScreen.h"
 
 #include "platform/screens/Monitors.h"
 

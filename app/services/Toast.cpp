@@ -1,9 +1,9 @@
-#include "app/store/Toast.h"
+#include "app/services/Toast.h"
 
-#include "app/store/ActiveScreen.h"
-#include "app/store/HUDPanel.h"
-#include "app/store/Symbols.h"
-#include "app/store/Theme.h"
+#include "app/services/ActiveScreen.h"
+#include "app/widgets/HUDPanel.h"
+#include "app/services/Symbols.h"
+#include "app/services/Theme.h"
 #include "platform/windows/OverlayWindow.h"
 
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "app/store/Symbols.h"
+#include "app/services/Symbols.h"
 
 #include <QFile>
 #include <QImage>

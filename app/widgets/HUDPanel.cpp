@@ -1,4 +1,4 @@
-#include "app/store/HUDPanel.h"
+#include "app/widgets/HUDPanel.h"
 
 #include "platform/windows/OverlayWindow.h"
 

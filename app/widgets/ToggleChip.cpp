@@ -1,6 +1,6 @@
-#include "app/store/ToggleChip.h"
+#include "app/widgets/ToggleChip.h"
 
-#include "app/store/Theme.h"
+#include "app/services/Theme.h"
 
 #include <QEvent>
 

@@ -1,4 +1,4 @@
-#include "app/store/FocusRestorer.h"
+#include "app/services/FocusRestorer.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "app/store/LocalizationTable.h"
+#include "app/services/LocalizationTable.h"
 
 #include "platform/log/Log.h"
 

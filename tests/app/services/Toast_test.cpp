@@ -1,6 +1,6 @@
-#include "app/store/ActiveScreen.h"
-#include "app/store/HUDPanel.h"
-#include "app/store/Toast.h"
+#include "app/services/ActiveScreen.h"
+#include "app/widgets/HUDPanel.h"
+#include "app/services/Toast.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
-#include "app/store/SingleInstance.h"
+#include "app/services/SingleInstance.h"
 
 #include "app/store/CaptureStore.h"
-#include "app/store/FocusRestorer.h"
+#include "app/services/FocusRestorer.h"
 #include "core/DesktopChannel.h"
 #include "platform/instance/InstanceLock.h"
 #include "platform/log/Log.h"

@@ -1,9 +1,9 @@
-#include "app/store/AspectImageView.h"
-#include "app/store/OverlayButton.h"
-#include "app/store/RegionBorderWindow.h"
-#include "app/store/Symbols.h"
-#include "app/store/Theme.h"
-#include "app/store/ToggleChip.h"
+#include "app/widgets/AspectImageView.h"
+#include "app/widgets/OverlayButton.h"
+#include "app/widgets/RegionBorderWindow.h"
+#include "app/services/Symbols.h"
+#include "app/services/Theme.h"
+#include "app/widgets/ToggleChip.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
-#include "app/store/RegionBorderWindow.h"
+#include "app/widgets/RegionBorderWindow.h"
 
-#include "app/store/Theme.h"
+#include "app/services/Theme.h"
 #include "platform/windows/OverlayWindow.h"
 
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "app/store/OverlayButton.h"
+#include "app/widgets/OverlayButton.h"
 
-#include "app/store/Symbols.h"
-#include "app/store/Theme.h"
+#include "app/services/Symbols.h"
+#include "app/services/Theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "app/store/MouseScreen.h"
+#include "app/services/MouseScreen.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "app/store/AspectImageView.h"
+#include "app/widgets/AspectImageView.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "app/store/Settings.h"
+#include "app/services/Settings.h"
 
 #include "core/DesktopChannel.h"
 #include "core/HotkeyAction.h"

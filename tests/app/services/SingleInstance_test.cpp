@@ -1,4 +1,4 @@
-#include "app/store/SingleInstance.h"
+#include "app/services/SingleInstance.h"
 
 #include <QMessageBox>
 #include <gtest/gtest.h>
