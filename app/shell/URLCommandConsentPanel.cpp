@@ -72,8 +72,10 @@ URLCommandConsentPanel::URLCommandConsentPanel(const QString& command, const QUr
         label(urlText(url), 11, QFont::Normal, 0.6, kLabelWidth),
         label(tr("요청한 적이 없다면 거부하세요. 허용하면 바로 실행됩니다."), 12.5, QFont::Normal, 0.78, kLabelWidth),
     };
+    QWidget* buttons = buttonRow({deny_, allow_});
+    buttons->setFixedWidth(kWidth - kInsets.left() - kInsets.right());
     QList<QWidget*> views(labels_.cbegin(), labels_.cend());
-    views << rememberBox_ << buttonRow({deny_, allow_});
+    views << rememberBox_ << buttons;
     QWidget* content = stack(views, kWidth);
     static_cast<QVBoxLayout*>(content->layout())->insertSpacing(views.indexOf(rememberBox_) + 1, kSpacingAfterBox - kSpacing);
     setContent(content);

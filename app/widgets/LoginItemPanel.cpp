@@ -71,7 +71,7 @@ QWidget* LoginItemPanel::stack(const QList<QWidget*>& views, int width)
     layout->setSpacing(kSpacing);
     layout->setContentsMargins(kInsets);
     for (QWidget* view : views)
-        layout->addWidget(view);
+        layout->addWidget(view, 0, Qt::AlignLeft);
     stack->setFixedWidth(width);
     return stack;
 }
@@ -84,7 +84,7 @@ QWidget* LoginItemPanel::buttonRow(const QList<PillButton*>& buttons)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addStretch(1);
     for (PillButton* button : buttons) {
-        button->setMinimumWidth(button->titleWidth() + kButtonTitleRoom);
+        button->setMinimumWidth(std::max(button->minimumWidth(), button->titleWidth() + kButtonTitleRoom));
         layout->addWidget(button);
     }
     return row;

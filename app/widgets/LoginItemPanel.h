@@ -32,7 +32,8 @@ public:
     static QLabel* label(const QString& text, qreal size, QFont::Weight weight, qreal alpha, int width);
     // The text as the label shows it.
     static QString labelText(const QString& text);
-    // A column of the views at a fixed width, inside the panel's insets.
+    // A column of the views at a fixed width, inside the panel's insets, each at its own width
+    // from the left; the composer gives the button row the full inner width.
     static QWidget* stack(const QList<QWidget*>& views, int width);
     // The buttons in the given order at the right edge of a row.
     static QWidget* buttonRow(const QList<PillButton*>& buttons);

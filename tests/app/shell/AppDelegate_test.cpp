@@ -189,3 +189,18 @@ TEST_F(PerformTest, RestoringWithNothingClosedSaysSo)
     makeDelegate()->perform(HotkeyAction::restoreLast);
     EXPECT_EQ(calls, (QStringList{"restoreLastClosed", "toast 복원할 항목이 없습니다|tray|1.6"}));
 }
+
+TEST_F(LaunchTest, ActivationsClaimTheScreenshotShortcutsAgainExceptWhileRecordingAKey)
+{
+    auto delegate = makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    ASSERT_TRUE(activated);
+    calls.clear();
+    activated();
+    EXPECT_EQ(calls, QStringList{"claimSystemShortcuts 11"});
+    delegate->hotkeys().beginHotkeyRecording();
+    EXPECT_EQ(calls.last(), "claimAllSystemShortcuts");
+    calls.clear();
+    activated();
+    EXPECT_TRUE(calls.isEmpty());
+}
