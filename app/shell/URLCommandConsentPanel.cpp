@@ -94,7 +94,7 @@ bool URLCommandConsentPanel::ask(const QString& command, const QUrl& url, Answer
     g_current = panel;
     if (const QScreen* screen = ActiveScreen::shared().screen()) {
         const QRect visible = screen->availableGeometry();
-        panel->move(visible.center().x() - panel->width() / 2, visible.top() + kTopGap);
+        panel->move(visible.x() + (visible.width() - panel->width()) / 2, visible.top() + kTopGap);
     }
     OverlayWindow::orderFront(panel);
     panel->timer_.start();

@@ -58,7 +58,7 @@ TEST_F(ConsentPanelTest, ShowsTheCommandAndTheURLNearTheTopOfTheScreen)
 
     const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(panel->y(), visible.top() + 18);
-    EXPECT_LE(std::abs(panel->geometry().center().x() - visible.center().x()), 1);
+    EXPECT_EQ(panel->x() - visible.x(), visible.right() + 1 - (panel->x() + panel->width()));
     // Both buttons share one width, at least 84, "거부" to the left of "허용".
     EXPECT_EQ(panel->denyButton()->width(), panel->allowButton()->width());
     EXPECT_GE(panel->allowButton()->width(), 84);
