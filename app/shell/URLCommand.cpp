@@ -98,6 +98,14 @@ void trim(const ShellServices& s)
     s.toast(tr("다듬을 동영상이 없습니다"), QStringLiteral("film"), 1.6);
 }
 
+// A section the settings window has; none keeps the one it shows.
+std::optional<QString> settingsSection(const QList<P::Item>& items)
+{
+    static const QStringList sections = {"general", "stack", "capture", "recording", "shortcuts"};
+    const auto section = P::value(items, QStringLiteral("section"));
+    return section && sections.contains(*section) ? section : std::nullopt;
+}
+
 void restore(const ShellServices& s)
 {
     if (!s.restoreLastClosed())
@@ -138,7 +146,7 @@ const QHash<QString, Action>& actions()
         {"open-history", calling(&ShellServices::showHistory)},
         {"settings",
          [](const ShellServices& s, const QList<P::Item>& items) {
-             s.showSettingsSection(P::value(items, QStringLiteral("section")));
+             s.showSettingsSection(settingsSection(items));
          }},
         {"restore", [](const ShellServices& s, const QList<P::Item>&) { restore(s); }},
         {"close-all", calling(&ShellServices::closeAll)},

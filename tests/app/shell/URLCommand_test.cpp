@@ -57,6 +57,7 @@ TEST_F(URLCommandTest, CommandsThatNeedNoConsentRunAtOnce)
         {"kivano://open-history", {"showHistory"}},
         {"kivano://settings?section=shortcuts", {"showSettingsSection shortcuts"}},
         {"kivano://settings", {"showSettingsSection (none)"}},
+        {"kivano://settings?section=Shortcuts", {"showSettingsSection (none)"}},
         {"kivano://close-all", {"closeAll"}},
         {"kivano://toggle-stack", {"toggleStack"}},
         {"kivano://toggle-desktop-icons", {"toggleDesktopIcons"}},
