@@ -4,6 +4,9 @@
 #include "support/XSession.h"
 
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRect>
 #include <QScreen>
 #include <gtest/gtest.h>
@@ -75,10 +78,12 @@ QPoint rememberBox(const QRect& panel)
     return {panel.left() + 20 + 8, panel.bottom() - 14 - 32 - 14 - 10};
 }
 
-QByteArray defaults(const TempHome& home)
+QJsonValue storedValue(const TempHome& home, const char* key)
 {
     QFile file(home.configHome() + "/ai.tamberlin.kivano.json");
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object().value(key);
 }
 
 } // namespace
@@ -118,8 +123,7 @@ TEST(URLCommandsX, SensitiveCommandAsksWithoutTakingTheFocusAndRunsOnlyWhenAllow
     ASSERT_TRUE(kivano.waitForLog("url command consent: allowed"));
     ASSERT_TRUE(kivano.waitForLog("captured ")) << kivano.log().toStdString();
     EXPECT_TRUE(waitUntil([&] { return capturesOnStack(home.dataHome()) == 1; }));
-    EXPECT_TRUE(defaults(home).contains(R"("allowedURLCommands": [)")) << defaults(home).toStdString();
-    EXPECT_TRUE(defaults(home).contains(R"("capture-fullscreen")"));
+    EXPECT_EQ(storedValue(home, "allowedURLCommands"), QJsonArray{"capture-fullscreen"});
 
     // Remembered: the next one runs without asking.
     EXPECT_EQ(runSecondLaunch({"--", "kivano://capture-fullscreen"}), 0);
