@@ -34,6 +34,11 @@ bool welcome(const std::function<void()>& toast)
     return false;
 }
 
+void markRelaunching()
+{
+    UserDefaults::standard().set(QStringLiteral("loginItem.relaunching"), true);
+}
+
 void countLaunch(bool)
 {
     // Counting feeds the later login-item offer, which comes with the login item itself.

@@ -14,5 +14,7 @@ bool launchedAsLoginItem();
 // nothing. True when a first-run panel was shown instead.
 bool welcome(const std::function<void()>& toast);
 void countLaunch(bool showedFirstRunWindow);
+// The program relaunches itself: the next launch is not one by the user ("loginItem.relaunching").
+void markRelaunching();
 
 } // namespace kivano::LoginItemPrompts

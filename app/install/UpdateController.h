@@ -3,6 +3,7 @@
 #include "core/UpdateNotice.h"
 
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,6 +21,8 @@ public:
     virtual void openNotice() = 0;
     // A check the user asked for.
     virtual void checkForUpdates() = 0;
+    // Set while a downloaded update waits to install on quit: installs it and relaunches.
+    virtual std::function<void()> installNow() const { return {}; }
 
 signals:
     void noticeChanged();

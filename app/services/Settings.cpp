@@ -414,12 +414,12 @@ QList<qint32> Settings::claimedSystemShortcuts() const
     return identifiers;
 }
 
-void Settings::setClaimedSystemShortcuts(const QList<qint32>& identifiers)
+bool Settings::setClaimedSystemShortcuts(const QList<qint32>& identifiers)
 {
     json list = json::array();
     for (qint32 identifier : identifiers)
         list.push_back(identifier);
-    defaults_.set(QStringLiteral("claimedSystemShortcuts"), list);
+    return defaults_.set(QStringLiteral("claimedSystemShortcuts"), list);
 }
 
 QStringList Settings::allowedURLCommands() const

@@ -82,7 +82,8 @@ public:
     std::optional<StoredSelection> lastSelection() const;
     void setLastSelection(const std::optional<StoredSelection>& selection);
     QList<qint32> claimedSystemShortcuts() const;
-    void setClaimedSystemShortcuts(const QList<qint32>& identifiers);
+    // False when the list did not reach the disk.
+    bool setClaimedSystemShortcuts(const QList<qint32>& identifiers);
     QStringList allowedURLCommands() const;
     void setAllowedURLCommands(const QStringList& commands);
     // The language forced in the program's own defaults; takes effect at the next launch.

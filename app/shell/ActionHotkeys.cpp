@@ -35,6 +35,7 @@ void ActionHotkeys::registerHotkeys()
         if (const auto action = HotkeyActions::fromName(registration.action))
             registerAppHotkey(*action, KeyCombo::from(registration.hotkey));
     }
+    env_.claimSystemShortcuts(combos_);
     qCInfo(Log::app).noquote() << QStringLiteral("hotkeys registered: %1 custom=%2 failed=%3 conflicted=%4")
                                       .arg(env_.presetIsOptionShift() ? QStringLiteral("⌥⇧") : QStringLiteral("⌘⇧"))
                                       .arg(assignments.custom().dictionary.size())
@@ -82,6 +83,7 @@ void ActionHotkeys::beginHotkeyRecording()
     recording_ = true;
     // The recorder must receive every key the user presses.
     unregisterActions();
+    env_.claimAllSystemShortcuts();
 }
 
 void ActionHotkeys::endHotkeyRecording()

@@ -24,6 +24,10 @@ public:
         // A hovered card whose own key has the combination takes the press.
         std::function<bool(const KeyCombo&)> performCardAction;
         std::function<void(HotkeyAction)> perform;
+        // The desktop's screenshot shortcuts follow the registered keys; while a key is
+        // recorded they all go off.
+        std::function<void(const QList<KeyCombo>&)> claimSystemShortcuts;
+        std::function<void()> claimAllSystemShortcuts;
     };
 
     ActionHotkeys(HotKeyCenter& center, Environment environment, QObject* parent = nullptr);

@@ -2,6 +2,7 @@
 
 #include "app/install/UpdateController.h"
 #include "app/shell/MainMenu.h"
+#include "app/shell/QuitGuard.h"
 #include "app/shell/StatusItem.h"
 #include "app/shell/StatusMenu.h"
 #include "core/HotkeyKeySequence.h"
@@ -15,7 +16,10 @@
 #include "platform/workspace/ApplicationWatcher.h"
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QSessionManager>
 
 namespace kivano {
 
@@ -40,7 +44,13 @@ AppDelegate::AppDelegate(ShellServices services, HotKeyCenter& hotKeys, QObject*
                 if (self)
                     self->perform(action);
             },
+            [this](const QList<KeyCombo>& combos) { services_.claimSystemShortcuts(combos); },
+            [this] { services_.claimAllSystemShortcuts(); },
         });
+    connect(services_.quitGuard, &QuitGuard::waitingQuitAnswered, this, [this](bool terminateNow) {
+        if (terminateNow)
+            terminate();
+    });
     pruneTimer_.setInterval(kPruneIntervalMs);
     connect(&pruneTimer_, &QTimer::timeout, this, &AppDelegate::pruneHistory);
     g_shared = this;
@@ -157,24 +167,52 @@ void AppDelegate::observeNotifications()
     for (const QString& name : {Notifications::storeDidChange, Notifications::settingsDidChange,
                                 Notifications::hotkeyRegistrationDidChange})
         center.observe(name, this, [this](const Notification&) { buildMenu(statusMenu_); });
+    // Another application may have switched a screenshot shortcut back on meanwhile.
+    services_.observeActivations(this, [this] {
+        if (!hotkeys_->isRecordingHotkey())
+            services_.claimSystemShortcuts(hotkeys_->registeredCombos());
+    });
 }
 
 void AppDelegate::watchApplications()
 {
     applicationWatcher_ = std::make_unique<ApplicationWatcher>();
     connect(applicationWatcher_.get(), &ApplicationWatcher::applicationQuit, this, [this] {
-        if (!hotkeys_->isRecordingHotkey() && !hotkeys_->failedHotkeys().isEmpty())
+        if (hotkeys_->isRecordingHotkey())
+            return;
+        if (!hotkeys_->failedHotkeys().isEmpty())
             hotkeys_->retryFailedHotkeys();
+        services_.claimSystemShortcuts(hotkeys_->registeredCombos());
     });
 }
 
 void AppDelegate::handleTerminationSignal()
 {
     terminationSignal_ = std::make_unique<TerminationSignal>();
-    connect(terminationSignal_.get(), &TerminationSignal::received, this, [this] {
-        qCInfo(Log::app) << "quit: termination signal";
-        requestQuit();
+    connect(terminationSignal_.get(), &TerminationSignal::received, this, &AppDelegate::terminateFromSignal);
+    followSessionManager();
+}
+
+void AppDelegate::terminateFromSignal()
+{
+    qCInfo(Log::app) << "quit: termination signal";
+    services_.claimSystemShortcuts({});
+    services_.quitGuard->setTerminatingFromSignal();
+    requestQuit();
+}
+
+// Logging out asks the program to quit like the menu does; an editor the user keeps open, or a
+// trim export still running, refuses the logout.
+void AppDelegate::followSessionManager()
+{
+#if QT_CONFIG(sessionmanager)
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (services_.quitGuard->shouldTerminate() == QuitReply::now)
+            terminate();
+        else
+            manager.cancel();
     });
+#endif
 }
 
 void AppDelegate::welcome()
@@ -302,7 +340,20 @@ void AppDelegate::showSettings()
     services_.showSettings();
 }
 
+void AppDelegate::popUpStatusMenu()
+{
+    buildMenu(statusMenu_);
+    statusMenu_.popup(QCursor::pos());
+}
+
 void AppDelegate::requestQuit()
+{
+    // Before launching finished there is no editor to ask.
+    if (!didLaunch_ || services_.quitGuard->shouldTerminate() == QuitReply::now)
+        terminate();
+}
+
+void AppDelegate::terminate()
 {
     applicationWillTerminate();
     QCoreApplication::exit(0);
@@ -313,6 +364,7 @@ void AppDelegate::applicationWillTerminate()
     // A copy that stopped before the lock has nothing to give back.
     if (!didLaunch_)
         return;
+    services_.claimSystemShortcuts({});
     services_.endTelemetry();
     services_.removeLinkPreviews();
 }

@@ -53,8 +53,13 @@ public:
     void receive(const InstanceMessage& message);
 
     void perform(HotkeyAction action);
-    // The one quit path: the application ends with status 0.
+    // The one quit path: the quit guard asks the editors first, then terminate() ends the
+    // application, or the quit waits for trim exports, or it is cancelled.
     void requestQuit();
+    // The end: gives back what launching took and ends the application with status 0.
+    void terminate();
+    // The status menu, rebuilt, at the mouse pointer.
+    void popUpStatusMenu();
 
     void buildMenu(QMenu& menu);
     void updateStatusIcon();
@@ -78,6 +83,8 @@ private:
     void observeNotifications();
     void watchApplications();
     void handleTerminationSignal();
+    void terminateFromSignal();
+    void followSessionManager();
     void welcome();
     void showWelcomeToast();
     void open(const QList<QUrl>& urls);

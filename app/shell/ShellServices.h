@@ -1,14 +1,19 @@
 #pragma once
 
 #include "app/recording/RecordingController.h"
+#include "core/CaptureItem.h"
 #include "core/CaptureMode.h"
 #include "core/CustomHotkeys.h"
 #include "core/DesktopChannel.h"
 #include "core/HotkeyAssignments.h"
+#include "core/ImageImport.h"
 #include "core/KeyCombo.h"
 
 #include <QList>
+#include <QObject>
+#include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <functional>
 #include <memory>
@@ -16,6 +21,7 @@
 
 namespace kivano {
 
+class QuitGuard;
 class UpdateController;
 
 // What the application shell asks of the other subsystems. `standard()` wires the program's own
@@ -50,10 +56,27 @@ struct ShellServices {
     std::function<void()> startTrackingOtherApps;
     std::function<void()> yieldIfActiveWithoutWindows;
     std::function<void(const QString& text, const QString& symbol, double seconds)> toast;
+    // The commands the user let run without asking again.
+    std::function<QStringList()> allowedURLCommands;
+    std::function<void(const QStringList&)> setAllowedURLCommands;
+    // Marks the next launch as a relaunch rather than one by the user.
+    std::function<void()> markRelaunching;
+
+    // The desktop's screenshot shortcuts that clash with the registered keys are switched off;
+    // those no longer clashing come back. An empty list gives every one back.
+    std::function<void(const QList<KeyCombo>&)> claimSystemShortcuts;
+    std::function<void()> claimAllSystemShortcuts;
+    // Calls back whenever another application becomes active; `context` ends the observation.
+    std::function<void(QObject* context, std::function<void()>)> observeActivations;
 
     // Screen capture.
     std::function<bool()> screenRecordingGranted;
     std::function<void(CaptureMode)> capture;
+    // A capture, the selection overlay, the self timer or a scrolling capture is under way.
+    std::function<bool()> captureBusy;
+    std::function<bool()> ensureScreenPermission;
+    // The heights in points of the displays in the shared monitor order.
+    std::function<QList<double>()> screenHeights;
     std::function<bool()> desktopIconsHidden;
     std::function<void()> toggleDesktopIcons;
 
@@ -65,6 +88,14 @@ struct ShellServices {
     std::function<void(const QList<QUrl>& files)> openImages;
     std::function<void()> openImagePanel;
     std::function<void()> addClipboard;
+    std::function<QList<CaptureItem>()> stackItems;
+    std::function<QString()> originalsDirectory;
+    // Image files as new captures on the stack, failures reported; the new captures.
+    std::function<QList<CaptureItem>(const QList<QUrl>&, ImageImport::OpenRoute, const QString& sourceApp)>
+        importImages;
+    std::function<void(ImageImport::Failure)> reportImportFailure;
+    // Opens the capture's editor: the annotation editor for images, the trim editor for videos.
+    std::function<void(const QUuid&)> edit;
     std::function<bool()> quickLookShowing;
     std::function<void()> removeLinkPreviews;
 
@@ -74,11 +105,29 @@ struct ShellServices {
     std::function<void()> togglePause;
     std::function<void()> cancelRecording;
     std::function<void()> stopRecording;
+    // A region of the display at that index of the shared order, in its points from the
+    // lower-left corner.
+    std::function<void(int displayIndex, const QRectF&)> prepareRecording;
 
     // Windows and URL commands.
     std::function<void()> showHistory;
     std::function<void()> showSettings;
+    // Shows the settings at a section ("general", "stack", ...); none keeps the current one.
+    std::function<void(const std::optional<QString>& section)> showSettingsSection;
+    std::function<void()> popUpStatusMenu;
     std::function<void(const QUrl&)> handleURL;
+    // Shows the consent panel for a command; false when another one is open. The answer comes
+    // later, once.
+    std::function<bool(const QString& command, const QUrl&, std::function<void(bool allow, bool remember)>)>
+        askConsent;
+
+    // Quitting and relaunching.
+    QuitGuard* quitGuard = nullptr;
+    // Asks every annotation editor, then every trim editor, to close; true when none is left.
+    std::function<bool()> closeAnnotationEditors;
+    std::function<bool()> closeTrimEditors;
+    // Starts a program that outlives this one; the error's description when it cannot start.
+    std::function<std::optional<QString>(const QString& program, const QStringList& arguments)> startDetached;
 
     // The assignments of the moment, read afresh from the settings.
     HotkeyAssignments assignments() const;

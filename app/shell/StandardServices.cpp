@@ -2,14 +2,21 @@
 
 #include "app/capture/CaptureService.h"
 #include "app/capture/DesktopCover.h"
+#include "app/capture/ScreenPermission.h"
+#include "app/capture/SelectionOverlay.h"
 #include "app/history/HistoryWindowController.h"
 #include "app/install/LoginItemPrompts.h"
 #include "app/install/UpdateController.h"
 #include "app/recording/RecordingController.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/QuitGuard.h"
+#include "app/shell/ShortcutTakeover.h"
 #include "app/shell/URLCommand.h"
+#include "app/shell/URLCommandConsentPanel.h"
 #include "app/stack/ItemActions.h"
 #include "app/stack/StackController.h"
 #include "app/store/CaptureStore.h"
+#include "app/services/EditorRegistry.h"
 #include "app/services/FocusRestorer.h"
 #include "app/services/Settings.h"
 #include "app/services/SingleInstance.h"
@@ -17,10 +24,13 @@
 #include "core/HotkeyAction.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/log/Log.h"
+#include "platform/screens/Screens.h"
+#include "platform/workspace/AppActivation.h"
 #include "platform/x11/X11.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QProcess>
 
 namespace kivano {
 
@@ -30,6 +40,23 @@ namespace {
 std::function<void()> notBuilt(const char* what)
 {
     return [what] { qCInfo(Log::app) << what << "is not available in this build"; };
+}
+
+// The URL commands run against the program's own services, which live as long as the process.
+void runURLCommand(const QUrl& url)
+{
+    static const ShellServices services = ShellServices::standard();
+    URLCommand::handle(url, services);
+}
+
+std::optional<QString> startOutlivingProcess(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    if (process.startDetached())
+        return std::nullopt;
+    return process.errorString();
 }
 
 } // namespace
@@ -72,10 +99,31 @@ ShellServices ShellServices::standard()
     s.startTrackingOtherApps = [] { FocusRestorer::shared().startTrackingOtherApps(); };
     s.yieldIfActiveWithoutWindows = [] { FocusRestorer::shared().yieldIfActiveWithoutWindows(); };
     s.toast = &Toast::show;
+    s.allowedURLCommands = [] { return Settings::shared().allowedURLCommands(); };
+    s.setAllowedURLCommands = [](const QStringList& commands) { Settings::shared().setAllowedURLCommands(commands); };
+    s.markRelaunching = &LoginItemPrompts::markRelaunching;
+    s.claimSystemShortcuts = [](const QList<KeyCombo>& combos) {
+        ShortcutTakeover::claim(ShortcutTakeover::shared(), combos);
+    };
+    s.claimAllSystemShortcuts = [] { ShortcutTakeover::claimAllForRecording(ShortcutTakeover::shared()); };
+    s.observeActivations = [](QObject* context, std::function<void()> activated) {
+        AppActivation& activation = AppActivation::system();
+        QObject::connect(&activation, &AppActivation::appActivated, context, [activated] { activated(); });
+        activation.startWatching();
+    };
 
     // Nothing to grant on X11: the screen can be read whenever the display can be reached.
     s.screenRecordingGranted = [] { return X11::connection() != nullptr; };
     s.capture = [](CaptureMode mode) { CaptureService::shared().capture(mode); };
+    // The self timer and the scrolling capture are not part of this build.
+    s.captureBusy = [] { return CaptureService::shared().isCapturing() || SelectionOverlay::shared().isOpen(); };
+    s.ensureScreenPermission = &ScreenPermission::ensure;
+    s.screenHeights = [] {
+        QList<double> heights;
+        for (const Screen& screen : Screens::list())
+            heights.append(screen.size().height());
+        return heights;
+    };
     s.desktopIconsHidden = [] { return DesktopCover::shared().isManuallyHidden(); };
     s.toggleDesktopIcons = [] { DesktopCover::shared().toggleManual(); };
 
@@ -93,6 +141,14 @@ ShellServices ShellServices::standard()
     };
     s.openImagePanel = [] { ItemActions::shared().openImagePanel(); };
     s.addClipboard = [] { ItemActions::shared().addClipboard(); };
+    s.stackItems = [] { return CaptureStore::shared().stackItems(); };
+    s.originalsDirectory = [] { return CaptureStore::shared().originalsDirectory(); };
+    s.importImages = [](const QList<QUrl>& files, ImageImport::OpenRoute route, const QString& sourceApp) {
+        return ItemActions::shared().openImages(files, route, sourceApp, true);
+    };
+    s.reportImportFailure = [](ImageImport::Failure failure) { ItemActions::shared().showOpenFailures({failure}, 0); };
+    // The editors come with their own subsystems.
+    s.edit = [](const QUuid&) { qCInfo(Log::app) << "editors are not available in this build"; };
     // The program has no preview panel yet, so nothing is showing and no link preview is left.
     s.quickLookShowing = [] { return false; };
     s.removeLinkPreviews = [] {};
@@ -102,10 +158,24 @@ ShellServices ShellServices::standard()
     s.togglePause = notBuilt("recording");
     s.cancelRecording = notBuilt("recording");
     s.stopRecording = notBuilt("recording");
+    s.prepareRecording = [](int, const QRectF&) { qCInfo(Log::app) << "recording is not available in this build"; };
 
     s.showHistory = [] { HistoryWindowController::shared().show(); };
     s.showSettings = notBuilt("settings window");
-    s.handleURL = &URLCommand::handle;
+    s.showSettingsSection = [](const std::optional<QString>&) {
+        qCInfo(Log::app) << "settings window is not available in this build";
+    };
+    s.popUpStatusMenu = [] {
+        if (AppDelegate* delegate = AppDelegate::shared())
+            delegate->popUpStatusMenu();
+    };
+    s.handleURL = &runURLCommand;
+    s.askConsent = &URLCommandConsentPanel::ask;
+
+    s.quitGuard = &QuitGuard::shared();
+    s.closeAnnotationEditors = [] { return EditorRegistry::annotationEditors().closeAll(); };
+    s.closeTrimEditors = [] { return EditorRegistry::trimEditors().closeAll(); };
+    s.startDetached = &startOutlivingProcess;
     return s;
 }
 

@@ -1,28 +1,198 @@
 #include "app/shell/URLCommand.h"
 
-#include "app/services/Toast.h"
-#include "core/DesktopChannel.h"
-#include "platform/bundle/Bundle.h"
+#include "app/shell/ShellServices.h"
+#include "core/URLCommandConsent.h"
+#include "core/URLCommandParameters.h"
 #include "platform/log/Log.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
 
 namespace kivano::URLCommand {
+
+namespace {
+
+namespace P = URLCommandParameters;
+using Phase = RecordingController::Phase;
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("URLCommand", text);
+}
+
+void recordScreen(const ShellServices& s, const QList<P::Item>& items)
+{
+    if (const auto region = P::region(items, s.screenHeights())) {
+        if (s.recordingPhase() == Phase::idle && s.ensureScreenPermission())
+            s.prepareRecording(region->displayIndex, region->rect);
+        return;
+    }
+    switch (s.recordingPhase()) {
+    case Phase::idle:
+        return s.capture(CaptureMode::recording);
+    case Phase::preparing:
+        return s.beginCountdown();
+    case Phase::countdown:
+        return s.cancelRecording();
+    case Phase::recording:
+    case Phase::paused:
+        return s.stopRecording();
+    case Phase::starting:
+    case Phase::finishing:
+        return;
+    }
+}
+
+// The file a "path" names, imported on the given route. A path that is not absolute after the
+// home folder is expanded would be read against our own working folder: it counts as unreadable.
+QList<CaptureItem> importPath(const ShellServices& s, const QString& value, ImageImport::OpenRoute route)
+{
+    const auto path = P::filePath(value, QDir::homePath());
+    if (!path) {
+        s.reportImportFailure(ImageImport::Failure::unreadable);
+        return {};
+    }
+    return s.importImages({QUrl::fromLocalFile(*path)}, route, QStringLiteral("URL"));
+}
+
+void add(const ShellServices& s, const QList<P::Item>& items)
+{
+    if (const auto path = P::value(items, QStringLiteral("path")))
+        importPath(s, *path, ImageImport::OpenRoute::urlAdd);
+}
+
+void annotate(const ShellServices& s, const QList<P::Item>& items)
+{
+    if (const auto path = P::value(items, QStringLiteral("path"))) {
+        const QList<CaptureItem> opened = importPath(s, *path, ImageImport::OpenRoute::urlAnnotate);
+        if (!opened.isEmpty())
+            s.edit(opened.first().id);
+        return;
+    }
+    const QList<CaptureItem> stack = s.stackItems();
+    for (auto it = stack.crbegin(); it != stack.crend(); ++it) {
+        if (it->isImage())
+            return s.edit(it->id);
+    }
+    s.toast(tr("편집할 캡처가 없습니다"), QStringLiteral("pencil"), 1.6);
+}
+
+// A GIF can be trimmed only while the movie it was made from is kept.
+bool canTrim(const ShellServices& s, const CaptureItem& item)
+{
+    if (item.kind() == CaptureItem::Kind::video)
+        return true;
+    return item.kind() == CaptureItem::Kind::gif
+        && QFileInfo::exists(s.originalsDirectory() + QLatin1Char('/') + item.idText() + QStringLiteral(".mp4"));
+}
+
+void trim(const ShellServices& s)
+{
+    const QList<CaptureItem> stack = s.stackItems();
+    for (auto it = stack.crbegin(); it != stack.crend(); ++it) {
+        if (canTrim(s, *it))
+            return s.edit(it->id);
+    }
+    s.toast(tr("다듬을 동영상이 없습니다"), QStringLiteral("film"), 1.6);
+}
+
+// A section the settings window has; none keeps the one it shows.
+std::optional<QString> settingsSection(const QList<P::Item>& items)
+{
+    static const QStringList sections = {"general", "stack", "capture", "recording", "shortcuts"};
+    const auto section = P::value(items, QStringLiteral("section"));
+    return section && sections.contains(*section) ? section : std::nullopt;
+}
+
+void restore(const ShellServices& s)
+{
+    if (!s.restoreLastClosed())
+        s.toast(tr("복원할 항목이 없습니다"), QStringLiteral("tray"), 1.6);
+}
+
+using Action = std::function<void(const ShellServices&, const QList<P::Item>&)>;
+
+Action capturing(CaptureMode mode)
+{
+    return [mode](const ShellServices& s, const QList<P::Item>&) { s.capture(mode); };
+}
+
+Action calling(std::function<void()> ShellServices::*member)
+{
+    return [member](const ShellServices& s, const QList<P::Item>&) { (s.*member)(); };
+}
+
+const QHash<QString, Action>& actions()
+{
+    static const QHash<QString, Action> table = {
+        {"capture-area", capturing(CaptureMode::area)},
+        {"capture-window", capturing(CaptureMode::window)},
+        {"capture-fullscreen", capturing(CaptureMode::fullscreen)},
+        {"capture-text", capturing(CaptureMode::text)},
+        {"capture-previous-area", capturing(CaptureMode::previousArea)},
+        {"self-timer", capturing(CaptureMode::selfTimer)},
+        {"scrolling-capture", capturing(CaptureMode::scrolling)},
+        {"record-screen", &recordScreen},
+        {"start-recording", calling(&ShellServices::beginCountdown)},
+        {"stop-recording", calling(&ShellServices::stopRecording)},
+        {"pause-recording", calling(&ShellServices::togglePause)},
+        {"cancel-recording", calling(&ShellServices::cancelRecording)},
+        {"add", &add},
+        {"annotate", &annotate},
+        {"trim", [](const ShellServices& s, const QList<P::Item>&) { trim(s); }},
+        {"add-clipboard", calling(&ShellServices::addClipboard)},
+        {"open-history", calling(&ShellServices::showHistory)},
+        {"settings",
+         [](const ShellServices& s, const QList<P::Item>& items) {
+             s.showSettingsSection(settingsSection(items));
+         }},
+        {"restore", [](const ShellServices& s, const QList<P::Item>&) { restore(s); }},
+        {"close-all", calling(&ShellServices::closeAll)},
+        {"toggle-stack", calling(&ShellServices::toggleStack)},
+        {"toggle-desktop-icons", calling(&ShellServices::toggleDesktopIcons)},
+        {"menu", calling(&ShellServices::popUpStatusMenu)},
+    };
+    return table;
+}
+
+void perform(const QUrl& url, const ShellServices& s)
+{
+    const QString name = command(url);
+    qCInfo(Log::app).noquote() << "url command:" << name;
+    const auto it = actions().constFind(name);
+    if (it == actions().constEnd())
+        return s.toast(tr("알 수 없는 명령: %1").arg(name), QStringLiteral("questionmark.circle"), 1.6);
+    it.value()(s, P::items(url));
+}
+
+} // namespace
 
 QString command(const QUrl& url)
 {
     return url.host(QUrl::FullyDecoded).toLower();
 }
 
-void handle(const QUrl& url)
+void handle(const QUrl& url, const ShellServices& s)
 {
-    if (!DesktopChannel(Bundle::identifier()).acceptsCommandURL(url))
+    if (!s.channel.acceptsCommandURL(url))
         return;
     const QString name = command(url);
-    qCInfo(Log::app).noquote() << "url command:" << name;
-    // The commands themselves come with their own issue; until then every command is unknown.
-    Toast::show(QCoreApplication::translate("URLCommand", "알 수 없는 명령: %1").arg(name),
-                QStringLiteral("questionmark.circle"), 1.6);
+    const bool preparing = s.recordingPhase() == Phase::preparing;
+    if (!URLCommandConsent::requiresConsent(name, P::names(P::items(url)), preparing)
+        || URLCommandConsent::isAllowed(name, s.allowedURLCommands()))
+        return perform(url, s);
+    qCInfo(Log::app).noquote() << "url command needs consent:" << name;
+    const bool asked = s.askConsent(name, url, [url, &s, name](bool allow, bool remember) {
+        if (!allow)
+            return;
+        if (remember)
+            s.setAllowedURLCommands(URLCommandConsent::allowing(name, s.allowedURLCommands()));
+        perform(url, s);
+    });
+    if (!asked)
+        qCInfo(Log::app).noquote() << "url command ignored while another consent is open:" << name;
 }
 
 } // namespace kivano::URLCommand

@@ -23,10 +23,19 @@ struct ActionHotkeysTest : ::testing::Test {
     bool cardTakesKey = false;
     int registrationPosts = 0;
     QObject context;
+    // Each claim of the screenshot shortcuts: the combinations it was given, or "all".
+    QStringList claims;
     ActionHotkeys hotkeys{center,
                           {[this] { return HotkeyActions::assignments(custom, channel, std::nullopt); },
                            [] { return false; }, [this](const KeyCombo&) { return cardTakesKey; },
-                           [this](HotkeyAction action) { performed << action; }}};
+                           [this](HotkeyAction action) { performed << action; },
+                           [this](const QList<KeyCombo>& combos) {
+                               QStringList keys;
+                               for (const KeyCombo& combo : combos)
+                                   keys << combo.hotkey().display();
+                               claims << keys.join(' ');
+                           },
+                           [this] { claims << "all"; }}};
 
     ActionHotkeysTest()
     {
@@ -107,6 +116,23 @@ TEST_F(ActionHotkeysTest, RecordingSuspendsActionKeys)
     hotkeys.endHotkeyRecording();
     EXPECT_FALSE(hotkeys.isRecordingHotkey());
     EXPECT_EQ(grabber->grabbed.size(), 11);
+    // Every screenshot shortcut goes off once while recording; afterwards only the clashing ones.
+    EXPECT_EQ(claims.count("all"), 1);
+    EXPECT_EQ(claims.indexOf("all"), 1);
+    EXPECT_EQ(claims.size(), 3);
+}
+
+TEST_F(ActionHotkeysTest, RegisteringClaimsTheShortcutsOfTheKeysThatGotThrough)
+{
+    grabber->heldElsewhere = {Hotkey(13, kOptShift)};
+    channel = DesktopChannel::stable;
+    custom.set(CustomHotkeys::Override::disabled(), "captureText");
+    hotkeys.registerHotkeys();
+    ASSERT_EQ(claims.size(), 1);
+    const QStringList keys = claims.first().split(' ');
+    EXPECT_EQ(keys.size(), 9); // eleven, less one off and one failed
+    EXPECT_EQ(keys.first(), QString::fromUtf8("⇧⌘4"));
+    EXPECT_FALSE(keys.contains(QString::fromUtf8("⌥⇧W")));
 }
 
 TEST_F(ActionHotkeysTest, RegisteringAgainAfterAFailureLeavesNoStaleKey)

@@ -33,7 +33,8 @@ TEST_F(LaunchTest, StepsRunInOrder)
     delegate->applicationDidFinishLaunching();
     EXPECT_EQ(calls, (QStringList{"noteLoginItemLaunch", "offerInstallMove", "claimSingleInstance", "startTelemetry",
                                   "screenRecordingGranted", "removeTemporaryFiles", "prune 7",
-                                  "startTrackingOtherApps", "makeUpdates", "reloadStack 0 grabs=11", "welcome",
+                                  "startTrackingOtherApps", "makeUpdates", "claimSystemShortcuts 11",
+                                  "reloadStack 0 grabs=11", "welcome",
                                   "toast Kivano 실행 중 · Ctrl+Shift+4 영역 캡처|square.stack.3d.up.fill|4",
                                   "countLaunch 0"}));
     EXPECT_TRUE(delegate->didLaunch());
@@ -116,7 +117,7 @@ TEST_F(LaunchTest, QuitGivesBackOnlyAfterLaunching)
     delegate->applicationDidFinishLaunching();
     calls.clear();
     delegate->requestQuit();
-    EXPECT_EQ(calls, (QStringList{"endTelemetry", "removeLinkPreviews"}));
+    EXPECT_EQ(calls, (QStringList{"claimSystemShortcuts 0", "endTelemetry", "removeLinkPreviews"}));
 }
 
 TEST_F(LaunchTest, SettingsChangeReregistersOnlyWhenAssignmentsChange)
@@ -187,4 +188,19 @@ TEST_F(PerformTest, RestoringWithNothingClosedSaysSo)
     restoreResult = false;
     makeDelegate()->perform(HotkeyAction::restoreLast);
     EXPECT_EQ(calls, (QStringList{"restoreLastClosed", "toast 복원할 항목이 없습니다|tray|1.6"}));
+}
+
+TEST_F(LaunchTest, ActivationsClaimTheScreenshotShortcutsAgainExceptWhileRecordingAKey)
+{
+    auto delegate = makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    ASSERT_TRUE(activated);
+    calls.clear();
+    activated();
+    EXPECT_EQ(calls, QStringList{"claimSystemShortcuts 11"});
+    delegate->hotkeys().beginHotkeyRecording();
+    EXPECT_EQ(calls.last(), "claimAllSystemShortcuts");
+    calls.clear();
+    activated();
+    EXPECT_TRUE(calls.isEmpty());
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/install/UpdateController.h"
+#include "app/services/EditorRegistry.h"
 #include "app/shell/AppDelegate.h"
+#include "app/shell/QuitGuard.h"
 #include "app/shell/ShellServices.h"
 #include "platform/hotkeys/HotKeyCenter.h"
 #include "support/FakeKeyGrabber.h"
@@ -35,6 +37,23 @@ struct ShellFixture : ::testing::Test {
     bool cardTakesKey = false;
     RecordingController::Phase phase = RecordingController::Phase::idle;
     std::shared_ptr<UpdateController> updates;
+    bool captureBusy = false;
+    QList<double> screenHeights = {900};
+    QList<CaptureItem> stackItems;
+    QString originals;
+    QList<CaptureItem> imported;
+    QStringList allowed;
+    bool consentPanelOpen = false;
+    // The answer of the last consent asked for.
+    std::function<void(bool allow, bool remember)> answer;
+    bool annotationEditorsClose = true;
+    bool trimEditorsClose = true;
+    std::optional<QString> startError;
+    EditorRegistry annotationEditors;
+    EditorRegistry trimEditors;
+    QList<quint32> stacking;
+    QuitGuard quitGuard{{annotationEditors, trimEditors, [this] { return stacking; }}};
+    std::function<void()> activated;
 
     ShellServices services();
     std::unique_ptr<AppDelegate> makeDelegate() { return std::make_unique<AppDelegate>(services(), center); }
@@ -114,6 +133,72 @@ inline ShellServices ShellFixture::services()
     s.showHistory = note("showHistory");
     s.showSettings = note("showSettings");
     s.handleURL = [this](const QUrl& url) { calls << "handleURL " + url.toString(); };
+
+    s.allowedURLCommands = [this] { return allowed; };
+    s.setAllowedURLCommands = [this](const QStringList& list) {
+        calls << "setAllowedURLCommands " + list.join(',');
+        allowed = list;
+    };
+    s.markRelaunching = note("markRelaunching");
+    s.claimSystemShortcuts = [this](const QList<KeyCombo>& combos) {
+        calls << QString("claimSystemShortcuts %1").arg(combos.size());
+    };
+    s.claimAllSystemShortcuts = note("claimAllSystemShortcuts");
+    s.observeActivations = [this](QObject*, std::function<void()> callback) { activated = std::move(callback); };
+    s.captureBusy = [this] { return captureBusy; };
+    s.ensureScreenPermission = [this] {
+        calls << "ensureScreenPermission";
+        return true;
+    };
+    s.screenHeights = [this] { return screenHeights; };
+    s.stackItems = [this] { return stackItems; };
+    s.originalsDirectory = [this] { return originals; };
+    s.importImages = [this](const QList<QUrl>& files, ImageImport::OpenRoute route, const QString& source) {
+        calls << QString("importImages %1 route=%2 source=%3").arg(files.first().toLocalFile()).arg(int(route)).arg(source);
+        return imported;
+    };
+    s.reportImportFailure = [this](ImageImport::Failure failure) {
+        calls << QString("reportImportFailure %1").arg(int(failure));
+    };
+    s.edit = [this](const QUuid& id) { calls << "edit " + CaptureItem::uuidText(id); };
+    s.prepareRecording = [this](int display, const QRectF& rect) {
+        calls << QString("prepareRecording %1 %2,%3 %4x%5")
+                     .arg(display)
+                     .arg(rect.x())
+                     .arg(rect.y())
+                     .arg(rect.width())
+                     .arg(rect.height());
+    };
+    s.showSettingsSection = [this](const std::optional<QString>& section) {
+        calls << "showSettingsSection " + section.value_or("(none)");
+    };
+    s.popUpStatusMenu = note("popUpStatusMenu");
+    s.askConsent = [this](const QString& command, const QUrl&, std::function<void(bool, bool)> onAnswer) {
+        if (consentPanelOpen) {
+            calls << "askConsent refused " + command;
+            return false;
+        }
+        calls << "askConsent " + command;
+        consentPanelOpen = true;
+        answer = [this, onAnswer](bool allow, bool remember) {
+            consentPanelOpen = false;
+            onAnswer(allow, remember);
+        };
+        return true;
+    };
+    s.quitGuard = &quitGuard;
+    s.closeAnnotationEditors = [this] {
+        calls << "closeAnnotationEditors";
+        return annotationEditorsClose;
+    };
+    s.closeTrimEditors = [this] {
+        calls << "closeTrimEditors";
+        return trimEditorsClose;
+    };
+    s.startDetached = [this](const QString& program, const QStringList& arguments) {
+        calls << "startDetached " + program + " " + arguments.mid(2).join(' ');
+        return startError;
+    };
     return s;
 }
 

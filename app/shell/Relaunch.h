@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace kivano {
+
+struct ShellServices;
+class UpdateController;
+
+// Quits the program and opens it again at its settings (a new interface language needs a new
+// process). Refused while a capture, a recording or an editor is busy; a downloaded update
+// installs and relaunches instead. A small shell script waits for this process to end and then
+// starts the same executable with the channel's settings URL.
+namespace Relaunch {
+
+inline constexpr char kShell[] = "/bin/sh";
+
+// The helper script: $1 the process to wait for, $2 the executable, $3 the URL.
+QString script();
+QStringList helperArguments(qint64 pid, const QString& executable, const QString& settingsURL);
+
+// `updates` may be null; `quit` asks the application to terminate.
+void now(const ShellServices& services, const UpdateController* updates, const std::function<void()>& quit);
+// The running program's.
+void now();
+
+} // namespace Relaunch
+
+} // namespace kivano

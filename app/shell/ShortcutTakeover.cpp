@@ -1,0 +1,47 @@
+#include "app/shell/ShortcutTakeover.h"
+
+#include "app/services/Settings.h"
+#include "platform/log/Log.h"
+#include "platform/systemshortcuts/SystemShortcutsFile.h"
+
+namespace kivano::ShortcutTakeover {
+
+namespace {
+
+void log(const SystemShortcuts::Outcome& outcome)
+{
+    if (outcome.recordNotSaved)
+        qCCritical(Log::app) << "macOS screenshot shortcuts: claim record not saved, leaving them on";
+    else if (outcome.changedAnything())
+        qCInfo(Log::app).noquote() << "macOS screenshot shortcuts" << outcome.summary();
+}
+
+} // namespace
+
+SystemShortcuts& shared()
+{
+    static const std::unique_ptr<SystemShortcutsBackend> backend = [] {
+        auto found = SystemShortcutsFile::fromEnvironment();
+        if (!found)
+            qCCritical(Log::app) << "macOS screenshot shortcut functions not found";
+        return found;
+    }();
+    static SystemShortcuts shortcuts(backend.get(),
+                                     {[] { return Settings::shared().claimedSystemShortcuts(); },
+                                      [](const QList<qint32>& ids) {
+                                          return Settings::shared().setClaimedSystemShortcuts(ids);
+                                      }});
+    return shortcuts;
+}
+
+void claim(SystemShortcuts& shortcuts, const QList<KeyCombo>& registered)
+{
+    log(shortcuts.claim(registered));
+}
+
+void claimAllForRecording(SystemShortcuts& shortcuts)
+{
+    log(shortcuts.claimAllForRecording());
+}
+
+} // namespace kivano::ShortcutTakeover
