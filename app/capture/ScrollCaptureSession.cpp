@@ -80,7 +80,7 @@ ScrollCaptureSession::ScrollCaptureSession(const Screen& screen, const QRectF& r
     , environment_(ScrollCaptureEnvironment::completed(environment))
     , layout_(ScrollCaptureLayout::make(rect, visibleFrame(screen)))
     , stitcher_(std::make_shared<Stitcher>(Stitcher::Environment{
-          {}, [](const QString& line) { qCInfo(Log::capture()).noquote() << line; }}))
+          environment.allocate, [](const QString& line) { qCInfo(Log::capture()).noquote() << line; }}))
     , queue_(std::make_unique<SerialQueue>(QStringLiteral("kivano.scrollcapture")))
 {
 }

@@ -38,6 +38,8 @@ struct ScrollCaptureEnvironment {
     std::function<void(bool hidden)> setStackHidden;
     // Toasts stay out of the rectangle (Qt's global coordinates) while it is set.
     std::function<void(const std::optional<QRect>&)> keepToastsOut;
+    // Makes the strips and the tall image; a null image when memory is short.
+    std::function<QImage(QSize, QImage::Format)> allocate;
     // The window under the region repaints after the selection overlay went: the first frame waits.
     int firstFrameDelayMs = 80;
 

@@ -69,6 +69,9 @@ protected:
         };
         environment.setStackHidden = [this](bool hidden) { stackHidden.append(hidden); };
         environment.keepToastsOut = [this](const std::optional<QRect>& region) { keepOut.append(region); };
+        environment.allocate = [this](QSize size, QImage::Format format) {
+            return size.height() > tallImageLimit ? QImage() : QImage(size, format);
+        };
         environment.firstFrameDelayMs = 0;
         capture = std::make_unique<ScrollCapture>(*hotKeys, environment);
         screen = Screens::list().first();
@@ -115,6 +118,7 @@ protected:
 
     QList<ScreenGrabber::Grab> frames;
     QString prepareError;
+    int tallImageLimit = 100000; // images higher than this cannot be allocated
     QList<QRectF> prepared;
     RegionCapturer::Completion held;
     int requests = 0;
@@ -182,6 +186,20 @@ TEST_F(ScrollCaptureTest, DoneBeforeAnyFrameStoresNothing)
     ASSERT_TRUE(waitForEnd());
     EXPECT_TRUE(saved.isEmpty());
     EXPECT_EQ(toasts, QStringList{QStringLiteral("찍힌 화면이 없습니다|exclamationmark.triangle.fill|1.6")});
+}
+
+TEST_F(ScrollCaptureTest, ATallImageThatCannotBeMadeIsNotSaved)
+{
+    tallImageLimit = 450;
+    frames = {view(0), view(100)};
+    start();
+    ASSERT_TRUE(waitForFrames());
+    EXPECT_EQ(capture->session()->info(), QStringLiteral("2장 · 높이 500px"));
+    grabber->press(kReturn);
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_TRUE(saved.isEmpty());
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("캡처를 저장하지 못했습니다|exclamationmark.triangle.fill|1.6")})
+        << "frames were taken: not the no-frame toast";
 }
 
 TEST_F(ScrollCaptureTest, EscapeThenReturnEndsOnceByTheFirstKey)
