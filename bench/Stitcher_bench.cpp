@@ -2,11 +2,11 @@
 // and adding frames of a steady scroll (a frame every 110 ms, so adding must stay far below it).
 // Beside it, on the same frames, a plain matcher that hashes rows exactly and takes the offset
 // with the longest run of equal rows: its time, and whether each rebuilds the page exactly.
+#include "OffscreenMain.h"
 #include "core/Stitcher.h"
 
 #include <QElapsedTimer>
 #include <QFont>
-#include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -261,10 +261,5 @@ BENCHMARK(BM_Compare_RowHash)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Unit(be
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kivano::bench::runOffscreen(argc, argv);
 }
