@@ -106,9 +106,7 @@ void SelfTimer::start(const Screen& screen, const QRectF& rect, const std::optio
 void SelfTimer::showPanel(const QRectF& region)
 {
     hud_ = new HUDPanel(kPanelSize, true);
-    QFont countFont = Theme::systemFont(64, QFont::Bold);
-    countFont.setStyleHint(QFont::SansSerif);
-    countLabel_ = whiteLabel(hud_->effect(), QString::number(remaining_), countFont, 1);
+    countLabel_ = whiteLabel(hud_->effect(), QString::number(remaining_), Theme::systemFont(64, QFont::Bold), 1);
     const int countHeight = countLabel_->sizeHint().height();
     countLabel_->setGeometry(0, kPanelSize.height() / 2 + kCountOffset - countHeight / 2, kPanelSize.width(),
                              countHeight);
@@ -137,10 +135,9 @@ void SelfTimer::tick()
 
 void SelfTimer::fire()
 {
-    QTimer::singleShot(kClearWaitMs, this, [this] {
+    QTimer::singleShot(kClearWaitMs, this, [this, target = *target_] {
         const bool cover = services_.settings.hideDesktopIconsWhileCapturing() && environment_.desktopShowsIcons();
-        const auto shoot = [this, cover] {
-            const Target target = *target_;
+        const auto shoot = [this, cover, target] {
             environment_.takeStill(target.screen, target.rect, services_.settings.includeCursorInTimer(),
                                    services_.cover.windowIDs(), [this, cover, target](const ScreenGrabber::Grab& grab) {
                                        if (grab.image.isNull())
