@@ -72,6 +72,7 @@ SelfTimer::SelfTimer(Services services, Environment environment)
     : services_(services)
     , environment_(completed(std::move(environment)))
 {
+    connect(&timer_, &QTimer::timeout, this, &SelfTimer::tick);
 }
 
 SelfTimer::~SelfTimer()
@@ -98,9 +99,7 @@ void SelfTimer::start(const Screen& screen, const QRectF& rect, const std::optio
         cancel();
         environment_.toast(text("셀프 타이머를 취소했습니다"), QStringLiteral("timer"), 1.6);
     });
-    timer_ = new QTimer(this);
-    connect(timer_, &QTimer::timeout, this, &SelfTimer::tick);
-    timer_->start(1000);
+    timer_.start(1000);
 }
 
 void SelfTimer::showPanel(const QRectF& region)
@@ -125,8 +124,7 @@ void SelfTimer::tick()
         countLabel_->setText(QString::number(remaining_));
         return;
     }
-    delete timer_;
-    timer_ = nullptr;
+    timer_.stop();
     if (target_) {
         tearDown();
         fire();
@@ -171,8 +169,7 @@ void SelfTimer::tearDown()
 
 void SelfTimer::cancel()
 {
-    delete timer_;
-    timer_ = nullptr;
+    timer_.stop();
     tearDown();
     target_.reset();
 }

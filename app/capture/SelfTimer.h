@@ -12,11 +12,10 @@
 #include <QPointer>
 #include <QRectF>
 #include <QSet>
+#include <QTimer>
 #include <QString>
 #include <functional>
 #include <optional>
-
-class QTimer;
 
 namespace kivano {
 
@@ -86,7 +85,7 @@ private:
     QPointer<HUDPanel> hud_;
     QPointer<QLabel> countLabel_;
     QPointer<RegionBorderWindow> border_;
-    QTimer* timer_ = nullptr;
+    QTimer timer_; // the one-second tick
     int remaining_ = 0;
 };
 
