@@ -172,6 +172,9 @@ void ScrollCaptureSession::process(const QImage& frame)
                 // A frame still being added when the session ended is dropped.
                 if (!self || !self->running_)
                     return;
+                if (progress.result.kind == Stitcher::Result::Kind::started)
+                    qCInfo(Log::capture()).noquote() << QStringLiteral("scroll capture: first frame, height %1")
+                                                            .arg(progress.height);
                 self->updateInfo(progress);
                 QTimer::singleShot(kFramePeriodMs, self, &ScrollCaptureSession::takeFrame);
             },

@@ -101,6 +101,7 @@ void captureScrolledPage(bool sticky)
              QString::number(viewport.top() + viewport.height()), "mouseup", "1"});
     ASSERT_TRUE(waitUntil([&] { return visibleWindows(kivano.pid()) >= 2; })) << "the outline and the panel";
     xdotool({"mousemove", QString::number(viewport.center().x()), QString::number(viewport.center().y())});
+    ASSERT_TRUE(kivano.waitForLog("scroll capture: first frame")) << kivano.log().toStdString();
 
     // A notch now and then goes to a window the pointer has just entered without scrolling it:
     // the user turns the wheel again.
