@@ -42,28 +42,44 @@ inline quint32 luminance(QRgb pixel)
     return 77u * qRed(pixel) + 150u * qGreen(pixel) + 29u * qBlue(pixel);
 }
 
-// One source pixel's share of one signature column, in 64ths of a pixel.
-struct Share {
-    int x;
-    int column;
-    quint32 weight;
+// The source pixels of one signature column. Column c covers pixels c·W/64 to (c + 1)·W/64,
+// counted in 64ths of a pixel so that every column edge is a whole number: the pixels between
+// `first` and `last` count fully, the two a column edge cuts count by the part inside.
+struct Span {
+    int first = 0;
+    int last = 0;          // first == last when the column lies within one pixel
+    quint32 firstWeight = 0;
+    quint32 lastWeight = 0;
 };
 
-// Column c covers source pixels c·W/64 to (c + 1)·W/64: whole pixels count fully, the pixels a
-// column edge cuts count by the part inside.
-std::vector<Share> columnShares(int width)
+std::vector<Span> columnSpans(int width)
 {
-    std::vector<Share> shares;
-    for (int x = 0; x < width; ++x) {
-        const qint64 from = qint64(x) * Stitcher::kSignatureColumns;
-        const qint64 to = from + Stitcher::kSignatureColumns;
-        for (qint64 column = from / width; column * width < to && column < Stitcher::kSignatureColumns; ++column) {
-            const qint64 weight = std::min(to, (column + 1) * width) - std::max(from, column * width);
-            if (weight > 0)
-                shares.push_back({x, int(column), quint32(weight)});
+    std::vector<Span> spans(Stitcher::kSignatureColumns);
+    for (int c = 0; c < Stitcher::kSignatureColumns; ++c) {
+        const qint64 from = qint64(c) * width;
+        const qint64 to = from + width;
+        Span& span = spans[size_t(c)];
+        span.first = int(from / Stitcher::kSignatureColumns);
+        span.last = int((to - 1) / Stitcher::kSignatureColumns);
+        if (span.first == span.last) {
+            span.firstWeight = quint32(to - from);
+            continue;
         }
+        span.firstWeight = quint32((span.first + 1) * qint64(Stitcher::kSignatureColumns) - from);
+        span.lastWeight = quint32(to - span.last * qint64(Stitcher::kSignatureColumns));
     }
-    return shares;
+    return spans;
+}
+
+quint64 columnSum(const QRgb* pixels, const Span& span)
+{
+    quint64 sum = quint64(span.firstWeight) * luminance(pixels[span.first]);
+    if (span.last == span.first)
+        return sum;
+    quint64 whole = 0;
+    for (int x = span.first + 1; x < span.last; ++x)
+        whole += luminance(pixels[x]);
+    return sum + whole * Stitcher::kSignatureColumns + quint64(span.lastWeight) * luminance(pixels[span.last]);
 }
 
 int horizontalVariation(const quint8* row)
@@ -155,17 +171,13 @@ Stitcher::Signature Stitcher::signature(const QImage& input)
     signature.textured.assign(size_t(rows), 0);
     if (width <= 0 || rows <= 0)
         return signature;
-    const std::vector<Share> shares = columnShares(width);
+    const std::vector<Span> spans = columnSpans(width);
     const quint64 columnWeight = quint64(width) * 256;
-    std::vector<quint64> sums(kSignatureColumns);
     for (int r = 0; r < rows; ++r) {
         const auto* pixels = reinterpret_cast<const QRgb*>(frame.constScanLine(r));
-        std::fill(sums.begin(), sums.end(), 0);
-        for (const Share& share : shares)
-            sums[size_t(share.column)] += quint64(share.weight) * luminance(pixels[share.x]);
         quint8* out = signature.values.data() + size_t(r) * kSignatureColumns;
         for (int c = 0; c < kSignatureColumns; ++c)
-            out[c] = quint8((sums[size_t(c)] + columnWeight / 2) / columnWeight);
+            out[c] = quint8((columnSum(pixels, spans[size_t(c)]) + columnWeight / 2) / columnWeight);
     }
     for (int r = 0; r < rows; ++r) {
         const bool across = horizontalVariation(signature.row(r)) >= kTexture;
