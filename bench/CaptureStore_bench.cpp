@@ -1,5 +1,6 @@
 // Hot paths of the capture store: the index written after every change and read at launch,
 // thumbnails decoded on the GUI thread, and the copy of a 100 MiB import.
+#include "OffscreenMain.h"
 #include "app/store/CaptureIndex.h"
 #include "app/store/CaptureStore.h"
 #include "platform/files/SafeCopy.h"
@@ -9,7 +10,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -156,10 +156,5 @@ BENCHMARK(importCopy100MiB)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kivano::bench::runOffscreen(argc, argv);
 }

@@ -1,6 +1,8 @@
 #include "app/capture/CaptureService.h"
 
 #include "app/capture/DesktopCover.h"
+#include "app/capture/ScrollCapture.h"
+#include "app/capture/SelfTimer.h"
 #include "app/capture/ScreenPermission.h"
 #include "app/recording/RecordingController.h"
 #include "app/stack/ItemActions.h"
@@ -79,15 +81,16 @@ CaptureService& CaptureService::shared()
 {
     static CaptureService* service =
         new CaptureService({CaptureStore::shared(), Settings::shared(), SelectionOverlay::shared(),
-                            DesktopCover::shared(), RecordingController::shared(), ActiveScreen::shared()});
+                            DesktopCover::shared(), RecordingController::shared(), ActiveScreen::shared(),
+                            SelfTimer::shared(), ScrollCapture::shared()});
     return *service;
 }
 
 void CaptureService::capture(CaptureMode mode)
 {
-    // The self timer and the scrolling capture are not part of this build: never pending.
-    const CaptureRules::Activity activity{isCapturing_, services_.overlay.isOpen(), false, false,
-                                          services_.recording.isBusy()};
+    const CaptureRules::Activity activity{isCapturing_, services_.overlay.isOpen(),
+                                          services_.selfTimer.target().has_value(),
+                                          services_.scrollCapture.session() != nullptr, services_.recording.isBusy()};
     switch (CaptureRules::admission(activity)) {
     case CaptureRules::Admission::ignore:
         return;
@@ -175,7 +178,8 @@ void CaptureService::handle(const SelectionOutcome& outcome, CaptureMode mode, c
         break;
     }
     const SelectedArea& area = outcome.area;
-    const bool onScreen = Screens::withNumber(area.displayID).has_value();
+    const std::optional<Screen> screen = Screens::withNumber(area.displayID);
+    const bool onScreen = screen.has_value();
     if (onScreen)
         services_.activeScreen.setNumber(area.displayID);
     switch (mode) {
@@ -183,7 +187,13 @@ void CaptureService::handle(const SelectionOutcome& outcome, CaptureMode mode, c
         cannotStart(mode);
         return;
     case CaptureMode::selfTimer:
+        if (screen)
+            services_.selfTimer.start(*screen, area.rect, sourceApp);
+        return;
     case CaptureMode::scrolling:
+        if (screen)
+            services_.scrollCapture.start(*screen, area.rect, sourceApp);
+        return;
     case CaptureMode::recording:
         if (onScreen)
             cannotStart(mode);
@@ -195,20 +205,10 @@ void CaptureService::handle(const SelectionOutcome& outcome, CaptureMode mode, c
     }
 }
 
-void CaptureService::cannotStart(CaptureMode mode)
+void CaptureService::cannotStart(CaptureMode)
 {
     const QString reason = text("이 빌드에는 아직 없는 기능입니다");
-    switch (mode) {
-    case CaptureMode::selfTimer:
-        environment_.toast(text("캡처하지 못했습니다: %1").arg(reason), kWarning, 3);
-        return;
-    case CaptureMode::scrolling:
-        environment_.toast(text("스크롤 캡처를 시작하지 못했습니다: %1").arg(reason), kWarning, 3);
-        return;
-    default:
-        environment_.toast(text("캡처를 시작하지 못했습니다: %1").arg(reason), kWarning, 3);
-        return;
-    }
+    environment_.toast(text("캡처를 시작하지 못했습니다: %1").arg(reason), kWarning, 3);
 }
 
 void CaptureService::runScreencapture(CaptureMode, const std::optional<QString>&)
@@ -317,6 +317,11 @@ void CaptureService::save(const QImage& image, double scale, const std::optional
                 },
                 Qt::QueuedConnection);
         });
+}
+
+void CaptureService::saveShared(const QImage& image, double scale, const std::optional<QString>& sourceApp)
+{
+    shared().save(image, scale, sourceApp);
 }
 
 void CaptureService::didCapture(const CaptureItem& item)

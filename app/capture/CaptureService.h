@@ -18,6 +18,8 @@ class ActiveScreen;
 class CaptureStore;
 class DesktopCover;
 class RecordingController;
+class ScrollCapture;
+class SelfTimer;
 class Settings;
 
 // Turns one capture request into a stored capture (or the start of a flow that ends in one):
@@ -51,6 +53,8 @@ public:
         DesktopCover& cover;
         RecordingController& recording;
         ActiveScreen& activeScreen;
+        SelfTimer& selfTimer;
+        ScrollCapture& scrollCapture;
     };
 
     explicit CaptureService(Services services, Environment environment = {});
@@ -64,6 +68,8 @@ public:
     // Stores an image (device pixels, `scale` pixels per point) as a new capture on the stack:
     // shutter, a name reserved at once, the PNG written off the GUI thread, then the store.
     void save(const QImage& image, double scale, const std::optional<QString>& sourceApp);
+    // The same through the shared service: for the flows that end in an image later on.
+    static void saveShared(const QImage& image, double scale, const std::optional<QString>& sourceApp);
 
 private:
     void beginSelection(CaptureMode mode, const std::optional<QString>& sourceApp);

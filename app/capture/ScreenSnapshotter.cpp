@@ -1,13 +1,12 @@
 #include "app/capture/ScreenSnapshotter.h"
 
 #include "core/ScreenCoordinates.h"
-#include "platform/screens/HiddenWindows.h"
+#include "app/capture/StillWindows.h"
 #include "platform/screens/Monitors.h"
 #include "platform/screens/ScreenGrabber.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
-#include <QTimer>
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -15,9 +14,6 @@
 namespace kivano::ScreenSnapshotter {
 
 namespace {
-
-// Windows below the ones we unmapped repaint on Expose, asynchronously: give them a moment.
-constexpr int kRepaintWaitMs = 60;
 
 struct Job {
     Display display;
@@ -51,15 +47,15 @@ Result grabAll(ScreenGrabber& grabber, const QList<Job>& jobs)
     return result;
 }
 
-void grabOffThread(const QList<Job>& jobs, std::shared_ptr<HiddenWindows> hidden, Completion done)
+void grabOffThread(const QList<Job>& jobs, const StillWindows::Restore& restore, Completion done)
 {
-    QThreadPool::globalInstance()->start([jobs, hidden, done] {
+    QThreadPool::globalInstance()->start([jobs, restore, done] {
         Result result;
         withGrabber([&](ScreenGrabber& grabber) { result = grabAll(grabber, jobs); });
         QMetaObject::invokeMethod(
             qApp,
-            [hidden, done, result = std::move(result)] {
-                hidden->restore();
+            [restore, done, result = std::move(result)] {
+                restore();
                 done(result);
             },
             Qt::QueuedConnection);
@@ -99,11 +95,9 @@ void capture(const QList<Display>& displays, const QSet<quint32>& keeping, Compl
         QMetaObject::invokeMethod(qApp, [done, notFound] { done(notFound); }, Qt::QueuedConnection);
         return;
     }
-    auto hidden = std::make_shared<HiddenWindows>(HiddenWindows::hideAllExcept(keeping));
-    if (hidden->isEmpty())
-        grabOffThread(*jobs, hidden, std::move(done));
-    else
-        QTimer::singleShot(kRepaintWaitMs, qApp, [jobs = *jobs, hidden, done] { grabOffThread(jobs, hidden, done); });
+    StillWindows::whileHidden(keeping, [jobs = *jobs, done](const StillWindows::Restore& restore) {
+        grabOffThread(jobs, restore, done);
+    });
 }
 
 } // namespace kivano::ScreenSnapshotter

@@ -4,6 +4,7 @@
 #include "app/widgets/HUDPanel.h"
 #include "app/services/Symbols.h"
 #include "app/services/Theme.h"
+#include "core/ToastPlacement.h"
 #include "platform/windows/OverlayWindow.h"
 
 #include <QLabel>
@@ -22,7 +23,6 @@ constexpr int kHeight = 40;
 constexpr int kMaxWidth = 560;
 constexpr int kInset = 16;
 constexpr int kGap = 8;
-constexpr int kTopMargin = 18;
 constexpr qreal kSymbolPoints = 15;
 
 class ToastPanel : public HUDPanel {
@@ -76,17 +76,17 @@ public:
         hideTimer_->start(int(std::lround(std::max(0.0, duration) * 1000)));
     }
 
-private:
     void place(int width)
     {
         QRect frame(0, 0, width, kHeight);
-        if (const QScreen* screen = ActiveScreen::shared().screen()) {
-            const QRect visible = screen->availableGeometry();
-            frame.moveTo(visible.x() + (visible.width() - width) / 2, visible.y() + kTopMargin);
-        }
+        if (const QScreen* screen = ActiveScreen::shared().screen())
+            frame = ToastPlacement::frame(frame.size(), screen->availableGeometry(), keepOut);
         setGeometry(frame);
     }
 
+    std::optional<QRect> keepOut;
+
+private:
     void fadeTo(qreal opacity, int milliseconds)
     {
         fade_->stop();
@@ -116,6 +116,15 @@ void show(const QString& text, const QString& symbol, double duration)
 HUDPanel* panel()
 {
     return instance;
+}
+
+void setKeepOut(const std::optional<QRect>& region)
+{
+    if (!instance)
+        instance = new ToastPanel;
+    instance->keepOut = region;
+    if (instance->isVisible())
+        instance->place(instance->width());
 }
 
 } // namespace kivano::Toast

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
+#include <optional>
 
 namespace kivano {
 
@@ -17,6 +19,10 @@ void show(const QString& text, const QString& symbol, double duration);
 
 // The panel once the first toast was shown, else null.
 HUDPanel* panel();
+
+// A rectangle of Qt's global coordinates that toasts stay out of while it is set (a region whose
+// frames are being taken); a toast showing moves at once.
+void setKeepOut(const std::optional<QRect>& region);
 
 } // namespace Toast
 

@@ -13,6 +13,14 @@ QPointF Screen::pointFromNative(QPoint native) const
     return QPointF(local.x() / scale, size().height() - local.y() / scale);
 }
 
+QRectF Screen::toGlobal(const QRectF& rect) const
+{
+    // Qt keeps each screen's native top-left corner and divides only its size by the ratio.
+    const QPointF origin = qscreen ? QPointF(qscreen->geometry().topLeft()) : QPointF(nativeGeometry.topLeft());
+    return QRectF(origin.x() + rect.x(), origin.y() + size().height() - rect.y() - rect.height(), rect.width(),
+                  rect.height());
+}
+
 namespace Screens {
 
 QList<Screen> list()

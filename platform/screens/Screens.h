@@ -24,6 +24,9 @@ struct Screen {
     QSizeF size() const { return QSizeF(nativeGeometry.size()) / scale; }
     // A native root pixel as a point of this screen, from its lower-left corner.
     QPointF pointFromNative(QPoint native) const;
+    // A rectangle in points from this screen's lower-left corner, in Qt's global coordinates
+    // (where widgets are placed: upper-left origin).
+    QRectF toGlobal(const QRectF& rect) const;
 };
 
 namespace Screens {

@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
 
 using namespace kivano::test;
 

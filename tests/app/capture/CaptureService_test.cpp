@@ -1,5 +1,7 @@
 #include "app/capture/CaptureService.h"
 #include "app/capture/DesktopCover.h"
+#include "app/capture/ScrollCapture.h"
+#include "app/capture/SelfTimer.h"
 #include "app/capture/SelectionView.h"
 #include "app/capture/WallpaperProvider.h"
 #include "app/recording/RecordingController.h"
@@ -7,8 +9,10 @@
 #include "app/store/CaptureStore.h"
 #include "app/services/Settings.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/hotkeys/HotKeyCenter.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/screens/Screens.h"
+#include "support/FakeKeyGrabber.h"
 #include "support/TempHome.h"
 #include "support/XSession.h"
 
@@ -51,12 +55,26 @@ protected:
         store = std::make_unique<CaptureStore>(home.dataHome() + QStringLiteral("/Kivano"), storeEnvironment);
         wallpapers = std::make_unique<WallpaperProvider>();
         cover = std::make_unique<DesktopCover>(*wallpapers);
+        hotKeys = std::make_unique<HotKeyCenter>(std::make_unique<test::FakeKeyGrabber>());
+        selfTimer = std::make_unique<SelfTimer>(
+            SelfTimer::Services{*settings, *cover, *hotKeys},
+            SelfTimer::Environment{.takeStill = {}, .save = {}, .toast = [](const QString&, const QString&, double) {},
+                                   .desktopShowsIcons = [] { return false; }});
+        ScrollCaptureEnvironment frames;
+        frames.prepare = [](const Screen&, const QRectF&) {
+            return ScrollCaptureEnvironment::Frames{[](RegionCapturer::Completion) {}, {}};
+        };
+        frames.setStackHidden = [](bool) {};
+        scrollCapture = std::make_unique<ScrollCapture>(*hotKeys, frames);
         screen = Screens::list().first();
         service = make({});
     }
 
     void TearDown() override
     {
+        selfTimer->cancel();
+        if (scrollCapture->session())
+            scrollCapture->session()->cancel();
         overlay.finish(SelectionOutcome::cancelled());
         RecordingController::shared().setPhase(RecordingController::Phase::idle);
     }
@@ -81,7 +99,8 @@ protected:
         environment.desktopShowsIcons = [] { return false; };
         environment.copyToClipboard = [this](const QUuid& id) { copied.append(id); };
         return std::make_unique<CaptureService>(
-            CaptureService::Services{*store, *settings, overlay, *cover, RecordingController::shared(), activeScreen},
+            CaptureService::Services{*store, *settings, overlay, *cover, RecordingController::shared(), activeScreen,
+                                     *selfTimer, *scrollCapture},
             environment);
     }
 
@@ -114,6 +133,9 @@ protected:
     std::unique_ptr<CaptureStore> store;
     std::unique_ptr<WallpaperProvider> wallpapers;
     std::unique_ptr<DesktopCover> cover;
+    std::unique_ptr<HotKeyCenter> hotKeys;
+    std::unique_ptr<SelfTimer> selfTimer;
+    std::unique_ptr<ScrollCapture> scrollCapture;
     SelectionOverlay overlay;
     ActiveScreen activeScreen;
     Screen screen;
@@ -274,23 +296,61 @@ TEST_F(CaptureServiceTest, AnAreaIsStoredAndRemembered)
               still.copy(40, 30, 100, 50));
 }
 
+namespace {
+
+// Drags from (10, 10) to (60, 60) on the first overlay window.
+void dragOnOverlay(SelectionOverlay& overlay)
+{
+    SelectionView* view = overlay.windows().first();
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(10, 10));
+    QMouseEvent move(QEvent::MouseMove, QPointF(60, 60), view->mapToGlobal(QPointF(60, 60)), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QCoreApplication::sendEvent(view, &move);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(60, 60));
+}
+
+} // namespace
+
 TEST_F(CaptureServiceTest, TextAndTheOtherModesLeaveThePreviousAreaAlone)
 {
-    for (CaptureMode mode : {CaptureMode::text, CaptureMode::selfTimer, CaptureMode::recording}) {
+    for (CaptureMode mode : {CaptureMode::text, CaptureMode::recording}) {
         toasts.clear();
         service->capture(mode);
         ASSERT_TRUE(overlay.isOpen());
-        SelectionView* view = overlay.windows().first();
-        QTest::mousePress(view, Qt::LeftButton, {}, QPoint(10, 10));
-        QMouseEvent move(QEvent::MouseMove, QPointF(60, 60), view->mapToGlobal(QPointF(60, 60)), Qt::NoButton,
-                         Qt::LeftButton, {});
-        QCoreApplication::sendEvent(view, &move);
-        QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(60, 60));
+        dragOnOverlay(overlay);
         EXPECT_EQ(toasts.size(), 1) << int(mode);
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(settings->lastSelection(), std::nullopt);
     EXPECT_TRUE(store->items().isEmpty());
+}
+
+TEST_F(CaptureServiceTest, TheSelfTimerAndTheScrollingCaptureHoldTheServiceWhileTheyRun)
+{
+    const double height = screen.size().height();
+    service->capture(CaptureMode::selfTimer);
+    dragOnOverlay(overlay);
+    ASSERT_TRUE(selfTimer->target().has_value());
+    EXPECT_EQ(selfTimer->target()->rect, QRectF(10, height - 60, 50, 50));
+    EXPECT_EQ(selfTimer->target()->sourceApp, QStringLiteral("Editor"));
+    service->capture(CaptureMode::area);
+    service->capture(CaptureMode::fullscreen);
+    EXPECT_EQ(requested.size(), 1) << "ignored while counting down";
+    selfTimer->cancel();
+
+    service->capture(CaptureMode::scrolling);
+    dragOnOverlay(overlay);
+    ASSERT_TRUE(scrollCapture->session());
+    service->capture(CaptureMode::area);
+    service->capture(CaptureMode::selfTimer);
+    EXPECT_EQ(requested.size(), 2) << "ignored while scrolling";
+    scrollCapture->session()->cancel();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(scrollCapture->session());
+    service->capture(CaptureMode::fullscreen);
+    EXPECT_EQ(requested.size(), 3);
+    EXPECT_EQ(settings->lastSelection(), std::nullopt);
+    EXPECT_TRUE(toasts.isEmpty());
 }
 
 TEST_F(CaptureServiceTest, PreviousAreaEdgeCases)
