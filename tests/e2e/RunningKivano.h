@@ -106,19 +106,4 @@ inline int visibleWindows(qint64 pid)
     return out.isEmpty() ? 0 : int(out.count('\n')) + 1;
 }
 
-// Another client (the selection overlay) holds the keyboard: our probe grab is refused.
-inline bool keyboardIsGrabbed()
-{
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    auto* reply = xcb_grab_keyboard_reply(
-        c, xcb_grab_keyboard(c, 1, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
-    const bool grabbed = reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
-    if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS)
-        xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
-    free(reply);
-    xcb_disconnect(c);
-    return grabbed;
-}
-
 } // namespace kivano::test
