@@ -1,5 +1,7 @@
 #include "core/CanvasGeometry.h"
 
+#include "core/BackgroundRenderer.h"
+
 #include <algorithm>
 
 namespace kivano {
@@ -8,7 +10,9 @@ CanvasGeometry CanvasGeometry::make(const QRectF& bounds, QSize imageSize, doubl
                                     const CaptureBackground& background)
 {
     CanvasGeometry g;
-    g.padding = background.paddingPixels(imageSize, imageScale);
+    g.padding = background.kind == CaptureBackground::Kind::none
+                    ? 0
+                    : BackgroundRenderer::pad(imageSize, background.padding, imageScale);
     const QRectF inner = bounds.adjusted(inset, inset, -inset, -inset);
     const double totalWidth = imageSize.width() + 2 * g.padding;
     const double totalHeight = imageSize.height() + 2 * g.padding;

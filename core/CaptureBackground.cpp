@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <algorithm>
-#include <cmath>
 #include <climits>
 #include <nlohmann/json.hpp>
 
@@ -87,16 +86,6 @@ int CaptureBackground::clampedPreset() const
 {
     const qsizetype count = kind == Kind::gradient ? gradients().size() : kind == Kind::solid ? solids().size() : 1;
     return std::clamp(preset, 0, int(count) - 1);
-}
-
-double CaptureBackground::paddingPixels(QSize imageSize, double imageScale) const
-{
-    if (kind == Kind::none)
-        return 0;
-    constexpr double factors[] = {0.05, 0.09, 0.14};
-    const double factor = factors[std::clamp(padding, 0, 2)];
-    const double longer = std::max(imageSize.width(), imageSize.height());
-    return std::round(std::max(factor * longer, 20 * imageScale));
 }
 
 QString CaptureBackground::title() const

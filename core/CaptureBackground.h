@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <nlohmann/json_fwd.hpp>
@@ -42,9 +41,6 @@ struct CaptureBackground {
     static QString kindText(Kind kind);
     // The preset index clamped into the presets of the kind (0 for none and wallpaper).
     int clampedPreset() const;
-    // The padding around an image of that pixel size, in its pixels: 0 for none, else the
-    // padding's share of the longer side, at least 20 points.
-    double paddingPixels(QSize imageSize, double imageScale) const;
     // The translated title shown in menus ("그라데이션 · 선셋").
     QString title() const;
 

@@ -1,6 +1,6 @@
 #include "app/editor/MarkPainting.h"
 
-#include "core/AlphaBlur.h"
+#include "core/SoftShadow.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -84,7 +84,7 @@ QSizeF MarkPainting::textSize(const QString& text, double pixelSize)
 }
 
 void MarkPainting::withShadow(QPainter& painter, const QRectF& shapeBounds, double radius,
-                              const std::function<void(QPainter&)>& shape)
+                              const std::function<void(QPainter&)>& shape, double opacity)
 {
     const double sigma = std::min(kLargestSigma, boundedLength(radius) * uniformScale(painter.combinedTransform()) / 2);
     const QRect layerRect = shadowLayerRect(painter, shapeBounds, sigma);
@@ -97,10 +97,10 @@ void MarkPainting::withShadow(QPainter& painter, const QRectF& shapeBounds, doub
             layerPainter.setTransform(painter.combinedTransform() * QTransform::fromTranslate(-layerRect.x(), -layerRect.y()));
             shape(layerPainter);
             layerPainter.end();
-            AlphaBlur::blur(layer, sigma);
+            SoftShadow::blurAlpha(layer, sigma);
             painter.save();
             painter.setWorldTransform(QTransform());
-            painter.setOpacity(painter.opacity() * 0.35);
+            painter.setOpacity(painter.opacity() * opacity);
             painter.drawImage(layerRect.topLeft(), layer);
             painter.restore();
         }

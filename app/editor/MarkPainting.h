@@ -24,7 +24,7 @@ struct MarkPainting {
     static QSizeF textSize(const QString& text, double pixelSize);
     // Paints `shape` over its soft black shadow (blur radius in the painter's units).
     static void withShadow(QPainter& painter, const QRectF& shapeBounds, double radius,
-                           const std::function<void(QPainter&)>& shape);
+                           const std::function<void(QPainter&)>& shape, double opacity = 0.35);
 };
 
 } // namespace kivano

@@ -35,7 +35,8 @@ TEST(CanvasGeometry, PaddingPixels)
         {withPadding(-3), {1000, 400}, 1, 50},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.background.paddingPixels(c.image, c.scale), c.padding) << c.image.width() << " @" << c.scale;
+        EXPECT_EQ(CanvasGeometry::make({0, 0, 800, 600}, c.image, c.scale, c.background).padding, c.padding)
+            << c.image.width() << " @" << c.scale;
 }
 
 TEST(CanvasGeometry, NeverEnlargesAndCentres)
