@@ -44,6 +44,10 @@ bool hits(const Annotation& mark, QPointF q, double scale, const CanvasEditing::
     const double slack = CanvasEditing::slackPoints / scale;
     if (mark.isStroke()) {
         const double reach = std::max(slack, 4 / scale + mark.paintedWidth() / 2);
+        // The smoothed curve stays inside its points' box: far from the box, far from the stroke.
+        const auto box = StrokeGeometry::bounds(mark.pointList());
+        if (!box || !box->adjusted(-reach, -reach, reach, reach).contains(q))
+            return false;
         return StrokeGeometry::distanceToStroke(q, mark.pointList(), CanvasEditing::strokeSteps) <= reach;
     }
     switch (mark.kind) {

@@ -79,7 +79,6 @@ void AnnotationCanvas::changeMarks(const std::function<void(QList<Annotation>&)>
 {
     history_.record(annotations_);
     edit(annotations_);
-    ++marksRevision_;
     update();
     if (onChange)
         onChange();
@@ -89,7 +88,6 @@ void AnnotationCanvas::replaceMarks(QList<Annotation> marks)
 {
     annotations_ = std::move(marks);
     selectedID_.reset();
-    ++marksRevision_;
     update();
     if (onChange)
         onChange();
@@ -140,7 +138,10 @@ void AnnotationCanvas::paintEvent(QPaintEvent*)
 {
     const CanvasGeometry g = geometry();
     QPainter painter(this);
-    painter.drawImage(QPointF(0, 0), scene(g));
+    if (movingOriginal_ && didRecordMove_ && g.scale > 0)
+        paintMoving(painter, g);
+    else
+        painter.drawImage(QPointF(0, 0), scene(g));
     if (g.outerRect.isEmpty() || !(g.scale > 0))
         return;
     painter.setRenderHint(QPainter::Antialiasing);
@@ -155,30 +156,90 @@ void AnnotationCanvas::paintEvent(QPaintEvent*)
     paintSelection(painter, g);
 }
 
-const QImage& AnnotationCanvas::scene(const CanvasGeometry& g)
+AnnotationCanvas::BackdropKey AnnotationCanvas::backdropKey() const
 {
-    const SceneKey key{size(), devicePixelRatioF(), marksRevision_, background_, wallpaper_.cacheKey()};
-    if (key == sceneKey_ && !scene_.isNull())
-        return scene_;
-    scene_ = QImage(size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
-    scene_.setDevicePixelRatio(devicePixelRatioF());
-    QPainter painter(&scene_);
-    paintScene(painter, g);
-    sceneKey_ = key;
-    return scene_;
+    return {size(), devicePixelRatioF(), background_, wallpaper_.cacheKey()};
 }
 
-void AnnotationCanvas::paintScene(QPainter& painter, const CanvasGeometry& g)
+QImage AnnotationCanvas::blankLayer() const
 {
+    QImage layer(size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(devicePixelRatioF());
+    layer.fill(Qt::transparent);
+    return layer;
+}
+
+const QImage& AnnotationCanvas::backdrop(const CanvasGeometry& g)
+{
+    if (backdropKey() == backdropKey_ && !backdrop_.isNull())
+        return backdrop_;
+    // Opaque, so drawing the cached picture is a plain copy.
+    backdrop_ = QImage(size() * devicePixelRatioF(), QImage::Format_RGB32);
+    backdrop_.setDevicePixelRatio(devicePixelRatioF());
+    QPainter painter(&backdrop_);
     painter.fillRect(rect(), kSurround);
-    if (g.outerRect.isEmpty() || !(g.scale > 0))
+    if (!g.outerRect.isEmpty() && g.scale > 0) {
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        paintImage(painter, g);
+    }
+    backdropKey_ = backdropKey();
+    return backdrop_;
+}
+
+void AnnotationCanvas::drawMarks(QImage& target, const CanvasGeometry& g, QList<Annotation>::const_iterator from,
+                                 QList<Annotation>::const_iterator to)
+{
+    if (from == to || g.outerRect.isEmpty() || !(g.scale > 0))
         return;
+    QPainter painter(&target);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    paintImage(painter, g);
     painter.setClipPath(markClip(g));
     painter.translate(g.imageRect.topLeft());
     painter.scale(g.scale, g.scale);
-    renderer_.draw(painter, annotations_);
+    for (auto it = from; it != to; ++it)
+        renderer_.draw(painter, *it);
+}
+
+const QImage& AnnotationCanvas::scene(const CanvasGeometry& g)
+{
+    const qsizetype drawn = sceneMarks_.size();
+    const bool extends = backdropKey() == sceneKey_ && !scene_.isNull() && drawn <= annotations_.size()
+                         && std::equal(sceneMarks_.cbegin(), sceneMarks_.cend(), annotations_.cbegin());
+    if (!extends) {
+        scene_ = backdrop(g);
+        drawMarks(scene_, g, annotations_.cbegin(), annotations_.cend());
+    } else {
+        drawMarks(scene_, g, annotations_.cbegin() + drawn, annotations_.cend());
+    }
+    sceneKey_ = backdropKey();
+    sceneMarks_ = annotations_;
+    return scene_;
+}
+
+void AnnotationCanvas::paintMoving(QPainter& painter, const CanvasGeometry& g)
+{
+    const auto moving = std::find_if(annotations_.cbegin(), annotations_.cend(),
+                                     [&](const Annotation& a) { return a.id == movingOriginal_->id; });
+    if (moving == annotations_.cend()) {
+        painter.drawImage(QPointF(0, 0), scene(g));
+        return;
+    }
+    if (movingLayersFor_ != movingOriginal_->id || movingBelow_.size() != backdrop(g).size()) {
+        movingBelow_ = backdrop(g);
+        drawMarks(movingBelow_, g, annotations_.cbegin(), moving);
+        movingAbove_ = blankLayer();
+        drawMarks(movingAbove_, g, moving + 1, annotations_.cend());
+        movingLayersFor_ = movingOriginal_->id;
+    }
+    painter.drawImage(QPointF(0, 0), movingBelow_);
+    painter.save();
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    painter.setClipPath(markClip(g));
+    painter.translate(g.imageRect.topLeft());
+    painter.scale(g.scale, g.scale);
+    renderer_.draw(painter, *moving);
+    painter.restore();
+    painter.drawImage(QPointF(0, 0), movingAbove_);
 }
 
 void AnnotationCanvas::paintImage(QPainter& painter, const CanvasGeometry& g)

@@ -83,10 +83,15 @@ private:
     QSizeF measureText(const Annotation& mark) const;
     bool decoratesForeground();
 
-    // Painting: the cached picture of everything but the draft and selection, and the clip
-    // that keeps marks on the image.
+    // Painting. The backdrop (surround, background, image) and the scene (backdrop and marks) are
+    // cached, a new mark is drawn onto the scene alone, and a moving mark is drawn between
+    // cached pictures of the marks below and above it, so a drag repaints only what moves.
+    const QImage& backdrop(const CanvasGeometry& g);
     const QImage& scene(const CanvasGeometry& g);
-    void paintScene(QPainter& painter, const CanvasGeometry& g);
+    void paintMoving(QPainter& painter, const CanvasGeometry& g);
+    QImage blankLayer() const;
+    void drawMarks(QImage& target, const CanvasGeometry& g, QList<Annotation>::const_iterator from,
+                   QList<Annotation>::const_iterator to);
     void paintImage(QPainter& painter, const CanvasGeometry& g);
     QPainterPath markClip(const CanvasGeometry& g);
     void paintSelection(QPainter& painter, const CanvasGeometry& g);
@@ -118,17 +123,22 @@ private:
     QImage wallpaper_;
     std::optional<bool> decoratesForeground_;
 
-    struct SceneKey {
+    struct BackdropKey {
         QSize size;
         qreal pixelRatio = 0;
-        quint64 marksRevision = 0;
         CaptureBackground background;
         qint64 wallpaper = 0;
-        friend bool operator==(const SceneKey&, const SceneKey&) = default;
+        friend bool operator==(const BackdropKey&, const BackdropKey&) = default;
     };
+    BackdropKey backdropKey() const;
+    QImage backdrop_;
+    BackdropKey backdropKey_;
     QImage scene_;
-    SceneKey sceneKey_;
-    quint64 marksRevision_ = 0;
+    BackdropKey sceneKey_;
+    QList<Annotation> sceneMarks_;
+    QImage movingBelow_;
+    QImage movingAbove_;
+    std::optional<QUuid> movingLayersFor_;
 };
 
 } // namespace kivano

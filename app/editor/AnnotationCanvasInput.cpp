@@ -77,10 +77,8 @@ void AnnotationCanvas::mouseMoveEvent(QMouseEvent* event)
         Annotation moved = *movingOriginal_;
         moved.move(QSizeF(q.x() - dragOrigin_->x(), q.y() - dragOrigin_->y()));
         const auto it = std::find_if(annotations_.begin(), annotations_.end(), [&](const Annotation& a) { return a.id == moved.id; });
-        if (it != annotations_.end()) {
+        if (it != annotations_.end())
             *it = moved;
-            ++marksRevision_;
-        }
         update();
         return;
     }
@@ -97,6 +95,7 @@ void AnnotationCanvas::mouseReleaseEvent(QMouseEvent* event)
     if (didRecordMove_ && onChange)
         onChange();
     movingOriginal_.reset();
+    movingLayersFor_.reset();
     dragOrigin_.reset();
     didRecordMove_ = false;
     finishDraft();

@@ -344,4 +344,17 @@ TEST(AnnotationCanvas, PaintsMarksOnTheImageOnly)
     EXPECT_EQ(shot.pixelColor(24 + 100, 24 + 170), QColor(255, 59, 48)) << "the rectangle's left side";
     EXPECT_EQ(shot.pixelColor(24 + 200, 24 + 120), QColor(Qt::white)) << "inside the rectangle";
     EXPECT_EQ(shot.pixelColor(5, 5), QColor(36, 36, 36)) << "the grey surround";
+
+    rig.canvas->undo();
+    EXPECT_EQ(rig.canvas->grab().toImage().pixelColor(24 + 200, 24 + 150), QColor(Qt::white)) << "undone arrow";
+
+    // Mid-move the rectangle shows where it is dragged, and not where it was.
+    rig.canvas->setTool(AnnotationTool::select);
+    rig.mouse(QEvent::MouseButtonPress, {100, 170});
+    rig.mouse(QEvent::MouseMove, {120, 170});
+    const QImage moving = rig.canvas->grab().toImage();
+    EXPECT_EQ(moving.pixelColor(24 + 120, 24 + 170), QColor(255, 59, 48));
+    EXPECT_EQ(moving.pixelColor(24 + 100, 24 + 170), QColor(Qt::white));
+    rig.mouse(QEvent::MouseButtonRelease, {120, 170});
+    EXPECT_EQ(rig.canvas->grab().toImage().pixelColor(24 + 120, 24 + 170), QColor(255, 59, 48));
 }
