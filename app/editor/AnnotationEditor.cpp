@@ -3,6 +3,7 @@
 #include "app/capture/WallpaperProvider.h"
 #include "app/services/ActiveScreen.h"
 #include "app/services/FocusRestorer.h"
+#include "app/services/Settings.h"
 #include "app/services/Toast.h"
 #include "app/stack/StackController.h"
 #include "app/store/CaptureStore.h"
@@ -84,6 +85,8 @@ AnnotationEditor::Services standardServices()
     s.trimEditorOpen = [] { return false; };
     s.editorsDidChange = [] {};
     s.willOpen = [] {};
+    s.closeAfterUse = [] { return Settings::shared().closeAfterUse(); };
+    s.modifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
     return s;
 }
 
@@ -254,6 +257,25 @@ void AnnotationEditor::copyAndClose()
     else
         Clipboard::copyFiles({QUrl::fromLocalFile(path)});
     s.toast(tr("편집한 이미지를 복사했습니다"), QStringLiteral("doc.on.doc.fill"), 1.6);
+    close();
+}
+
+std::optional<DragSourceEditor::DraggedFile> AnnotationEditor::fileForDragging()
+{
+    if (!commit())
+        return std::nullopt;
+    CaptureStore& store = *services().store;
+    const auto item = store.item(itemID_);
+    if (!item)
+        return std::nullopt;
+    return DraggedFile{store.fileURL(*item), store.thumbnail(*item).value_or(QImage())};
+}
+
+void AnnotationEditor::didDropFile()
+{
+    Services& s = services();
+    if (s.closeAfterUse() && !(s.modifiers() & Qt::AltModifier))
+        s.store->close(itemID_);
     close();
 }
 

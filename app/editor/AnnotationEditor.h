@@ -2,6 +2,7 @@
 
 #include "app/editor/AnnotationCanvas.h"
 #include "app/editor/CaptureEditing.h"
+#include "app/editor/DragSourceEditor.h"
 #include "core/CaptureItem.h"
 #include "core/EditDocument.h"
 
@@ -22,7 +23,7 @@ class UserDefaults;
 
 // The annotation editor: one window per image capture, a toolbar over the canvas, the last
 // style remembered, unsaved changes asked about, the edit committed over the capture.
-class AnnotationEditor : public QWidget {
+class AnnotationEditor : public QWidget, public DragSourceEditor {
     Q_OBJECT
 
 public:
@@ -40,6 +41,8 @@ public:
         std::function<bool()> trimEditorOpen;
         std::function<void()> editorsDidChange;
         std::function<void()> willOpen; // hover card keys step aside
+        std::function<bool()> closeAfterUse;
+        std::function<Qt::KeyboardModifiers()> modifiers;
         CaptureEditing::Writers writers = CaptureEditing::Writers::system();
     };
     static void setServices(Services services);
@@ -61,6 +64,8 @@ public:
     void saveAndClose();
     void copyAndClose();
     void setBackground(const CaptureBackground& background);
+    std::optional<DraggedFile> fileForDragging() override;
+    void didDropFile() override;
     void selectTool(AnnotationTool tool);
     void selectColor(int index);
     void selectSize(StrokeSize size);

@@ -1,5 +1,6 @@
 #include "app/editor/AnnotationEditor.h"
 
+#include "app/editor/EditorDragHandle.h"
 #include "app/services/Symbols.h"
 #include "core/EditorStyle.h"
 #include "platform/defaults/UserDefaults.h"
@@ -86,6 +87,7 @@ QWidget* AnnotationEditor::buildToolbar()
     historyButton("arrow.uturn.backward", tr("실행 취소 (Ctrl+Z)"), &AnnotationCanvas::undo);
     historyButton("arrow.uturn.forward", tr("실행 복귀 (Ctrl+Shift+Z)"), &AnnotationCanvas::redo);
     row->addStretch(1);
+    row->addWidget(new EditorDragHandle(*this, bar));
 
     auto* copy = new QPushButton(tr("복사"), bar);
     copy->setToolTip(tr("편집한 이미지를 복사하고 닫기 (Ctrl+C)"));

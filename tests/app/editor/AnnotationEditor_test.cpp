@@ -1,4 +1,5 @@
 #include "app/editor/AnnotationEditor.h"
+#include "app/editor/EditorDragHandle.h"
 #include "app/store/StoreFixture.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/imageio/ImageWriter.h"
@@ -35,6 +36,8 @@ protected:
         s.trimEditorOpen = [this] { return trimOpen; };
         s.editorsDidChange = [this] { ++editorChanges; };
         s.willOpen = [] {};
+        s.closeAfterUse = [this] { return closeAfterUse; };
+        s.modifiers = [this] { return modifiers; };
         AnnotationEditor::setServices(s);
     }
     void TearDown() override
@@ -66,6 +69,8 @@ protected:
 
     std::unique_ptr<UserDefaults> defaults;
     bool stackHidden = false;
+    bool closeAfterUse = true;
+    Qt::KeyboardModifiers modifiers;
     bool trimOpen = false;
     int questions = 0;
     int editorChanges = 0;
@@ -227,4 +232,41 @@ TEST_F(AnnotationEditorTest, BackgroundMenu)
     EXPECT_TRUE(editor->isDirty());
     EXPECT_EQ(editor->canvas().background().kind, CaptureBackground::Kind::wallpaper);
     EXPECT_EQ(editor->backgroundButton()->text(), QString::fromUtf8("배경: 배경화면"));
+}
+
+TEST_F(AnnotationEditorTest, DraggingOutStoresTheEditAndADropClosesIt)
+{
+    for (const bool altHeld : {false, true}) {
+        const CaptureItem item = addShot(altHeld ? "alt.png" : "plain.png");
+        AnnotationEditor* editor = opened(item);
+        drawArrow(*editor);
+        const auto file = editor->fileForDragging();
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->path, store->fileURL(item));
+        EXPECT_FALSE(file->image.isNull()) << "the edited preview";
+        EXPECT_FALSE(editor->isDirty()) << "the edit was stored before the drag";
+        EXPECT_TRUE(QFile::exists(documentOf(item)));
+        modifiers = altHeld ? Qt::AltModifier : Qt::NoModifier;
+        editor->didDropFile();
+        EXPECT_FALSE(AnnotationEditor::editorFor(item.id));
+        EXPECT_EQ(store->item(item.id)->isOnStack, altHeld) << "the card goes unless Alt is held";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(AnnotationEditorTest, ADragThatCannotStoreTheEditStartsNothing)
+{
+    const CaptureItem item = addShot();
+    AnnotationEditor::services().writers.document = [](const QString&, const QByteArray&) { return false; };
+    AnnotationEditor* editor = opened(item);
+    drawArrow(*editor);
+    EXPECT_FALSE(editor->fileForDragging());
+    EXPECT_TRUE(editor->isDirty());
+}
+
+TEST(EditorDragHandle, DragImageSize)
+{
+    EXPECT_EQ(EditorDragHandle::dragImageSize({480, 300}), QSize(240, 150));
+    EXPECT_EQ(EditorDragHandle::dragImageSize({100, 300}), QSize(100, 300));
+    EXPECT_EQ(EditorDragHandle::dragImageSize({}), QSize(120, 80));
 }
