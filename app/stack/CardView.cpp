@@ -110,6 +110,7 @@ CardView::CardView(const CaptureItem& item, CaptureStore& store, ItemActions& ac
                               new OverlayButton({}, "person.and.background.dotted", Style::circle, tr("배경 제거")));
     copyButton_->onClick = [this] { actions_.copy(itemID_, true); };
     saveButton_->onClick = [this] { actions_.save(itemID_, true); };
+    editButton_->onClick = [this] { actions_.edit(itemID_); };
     closeButton_->onClick = [this] { store_.close(itemID_); };
 
     infoLabel_ = new QLabel(hoverView_);

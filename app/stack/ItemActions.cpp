@@ -1,5 +1,6 @@
 #include "app/stack/ItemActions.h"
 
+#include "app/editor/AnnotationEditor.h"
 #include "app/stack/ExportCopier.h"
 #include "app/store/CaptureStore.h"
 #include "app/services/Settings.h"
@@ -55,8 +56,15 @@ ItemActions& ItemActions::shared()
          [](const QString& fileName, const QString& folder) {
              return QFileDialog::getSaveFileName(nullptr, {}, folder + QLatin1Char('/') + fileName);
          },
-         QGuiApplication::clipboard()});
+         QGuiApplication::clipboard(), [](const QUuid& id) { return AnnotationEditor::open(id); }});
     return *actions;
+}
+
+void ItemActions::edit(const QUuid& id)
+{
+    const auto item = env_.store->item(id);
+    if (item && item->kind() == CaptureItem::Kind::image && env_.openEditor)
+        env_.openEditor(id);
 }
 
 ItemActions::ItemActions(Environment environment)

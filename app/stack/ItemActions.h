@@ -35,6 +35,8 @@ public:
         // The save-as panel: the chosen path, or empty when cancelled.
         std::function<QString(const QString& fileName, const QString& folder)> chooseSaveLocation;
         QClipboard* clipboard = nullptr;
+        // Opens the annotation editor of an image capture.
+        std::function<bool(const QUuid& id)> openEditor;
     };
 
     explicit ItemActions(Environment environment);
@@ -52,6 +54,8 @@ public:
     void open(const QUuid& id);
     // Opens a video with the desktop's default video player.
     void openInQuickTime(const QUuid& id);
+    // Opens the capture's editor: the annotation editor for an image.
+    void edit(const QUuid& id);
 
     // What a capture dragged out carries: its file, or for text and links the text itself.
     // None (after a toast) when a text or link file cannot be read.

@@ -38,10 +38,15 @@ protected:
             return chosen;
         };
         environment.clipboard = QGuiApplication::clipboard();
+        environment.openEditor = [this](const QUuid& id) {
+            edited.append(id);
+            return true;
+        };
         actions = std::make_unique<ItemActions>(std::move(environment));
         QGuiApplication::clipboard()->clear();
     }
 
+    QList<QUuid> edited;
     bool onStack(const QUuid& id) const { return store->item(id) && store->item(id)->isOnStack; }
     bool waitForToast() { return waitUntil([this] { return !toasts.isEmpty(); }); }
 
@@ -269,4 +274,15 @@ TEST_F(ItemActionsTest, RequireImageTellsWhyOtherKindsCannot)
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_EQ(toasts[0].text, "only images");
     EXPECT_EQ(toasts[0].symbol, "film");
+}
+
+TEST_F(ItemActionsTest, EditOpensTheAnnotationEditorForImagesOnly)
+{
+    const CaptureItem image = addShot();
+    const CaptureItem text = appendFile("note.txt", "hello");
+    actions->edit(text.id);
+    actions->edit(QUuid::createUuid());
+    EXPECT_TRUE(edited.isEmpty());
+    actions->edit(image.id);
+    EXPECT_EQ(edited, QList<QUuid>{image.id});
 }

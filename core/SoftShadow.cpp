@@ -1,0 +1,98 @@
+#include "core/SoftShadow.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace kivano {
+
+namespace {
+
+// Radii of three box filters whose sum approximates a Gaussian of σ (Kovesi's widths).
+std::array<int, 3> boxRadii(double sigma)
+{
+    const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
+    int lower = int(std::floor(ideal));
+    if (lower % 2 == 0)
+        --lower;
+    const int upper = lower + 2;
+    const double m = std::round((12 * sigma * sigma - 3.0 * lower * lower - 4.0 * 3 * lower - 3 * 3) /
+                                (-4.0 * lower - 4));
+    std::array<int, 3> radii{};
+    for (int i = 0; i < 3; ++i)
+        radii[i] = ((i < m ? lower : upper) - 1) / 2;
+    return radii;
+}
+
+// One box pass along a line of `count` samples `stride` apart; outside the line counts as 0.
+void boxLine(uchar* line, int count, qsizetype stride, int radius, std::vector<uchar>& scratch)
+{
+    scratch.resize(size_t(count));
+    for (int i = 0; i < count; ++i)
+        scratch[size_t(i)] = line[i * stride];
+    const int width = 2 * radius + 1;
+    int sum = 0;
+    for (int i = 0; i < std::min(radius, count); ++i)
+        sum += scratch[size_t(i)];
+    for (int i = 0; i < count; ++i) {
+        const int entering = i + radius;
+        const int leaving = i - radius - 1;
+        if (entering < count)
+            sum += scratch[size_t(entering)];
+        if (leaving >= 0)
+            sum -= scratch[size_t(leaving)];
+        line[i * stride] = uchar((sum + width / 2) / width);
+    }
+}
+
+} // namespace
+
+int SoftShadow::reach(double blur)
+{
+    return int(std::ceil(std::max(0.0, blur) * 1.5)) + 1;
+}
+
+void SoftShadow::blurAlpha(QImage& alpha, double sigma)
+{
+    if (sigma <= 0 || alpha.isNull())
+        return;
+    std::vector<uchar> scratch;
+    const int w = alpha.width();
+    const int h = alpha.height();
+    const qsizetype stride = alpha.bytesPerLine();
+    uchar* bits = alpha.bits();
+    for (int radius : boxRadii(sigma)) {
+        if (radius <= 0)
+            continue;
+        for (int y = 0; y < h; ++y)
+            boxLine(bits + y * stride, w, 1, radius, scratch);
+        for (int x = 0; x < w; ++x)
+            boxLine(bits + x, h, stride, radius, scratch);
+    }
+}
+
+QImage SoftShadow::of(const QImage& shape, double blur, const QColor& color)
+{
+    const int margin = reach(blur);
+    QImage alpha(shape.width() + 2 * margin, shape.height() + 2 * margin, QImage::Format_Alpha8);
+    if (alpha.isNull())
+        return {};
+    alpha.fill(0);
+    {
+        QPainter painter(&alpha);
+        painter.drawImage(QPoint(margin, margin), shape);
+    }
+    blurAlpha(alpha, blur / 2);
+    QImage shadow(alpha.size(), QImage::Format_ARGB32_Premultiplied);
+    if (shadow.isNull())
+        return {};
+    shadow.fill(color);
+    QPainter painter(&shadow);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    painter.drawImage(0, 0, alpha);
+    return shadow;
+}
+
+} // namespace kivano

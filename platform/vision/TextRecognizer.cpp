@@ -1,0 +1,68 @@
+#include "platform/vision/TextRecognizer.h"
+
+#include "core/ReadingOrder.h"
+#include "platform/imageio/ImageSource.h"
+#include "platform/vision/TesseractEngine.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+
+namespace kivano {
+
+namespace {
+
+// Each engine takes a few hundred milliseconds and tens of megabytes to start, and lives on the
+// thread that made it: two threads that never expire, owned by the application.
+constexpr int kEngines = 2;
+
+QThreadPool& pool()
+{
+    static QThreadPool* threads = [] {
+        auto* made = new QThreadPool(QCoreApplication::instance());
+        made->setMaxThreadCount(kEngines);
+        made->setExpiryTimeout(-1);
+        return made;
+    }();
+    return *threads;
+}
+
+void run(std::function<TextRecognizer::Result()> work, TextRecognizer::Completion completion)
+{
+    pool().start([work = std::move(work), completion = std::move(completion)] {
+        const TextRecognizer::Result result = work();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [completion, result] { completion(result); }, Qt::QueuedConnection);
+    });
+}
+
+} // namespace
+
+TextRecognizer::Result TextRecognizer::recognizeSync(const QImage& image, double scale)
+{
+    const auto lines = TesseractEngine::readLines(image, scale);
+    if (!lines)
+        return {QString(), false};
+    return {ReadingOrder::joined(ReadingOrder::sorted(*lines)), true};
+}
+
+TextRecognizer::Result TextRecognizer::recognizeFileSync(const QString& path)
+{
+    const std::optional<ImageSource> source = ImageSource::open(path);
+    const QImage image = source ? source->uprightImage() : QImage();
+    if (image.isNull())
+        return {};
+    const double dpi = source->info().dpi.value_or(72);
+    return recognizeSync(image, dpi > 0 ? dpi / 72 : 1);
+}
+
+void TextRecognizer::recognize(const QImage& image, double scale, Completion completion)
+{
+    run([image, scale] { return recognizeSync(image, scale); }, std::move(completion));
+}
+
+void TextRecognizer::recognize(const QString& path, Completion completion)
+{
+    run([path] { return recognizeFileSync(path); }, std::move(completion));
+}
+
+} // namespace kivano

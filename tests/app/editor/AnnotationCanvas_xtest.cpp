@@ -1,0 +1,39 @@
+#include "app/editor/AnnotationCanvas.h"
+#include "support/XSession.h"
+
+#include <gtest/gtest.h>
+
+using namespace kivano;
+using kivano::test::runTool;
+using kivano::test::waitUntil;
+
+// Tool keys go by the key's place on the keyboard: with a Russian layout the key where V sits
+// types "м" and still picks the select tool, with or without Num Lock, and not with Ctrl.
+TEST(AnnotationCanvasX, ToolKeysFollowTheKeyPositionUnderAnotherLayout)
+{
+    test::startXApplication({.width = 1280, .height = 800, .windowManager = true});
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    AnnotationCanvas canvas(image, 1, {});
+    std::optional<AnnotationTool> picked;
+    canvas.onToolShortcut = [&](AnnotationTool tool) { picked = tool; };
+    canvas.resize(500, 400);
+    canvas.show();
+    canvas.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return canvas.isActiveWindow() && canvas.hasFocus(); }));
+    ASSERT_EQ(runTool({"setxkbmap", "-layout", "ru"}).exitCode, 0);
+
+    const auto press = [&](const QString& keys) {
+        picked.reset();
+        EXPECT_EQ(runTool({"xdotool", "key", keys}).exitCode, 0);
+        waitUntil([&] { return picked.has_value(); }, 3000);
+        return picked;
+    };
+    EXPECT_EQ(press("Cyrillic_em"), AnnotationTool::select);
+    EXPECT_EQ(press("shift+Cyrillic_EM"), AnnotationTool::select);
+    EXPECT_EQ(press("Cyrillic_ef"), AnnotationTool::arrow) << "the key where A sits";
+    ASSERT_EQ(runTool({"xdotool", "key", "Num_Lock"}).exitCode, 0);
+    EXPECT_EQ(press("Cyrillic_em"), AnnotationTool::select) << "Num Lock on";
+    ASSERT_EQ(runTool({"xdotool", "key", "Num_Lock"}).exitCode, 0);
+    EXPECT_FALSE(press("ctrl+Cyrillic_em"));
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace kivano::test {
+
+// Screenshots rendered from known text, for text recognition: what was drawn and how.
+struct TextFixture {
+    QString name;
+    QImage image;       // device pixels
+    double scale = 1;   // pixels per point
+    QStringList lines;  // the drawn lines, one entry each
+};
+
+// Korean and English settings panel (two columns), code, a dark theme, a Korean paragraph at 2×.
+QList<TextFixture> textFixtures();
+// A 1920 × 1080 screenshot of a mixed Korean and English desktop.
+TextFixture mixedDesktopFixture();
+
+// Character accuracy of recognised text: each known line against its best line of the output,
+// whitespace ignored; 1 is perfect. The one scorer of the tests and the benchmark.
+double characterAccuracy(const QStringList& known, const QString& recognised);
+
+} // namespace kivano::test
