@@ -2,9 +2,11 @@
 
 #include "app/capture/WallpaperProvider.h"
 #include "app/services/ActiveScreen.h"
+#include "app/services/EditorRegistry.h"
 #include "app/services/FocusRestorer.h"
 #include "app/services/Settings.h"
 #include "app/services/Toast.h"
+#include "app/shell/QuitGuard.h"
 #include "app/stack/StackController.h"
 #include "app/store/CaptureStore.h"
 #include "core/EditorStyle.h"
@@ -30,10 +32,9 @@ namespace {
 
 const QString kWarning = QStringLiteral("exclamationmark.triangle.fill");
 
-QHash<QUuid, AnnotationEditor*>& registry()
+EditorRegistry& registry()
 {
-    static QHash<QUuid, AnnotationEditor*> editors;
-    return editors;
+    return EditorRegistry::annotationEditors();
 }
 
 // X11 activates windows asynchronously: wait a little for the window manager's answer.
@@ -82,8 +83,8 @@ AnnotationEditor::Services standardServices()
     s.toast = &Toast::show;
     s.loadWallpaper = &wallpaperOf;
     s.askToSave = &askWithAlert;
-    s.trimEditorOpen = [] { return false; };
-    s.editorsDidChange = [] {};
+    s.trimEditorOpen = [] { return EditorRegistry::trimEditors().count() > 0; };
+    s.editorsDidChange = [] { QuitGuard::shared().editorsDidChange(); };
     s.willOpen = [] {};
     s.closeAfterUse = [] { return Settings::shared().closeAfterUse(); };
     s.modifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
@@ -118,22 +119,17 @@ AnnotationEditor::Services& AnnotationEditor::services()
 
 AnnotationEditor* AnnotationEditor::editorFor(const QUuid& id)
 {
-    return registry().value(id);
+    return qobject_cast<AnnotationEditor*>(registry().window(id));
 }
 
 QList<QWidget*> AnnotationEditor::windows()
 {
-    QList<QWidget*> list;
-    for (AnnotationEditor* editor : std::as_const(registry()))
-        list.append(editor);
-    return list;
+    return registry().windows();
 }
 
 bool AnnotationEditor::closeAll()
 {
-    for (AnnotationEditor* editor : registry().values())
-        editor->close();
-    return registry().isEmpty();
+    return registry().closeAll();
 }
 
 bool AnnotationEditor::open(const QUuid& id, std::function<void()> onClose)
@@ -160,7 +156,7 @@ bool AnnotationEditor::open(const QUuid& id, std::function<void()> onClose)
         return false;
     }
     auto* editor = new AnnotationEditor(*item, base, documentAt(editing.documentPath(*item)));
-    registry().insert(id, editor);
+    registry().add(id, editor);
     s.setEditorOpen(true);
     s.willOpen();
     if (s.focus)
@@ -311,7 +307,7 @@ void AnnotationEditor::didClose()
     closed_ = true;
     registry().remove(itemID_);
     Services& s = services();
-    s.setEditorOpen(!registry().isEmpty() || s.trimEditorOpen());
+    s.setEditorOpen(registry().count() > 0 || s.trimEditorOpen());
     if (onClose_)
         onClose_();
     else if (s.focus)

@@ -44,6 +44,15 @@ QList<QWidget*> EditorRegistry::windows() const
     return list;
 }
 
+QWidget* EditorRegistry::window(const QUuid& id) const
+{
+    for (const Editor& editor : live()) {
+        if (editor.id == id)
+            return editor.window;
+    }
+    return nullptr;
+}
+
 bool EditorRegistry::contains(const QWidget* window) const
 {
     return windows().contains(window);

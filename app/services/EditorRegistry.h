@@ -22,6 +22,8 @@ public:
     void remove(const QUuid& id);
 
     QList<QWidget*> windows() const;
+    // The window of the capture's editor; null when none is open.
+    QWidget* window(const QUuid& id) const;
     bool contains(const QWidget* window) const;
     int count() const;
     int closingCount() const;
