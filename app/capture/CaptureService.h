@@ -7,8 +7,12 @@
 
 #include <QDateTime>
 #include <QImage>
+#include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -65,6 +69,11 @@ public:
     // shutter, a name reserved at once, the PNG written off the GUI thread, then the store.
     void save(const QImage& image, double scale, const std::optional<QString>& sourceApp);
 
+    // For the quit paths: waits up to `budget` for the PNG writes in flight, adds their files to
+    // the store and retries a failed index save, so a capture taken just before a quit is not
+    // left out of the index. True when nothing is left pending.
+    bool drainPendingSaves(std::chrono::milliseconds budget = std::chrono::seconds(5));
+
 private:
     void beginSelection(CaptureMode mode, const std::optional<QString>& sourceApp);
     void handle(const SelectionOutcome& outcome, CaptureMode mode, const std::optional<QString>& sourceApp);
@@ -72,6 +81,8 @@ private:
     void capturePreviousArea(const std::optional<QString>& sourceApp);
     void runScreencapture(CaptureMode mode, const std::optional<QString>& sourceApp);
     void snapshot(const QList<ScreenSnapshotter::Display>& displays, ScreenSnapshotter::Completion done);
+    std::optional<QString> reserveName();
+    void finishSaves();
     void didCapture(const CaptureItem& item);
     void cannotStart(CaptureMode mode);
     QString hint(CaptureMode mode) const;
@@ -79,6 +90,16 @@ private:
     Services services_;
     Environment environment_;
     bool isCapturing_ = false;
+
+    struct FinishedSave {
+        bool written = false;
+        QString path;
+        std::optional<QString> sourceApp;
+    };
+    QMutex finishedMutex_;
+    QList<FinishedSave> finished_;
+    // Last, so it is destroyed first: its destructor waits for the writes that use the above.
+    QThreadPool saves_;
 };
 
 } // namespace kivano

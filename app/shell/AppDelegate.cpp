@@ -74,6 +74,7 @@ QList<AppDelegate::LaunchStep> AppDelegate::launchSteps()
         step("launch log", [this] { logLaunch(); }),
         step("store clean-up", [this] {
             services_.removeTemporaryFiles();
+            services_.adoptUnindexedCaptures();
             pruneHistory();
         }),
         step("menus", [this] { setupMenus(); }),
@@ -304,6 +305,8 @@ void AppDelegate::showSettings()
 
 void AppDelegate::requestQuit()
 {
+    if (didLaunch_)
+        services_.drainPendingSaves();
     applicationWillTerminate();
     QCoreApplication::exit(0);
 }

@@ -53,7 +53,8 @@ public:
     void receive(const InstanceMessage& message);
 
     void perform(HotkeyAction action);
-    // The one quit path: the application ends with status 0.
+    // The one quit path (menus and SIGTERM): captures being saved are indexed first (at most
+    // 5 s), then the application ends with status 0.
     void requestQuit();
 
     void buildMenu(QMenu& menu);

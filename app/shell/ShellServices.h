@@ -43,6 +43,8 @@ struct ShellServices {
     std::function<std::optional<QString>()> hotkeyPreset;
     std::function<int()> stackCount;
     std::function<void()> removeTemporaryFiles;
+    // Brings back capture files that no record names; after the index is loaded, before pruning.
+    std::function<void()> adoptUnindexedCaptures;
     std::function<void(int days)> prune;
     std::function<bool()> restoreLastClosed;
     std::function<void()> closeAll;
@@ -54,6 +56,8 @@ struct ShellServices {
     // Screen capture.
     std::function<bool()> screenRecordingGranted;
     std::function<void(CaptureMode)> capture;
+    // Waits a bounded time for captures being saved and indexes them; before the process ends.
+    std::function<void()> drainPendingSaves;
     std::function<bool()> desktopIconsHidden;
     std::function<void()> toggleDesktopIcons;
 

@@ -63,6 +63,7 @@ ShellServices ShellServices::standard()
     };
     s.stackCount = [] { return int(CaptureStore::shared().stackItems().size()); };
     s.removeTemporaryFiles = [] { CaptureStore::shared().removeTemporaryFiles(); };
+    s.adoptUnindexedCaptures = [] { CaptureStore::shared().adoptUnindexedCaptures(); };
     s.prune = [](int days) { CaptureStore::shared().prune(days); };
     s.restoreLastClosed = [] { return CaptureStore::shared().restoreLastClosed(); };
     s.closeAll = [] { CaptureStore::shared().closeAll(); };
@@ -76,6 +77,7 @@ ShellServices ShellServices::standard()
     // Nothing to grant on X11: the screen can be read whenever the display can be reached.
     s.screenRecordingGranted = [] { return X11::connection() != nullptr; };
     s.capture = [](CaptureMode mode) { CaptureService::shared().capture(mode); };
+    s.drainPendingSaves = [] { CaptureService::shared().drainPendingSaves(); };
     s.desktopIconsHidden = [] { return DesktopCover::shared().isManuallyHidden(); };
     s.toggleDesktopIcons = [] { DesktopCover::shared().toggleManual(); };
 

@@ -1,8 +1,9 @@
 #include "platform/files/SafeFile.h"
 
+#include "platform/files/AtomicFile.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -20,18 +21,14 @@ bool atomicWrite(const QString& path, const QByteArray& data, QFileDevice::Permi
 
 bool atomicWrite(const QString& path, const QList<QByteArrayView>& parts, QFileDevice::Permissions permissions)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (!file.setPermissions(permissions))
+    AtomicFile file(path, permissions);
+    if (!file.open())
         return false;
     for (const QByteArrayView part : parts) {
-        if (file.write(part.data(), part.size()) != part.size()) {
-            file.cancelWriting();
+        if (!file.write(part))
             return false;
-        }
     }
-    return file.commit();
+    return file.commit(AtomicFile::Placement::replace);
 }
 
 MoveResult moveNoReplace(const QString& from, const QString& to)
@@ -43,6 +40,21 @@ MoveResult moveNoReplace(const QString& from, const QString& to)
     if (rc == 0)
         return MoveResult::moved;
     return errno == EEXIST ? MoveResult::targetExists : MoveResult::failed;
+}
+
+std::optional<QString> moveAside(const QString& path, const QString& asideName)
+{
+    const QString folder = QFileInfo(path).absolutePath() + QLatin1Char('/');
+    for (int counter = 1; counter < 1000; ++counter) {
+        const QString aside = folder + asideName + (counter > 1 ? QStringLiteral("-%1").arg(counter) : QString());
+        switch (moveNoReplace(path, aside)) {
+        case MoveResult::moved: return aside;
+        case MoveResult::targetExists: continue;
+        case MoveResult::failed: return std::nullopt;
+        }
+    }
+    errno = EEXIST;
+    return std::nullopt;
 }
 
 bool isPlainFileName(const QString& name)
