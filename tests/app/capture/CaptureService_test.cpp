@@ -7,6 +7,8 @@
 #include "app/store/CaptureStore.h"
 #include "app/services/Settings.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/files/FileFaults.h"
+#include "platform/imageio/PngWriter.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/screens/Screens.h"
 #include "support/TempHome.h"
@@ -16,7 +18,10 @@
 #include <QImageReader>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 using namespace kivano;
 using StillDisplay = ScreenSnapshotter::Display;
@@ -362,4 +367,87 @@ TEST_F(CaptureServiceTest, AFailedWriteLeavesNothingAndSaysSo)
     service->save(pattern({10, 10}), 1, std::nullopt);
     ASSERT_TRUE(test::waitUntil([&] { return toasts.size() == 2; }));
     EXPECT_EQ(shutters, 1);
+}
+
+// Saves whose PNG write waits until the test opens the gate, as a slow disk would.
+class HeldSaves : public CaptureServiceTest {
+protected:
+    void SetUp() override
+    {
+        CaptureServiceTest::SetUp();
+        CaptureService::Environment held;
+        held.writePng = [this](const QImage& image, const QString& path, double scale) {
+            std::unique_lock lock(mutex);
+            opened.wait(lock, [this] { return gateOpen; });
+            return PngWriter::write(image, path, scale);
+        };
+        service = make(held);
+    }
+    void TearDown() override
+    {
+        openGate();
+        service.reset();
+        CaptureServiceTest::TearDown();
+    }
+    void openGate()
+    {
+        std::lock_guard lock(mutex);
+        gateOpen = true;
+        opened.notify_all();
+    }
+
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool gateOpen = false;
+};
+
+TEST_F(HeldSaves, DrainWaitsForTheWriteAndIndexesTheCapture)
+{
+    service->save(pattern({40, 20}), 1, QStringLiteral("Editor"));
+    std::thread disk([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        openGate();
+    });
+    const bool drained = service->drainPendingSaves();
+    disk.join();
+    EXPECT_TRUE(drained);
+    ASSERT_EQ(store->items().size(), 1) << "added by the drain itself, before any event is handled";
+    EXPECT_EQ(store->items().first().sourceApp, QStringLiteral("Editor"));
+    EXPECT_TRUE(QFileInfo(store->fileURL(store->items().first())).size() > 0);
+}
+
+TEST_F(HeldSaves, DrainGivesUpAfterItsBudgetAndTheSaveStillEnds)
+{
+    service->save(pattern({40, 20}), 1, std::nullopt);
+    EXPECT_FALSE(service->drainPendingSaves(std::chrono::milliseconds(50)));
+    EXPECT_TRUE(store->items().isEmpty());
+    openGate();
+    EXPECT_TRUE(waitForItems(1));
+}
+
+TEST_F(CaptureServiceTest, DrainRetriesAFailedIndexSave)
+{
+    service->save(pattern({10, 10}), 1, std::nullopt);
+    ASSERT_TRUE(waitForItems(1));
+    {
+        const FileFaults::Injected injected({FileFaults::Step::write, 0, ENOSPC});
+        store->close(store->items().first().id);
+    }
+    ASSERT_TRUE(store->hasUnsavedChanges());
+    EXPECT_TRUE(service->drainPendingSaves());
+    EXPECT_FALSE(store->hasUnsavedChanges());
+}
+
+TEST_F(CaptureServiceTest, ANameThatCannotBeReservedFailsTheSaveAtOnce)
+{
+    bool written = false;
+    CaptureService::Environment watched;
+    watched.writePng = [&](const QImage&, const QString&, double) { return written = true; };
+    service = make(watched);
+    ASSERT_TRUE(QDir(store->capturesDirectory()).removeRecursively());
+    service->save(pattern({10, 10}), 1, std::nullopt);
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_EQ(toasts[0].text, QStringLiteral("캡처를 저장하지 못했습니다"));
+    EXPECT_TRUE(service->drainPendingSaves());
+    EXPECT_FALSE(written);
 }
