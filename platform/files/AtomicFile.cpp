@@ -93,8 +93,10 @@ void AtomicFile::discard()
 bool AtomicFile::open()
 {
     const mode_t mode = modeOf(permissions_);
-    fd_ = ::open(native(folder_).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-    if (fd_ < 0 && unnamedFilesUnsupported(errno)) {
+    // Unnamed files are linked into place through /proc; without it they cannot be named.
+    static const bool canLinkUnnamed = ::access("/proc/self/fd", F_OK) == 0;
+    fd_ = canLinkUnnamed ? ::open(native(folder_).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode) : -1;
+    if (fd_ < 0 && (!canLinkUnnamed || unnamedFilesUnsupported(errno))) {
         named_ = folder_ + QLatin1Char('/') + temporaryPrefix + QUuid::createUuid().toString(QUuid::Id128);
         fd_ = ::open(native(named_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd_ < 0)

@@ -14,6 +14,20 @@
 
 namespace kivano::SafeFile {
 
+namespace {
+
+// A link is written through, as Qt's save file did: a settings file kept as a link into a
+// dotfiles folder stays a link.
+QString throughLinks(const QString& path)
+{
+    QFileInfo info(path);
+    for (int depth = 0; depth < 64 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? path : info.filePath();
+}
+
+} // namespace
+
 bool atomicWrite(const QString& path, const QByteArray& data, QFileDevice::Permissions permissions)
 {
     return atomicWrite(path, {QByteArrayView(data)}, permissions);
@@ -21,7 +35,7 @@ bool atomicWrite(const QString& path, const QByteArray& data, QFileDevice::Permi
 
 bool atomicWrite(const QString& path, const QList<QByteArrayView>& parts, QFileDevice::Permissions permissions)
 {
-    AtomicFile file(path, permissions);
+    AtomicFile file(throughLinks(path), permissions);
     if (!file.open())
         return false;
     for (const QByteArrayView part : parts) {

@@ -121,3 +121,16 @@ TEST(SafeFile, MoveAsideTakesTheNextFreeName)
                                    "index.json.damaged-20260305-140709-3"}));
     EXPECT_FALSE(SafeFile::moveAside(path, "gone"));
 }
+
+TEST(SafeFile, WritesThroughALinkAndKeepsIt)
+{
+    kivano::test::TempHome home;
+    QDir().mkpath(home.path() + "/dotfiles");
+    const QString real = home.path() + "/dotfiles/settings.json";
+    const QString link = home.path() + "/settings.json";
+    ASSERT_TRUE(SafeFile::atomicWrite(real, "old"));
+    ASSERT_TRUE(QFile::link(real, link));
+    ASSERT_TRUE(SafeFile::atomicWrite(link, "new"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(contents(real), "new");
+}
