@@ -20,7 +20,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QPointer>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
