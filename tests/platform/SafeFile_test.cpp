@@ -84,11 +84,18 @@ TEST(SafeFile, FailedFolderSyncAfterTheRenameCountsAsWritten)
     kivano::test::TempHome home;
     const QString path = home.path() + "/index.json";
     ASSERT_TRUE(SafeFile::atomicWrite(path, "old"));
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { logged.append(text); });
     {
         const kivano::FileFaults::Injected injected({kivano::FileFaults::Step::folderSync, 0, EIO});
         EXPECT_TRUE(SafeFile::atomicWrite(path, "new"));
     }
+    qInstallMessageHandler(previous);
     EXPECT_EQ(contents(path), "new");
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged.first().contains("index.json")) << logged.first().toStdString();
 }
 
 TEST(SafeFile, FailedWriteSaysWhyAndLeavesNoTemporary)
