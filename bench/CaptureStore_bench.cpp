@@ -3,7 +3,9 @@
 #include "OffscreenMain.h"
 #include "app/store/CaptureIndex.h"
 #include "app/store/CaptureStore.h"
+#include "platform/files/RegularFile.h"
 #include "platform/files/SafeCopy.h"
+#include "platform/files/SafeFile.h"
 #include "platform/imageio/ImageSource.h"
 #include "platform/notifications/NotificationCenter.h"
 
@@ -79,6 +81,18 @@ void indexSave(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(indexSave)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The checked write alone (already encoded index text): what a save costs besides encoding.
+void indexWriteOnly(benchmark::State& state)
+{
+    Root root(int(state.range(0)));
+    const QString index = root.dir.path() + "/index.json";
+    const QByteArray text = *RegularFile::read(index, 256 * 1024 * 1024);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SafeFile::atomicWrite(index, text));
+    state.counters["bytes"] = double(text.size());
+}
+BENCHMARK(indexWriteOnly)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // A screenshot-like picture: flat areas, text-like detail and a gradient.
 QImage screenLike(QSize size)

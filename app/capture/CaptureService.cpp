@@ -22,8 +22,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QPointer>
-#include <QThreadPool>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -84,6 +84,12 @@ CaptureService& CaptureService::shared()
                             DesktopCover::shared(), RecordingController::shared(), ActiveScreen::shared(),
                             SelfTimer::shared(), ScrollCapture::shared()});
     return *service;
+}
+
+bool CaptureService::isBusy() const
+{
+    return isCapturing_ || services_.overlay.isOpen() || services_.selfTimer.target().has_value()
+        || services_.scrollCapture.session() != nullptr;
 }
 
 void CaptureService::capture(CaptureMode mode)
@@ -292,31 +298,66 @@ void CaptureService::save(const QImage& image, double scale, const std::optional
 {
     if (services_.settings.playSound())
         environment_.playShutter();
-    const QString path = uniqueURL(services_.store.capturesDirectory(),
-                                   CaptureStore::fileDateText(environment_.now()), QStringLiteral("png"));
-    // Reserved at once, so a second capture within the same second takes the next name.
-    const int reserved = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (reserved >= 0)
-        ::close(reserved);
-    QThreadPool::globalInstance()->start(
-        [self = QPointer(this), write = environment_.writePng, image, scale, path, sourceApp] {
-            const bool written = write(image, path, scale);
-            QMetaObject::invokeMethod(
-                qApp,
-                [self, written, path, sourceApp] {
-                    if (!self)
-                        return;
-                    const std::optional<CaptureItem> item =
-                        written ? self->services_.store.add(path, sourceApp) : std::nullopt;
-                    if (item) {
-                        self->didCapture(*item);
-                        return;
-                    }
-                    QFile::remove(path);
-                    self->environment_.toast(text("캡처를 저장하지 못했습니다"), kWarning, 1.6);
-                },
-                Qt::QueuedConnection);
-        });
+    const std::optional<QString> path = reserveName();
+    if (!path) {
+        environment_.toast(text("캡처를 저장하지 못했습니다"), kWarning, 1.6);
+        return;
+    }
+    saves_.start([this, write = environment_.writePng, image, scale, path = *path, sourceApp] {
+        const bool written = write(image, path, scale);
+        {
+            QMutexLocker lock(&finishedMutex_);
+            finished_.append({written, path, sourceApp});
+        }
+        QMetaObject::invokeMethod(this, &CaptureService::finishSaves, Qt::QueuedConnection);
+    });
+}
+
+std::optional<QString> CaptureService::reserveName()
+{
+    const QString baseName = CaptureStore::fileDateText(environment_.now());
+    // Reserved at once, so a second capture within the same second takes the next name; a name
+    // taken between the look and the reservation moves on to the next one.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const QString path = uniqueURL(services_.store.capturesDirectory(), baseName, QStringLiteral("png"));
+        const int reserved = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (reserved >= 0) {
+            ::close(reserved);
+            return path;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    qCWarning(Log::capture()).noquote() << "cannot reserve a capture file name -" << std::strerror(errno);
+    return std::nullopt;
+}
+
+void CaptureService::finishSaves()
+{
+    QList<FinishedSave> finished;
+    {
+        QMutexLocker lock(&finishedMutex_);
+        finished.swap(finished_);
+    }
+    for (const FinishedSave& save : finished) {
+        const std::optional<CaptureItem> item =
+            save.written ? services_.store.add(save.path, save.sourceApp) : std::nullopt;
+        if (item) {
+            didCapture(*item);
+            continue;
+        }
+        QFile::remove(save.path);
+        environment_.toast(text("캡처를 저장하지 못했습니다"), kWarning, 1.6);
+    }
+}
+
+bool CaptureService::drainPendingSaves(std::chrono::milliseconds budget)
+{
+    const bool written = saves_.waitForDone(int(budget.count()));
+    if (!written)
+        qCWarning(Log::capture()) << "quit: a capture was still being written after" << budget.count() << "ms";
+    finishSaves();
+    return services_.store.saveIfPending() && written;
 }
 
 void CaptureService::saveShared(const QImage& image, double scale, const std::optional<QString>& sourceApp)

@@ -7,8 +7,12 @@
 
 #include <QDateTime>
 #include <QImage>
+#include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -64,12 +68,19 @@ public:
     void capture(CaptureMode mode);
     // A flow holds the screens and has not yet handed on its result: new requests are ignored.
     bool isCapturing() const { return isCapturing_; }
+    // A capture, the selection overlay, the self timer or a scrolling capture is under way.
+    bool isBusy() const;
 
     // Stores an image (device pixels, `scale` pixels per point) as a new capture on the stack:
     // shutter, a name reserved at once, the PNG written off the GUI thread, then the store.
     void save(const QImage& image, double scale, const std::optional<QString>& sourceApp);
     // The same through the shared service: for the flows that end in an image later on.
     static void saveShared(const QImage& image, double scale, const std::optional<QString>& sourceApp);
+
+    // For the quit paths: waits up to `budget` for the PNG writes in flight, adds their files to
+    // the store and retries a failed index save, so a capture taken just before a quit is not
+    // left out of the index. True when nothing is left pending.
+    bool drainPendingSaves(std::chrono::milliseconds budget = std::chrono::seconds(5));
 
 private:
     void beginSelection(CaptureMode mode, const std::optional<QString>& sourceApp);
@@ -78,6 +89,8 @@ private:
     void capturePreviousArea(const std::optional<QString>& sourceApp);
     void runScreencapture(CaptureMode mode, const std::optional<QString>& sourceApp);
     void snapshot(const QList<ScreenSnapshotter::Display>& displays, ScreenSnapshotter::Completion done);
+    std::optional<QString> reserveName();
+    void finishSaves();
     void didCapture(const CaptureItem& item);
     void cannotStart(CaptureMode mode);
     QString hint(CaptureMode mode) const;
@@ -85,6 +98,16 @@ private:
     Services services_;
     Environment environment_;
     bool isCapturing_ = false;
+
+    struct FinishedSave {
+        bool written = false;
+        QString path;
+        std::optional<QString> sourceApp;
+    };
+    QMutex finishedMutex_;
+    QList<FinishedSave> finished_;
+    // Last, so it is destroyed first: its destructor waits for the writes that use the above.
+    QThreadPool saves_;
 };
 
 } // namespace kivano

@@ -84,6 +84,7 @@ QList<AppDelegate::LaunchStep> AppDelegate::launchSteps()
         step("launch log", [this] { logLaunch(); }),
         step("store clean-up", [this] {
             services_.removeTemporaryFiles();
+            services_.adoptUnindexedCaptures();
             pruneHistory();
         }),
         step("menus", [this] { setupMenus(); }),
@@ -355,6 +356,8 @@ void AppDelegate::requestQuit()
 
 void AppDelegate::terminate()
 {
+    if (didLaunch_)
+        services_.drainPendingSaves();
     applicationWillTerminate();
     QCoreApplication::exit(0);
 }

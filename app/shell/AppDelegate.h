@@ -53,8 +53,8 @@ public:
     void receive(const InstanceMessage& message);
 
     void perform(HotkeyAction action);
-    // The one quit path: the quit guard asks the editors first, then terminate() ends the
-    // application, or the quit waits for trim exports, or it is cancelled.
+    // The one quit path (menus and SIGTERM): the quit guard asks the editors first, then
+    // terminate() ends the application, or the quit waits for trim exports, or it is cancelled.
     void requestQuit();
     // The end: gives back what launching took and ends the application with status 0.
     void terminate();

@@ -49,6 +49,8 @@ struct ShellServices {
     std::function<std::optional<QString>()> hotkeyPreset;
     std::function<int()> stackCount;
     std::function<void()> removeTemporaryFiles;
+    // Brings back capture files that no record names; after the index is loaded, before pruning.
+    std::function<void()> adoptUnindexedCaptures;
     std::function<void(int days)> prune;
     std::function<bool()> restoreLastClosed;
     std::function<void()> closeAll;
@@ -77,6 +79,8 @@ struct ShellServices {
     std::function<bool()> ensureScreenPermission;
     // The heights in points of the displays in the shared monitor order.
     std::function<QList<double>()> screenHeights;
+    // Waits a bounded time for captures being saved and indexes them; before the process ends.
+    std::function<void()> drainPendingSaves;
     std::function<bool()> desktopIconsHidden;
     std::function<void()> toggleDesktopIcons;
 

@@ -90,6 +90,7 @@ ShellServices ShellServices::standard()
     };
     s.stackCount = [] { return int(CaptureStore::shared().stackItems().size()); };
     s.removeTemporaryFiles = [] { CaptureStore::shared().removeTemporaryFiles(); };
+    s.adoptUnindexedCaptures = [] { CaptureStore::shared().adoptUnindexedCaptures(); };
     s.prune = [](int days) { CaptureStore::shared().prune(days); };
     s.restoreLastClosed = [] { return CaptureStore::shared().restoreLastClosed(); };
     s.closeAll = [] { CaptureStore::shared().closeAll(); };
@@ -115,8 +116,7 @@ ShellServices ShellServices::standard()
     // Nothing to grant on X11: the screen can be read whenever the display can be reached.
     s.screenRecordingGranted = [] { return X11::connection() != nullptr; };
     s.capture = [](CaptureMode mode) { CaptureService::shared().capture(mode); };
-    // The self timer and the scrolling capture are not part of this build.
-    s.captureBusy = [] { return CaptureService::shared().isCapturing() || SelectionOverlay::shared().isOpen(); };
+    s.captureBusy = [] { return CaptureService::shared().isBusy(); };
     s.ensureScreenPermission = &ScreenPermission::ensure;
     s.screenHeights = [] {
         QList<double> heights;
@@ -124,6 +124,7 @@ ShellServices ShellServices::standard()
             heights.append(screen.size().height());
         return heights;
     };
+    s.drainPendingSaves = [] { CaptureService::shared().drainPendingSaves(); };
     s.desktopIconsHidden = [] { return DesktopCover::shared().isManuallyHidden(); };
     s.toggleDesktopIcons = [] { DesktopCover::shared().toggleManual(); };
 

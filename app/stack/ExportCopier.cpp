@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -51,11 +50,6 @@ bool sameFile(const QString& a, const QString& b)
         && first.st_ino == second.st_ino;
 }
 
-QString lastError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
 } // namespace
 
 Outcome saveCopies(const QList<Entry>& entries, const QString& folder)
@@ -79,17 +73,12 @@ ReplaceOutcome replaceWithCopy(const QString& source, const QString& target)
     const QFileInfo targetInfo(target);
     if (targetInfo.isDir() && !targetInfo.isSymLink())
         return {std::nullopt, QString::fromLocal8Bit(std::strerror(EISDIR))};
-    const QString temporary = targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName()
-        + QStringLiteral(".kivano-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString error;
-    if (SafeCopy::copyRegularFile(source, temporary, kNoSizeLimit, &error) != SafeCopy::Result::copied)
+    // Replacing the chosen file is the point here (the user confirmed it); it happens only once
+    // the copy is complete.
+    if (SafeCopy::copyRegularFile(source, target, kNoSizeLimit, &error, AtomicFile::Placement::replace)
+        != SafeCopy::Result::copied)
         return {std::nullopt, error};
-    // Replacing the chosen file is the point here (the user confirmed it), so a plain rename.
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
-        error = lastError();
-        QFile::remove(temporary);
-        return {std::nullopt, error};
-    }
     return {Replaced::copied, {}};
 }
 

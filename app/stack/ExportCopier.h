@@ -29,7 +29,7 @@ struct ReplaceOutcome {
 };
 
 // Puts a copy of `source` at `target`, replacing a file there only once the copy is complete:
-// the copy goes to a hidden temporary file beside the target and is renamed over it. Choosing
+// the copy is written beside the target without a name and then renamed over it. Choosing
 // the source itself changes nothing; a folder at `target` is never replaced.
 ReplaceOutcome replaceWithCopy(const QString& source, const QString& target);
 

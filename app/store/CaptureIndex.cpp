@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
-#include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <cstring>
@@ -71,14 +70,6 @@ FileOps FileOps::system()
         SafeFile::moveNoReplace,
         [](const QString& path, const QByteArray& data) { return SafeFile::atomicWrite(path, data); },
     };
-}
-
-QByteArray encode(const QList<CaptureItem>& items)
-{
-    nlohmann::json list = nlohmann::json::array();
-    for (const CaptureItem& record : items)
-        list.push_back(record.toJson());
-    return QByteArray::fromStdString(list.dump(2));
 }
 
 std::optional<Error> add(const CaptureItem& item, const QByteArray& data, const QString& fileURL,

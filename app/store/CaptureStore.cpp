@@ -1,21 +1,39 @@
 #include "app/store/CaptureStore.h"
 
+#include "app/services/Toast.h"
 #include "platform/bundle/Bundle.h"
+#include "platform/files/RegularFile.h"
 #include "platform/files/SafeFile.h"
 #include "platform/log/Log.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "core/DesktopChannel.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 #include <QStandardPaths>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 namespace kivano {
 
 using nlohmann::json;
+
+namespace {
+
+// Far beyond any real history (10,000 records take about 3 MB).
+constexpr qint64 kIndexMaxBytes = 256 * 1024 * 1024;
+
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
 
 QString uniqueURL(const QString& folder, const QString& baseName, const QString& ext)
 {
@@ -33,6 +51,11 @@ CaptureStore::CaptureStore(const QString& rootDirectory) : CaptureStore(rootDire
 CaptureStore::CaptureStore(const QString& rootDirectory, Environment environment)
     : root_(rootDirectory), environment_(std::move(environment))
 {
+    if (!environment_.indexSaveFailed)
+        environment_.indexSaveFailed = [] {
+            Toast::show(QCoreApplication::translate("CaptureStore", "캡처 목록을 저장하지 못했습니다"),
+                        QStringLiteral("exclamationmark.triangle.fill"), 3.0);
+        };
     createFolders();
     loadIndex();
 }
@@ -74,24 +97,47 @@ void CaptureStore::createFolders()
 
 void CaptureStore::loadIndex()
 {
-    QFile file(indexURL());
-    if (!file.open(QIODevice::ReadOnly))
+    errno = 0;
+    const auto bytes = RegularFile::read(indexURL(), kIndexMaxBytes);
+    if (!bytes && errno == ENOENT)
         return;
-    const QByteArray bytes = file.readAll();
-    const json document = json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (!bytes || bytes->size() > kIndexMaxBytes) {
+        // Never taken for a missing index: the first save would then replace every capture.
+        indexDamaged_ = true;
+        qCWarning(Log::app).noquote() << "store: cannot read the index, starting empty -"
+                                      << (bytes ? QStringLiteral("too large") : errorText(errno));
+        return;
+    }
+    const json document = json::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false);
     if (!document.is_array()) {
         indexDamaged_ = true;
         qCWarning(Log::app) << "store: index is not a list of records, starting empty";
         return;
     }
+    QList<CaptureItem> loaded = readRecords(document);
+    std::stable_sort(loaded.begin(), loaded.end(),
+                     [](const CaptureItem& a, const CaptureItem& b) { return a.createdAt < b.createdAt; });
+    items_ = loaded;
+}
+
+QList<CaptureItem> CaptureStore::readRecords(const json& document)
+{
     QList<CaptureItem> loaded;
+    QSet<QUuid> seen;
     int unreadable = 0;
+    int duplicates = 0;
     for (const json& object : document) {
         const auto record = CaptureItem::fromJson(object);
         if (!record || !SafeFile::isPlainFileName(record->fileName)) {
             ++unreadable;
             continue;
         }
+        // One record per identifier, the first; a file only a later one named is adopted at launch.
+        if (seen.contains(record->id)) {
+            ++duplicates;
+            continue;
+        }
+        seen.insert(record->id);
         if (QFileInfo::exists(fileURL(*record)))
             loaded.append(*record);
     }
@@ -99,20 +145,21 @@ void CaptureStore::loadIndex()
         indexDamaged_ = true;
         qCWarning(Log::app) << "store: skipped" << unreadable << "unreadable records in the index";
     }
-    std::stable_sort(loaded.begin(), loaded.end(),
-                     [](const CaptureItem& a, const CaptureItem& b) { return a.createdAt < b.createdAt; });
-    items_ = loaded;
+    if (duplicates > 0)
+        qCWarning(Log::app) << "store: dropped" << duplicates << "records whose identifier came earlier";
+    return loaded;
 }
 
 bool CaptureStore::setDamagedIndexAside()
 {
     const QString stamp = now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QString aside = uniqueURL(root_, QStringLiteral("index.json.damaged-") + stamp, QString());
-    if (SafeFile::moveNoReplace(indexURL(), aside) != SafeFile::MoveResult::moved) {
-        qCWarning(Log::app) << "store: cannot set the damaged index aside, not overwriting it";
+    const auto aside = SafeFile::moveAside(indexURL(), QStringLiteral("index.json.damaged-") + stamp);
+    if (!aside) {
+        qCWarning(Log::app).noquote() << "store: cannot set the damaged index aside, not overwriting it -"
+                                      << errorText(errno);
         return false;
     }
-    qCWarning(Log::app) << "store: damaged index kept as" << QFileInfo(aside).fileName();
+    qCWarning(Log::app) << "store: damaged index kept as" << QFileInfo(*aside).fileName();
     indexDamaged_ = false;
     return true;
 }
@@ -124,13 +171,28 @@ bool CaptureStore::indexWritable()
 
 bool CaptureStore::save()
 {
-    if (!indexWritable())
-        return false;
-    if (!SafeFile::atomicWrite(indexURL(), CaptureIndex::encode(items_))) {
-        qCWarning(Log::app) << "store: cannot write the index";
-        return false;
+    const bool written = indexWritable() && SafeFile::atomicWrite(indexURL(), CaptureIndex::encode(items_));
+    noteSave(written, errno);
+    return written;
+}
+
+bool CaptureStore::saveIfPending()
+{
+    return !saveFailing_ || save();
+}
+
+void CaptureStore::noteSave(bool written, int error)
+{
+    if (written) {
+        if (saveFailing_)
+            qCInfo(Log::app) << "store: index written again";
+        saveFailing_ = false;
+        return;
     }
-    return true;
+    qCWarning(Log::app).noquote() << "store: cannot write the index -" << errorText(error);
+    if (!saveFailing_ && environment_.indexSaveFailed)
+        environment_.indexSaveFailed();
+    saveFailing_ = true;
 }
 
 NotificationCenter& CaptureStore::notifications() const

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 #include <functional>
 #include <nlohmann/json_fwd.hpp>
@@ -49,6 +50,15 @@ public:
         NotificationCenter* notifications = nullptr; // the default centre when null
         Trash* trash = nullptr;                      // the system Trash when null
         CaptureIndex::FileOps indexFileOps = CaptureIndex::FileOps::system();
+        // Tells the user the index could not be written; once per streak of failed saves.
+        std::function<void()> indexSaveFailed;
+    };
+
+    // Entries that writers of the store leave only when they are cut short: each name in
+    // `folder` that begins with one of `prefixes` is removed at launch.
+    struct TemporaryPlace {
+        QString folder;
+        QStringList prefixes;
     };
 
     enum class StoreError { itemMissing };
@@ -80,8 +90,13 @@ public:
     const QList<CaptureItem>& items() const { return items_; }
     std::optional<CaptureItem> item(const QUuid& id) const;
 
-    // Writes the index from the records; false when it could not be written.
+    // Writes the index from the records; false when it could not be written. A failure is
+    // logged, shown once per streak, and the next change or saveIfPending() tries again.
     bool save();
+    // Whether the index on disk lags behind the records after a failed save.
+    bool hasUnsavedChanges() const { return saveFailing_; }
+    // Writes the index when a save failed since the last good one; true when it is up to date.
+    bool saveIfPending();
 
     // Adding. A file already in the captures folder; none when it is not a readable image.
     std::optional<CaptureItem> add(const QString& fileAt, const std::optional<QString>& sourceApp);
@@ -106,8 +121,13 @@ public:
     void prune(int olderThanDays);
     // Moves the capture files and kept original videos to the Trash, removes the other sidecars.
     void deleteItems(const QList<QUuid>& ids);
-    // Leftover trim, mixdown and staging entries of the captures folder; called at launch.
+    // Leftover trim, mixdown, staging and write temporaries of the store; called at launch.
     void removeTemporaryFiles();
+    QList<TemporaryPlace> temporaryPlaces() const;
+    // Capture files that no record names, after a crash or a quit between writing and indexing:
+    // an empty one (a name reserved for a write that never happened) is removed, a complete image
+    // comes back as a closed capture dated by its file. Called at launch, before the first prune.
+    void adoptUnindexedCaptures();
 
     // Kept originals, replaced media and edited images.
     bool canTrim(const CaptureItem& item) const;
@@ -137,7 +157,10 @@ protected:
 private:
     void createFolders();
     void loadIndex();
+    QList<CaptureItem> readRecords(const nlohmann::json& document);
     bool setDamagedIndexAside();
+    void noteSave(bool written, int error);
+    std::optional<CaptureItem> adoptedRecord(const QString& name, const Date& adoptedAt);
     // False when a damaged index is on disk and cannot be set aside: it must not be overwritten.
     bool indexWritable();
 
@@ -157,6 +180,7 @@ private:
     QString root_;
     Environment environment_;
     bool indexDamaged_ = false;
+    bool saveFailing_ = false;
     QCache<QUuid, QImage> thumbnails_{kThumbnailCacheBytes};
 };
 

@@ -1,5 +1,6 @@
 #include "app/store/CaptureStore.h"
 
+#include "platform/files/RegularFile.h"
 #include "platform/files/SafeFile.h"
 #include "platform/imageio/ImageSource.h"
 #include "platform/log/Log.h"
@@ -39,6 +40,21 @@ qint64 writtenScale(const ImageInfo& info)
 std::pair<qint64, qint64> displayedSize(const ImageInfo& info)
 {
     return ImageImport::displaySize(info.pixelWidth, info.pixelHeight, info.orientation);
+}
+
+// A PNG is complete only with its closing chunk: the last 12 bytes of every whole file.
+bool endsWithPngTrailer(const QString& path)
+{
+    static const QByteArray trailer = QByteArray::fromHex("0000000049454e44ae426082");
+    const int fd = RegularFile::openForReading(path);
+    if (fd < 0)
+        return false;
+    struct stat status {};
+    QByteArray tail(trailer.size(), Qt::Uninitialized);
+    const bool read = ::fstat(fd, &status) == 0 && status.st_size >= tail.size()
+        && ::pread(fd, tail.data(), size_t(tail.size()), status.st_size - tail.size()) == tail.size();
+    ::close(fd);
+    return read && tail == trailer;
 }
 
 } // namespace
@@ -125,6 +141,7 @@ Expected<CaptureItem, ImageImport::Failure> CaptureStore::importFile(const QStri
         qCCritical(Log::capture).noquote() << "importing an image failed:" << error->description;
         return unexpected(Failure::storeFailed);
     }
+    noteSave(true, 0);
     items_.append(item);
     postStoreDidChange();
     return item;
@@ -134,7 +151,10 @@ std::optional<CaptureIndex::Error> CaptureStore::addThroughIndex(const CaptureIt
 {
     if (!indexWritable())
         return CaptureIndex::Error{CaptureIndex::Error::Kind::fileSystem, QStringLiteral("the damaged index is in the way")};
-    return CaptureIndex::add(item, data, fileURL(item), indexURL(), items_, environment_.indexFileOps);
+    auto error = CaptureIndex::add(item, data, fileURL(item), indexURL(), items_, environment_.indexFileOps);
+    if (!error)
+        noteSave(true, 0);
+    return error;
 }
 
 Expected<CaptureItem, CaptureStore::AddError> CaptureStore::addImageData(const QByteArray& data, const QString& ext,
@@ -199,6 +219,21 @@ Expected<CaptureItem, CaptureStore::AddError> CaptureStore::addContent(const Cli
         return unexpected(FileError{error->description});
     items_.append(item);
     postStoreDidChange();
+    return item;
+}
+
+std::optional<CaptureItem> CaptureStore::adoptedRecord(const QString& name, const Date& adoptedAt)
+{
+    const QString path = capturesDirectory() + QLatin1Char('/') + name;
+    const auto source = ImageSource::open(path);
+    if (!source || (source->info().type == ImageImport::Types::png && !endsWithPngTrailer(path)))
+        return std::nullopt;
+    const Date createdAt = Date::fromDateTime(QFileInfo(path).lastModified());
+    CaptureItem item = newRecord(name, createdAt, displayedSize(source->info()), writtenScale(source->info()),
+                                 std::nullopt);
+    // Closed now, so the prune keeps it for the whole period however old the file is.
+    item.isOnStack = false;
+    item.closedAt = adoptedAt;
     return item;
 }
 

@@ -1,10 +1,8 @@
 #include "app/store/CaptureStore.h"
 
-#include "app/store/CaptureIndex.h"
 #include "platform/files/SafeRemove.h"
 #include "platform/workspace/Trash.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSet>
 #include <algorithm>
@@ -161,19 +159,6 @@ void CaptureStore::removeSidecars(const CaptureItem& item)
     QFile::remove(sidecarURL(originalsDirectory(), item, QStringLiteral("mp4")));
     QFile::remove(sidecarURL(annotationsDirectory(), item, QStringLiteral("json")));
     QFile::remove(sidecarURL(postersDirectory(), item, QStringLiteral("png")));
-}
-
-void CaptureStore::removeTemporaryFiles()
-{
-    const QStringList prefixes = QStringList{QStringLiteral(".trim-"), QStringLiteral(".mix-")} + CaptureIndex::stagingPrefixes;
-    const QStringList names =
-        QDir(capturesDirectory()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& name : names) {
-        const bool temporary =
-            std::any_of(prefixes.begin(), prefixes.end(), [&](const QString& prefix) { return name.startsWith(prefix); });
-        if (temporary)
-            SafeRemove::removeTree(capturesDirectory() + QLatin1Char('/') + name);
-    }
 }
 
 Trash& CaptureStore::trash() const

@@ -1,6 +1,7 @@
 #include "app/store/CaptureStore.h"
 
 #include "core/ImageImport.h"
+#include "platform/files/RegularFile.h"
 #include "platform/files/SafeCopy.h"
 #include "platform/files/SafeFile.h"
 #include "platform/imageio/EditedImageEncoder.h"
@@ -9,7 +10,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -42,12 +45,21 @@ struct RollBack {
     }
 };
 
-std::optional<QByteArray> readIfPresent(const QString& path)
+// Far beyond any trim document.
+constexpr qint64 kDocumentMaxBytes = 64 * 1024 * 1024;
+
+// The document's bytes, none when there is no document, or an error when one is there but
+// cannot be read: the roll-back could then not put it back.
+Expected<std::optional<QByteArray>, FileError> readIfPresent(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
+    errno = 0;
+    auto bytes = RegularFile::read(path, kDocumentMaxBytes);
+    if (!bytes && errno == ENOENT)
+        return std::optional<QByteArray>();
+    if (!bytes || bytes->size() > kDocumentMaxBytes)
+        return unexpected(FileError{QStringLiteral("cannot read the trim document: ")
+                                    + (bytes ? QStringLiteral("too large") : QString::fromLocal8Bit(std::strerror(errno)))});
+    return std::optional<QByteArray>(std::move(*bytes));
 }
 
 } // namespace
@@ -84,7 +96,10 @@ std::optional<CaptureStore::MediaError> CaptureStore::replaceMedia(const QUuid& 
         return StoreError::itemMissing;
     const CaptureItem before = *found;
     RollBack rollBack{sidecarURL(annotationsDirectory(), before, QStringLiteral("json"))};
-    rollBack.document = readIfPresent(rollBack.documentPath);
+    const auto previous = readIfPresent(rollBack.documentPath);
+    if (!previous)
+        return previous.error();
+    rollBack.document = *previous;
 
     const auto kept = preserveOriginalVideo(before);
     if (!kept)

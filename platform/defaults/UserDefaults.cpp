@@ -9,7 +9,9 @@
 #include <QLocale>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <sys/stat.h>
 
@@ -264,19 +266,22 @@ bool UserDefaults::remove(const QString& key)
 bool UserDefaults::write(json next)
 {
     if (damaged_) {
-        const QString aside = path_ + QStringLiteral(".damaged-")
-            + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        if (SafeFile::moveNoReplace(path_, aside) != SafeFile::MoveResult::moved) {
-            qCWarning(Log::app) << "defaults: cannot set the damaged file aside, not writing" << path_;
+        // Two damaged files within one second each get a name of their own.
+        const auto aside = SafeFile::moveAside(path_, QFileInfo(path_).fileName() + QStringLiteral(".damaged-")
+                                                          + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+        if (!aside) {
+            qCWarning(Log::app).noquote() << "defaults: cannot set the damaged file aside, not writing" << path_ << "-"
+                                          << std::strerror(errno);
             return false;
         }
-        qCWarning(Log::app) << "defaults: damaged file set aside as" << aside;
+        qCWarning(Log::app) << "defaults: damaged file set aside as" << *aside;
         damaged_ = false;
     }
     SafeFile::makePrivateFolder(QFileInfo(path_).absolutePath());
     const std::string text = next.dump(4);
     if (!SafeFile::atomicWrite(path_, QByteArray::fromStdString(text))) {
-        qCWarning(Log::app) << "defaults: cannot write" << path_;
+        // The previous file stays as it was.
+        qCWarning(Log::app).noquote() << "defaults: cannot write" << path_ << "-" << std::strerror(errno);
         return false;
     }
     stored_ = std::move(next);

@@ -1,6 +1,9 @@
 #include "platform/files/RegularFile.h"
 
+#include "platform/files/FileFaults.h"
+
 #include <QFile>
+#include <algorithm>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -23,19 +26,42 @@ int openForReading(const QString& path)
     return fd;
 }
 
+namespace {
+
+// Reads until end of file or `limit` bytes; false (errno set) when a read fails.
+bool readUpTo(int fd, qint64 limit, QByteArray& data)
+{
+    char chunk[64 * 1024];
+    while (data.size() < limit) {
+        if (FileFaults::fails(FileFaults::Step::read))
+            return false;
+        const ssize_t n = ::read(fd, chunk, size_t(std::min<qint64>(sizeof chunk, limit - data.size())));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        data.append(chunk, n);
+    }
+    return true;
+}
+
+} // namespace
+
 std::optional<QByteArray> read(const QString& path, qint64 maxBytes)
 {
     const int fd = openForReading(path);
     if (fd < 0)
         return std::nullopt;
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    QByteArray data;
+    const bool complete = readUpTo(fd, maxBytes + 1, data);
+    const int error = errno;
+    ::close(fd);
+    if (!complete) {
+        errno = error;
         return std::nullopt;
     }
-    QByteArray data = file.read(maxBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
     return data;
 }
 

@@ -12,7 +12,8 @@ namespace kivano::RegularFile {
 int openForReading(const QString& path);
 
 // At most maxBytes + 1 bytes of a regular file (one more than allowed shows the file is too
-// large); none when it is not a readable regular file.
+// large); none (errno set: ENOENT when nothing is there) when it is not a readable regular file
+// or a read fails part way.
 std::optional<QByteArray> read(const QString& path, qint64 maxBytes);
 
 } // namespace kivano::RegularFile

@@ -1,6 +1,8 @@
 #include "platform/files/SafeCopy.h"
 
+#include "platform/files/FileFaults.h"
 #include "platform/files/RegularFile.h"
+#include "platform/files/SafeFile.h"
 
 #include <QFile>
 #include <QList>
@@ -10,7 +12,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
-#include <utility>
 
 namespace kivano::SafeCopy {
 
@@ -29,7 +30,6 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_;
@@ -41,7 +41,7 @@ bool kernelCopyUnavailable(int error)
 }
 
 // Copies until end of file or until one byte past the cap has arrived; -1 on an error.
-qint64 pump(int in, int out, qint64 cap)
+qint64 pump(int in, AtomicFile& out, qint64 cap)
 {
     qint64 total = 0;
     bool kernelCopy = true;
@@ -50,7 +50,10 @@ qint64 pump(int in, int out, qint64 cap)
         const qint64 want = std::min(kChunk, cap + 1 - total);
         ssize_t n = -1;
         if (kernelCopy) {
-            n = ::copy_file_range(in, nullptr, out, nullptr, size_t(want), 0);
+            const qint64 allowed = FileFaults::allowedWrite(want);
+            if (allowed < 0)
+                return -1;
+            n = ::copy_file_range(in, nullptr, out.descriptor(), nullptr, size_t(allowed), 0);
             if (n < 0 && total == 0 && kernelCopyUnavailable(errno)) {
                 kernelCopy = false;
                 continue;
@@ -58,12 +61,8 @@ qint64 pump(int in, int out, qint64 cap)
         } else {
             buffer.resize(std::min<qint64>(want, 1024 * 1024));
             n = ::read(in, buffer.data(), size_t(buffer.size()));
-            for (ssize_t written = 0; n > 0 && written < n;) {
-                const ssize_t w = ::write(out, buffer.constData() + written, size_t(n - written));
-                if (w < 0 && errno != EINTR)
-                    return -1;
-                written += std::max<ssize_t>(w, 0);
-            }
+            if (n > 0 && !out.write(QByteArrayView(buffer.constData(), n)))
+                return -1;
         }
         if (n < 0 && errno == EINTR)
             continue;
@@ -76,39 +75,39 @@ qint64 pump(int in, int out, qint64 cap)
     return total;
 }
 
-Result fail(Result result, const QString& to, QString* error, const QString& message)
+Result fail(Result result, QString* error, const QString& message)
 {
-    ::unlink(QFile::encodeName(to).constData());
     if (error)
         *error = message;
     return result;
 }
 
+QString describe(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 } // namespace
 
-Result copyRegularFile(const QString& from, const QString& to, qint64 maxBytes, QString* error)
+Result copyRegularFile(const QString& from, const QString& to, qint64 maxBytes, QString* error,
+                       AtomicFile::Placement placement)
 {
     const Descriptor in(RegularFile::openForReading(from));
     if (in.get() < 0) {
         const bool notRegular = errno == EINVAL;
-        if (error)
-            *error = notRegular ? QStringLiteral("not a regular file") : QString::fromLocal8Bit(std::strerror(errno));
-        return notRegular ? Result::notRegularFile : Result::failed;
+        return fail(notRegular ? Result::notRegularFile : Result::failed, error,
+                    notRegular ? QStringLiteral("not a regular file") : describe(errno));
     }
-    Descriptor out(::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (out.get() < 0) {
-        if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
-        return Result::failed;
-    }
-    const qint64 copied = pump(in.get(), out.get(), maxBytes);
-    const int copyError = errno;
+    AtomicFile out(to, SafeFile::kPrivateFile);
+    if (!out.open())
+        return fail(Result::failed, error, describe(out.error()));
+    const qint64 copied = pump(in.get(), out, maxBytes);
     if (copied < 0)
-        return fail(Result::failed, to, error, QString::fromLocal8Bit(std::strerror(copyError)));
+        return fail(Result::failed, error, describe(out.error() ? out.error() : errno));
     if (copied > maxBytes)
-        return fail(Result::tooLarge, to, error, QStringLiteral("the file grew past the size limit"));
-    if (::fsync(out.get()) != 0 || ::close(out.release()) != 0)
-        return fail(Result::failed, to, error, QString::fromLocal8Bit(std::strerror(errno)));
+        return fail(Result::tooLarge, error, QStringLiteral("the file grew past the size limit"));
+    if (!out.commit(placement))
+        return fail(Result::failed, error, describe(out.error()));
     return Result::copied;
 }
 

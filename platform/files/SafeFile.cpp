@@ -1,8 +1,9 @@
 #include "platform/files/SafeFile.h"
 
+#include "platform/files/AtomicFile.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -13,6 +14,20 @@
 
 namespace kivano::SafeFile {
 
+namespace {
+
+// A link is written through, as Qt's save file did: a settings file kept as a link into a
+// dotfiles folder stays a link.
+QString throughLinks(const QString& path)
+{
+    QFileInfo info(path);
+    for (int depth = 0; depth < 64 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? path : info.filePath();
+}
+
+} // namespace
+
 bool atomicWrite(const QString& path, const QByteArray& data, QFileDevice::Permissions permissions)
 {
     return atomicWrite(path, {QByteArrayView(data)}, permissions);
@@ -20,18 +35,14 @@ bool atomicWrite(const QString& path, const QByteArray& data, QFileDevice::Permi
 
 bool atomicWrite(const QString& path, const QList<QByteArrayView>& parts, QFileDevice::Permissions permissions)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (!file.setPermissions(permissions))
+    AtomicFile file(throughLinks(path), permissions);
+    if (!file.open())
         return false;
     for (const QByteArrayView part : parts) {
-        if (file.write(part.data(), part.size()) != part.size()) {
-            file.cancelWriting();
+        if (!file.write(part))
             return false;
-        }
     }
-    return file.commit();
+    return file.commit(AtomicFile::Placement::replace);
 }
 
 MoveResult moveNoReplace(const QString& from, const QString& to)
@@ -43,6 +54,21 @@ MoveResult moveNoReplace(const QString& from, const QString& to)
     if (rc == 0)
         return MoveResult::moved;
     return errno == EEXIST ? MoveResult::targetExists : MoveResult::failed;
+}
+
+std::optional<QString> moveAside(const QString& path, const QString& asideName)
+{
+    const QString folder = QFileInfo(path).absolutePath() + QLatin1Char('/');
+    for (int counter = 1; counter < 1000; ++counter) {
+        const QString aside = folder + asideName + (counter > 1 ? QStringLiteral("-%1").arg(counter) : QString());
+        switch (moveNoReplace(path, aside)) {
+        case MoveResult::moved: return aside;
+        case MoveResult::targetExists: continue;
+        case MoveResult::failed: return std::nullopt;
+        }
+    }
+    errno = EEXIST;
+    return std::nullopt;
 }
 
 bool isPlainFileName(const QString& name)

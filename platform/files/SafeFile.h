@@ -5,13 +5,15 @@
 #include <QFileDevice>
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace kivano::SafeFile {
 
 constexpr QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-// Writes the whole file through a temporary beside it and renames it into place, so a reader
-// never sees half a file and a full disk leaves the old file as it was. Mode 0600 by default.
+// Writes the whole file through an AtomicFile: a reader never sees half a file, a full disk or a
+// failed sync leaves the old file as it was, and true means the data is on the disk. On false
+// errno says why. Mode 0600 by default.
 bool atomicWrite(const QString& path, const QByteArray& data, QFileDevice::Permissions permissions = kPrivateFile);
 // The same for a file written in parts, one after the other.
 bool atomicWrite(const QString& path, const QList<QByteArrayView>& parts,
@@ -20,6 +22,10 @@ bool atomicWrite(const QString& path, const QList<QByteArrayView>& parts,
 enum class MoveResult { moved, targetExists, failed };
 // Moves a file or folder into place without ever replacing what is there (renameat2 NOREPLACE).
 MoveResult moveNoReplace(const QString& from, const QString& to);
+
+// Renames a file to `asideName` in its folder, or "asideName-2" and so on when that is taken;
+// the name given, or none (errno set) when it could not be moved.
+std::optional<QString> moveAside(const QString& path, const QString& asideName);
 
 // One plain path component: not empty, no '/', no NUL, not "." or "..".
 bool isPlainFileName(const QString& name);

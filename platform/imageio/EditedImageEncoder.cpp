@@ -110,10 +110,7 @@ bool write(const QImage& image, const QString& path, const QString& type, qint64
     const auto data = encode(image, type, scale);
     if (!data)
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, SafeFile::kPrivateFile))
-        return false;
-    return file.write(*data) == data->size() && file.flush();
+    return SafeFile::atomicWrite(path, *data);
 }
 
 std::optional<QImage> prepared(const QImage& image, const QString& type)

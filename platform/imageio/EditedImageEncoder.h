@@ -25,7 +25,7 @@ Properties properties(const QString& type, qint64 scale);
 
 // The encoded file in the given type, format chosen explicitly (never from a file name).
 std::optional<QByteArray> encode(const QImage& image, const QString& type, qint64 scale);
-// Writes the image to the file (mode 0600 when created); false on failure.
+// Replaces the file with the image atomically (mode 0600); false on failure.
 bool write(const QImage& image, const QString& path, const QString& type, qint64 scale);
 
 // The image ready for a type: flattened over white where the type keeps no transparency.

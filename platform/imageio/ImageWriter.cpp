@@ -1,14 +1,9 @@
 #include "platform/imageio/ImageWriter.h"
 
-#include "core/CaptureItem.h"
 #include "platform/imageio/EditedImageEncoder.h"
 #include "platform/imageio/ImageSource.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QUuid>
-
-#include <cstdio>
 
 namespace kivano::ImageWriter {
 
@@ -27,18 +22,8 @@ bool replaceEdited(const QImage& image, const QString& path, qint64 scale)
     const auto ready = EditedImageEncoder::prepared(image, type);
     if (!ready)
         return false;
-    const QString temporary =
-        target.absolutePath() + "/." + CaptureItem::uuidText(QUuid::createUuid()) + QStringLiteral(".png");
-    if (!EditedImageEncoder::write(*ready, temporary, type, scale)) {
-        QFile::remove(temporary);
-        return false;
-    }
-    // Replacing the capture is the intent here, so a plain rename over it.
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(temporary);
-        return false;
-    }
-    return true;
+    // Written whole beside the capture and swapped in over it, or not at all.
+    return EditedImageEncoder::write(*ready, path, type, scale);
 }
 
 } // namespace kivano::ImageWriter

@@ -1,9 +1,11 @@
+#include "platform/files/FileFaults.h"
 #include "platform/files/PrivateTemp.h"
 #include "platform/files/SafeFile.h"
 #include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -75,4 +77,67 @@ TEST(PrivateTemp, FoldersArePrivateAndUnique)
     EXPECT_NE(one, two);
     EXPECT_TRUE(QFileInfo(one).fileName().startsWith("kivano-drop-"));
     EXPECT_EQ(mode(one), 0700u);
+}
+
+TEST(SafeFile, FailedFolderSyncAfterTheRenameCountsAsWritten)
+{
+    kivano::test::TempHome home;
+    const QString path = home.path() + "/index.json";
+    ASSERT_TRUE(SafeFile::atomicWrite(path, "old"));
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { logged.append(text); });
+    {
+        const kivano::FileFaults::Injected injected({kivano::FileFaults::Step::folderSync, 0, EIO});
+        EXPECT_TRUE(SafeFile::atomicWrite(path, "new"));
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(contents(path), "new");
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged.first().contains("index.json")) << logged.first().toStdString();
+}
+
+TEST(SafeFile, FailedWriteSaysWhyAndLeavesNoTemporary)
+{
+    kivano::test::TempHome home;
+    const QString path = home.path() + "/settings.json";
+    ASSERT_TRUE(SafeFile::atomicWrite(path, "old"));
+    {
+        const kivano::FileFaults::Injected injected({kivano::FileFaults::Step::write, 2, ENOSPC});
+        EXPECT_FALSE(SafeFile::atomicWrite(path, "new settings"));
+        EXPECT_EQ(errno, ENOSPC);
+    }
+    EXPECT_EQ(contents(path), "old");
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"settings.json"});
+}
+
+TEST(SafeFile, MoveAsideTakesTheNextFreeName)
+{
+    kivano::test::TempHome home;
+    const QString path = home.path() + "/index.json";
+    QStringList asides;
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(SafeFile::atomicWrite(path, QByteArray::number(round)));
+        const auto aside = SafeFile::moveAside(path, "index.json.damaged-20260305-140709");
+        ASSERT_TRUE(aside);
+        asides.append(QFileInfo(*aside).fileName());
+        EXPECT_EQ(contents(*aside), QByteArray::number(round));
+    }
+    EXPECT_EQ(asides, (QStringList{"index.json.damaged-20260305-140709", "index.json.damaged-20260305-140709-2",
+                                   "index.json.damaged-20260305-140709-3"}));
+    EXPECT_FALSE(SafeFile::moveAside(path, "gone"));
+}
+
+TEST(SafeFile, WritesThroughALinkAndKeepsIt)
+{
+    kivano::test::TempHome home;
+    QDir().mkpath(home.path() + "/dotfiles");
+    const QString real = home.path() + "/dotfiles/settings.json";
+    const QString link = home.path() + "/settings.json";
+    ASSERT_TRUE(SafeFile::atomicWrite(real, "old"));
+    ASSERT_TRUE(QFile::link(real, link));
+    ASSERT_TRUE(SafeFile::atomicWrite(link, "new"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(contents(real), "new");
 }

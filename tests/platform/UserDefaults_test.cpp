@@ -127,3 +127,21 @@ TEST_F(UserDefaultsTest, AppleLanguagesFallsBackToSystemLanguages)
     ASSERT_TRUE(d.set("AppleLanguages", json::array({"en"})));
     EXPECT_EQ(d.stringListFor("AppleLanguages"), QStringList{"en"});
 }
+
+TEST_F(UserDefaultsTest, DamagedTwiceWithinOneSecondKeepsBothAndStillWrites)
+{
+    UserDefaults d("test.domain");
+    for (const QByteArray& damaged : {QByteArray("first {"), QByteArray("second {")}) {
+        writeFile(d, damaged);
+        ASSERT_TRUE(d.set("historyDays", 30));
+    }
+    QStringList kept;
+    for (const QString& name : QDir(home.configHome()).entryList({"test.domain.json.damaged-*"})) {
+        QFile file(home.configHome() + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        kept.append(QString::fromUtf8(file.readAll()));
+    }
+    kept.sort();
+    EXPECT_EQ(kept, (QStringList{"first {", "second {"}));
+    EXPECT_EQ(UserDefaults("test.domain").integerFor("historyDays"), 30);
+}

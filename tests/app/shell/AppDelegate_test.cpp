@@ -32,7 +32,7 @@ TEST_F(LaunchTest, StepsRunInOrder)
                            "running applications", "termination signal", "prune timer", "welcome", "pending URLs"}));
     delegate->applicationDidFinishLaunching();
     EXPECT_EQ(calls, (QStringList{"noteLoginItemLaunch", "offerInstallMove", "claimSingleInstance", "startTelemetry",
-                                  "screenRecordingGranted", "removeTemporaryFiles", "prune 7",
+                                  "screenRecordingGranted", "removeTemporaryFiles", "adoptUnindexedCaptures", "prune 7",
                                   "startTrackingOtherApps", "makeUpdates", "claimSystemShortcuts 11",
                                   "reloadStack 0 grabs=11", "welcome",
                                   "toast Kivano 실행 중 · Ctrl+Shift+4 영역 캡처|square.stack.3d.up.fill|4",
@@ -117,7 +117,7 @@ TEST_F(LaunchTest, QuitGivesBackOnlyAfterLaunching)
     delegate->applicationDidFinishLaunching();
     calls.clear();
     delegate->requestQuit();
-    EXPECT_EQ(calls, (QStringList{"claimSystemShortcuts 0", "endTelemetry", "removeLinkPreviews"}));
+    EXPECT_EQ(calls, (QStringList{"drainPendingSaves", "claimSystemShortcuts 0", "endTelemetry", "removeLinkPreviews"}));
 }
 
 TEST_F(LaunchTest, SettingsChangeReregistersOnlyWhenAssignmentsChange)

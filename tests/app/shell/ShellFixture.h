@@ -87,6 +87,7 @@ inline ShellServices ShellFixture::services()
     s.hotkeyPreset = [this] { return preset; };
     s.stackCount = [this] { return stackCount; };
     s.removeTemporaryFiles = note("removeTemporaryFiles");
+    s.adoptUnindexedCaptures = note("adoptUnindexedCaptures");
     s.prune = [this](int days) { calls << QString("prune %1").arg(days); };
     s.restoreLastClosed = [this] {
         calls << "restoreLastClosed";
@@ -104,6 +105,7 @@ inline ShellServices ShellFixture::services()
         return true;
     };
     s.capture = [this](CaptureMode mode) { calls << QString("capture %1").arg(int(mode)); };
+    s.drainPendingSaves = note("drainPendingSaves");
     s.desktopIconsHidden = [this] { return desktopHidden; };
     s.toggleDesktopIcons = note("toggleDesktopIcons");
     s.reloadStack = [this](bool animated) {

@@ -1,5 +1,8 @@
 #include "StoreFixture.h"
 
+#include <limits>
+#include <nlohmann/json.hpp>
+
 using namespace kivano;
 using namespace kivano::test;
 
@@ -116,4 +119,41 @@ TEST_F(CaptureIndexTest, CopyOfAnOversizedOrSpecialFileIsReported)
     ASSERT_TRUE(device);
     EXPECT_EQ(device->kind, CaptureIndex::Error::Kind::notRegularFile);
     EXPECT_TRUE(entries().isEmpty());
+}
+
+TEST(CaptureIndexText, SameTextAsTheJsonLibraryGivesAndReadsBackExactly)
+{
+    const double dates[] = {794412429.0, 794412429.125, 800000000.3333333, 0.0, -0.0, -12.5, 1e-3, 1.5e-7,
+                            123456789012345.0, 1234567890123456.0, 1e21, 5e-324};
+    QList<CaptureItem> items;
+    for (const double date : dates) {
+        CaptureItem item;
+        item.id = QUuid::createUuid();
+        item.fileName = QString::fromUtf8("Kivano \"quoted\" \\ back\tslash\x01/캡처 😀.png");
+        item.createdAt = Date{date};
+        item.pixelWidth = 2880;
+        item.pixelHeight = -1;
+        item.scale = 2;
+        item.isOnStack = items.size() % 2 == 0;
+        items.append(item);
+    }
+    CaptureItem full = items.first();
+    full.stackedAt = Date{794412430.5};
+    full.closedAt = Date{794412489.25};
+    full.sourceApp = QString::fromUtf8("Terminal\n\r\b\f");
+    full.revision = 3;
+    full.duration = 12.345;
+    full.originalScale = std::numeric_limits<qint64>::max();
+    items.append(full);
+
+    nlohmann::json list = nlohmann::json::array();
+    for (const CaptureItem& item : items)
+        list.push_back(item.toJson());
+    const QByteArray text = CaptureIndex::encode(items);
+    EXPECT_EQ(text.toStdString(), list.dump(2));
+    const nlohmann::json read = nlohmann::json::parse(text.toStdString());
+    ASSERT_EQ(read.size(), size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i)
+        EXPECT_EQ(CaptureItem::fromJson(read[size_t(i)]), items[i]) << i;
+    EXPECT_EQ(CaptureIndex::encode({}).toStdString(), nlohmann::json::array().dump(2));
 }

@@ -1,5 +1,7 @@
 #include "StoreFixture.h"
 
+#include "platform/files/FileFaults.h"
+
 #include <nlohmann/json.hpp>
 
 using namespace kivano;
@@ -137,4 +139,24 @@ TEST_F(CaptureStoreMedia, EditedImageUpdatesSizeAndRevision)
     EXPECT_EQ(updates, QList<QUuid>{shot.id});
     store->itemDidChangeImage(QUuid::createUuid());
     EXPECT_EQ(changes, 1);
+}
+
+TEST_F(CaptureStoreMedia, UnreadableDocumentStopsTheReplacementBeforeAnyCopy)
+{
+    const CaptureItem video = appendMedia("clip.mp4");
+    const QString document = sidecar(store->annotationsDirectory(), video, "json");
+    writeFile(document, "{\"earlier\":true}");
+    const QString trimmed = exported("mp4");
+    std::optional<CaptureStore::MediaError> error;
+    {
+        const FileFaults::Injected injected({FileFaults::Step::read, 0, EIO});
+        error = store->replaceMedia(video.id, trimmed, trimDocument(2), {1, 1}, 1, 1, std::nullopt);
+    }
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(std::holds_alternative<FileError>(*error));
+    EXPECT_EQ(readFile(document), "{\"earlier\":true}");
+    EXPECT_FALSE(QFileInfo::exists(sidecar(store->originalsDirectory(), video, "mp4")));
+    EXPECT_EQ(readFile(capturePath("clip.mp4")), "untrimmed movie");
+    EXPECT_EQ(*store->item(video.id), video);
+    EXPECT_EQ(changes, 0);
 }

@@ -44,6 +44,7 @@ protected:
         environment.notifications = &center;
         environment.trash = &trash;
         environment.indexFileOps = std::move(ops);
+        environment.indexSaveFailed = [this] { ++indexSaveToasts; };
         auto made = std::make_unique<CaptureStore>(root, std::move(environment));
         center.observe(Notifications::storeDidChange, made.get(), [this](const Notification&) { ++changes; });
         center.observe(Notifications::storeItemDidUpdate, made.get(),
@@ -92,6 +93,7 @@ protected:
     NotificationCenter center;
     RecordingTrash trash;
     int changes = 0;
+    int indexSaveToasts = 0;
     QList<QUuid> updates;
     std::unique_ptr<CaptureStore> store;
 };

@@ -1,0 +1,84 @@
+#include "app/store/CaptureStore.h"
+
+#include "app/store/CaptureIndex.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/SafeRemove.h"
+#include "platform/log/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <algorithm>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kivano {
+
+namespace {
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+QList<CaptureStore::TemporaryPlace> CaptureStore::temporaryPlaces() const
+{
+    const QStringList written{AtomicFile::temporaryPrefix};
+    return {
+        {capturesDirectory(),
+         QStringList{QStringLiteral(".trim-"), QStringLiteral(".mix-")} + CaptureIndex::stagingPrefixes + written},
+        {root_, written},
+        {originalsDirectory(), written},
+        {annotationsDirectory(), written},
+        {postersDirectory(), written},
+    };
+}
+
+void CaptureStore::removeTemporaryFiles()
+{
+    for (const TemporaryPlace& place : temporaryPlaces()) {
+        for (const QString& name : entries(place.folder)) {
+            const bool temporary = std::any_of(place.prefixes.begin(), place.prefixes.end(),
+                                               [&](const QString& prefix) { return name.startsWith(prefix); });
+            if (temporary)
+                SafeRemove::removeTree(place.folder + QLatin1Char('/') + name);
+        }
+    }
+}
+
+void CaptureStore::adoptUnindexedCaptures()
+{
+    QSet<QString> named;
+    for (const CaptureItem& item : items_)
+        named.insert(item.fileName);
+    const Date adoptedAt = Date::fromDateTime(now());
+    int removed = 0;
+    QList<CaptureItem> adopted;
+    for (const QString& name : entries(capturesDirectory())) {
+        if (name.startsWith(QLatin1Char('.')) || named.contains(name))
+            continue;
+        const QByteArray path = QFile::encodeName(capturesDirectory() + QLatin1Char('/') + name);
+        struct stat status {};
+        if (::lstat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+            continue;
+        if (status.st_size == 0) {
+            removed += ::unlink(path.constData()) == 0 ? 1 : 0;
+            continue;
+        }
+        if (const auto item = adoptedRecord(name, adoptedAt))
+            adopted.append(*item);
+    }
+    if (removed > 0)
+        qCInfo(Log::app) << "store: removed" << removed << "empty reserved capture files";
+    if (adopted.isEmpty())
+        return;
+    qCInfo(Log::app) << "store: adopted" << adopted.size() << "capture files that no record named";
+    items_.append(adopted);
+    save();
+    postStoreDidChange();
+}
+
+} // namespace kivano

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QtGlobal>
+#include <cerrno>
+
+// Failures that no permission can provoke for a process running as root (a full disk, a sync
+// that fails, a rename the file system refuses, a read error), injected into the checked file
+// layer so the failure paths of every writer can be tried.
+namespace kivano::FileFaults {
+
+enum class Step {
+    write,      // data writes: fail once `afterBytes` have gone through
+    sync,       // syncing the new file's data
+    place,      // giving the new file its name (link or rename)
+    folderSync, // syncing the folder after the new name is in place
+    read,       // reading a file through RegularFile
+};
+
+struct Fault {
+    Step step = Step::write;
+    qint64 afterBytes = 0;
+    int error = EIO;
+};
+
+// Applies a fault to every checked file operation of the process while it lives.
+class Injected {
+public:
+    explicit Injected(Fault fault);
+    ~Injected();
+    Injected(const Injected&) = delete;
+    Injected& operator=(const Injected&) = delete;
+};
+
+// How many of `want` bytes may be written now: `want` without a fault, fewer when the fault's
+// byte count is reached within them, -1 (errno set) once it is reached.
+qint64 allowedWrite(qint64 want);
+// Whether the step fails now; errno is set when it does.
+bool fails(Step step);
+
+} // namespace kivano::FileFaults

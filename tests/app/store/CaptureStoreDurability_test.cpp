@@ -1,0 +1,171 @@
+#include "StoreFixture.h"
+
+#include "platform/files/FileFaults.h"
+
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <utime.h>
+
+using namespace kivano;
+using namespace kivano::test;
+
+namespace {
+
+FileFaults::Fault diskFull()
+{
+    return {FileFaults::Step::write, 0, ENOSPC};
+}
+
+void setFileTime(const QString& path, const QDateTime& time)
+{
+    const utimbuf times{time.toSecsSinceEpoch(), time.toSecsSinceEpoch()};
+    ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
+}
+
+} // namespace
+
+class CaptureStoreDurability : public StoreFixture {
+protected:
+    // The store of the next launch over the same root.
+    void relaunch() { store = makeStore(); }
+    QStringList damagedIndexes() const { return QDir(root).entryList({"index.json.damaged-*"}); }
+};
+
+TEST_F(CaptureStoreDurability, UnreadableIndexIsSetAsideAndNeverOverwritten)
+{
+    addShot("a.png");
+    addShot("b.png");
+    const QByteArray original = indexBytes();
+    {
+        const FileFaults::Injected injected({FileFaults::Step::read, 0, EIO});
+        relaunch();
+    }
+    EXPECT_TRUE(store->items().isEmpty());
+    EXPECT_EQ(indexBytes(), original);
+    addShot("c.png");
+    const QStringList aside = damagedIndexes();
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readFile(root + "/" + aside.first()), original);
+    relaunch();
+    ASSERT_EQ(store->items().size(), 1);
+    EXPECT_EQ(store->items().first().fileName, "c.png");
+}
+
+TEST_F(CaptureStoreDurability, RepeatedIdentifierLoadsOnceAndItsOtherFileIsAdopted)
+{
+    const CaptureItem shot = addShot("a.png");
+    addShot("other.png");
+    nlohmann::json list = nlohmann::json::array();
+    for (int copy = 0; copy < 1000; ++copy)
+        list.push_back(shot.toJson());
+    CaptureItem renamed = shot;
+    renamed.fileName = "other.png";
+    list.push_back(renamed.toJson());
+    writeFile(root + "/index.json", QByteArray::fromStdString(list.dump(2)));
+
+    relaunch();
+    ASSERT_EQ(store->items().size(), 1);
+    EXPECT_EQ(store->items().first().fileName, "a.png");
+    store->adoptUnindexedCaptures();
+    ASSERT_EQ(store->items().size(), 2);
+    EXPECT_EQ(store->items().last().fileName, "other.png");
+    EXPECT_NE(store->items().last().id, shot.id);
+}
+
+TEST_F(CaptureStoreDurability, AdoptionBringsBackCompleteImagesOnly)
+{
+    const QByteArray png = encoded(solidImage({30, 20}), "png");
+    const CaptureItem named = addShot("named.png");
+    writeFile(capturePath("Kivano 2024-03-05 at 10.00.00.png"), png);
+    setFileTime(capturePath("Kivano 2024-03-05 at 10.00.00.png"), clock.addYears(-2));
+    writeFile(capturePath("reserved.png"), "");
+    writeFile(capturePath("cut short.png"), png.left(png.size() - 12));
+    writeFile(capturePath(".hidden.png"), png);
+    writeFile(capturePath("notes.bin"), "not an image");
+    writeFile(home.path() + "/elsewhere.png", png);
+    ASSERT_EQ(::symlink(QFile::encodeName(home.path() + "/elsewhere.png").constData(),
+                        QFile::encodeName(capturePath("link.png")).constData()),
+              0);
+    const QByteArray namedBytes = readFile(capturePath("named.png"));
+    changes = 0;
+
+    store->adoptUnindexedCaptures();
+    store->prune(7);
+
+    ASSERT_EQ(store->items().size(), 2);
+    const CaptureItem adopted = store->items().last();
+    EXPECT_EQ(adopted.fileName, "Kivano 2024-03-05 at 10.00.00.png");
+    EXPECT_FALSE(adopted.isOnStack);
+    EXPECT_EQ(adopted.createdAt, Date::fromDateTime(QDateTime::fromSecsSinceEpoch(clock.addYears(-2).toSecsSinceEpoch())));
+    EXPECT_EQ(adopted.closedAt, Date::fromDateTime(clock));
+    EXPECT_EQ(std::pair(adopted.pixelWidth, adopted.pixelHeight), std::pair(qint64(30), qint64(20)));
+    EXPECT_EQ(changes, 1);
+    QStringList left = captureEntries();
+    left.sort();
+    EXPECT_EQ(left,
+              (QStringList{".hidden.png", "Kivano 2024-03-05 at 10.00.00.png", "cut short.png", "link.png",
+                           "named.png", "notes.bin"}));
+    EXPECT_EQ(readFile(capturePath("named.png")), namedBytes);
+    EXPECT_EQ(store->item(named.id)->fileName, "named.png");
+
+    relaunch();
+    EXPECT_EQ(store->items().size(), 2);
+}
+
+TEST_F(CaptureStoreDurability, FailedSaveIsShownOncePerStreakAndRetried)
+{
+    const CaptureItem first = addShot("a.png");
+    const QByteArray saved = indexBytes();
+    CaptureItem second;
+    {
+        const FileFaults::Injected injected(diskFull());
+        second = addShot("b.png");
+        store->close(first.id);
+        EXPECT_FALSE(store->saveIfPending());
+    }
+    EXPECT_EQ(indexBytes(), saved);
+    EXPECT_EQ(indexSaveToasts, 1);
+    EXPECT_TRUE(store->hasUnsavedChanges());
+    EXPECT_EQ(store->items().size(), 2);
+    EXPECT_EQ(store->stackItems().size(), 1);
+
+    EXPECT_TRUE(store->saveIfPending());
+    EXPECT_FALSE(store->hasUnsavedChanges());
+    relaunch();
+    ASSERT_EQ(store->items().size(), 2);
+    EXPECT_EQ(store->item(second.id)->fileName, "b.png");
+    EXPECT_FALSE(store->item(first.id)->isOnStack);
+
+    {
+        const FileFaults::Injected injected(diskFull());
+        store->close(second.id);
+    }
+    EXPECT_EQ(indexSaveToasts, 2);
+}
+
+TEST_F(CaptureStoreDurability, NextChangeWritesWhatAFailedSaveLeftOut)
+{
+    const CaptureItem first = addShot("a.png");
+    {
+        const FileFaults::Injected injected(diskFull());
+        store->close(first.id);
+    }
+    const CaptureItem second = addShot("b.png");
+    EXPECT_FALSE(store->hasUnsavedChanges());
+    relaunch();
+    EXPECT_EQ(store->items().size(), 2);
+    EXPECT_FALSE(store->item(first.id)->isOnStack);
+}
+
+TEST_F(CaptureStoreDurability, LaunchCleanUpRemovesWriteTemporariesInEveryFolder)
+{
+    const QStringList folders{root, captures(), store->originalsDirectory(), store->annotationsDirectory(),
+                              store->postersDirectory()};
+    for (const QString& folder : folders) {
+        writeFile(folder + "/.kivano-part-0123", "cut short");
+        writeFile(folder + "/.kept", "someone else's");
+    }
+    store->removeTemporaryFiles();
+    for (const QString& folder : folders)
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{".kept"}) << folder.toStdString();
+}
