@@ -24,9 +24,9 @@ namespace {
 
 const QString kHelpers = QStringLiteral(KIVANO_TEST_BINARY_DIR "/tests/helpers");
 
-pid_t startHelper(const QString& name, const QString& ready)
+pid_t startHelper(const QString& name, const QString& ready, const QStringList& arguments = {})
 {
-    const pid_t pid = xSession().spawn({kHelpers + "/" + name + "/kivano-test-" + name, ready});
+    const pid_t pid = xSession().spawn(QStringList{kHelpers + "/" + name + "/kivano-test-" + name, ready} + arguments);
     EXPECT_TRUE(waitUntil([&] { return QFile::exists(ready); })) << name.toStdString();
     return pid;
 }
@@ -177,6 +177,44 @@ TEST(ShellTray, KeyHeldElsewhereShowsAsFailedUntilThatProgramQuits)
     EXPECT_TRUE(kivano.waitForLog("hotkeys registered: retried=1 failed=0"));
     EXPECT_FALSE(menu.labels().contains(failure));
     EXPECT_TRUE(altShiftHIsTaken());
+}
+
+// The keyboard map changes so that the history key's position (AC06) lands on a keycode another
+// program holds with Alt+Shift: the regrab is refused and the action must show as failed.
+TEST(ShellTray, KeyLostToAKeyboardMapChangeShowsAsFailedUntilThatProgramQuits)
+{
+    startXApplication({.dbus = true});
+    TempHome home;
+    startHelper("sni-watcher", home.path() + "/watcher");
+    const QString k2 = QStringLiteral("44"); // AC07 on the evdev keymap
+    const pid_t grabber = startHelper("keygrab", home.path() + "/grabbed", {k2});
+    RunningKivano kivano;
+    ASSERT_TRUE(kivano.waitForLog("failed=0 conflicted=0"));
+    ASSERT_TRUE(waitUntil([] { return !registeredItems().isEmpty(); }));
+    ExportedMenu menu(registeredItems().first());
+    const QString failure = QString::fromUtf8("⚠︎ 단축키 등록 실패: 기록");
+
+    const QString keymap = home.path() + "/swapped.xkb";
+    ASSERT_EQ(runTool({"xkbcomp", "-xkb", xSession().display(), keymap}).exitCode, 0);
+    QFile file(keymap);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray text = file.readAll();
+    ASSERT_TRUE(text.contains("<AC06> = 43;") && text.contains("<AC07> = 44;"));
+    text.replace("<AC07> = 44;", "<AC07> = 43;").replace("<AC06> = 43;", "<AC06> = 44;");
+    file.resize(0);
+    file.write(text);
+    file.close();
+    ASSERT_EQ(runTool({"xkbcomp", keymap, xSession().display()}).exitCode, 0);
+
+    ASSERT_TRUE(kivano.waitForLog("hotkeys: lost history")) << kivano.log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return menu.labels().contains(failure); })) << menu.labels().join('|').toStdString();
+
+    xSession().kill(grabber);
+    ASSERT_TRUE(kivano.waitForLog("hotkeys registered: retried=1 failed=0"));
+    EXPECT_TRUE(waitUntil([&] { return !menu.labels().contains(failure); }));
+    ASSERT_TRUE(waitUntil([&] { return visibleWindows(kivano.pid()) == 0; })) << "the welcome toast has gone";
+    ASSERT_EQ(runTool({"xdotool", "key", "alt+shift+h"}).exitCode, 0);
+    EXPECT_TRUE(waitUntil([&] { return visibleWindows(kivano.pid()) > 0; })) << "the history window opens";
 }
 
 TEST(ShellTray, WithoutAnyTrayTheProgramRunsOn)
