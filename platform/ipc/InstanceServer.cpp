@@ -45,7 +45,7 @@ void InstanceServer::accept()
     while (QLocalSocket* peer = server_.nextPendingConnection()) {
         connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
         if (peers_ >= limits_.maxPeers) {
-            drop(peer, "too many peers");
+            answerBusy(peer);
             continue;
         }
         ucred credentials{};
@@ -85,7 +85,17 @@ void InstanceServer::readFrom(QLocalSocket* peer)
     peer->write(&InstanceMessage::kAccepted, 1);
     peer->flush();
     peer->disconnectFromServer();
-    emit received(*message);
+    // The answer goes out before the program acts on the message, so a burst of peers is not
+    // kept waiting while files are imported one after another.
+    QMetaObject::invokeMethod(this, [this, message = *message] { emit received(message); }, Qt::QueuedConnection);
+}
+
+void InstanceServer::answerBusy(QLocalSocket* peer)
+{
+    qCInfo(Log::app) << "instance socket: busy, peer told to retry";
+    peer->write(&InstanceMessage::kBusy, 1);
+    peer->flush();
+    peer->disconnectFromServer();
 }
 
 void InstanceServer::drop(QLocalSocket* peer, const char* reason)

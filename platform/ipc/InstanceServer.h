@@ -13,8 +13,9 @@ class QLocalSocket;
 namespace kivano {
 
 // The running copy's end of the instance socket. Only peers running as this user are heard;
-// a peer gets one message of limited size and a few seconds to send it, a few peers at a time.
-// Anything else is dropped with a log line and nothing reaches the program.
+// a peer gets one message of limited size and a few seconds to send it, a few peers at a time
+// (one more is told to retry). Anything else is dropped with a log line and nothing reaches the
+// program. Messages reach the program after their senders have their answer.
 class InstanceServer : public QObject {
     Q_OBJECT
 public:
@@ -38,6 +39,7 @@ signals:
 private:
     void accept();
     void readFrom(QLocalSocket* peer);
+    void answerBusy(QLocalSocket* peer);
     void drop(QLocalSocket* peer, const char* reason);
 
     QString path_;

@@ -12,6 +12,7 @@
 #include <QLocalSocket>
 #include <QSystemTrayIcon>
 #include <QtEndian>
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -108,6 +109,76 @@ TEST(ShellProcess, SecondLaunchWithAnImageAddsItAsACard)
     EXPECT_EQ(runSecondLaunch({"--", path}), 0);
     EXPECT_TRUE(waitUntil([&] { return capturesOnStack(home.dataHome()) == 1; })) << kivano.log().toStdString();
     EXPECT_TRUE(waitUntil([&] { return visibleWindows(kivano.pid()) > 0; })) << "the card slides in";
+}
+
+// Each launch must hear back although the running copy imports the others' files meanwhile, and
+// more launches than it serves at once are told to retry.
+TEST(ShellProcess, ThirtyConcurrentSecondLaunchesAllHandOverTheirImages)
+{
+    startXApplication({.width = 1920});
+    TempHome home;
+    RunningKivano kivano;
+    ASSERT_TRUE(kivano.waitForLaunch());
+    constexpr int kLaunches = 30;
+    QImage image(640, 480, QImage::Format_RGB32);
+    std::vector<std::unique_ptr<QProcess>> launches;
+    for (int i = 0; i < kLaunches; ++i) {
+        image.fill(QColor(i * 8, 100, 200));
+        const QString path = home.path() + QStringLiteral("/image %1.png").arg(i);
+        ASSERT_TRUE(image.save(path));
+        launches.push_back(std::make_unique<QProcess>());
+        launches.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    }
+    for (int i = 0; i < kLaunches; ++i)
+        launches[i]->start(RunningKivano::program(), {"--", home.path() + QStringLiteral("/image %1.png").arg(i)});
+    for (auto& launch : launches) {
+        ASSERT_TRUE(waitUntil([&] { return launch->state() == QProcess::NotRunning; }, 60000));
+        EXPECT_EQ(launch->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(launch->exitCode(), 0);
+    }
+    EXPECT_TRUE(waitUntil([&] { return capturesOnStack(home.dataHome()) == kLaunches; }, 60000))
+        << capturesOnStack(home.dataHome()) << "\n" << kivano.log().toStdString();
+}
+
+TEST(ShellProcess, MoreItemsThanOneMessageHoldsGoInSeveralMessages)
+{
+    startXApplication();
+    TempHome home;
+    RunningKivano kivano;
+    ASSERT_TRUE(kivano.waitForLaunch());
+    QStringList arguments{"--"};
+    for (int i = 0; i < 300; ++i)
+        arguments << QStringLiteral("kivano://no-such-command-%1").arg(i);
+    EXPECT_EQ(runSecondLaunch(arguments), 0);
+    EXPECT_TRUE(kivano.waitForLog("url command: no-such-command-0\n"));
+    EXPECT_TRUE(kivano.waitForLog("url command: no-such-command-299\n")) << kivano.log().toStdString();
+}
+
+// Copies started in the same instant race for the lock: the losers wait for the winner to
+// listen and hand it their request instead of showing an alert each.
+TEST(ShellProcess, FiveCopiesStartedTogetherLeaveOneRunning)
+{
+    startXApplication();
+    TempHome home;
+    constexpr int kCopies = 5;
+    std::vector<std::unique_ptr<RunningKivano>> copies;
+    for (int i = 0; i < kCopies; ++i)
+        copies.push_back(std::make_unique<RunningKivano>());
+    const auto finished = [&] {
+        return int(std::count_if(copies.begin(), copies.end(),
+                                 [](const auto& copy) { return copy->process().state() == QProcess::NotRunning; }));
+    };
+    ASSERT_TRUE(waitUntil([&] { return finished() == kCopies - 1; }, 60000)) << finished();
+    for (auto& copy : copies) {
+        if (copy->process().state() != QProcess::NotRunning) {
+            EXPECT_TRUE(copy->waitForLaunch());
+            continue;
+        }
+        EXPECT_EQ(copy->process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(copy->process().exitCode(), 0) << copy->log().toStdString();
+    }
+    waitUntil([] { return false; }, 500);
+    EXPECT_EQ(finished(), kCopies - 1) << "one copy runs on";
 }
 
 TEST(ShellProcess, BadPeersAreRefusedAndTheProgramRunsOn)

@@ -110,7 +110,7 @@ TEST_F(ServerFixture, DeliversItemsAndReopen)
 
     EXPECT_EQ(send(items({"kivano://menu", "file:///tmp/a.png"})), Result::delivered);
     EXPECT_EQ(send(InstanceMessage{}), Result::delivered);
-    ASSERT_EQ(received.size(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 2; }));
     EXPECT_EQ(received[0].items, (QList<QUrl>{QUrl("kivano://menu"), QUrl("file:///tmp/a.png")}));
     EXPECT_TRUE(received[1].isReopen());
 }
@@ -177,6 +177,8 @@ TEST_F(ServerFixture, LimitsPeersAtOnce)
     QTest::qWait(50);
     auto third = rawPeer({});
     EXPECT_TRUE(waitForDisconnect(*third, 500));
+    EXPECT_EQ(third->readAll(), QByteArray(1, InstanceMessage::kBusy)) << "told to retry";
+    EXPECT_EQ(send(InstanceMessage{}), Result::busy);
     EXPECT_EQ(first->state(), QLocalSocket::ConnectedState);
     first.reset();
     second.reset();
