@@ -5,6 +5,7 @@
 #include "platform/instance/InstanceLock.h"
 #include "platform/ipc/InstanceClient.h"
 #include "platform/ipc/InstanceSocket.h"
+#include "platform/log/Log.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
@@ -16,15 +17,9 @@ namespace {
 constexpr int kPatienceMs = 5000;
 constexpr int kRetryMs = 50;
 
-} // namespace
-
-Handoff handOver(const std::optional<QString>& identifier, const QList<QUrl>& items)
+// The messages in order, each tried again while the copy is busy or not listening yet.
+Handoff send(const QString& socket, const QString& storeRoot, const QList<InstanceMessage>& messages)
 {
-    const QString socket = InstanceSocket::path(DesktopChannel(identifier).urlScheme());
-    if (socket.isEmpty())
-        return Handoff::launch;
-    const QString storeRoot = CaptureStore::rootDirectory(identifier);
-    const QList<InstanceMessage> messages = InstanceMessage{items}.split();
     QDeadlineTimer patience(kPatienceMs);
     qsizetype sent = 0;
     while (sent < messages.size()) {
@@ -51,6 +46,19 @@ Handoff handOver(const std::optional<QString>& identifier, const QList<QUrl>& it
         QThread::msleep(kRetryMs);
     }
     return Handoff::delivered;
+}
+
+} // namespace
+
+Handoff handOver(const std::optional<QString>& identifier, const QList<QUrl>& items)
+{
+    const QString socket = InstanceSocket::path(DesktopChannel(identifier).urlScheme());
+    if (socket.isEmpty())
+        return Handoff::launch;
+    const Handoff result = send(socket, CaptureStore::rootDirectory(identifier), InstanceMessage{items}.split());
+    if (result == Handoff::failed)
+        qCCritical(Log::app) << "another copy is running but did not take the request";
+    return result;
 }
 
 } // namespace kivano::SecondLaunch

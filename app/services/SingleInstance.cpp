@@ -58,7 +58,6 @@ void runAlert(QMessageBox& alert)
     case SecondLaunch::Handoff::delivered:
         std::exit(0);
     case SecondLaunch::Handoff::failed:
-        qCCritical(Log::app) << "another copy is running but did not take the request";
         std::exit(1);
     case SecondLaunch::Handoff::launch:
         break;

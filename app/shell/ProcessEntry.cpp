@@ -56,7 +56,6 @@ int run(int argc, char** argv)
     case SecondLaunch::Handoff::delivered:
         return 0;
     case SecondLaunch::Handoff::failed:
-        qCCritical(Log::app) << "another copy is running but did not take the request";
         return 1;
     case SecondLaunch::Handoff::launch:
         break;

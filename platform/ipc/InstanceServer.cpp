@@ -11,6 +11,13 @@
 
 namespace kivano {
 
+namespace {
+
+// How long the socket must be quiet before a message answered meanwhile reaches the program.
+constexpr int kQuietMs = 100;
+
+} // namespace
+
 InstanceServer::InstanceServer(QString socketPath, QObject* parent)
     : InstanceServer(std::move(socketPath), Limits{}, parent)
 {
@@ -20,6 +27,9 @@ InstanceServer::InstanceServer(QString socketPath, Limits limits, QObject* paren
     : QObject(parent), path_(std::move(socketPath)), limits_(limits)
 {
     server_.setSocketOptions(QLocalServer::UserAccessOption);
+    deliver_.setSingleShot(true);
+    deliver_.setInterval(kQuietMs);
+    connect(&deliver_, &QTimer::timeout, this, &InstanceServer::deliverNext);
     connect(&server_, &QLocalServer::newConnection, this, &InstanceServer::accept);
 }
 
@@ -42,6 +52,10 @@ bool InstanceServer::listen()
 
 void InstanceServer::accept()
 {
+    // Acting on a message (importing files) blocks the event loop, and connections are taken one
+    // per turn of it: while peers keep arriving, they are answered first.
+    if (!inbox_.isEmpty())
+        deliver_.start();
     while (QLocalSocket* peer = server_.nextPendingConnection()) {
         connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
         if (peers_ >= limits_.maxPeers) {
@@ -85,9 +99,18 @@ void InstanceServer::readFrom(QLocalSocket* peer)
     peer->write(&InstanceMessage::kAccepted, 1);
     peer->flush();
     peer->disconnectFromServer();
-    // The answer goes out before the program acts on the message, so a burst of peers is not
-    // kept waiting while files are imported one after another.
-    QMetaObject::invokeMethod(this, [this, message = *message] { emit received(message); }, Qt::QueuedConnection);
+    inbox_.append(*message);
+    deliver_.start();
+}
+
+void InstanceServer::deliverNext()
+{
+    if (inbox_.isEmpty())
+        return;
+    const InstanceMessage message = inbox_.takeFirst();
+    if (!inbox_.isEmpty())
+        deliver_.start();
+    emit received(message);
 }
 
 void InstanceServer::answerBusy(QLocalSocket* peer)

@@ -150,10 +150,10 @@ TEST_F(ServerFixture, RefusesMalformedMessagesAtOnceAndKeepsServing)
     EXPECT_EQ(garbage->bytesAvailable(), 0);
     auto zero = rawPeer(QByteArray(4, '\0'));
     EXPECT_TRUE(waitForDisconnect(*zero, 1000));
-    EXPECT_EQ(spy.count(), 0);
+    EXPECT_FALSE(QTest::qWaitFor([&] { return spy.count() > 0; }, 500)) << "nothing reaches the program";
 
     EXPECT_EQ(send(InstanceMessage{}), Result::delivered);
-    EXPECT_EQ(spy.count(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return spy.count() == 1; }));
 }
 
 TEST_F(ServerFixture, DropsSlowPeers)
@@ -165,7 +165,7 @@ TEST_F(ServerFixture, DropsSlowPeers)
     auto partial = rawPeer(frame(R"({"v":1,"reopen":true})").left(10));
     EXPECT_TRUE(waitForDisconnect(*silent));
     EXPECT_TRUE(waitForDisconnect(*partial));
-    EXPECT_EQ(spy.count(), 0);
+    EXPECT_FALSE(QTest::qWaitFor([&] { return spy.count() > 0; }, 500)) << "nothing reaches the program";
 }
 
 TEST_F(ServerFixture, LimitsPeersAtOnce)
@@ -192,7 +192,7 @@ TEST_F(ServerFixture, RefusesPeerOfAnotherUser)
     ASSERT_TRUE(pretend.listen());
     QSignalSpy spy(&pretend, &InstanceServer::received);
     EXPECT_EQ(send(InstanceMessage{}), Result::failed);
-    EXPECT_EQ(spy.count(), 0);
+    EXPECT_FALSE(QTest::qWaitFor([&] { return spy.count() > 0; }, 500)) << "nothing reaches the program";
 }
 
 TEST_F(ServerFixture, RefusesARealForeignProcess)
@@ -205,5 +205,5 @@ TEST_F(ServerFixture, RefusesARealForeignProcess)
     // Let the other user reach the socket at all; the server's own check must refuse it.
     test::letOtherUsersThrough({home.path(), home.runtimeDir(), home.runtimeDir() + "/kivano"}, path);
     EXPECT_EQ(test::sendAsOtherUser(path, frame(R"({"v":1,"reopen":true})")), test::ForeignPeerResult::unanswered);
-    EXPECT_EQ(spy.count(), 0);
+    EXPECT_FALSE(QTest::qWaitFor([&] { return spy.count() > 0; }, 500)) << "nothing reaches the program";
 }
