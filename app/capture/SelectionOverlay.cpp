@@ -92,12 +92,21 @@ void SelectionOverlay::grabInput(int attemptsLeft)
 
 void SelectionOverlay::dragStarted(SelectionView* view)
 {
-    if (completion_ && view)
+    if (completion_ && view) {
+        dragView_ = view;
         InputGrab::confinePointerTo(view->windowHandle());
+    }
+}
+
+void SelectionOverlay::modifiersChanged(SelectionGeometry::Modifiers modifiers)
+{
+    if (dragView_)
+        dragView_->reshape(modifiers);
 }
 
 void SelectionOverlay::dragEnded()
 {
+    dragView_.clear();
     if (completion_ && keyWindow_)
         InputGrab::releasePointerConfinement(keyWindow_->windowHandle());
 }
@@ -113,6 +122,7 @@ void SelectionOverlay::finish(const SelectionOutcome& outcome)
             view->close();
     windows_.clear();
     keyWindow_.clear();
+    dragView_.clear();
     FocusRestorer::shared().restore();
     completion(outcome);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SelectionGeometry.h"
 #include "platform/screens/Screens.h"
 
 #include <QImage>
@@ -57,6 +58,8 @@ public:
     // While a drag runs every pointer event goes to the view it started on, as a drag would.
     void dragStarted(SelectionView* view);
     void dragEnded();
+    // Shift or Alt changed: reshapes the drag on whichever screen it runs.
+    void modifiersChanged(SelectionGeometry::Modifiers modifiers);
 
 private:
     void grabInput(int attemptsLeft);
@@ -66,6 +69,7 @@ private:
     Completion completion_;
     QList<QPointer<SelectionView>> windows_;
     QPointer<SelectionView> keyWindow_;
+    QPointer<SelectionView> dragView_;
 };
 
 } // namespace kivano

@@ -220,12 +220,9 @@ void SelectionView::keyPressEvent(QKeyEvent* event)
             overlay_->finish(SelectionOutcome::cancelled());
         return;
     case Qt::Key_Shift:
-    case Qt::Key_Alt: {
-        SG::Modifiers modifiers = modifiersOf(event->modifiers());
-        (event->key() == Qt::Key_Shift ? modifiers.shift : modifiers.option) = true;
-        reshape(modifiers);
+    case Qt::Key_Alt:
+        modifierChanged(event, true);
         return;
-    }
     default:
         break;
     }
@@ -238,9 +235,18 @@ void SelectionView::keyReleaseEvent(QKeyEvent* event)
         event->ignore();
         return;
     }
+    modifierChanged(event, false);
+}
+
+void SelectionView::modifierChanged(QKeyEvent* event, bool down)
+{
     SG::Modifiers modifiers = modifiersOf(event->modifiers());
-    (event->key() == Qt::Key_Shift ? modifiers.shift : modifiers.option) = false;
-    reshape(modifiers);
+    (event->key() == Qt::Key_Shift ? modifiers.shift : modifiers.option) = down;
+    // Keys reach the window holding the keyboard grab; the drag may run on another screen.
+    if (overlay_)
+        overlay_->modifiersChanged(modifiers);
+    else
+        reshape(modifiers);
 }
 
 void SelectionView::finishWith(const QRectF& rect)

@@ -27,6 +27,8 @@ public:
 
     // Shows the hint when asked and draws the loupe at once when the pointer is on this screen.
     void start(bool showingHint);
+    // Shift or Alt went down or up: a running drag takes the new shape without a pointer move.
+    void reshape(SelectionGeometry::Modifiers modifiers);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -50,7 +52,7 @@ private:
 
     void updateMouse(QPointF mouse);
     void updateLoupe(QPointF point);
-    void reshape(SelectionGeometry::Modifiers modifiers);
+    void modifierChanged(QKeyEvent* event, bool down);
     void finishWith(const QRectF& rect);
     void setBadgeText(Badge& badge, const QString& text) const;
     QRect dirtyArea() const;

@@ -28,13 +28,18 @@ HistoryWindowController::~HistoryWindowController() = default;
 
 void HistoryWindowController::show()
 {
-    if (!window_->isVisible()) {
+    const bool shown = window_->isVisible();
+    if (!shown) {
         FocusRestorer::shared().rememberFrontmostApp();
         moveToMouseScreen(window_.get());
     }
     window_->show();
     window_->raise();
-    window_->activateWindow();
+    // A window being mapped is focused by the window manager. Asked before the map is done, Qt
+    // holds the request back and sends it when the map arrives, which may be after the focus was
+    // handed to another application: the window would take it back.
+    if (shown)
+        window_->activateWindow();
 }
 
 bool HistoryWindowController::eventFilter(QObject* watched, QEvent* event)

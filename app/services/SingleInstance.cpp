@@ -2,9 +2,11 @@
 
 #include "app/store/CaptureStore.h"
 #include "app/services/FocusRestorer.h"
+#include "app/services/SecondLaunch.h"
 #include "core/DesktopChannel.h"
 #include "platform/instance/InstanceLock.h"
 #include "platform/log/Log.h"
+#include "platform/process/TerminationSignal.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -39,6 +41,35 @@ std::unique_ptr<QMessageBox> makeAlert(QMessageBox::Icon icon, const QString& pr
     return alert;
 }
 
+// Modal like any alert, but a termination signal closes it: SIGTERM is blocked from the start
+// of the process and would otherwise wait for a click.
+void runAlert(QMessageBox& alert)
+{
+    TerminationSignal termination;
+    QObject::connect(&termination, &TerminationSignal::received, &alert, &QMessageBox::reject);
+    alert.exec();
+}
+
+[[noreturn]] void leaveToRunningCopy(const std::optional<QString>& bundleIdentifier, const QString& root,
+                                     const QList<QUrl>& request)
+{
+    qCInfo(Log::app) << "another Kivano holds the capture folder, exiting";
+    switch (SecondLaunch::handOver(bundleIdentifier, request)) {
+    case SecondLaunch::Handoff::delivered:
+        std::exit(0);
+    case SecondLaunch::Handoff::failed:
+        std::exit(1);
+    case SecondLaunch::Handoff::launch:
+        break;
+    }
+    FocusRestorer::shared().rememberFrontmostApp();
+    const QString productName = DesktopChannel(bundleIdentifier).productName();
+    const auto alert = alreadyRunningAlert(productName, runningCopyPath(root));
+    runAlert(*alert);
+    FocusRestorer::shared().restore();
+    std::exit(0);
+}
+
 } // namespace
 
 std::unique_ptr<QMessageBox> alreadyRunningAlert(const QString& productName, const QString& runningCopy)
@@ -59,7 +90,7 @@ std::unique_ptr<QMessageBox> unavailableAlert(const QString& productName)
                                 "저장 폴더에 접근할 수 있는지 확인한 뒤 다시 실행하세요."));
 }
 
-void claim(const std::optional<QString>& bundleIdentifier)
+void claim(const std::optional<QString>& bundleIdentifier, const QList<QUrl>& request)
 {
     const QString root = CaptureStore::rootDirectory(bundleIdentifier);
     InstanceLock::Result result = InstanceLock::acquire(root);
@@ -68,17 +99,11 @@ void claim(const std::optional<QString>& bundleIdentifier)
     case InstanceLock::Status::acquired:
         heldLock = std::move(result.lock);
         return;
-    case InstanceLock::Status::heldByAnother: {
-        qCInfo(Log::app) << "another Kivano holds the capture folder, exiting";
-        FocusRestorer::shared().rememberFrontmostApp();
-        const auto alert = alreadyRunningAlert(productName, runningCopyPath(root));
-        alert->exec();
-        FocusRestorer::shared().restore();
-        std::exit(0);
-    }
+    case InstanceLock::Status::heldByAnother:
+        leaveToRunningCopy(bundleIdentifier, root, request);
     case InstanceLock::Status::unavailable:
         qCCritical(Log::app).noquote() << QStringLiteral("instance lock unavailable: errno=%1").arg(result.error);
-        unavailableAlert(productName)->exec();
+        runAlert(*unavailableAlert(productName));
         std::exit(1);
     }
 }

@@ -11,6 +11,7 @@ namespace kivano {
 ActionHotkeys::ActionHotkeys(HotKeyCenter& center, Environment environment, QObject* parent)
     : QObject(parent), center_(center), env_(std::move(environment))
 {
+    connect(&center_, &HotKeyCenter::registrationLost, this, &ActionHotkeys::lost);
 }
 
 void ActionHotkeys::unregisterActions()
@@ -59,17 +60,35 @@ void ActionHotkeys::registerAppHotkey(HotkeyAction action, const KeyCombo& combo
         failed_.append(action);
 }
 
+std::optional<Hotkey> ActionHotkeys::registeredHotkey(HotkeyAction action) const
+{
+    if (!registered_)
+        return std::nullopt;
+    const QString name = HotkeyActions::name(action);
+    const auto it = std::find_if(registered_->cbegin(), registered_->cend(),
+                                 [&](const HotkeyRegistration& r) { return r.action == name; });
+    return it != registered_->cend() ? std::optional(it->hotkey) : std::nullopt;
+}
+
+void ActionHotkeys::lost(quint32 id)
+{
+    const auto action = HotkeyActions::fromRawValue(id);
+    if (!action || failed_.contains(*action))
+        return;
+    if (const auto hotkey = registeredHotkey(*action))
+        combos_.removeOne(KeyCombo::from(*hotkey));
+    failed_.append(*action);
+    qCWarning(Log::app).noquote()
+        << QStringLiteral("hotkeys: lost %1 after a keyboard change").arg(HotkeyActions::name(*action));
+    NotificationCenter::defaultCenter().post(Notifications::hotkeyRegistrationDidChange);
+}
+
 void ActionHotkeys::retryFailedHotkeys()
 {
     const QList<HotkeyAction> taken = std::exchange(failed_, {});
     for (HotkeyAction action : taken) {
-        if (!registered_)
-            continue;
-        const QString name = HotkeyActions::name(action);
-        const auto it = std::find_if(registered_->cbegin(), registered_->cend(),
-                                     [&](const HotkeyRegistration& r) { return r.action == name; });
-        if (it != registered_->cend())
-            registerAppHotkey(action, KeyCombo::from(it->hotkey));
+        if (const auto hotkey = registeredHotkey(action))
+            registerAppHotkey(action, KeyCombo::from(*hotkey));
     }
     qCInfo(Log::app).noquote()
         << QStringLiteral("hotkeys registered: retried=%1 failed=%2").arg(taken.size()).arg(failed_.size());

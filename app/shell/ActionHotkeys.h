@@ -47,6 +47,9 @@ public:
 private:
     void registerAppHotkey(HotkeyAction action, const KeyCombo& combo);
     void unregisterActions();
+    void lost(quint32 id);
+    // The combination the last registration resolved for the action.
+    std::optional<Hotkey> registeredHotkey(HotkeyAction action) const;
 
     HotKeyCenter& center_;
     Environment env_;

@@ -110,7 +110,7 @@ void AppDelegate::applicationDidFinishLaunching()
 
 void AppDelegate::claimSingleInstance()
 {
-    services_.claimSingleInstance();
+    services_.claimSingleInstance(pendingURLs_);
     // Only the holder of the lock may replace the socket a copy that died left behind.
     instanceServer_ = std::make_unique<InstanceServer>(InstanceSocket::path(services_.channel.urlScheme()));
     connect(instanceServer_.get(), &InstanceServer::received, this, &AppDelegate::receive);

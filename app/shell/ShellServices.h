@@ -43,7 +43,9 @@ struct ShellServices {
     std::function<void(bool showedFirstRunWindow)> countLaunch;
 
     // Store, settings and shared services.
-    std::function<void()> claimSingleInstance;
+    // Ends the process when another copy runs, handing it `request` (the items this launch was
+    // given) when it listens.
+    std::function<void(const QList<QUrl>& request)> claimSingleInstance;
     std::function<qint64()> historyDays;
     std::function<CustomHotkeys()> customHotkeys;
     std::function<std::optional<QString>()> hotkeyPreset;

@@ -81,7 +81,7 @@ ShellServices ShellServices::standard()
     s.welcome = &LoginItemPrompts::welcome;
     s.countLaunch = &LoginItemPrompts::countLaunch;
 
-    s.claimSingleInstance = [] { SingleInstance::claim(Bundle::identifier()); };
+    s.claimSingleInstance = [](const QList<QUrl>& request) { SingleInstance::claim(Bundle::identifier(), request); };
     s.historyDays = [] { return qint64(Settings::shared().historyDays()); };
     s.customHotkeys = [] { return Settings::shared().customHotkeys(); };
     s.hotkeyPreset = [] {

@@ -5,6 +5,7 @@ namespace kivano {
 HotKeyCenter::HotKeyCenter(std::unique_ptr<KeyGrabber> grabber) : grabber_(std::move(grabber))
 {
     connect(grabber_.get(), &KeyGrabber::pressed, this, &HotKeyCenter::pressed);
+    connect(grabber_.get(), &KeyGrabber::lost, this, &HotKeyCenter::lost);
 }
 
 HotKeyCenter& HotKeyCenter::shared()
@@ -49,6 +50,22 @@ void HotKeyCenter::pressed(const Hotkey& hotkey)
             return;
         }
     }
+}
+
+void HotKeyCenter::lost(const Hotkey& hotkey)
+{
+    users_.remove(hotkey);
+    QList<quint32> ids;
+    for (auto it = registrations_.begin(); it != registrations_.end();) {
+        if (it->second.hotkey == hotkey) {
+            ids.append(it->first);
+            it = registrations_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (quint32 id : ids)
+        emit registrationLost(id);
 }
 
 void HotKeyCenter::handle(quint32 id)

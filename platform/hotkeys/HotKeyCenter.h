@@ -30,6 +30,11 @@ public:
     void unregister(quint32 id);
     bool isRegistered(quint32 id) const { return registrations_.count(id) != 0; }
 
+signals:
+    // The identifier's key was taken by another program when the keyboard changed: it holds
+    // nothing now.
+    void registrationLost(quint32 id);
+
 private:
     struct Registration {
         Hotkey hotkey;
@@ -37,6 +42,7 @@ private:
     };
 
     void pressed(const Hotkey& hotkey);
+    void lost(const Hotkey& hotkey);
     void handle(quint32 id);
 
     std::unique_ptr<KeyGrabber> grabber_;

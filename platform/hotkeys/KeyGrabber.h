@@ -24,6 +24,9 @@ public:
 signals:
     // Once per press: a held key that repeats does not fire again until released.
     void pressed(const kivano::Hotkey& hotkey);
+    // A held combination could not be taken back after the keyboard changed (another client
+    // holds the new key): it is no longer held, and the caller's count of it ends.
+    void lost(const kivano::Hotkey& hotkey);
 };
 
 } // namespace kivano

@@ -179,8 +179,10 @@ void X11KeyGrabber::regrabAll()
         ungrabVariants(combo);
     grabbed_.clear();
     for (auto it = previous.cbegin(); it != previous.cend(); ++it) {
-        if (!grab(it.key()))
+        if (!grab(it.key())) {
             qCWarning(Log::app).noquote() << "hotkeys: regrab failed for" << it.key().display();
+            emit lost(it.key());
+        }
     }
 }
 

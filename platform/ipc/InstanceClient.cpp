@@ -107,9 +107,12 @@ Result send(const QString& socketPath, const InstanceMessage& message, int timeo
     const QByteArray body = message.encode();
     QByteArray frame(4, Qt::Uninitialized);
     qToBigEndian(quint32(body.size()), frame.data());
-    if (!connection.write(frame + body))
-        return Result::failed;
-    return connection.readByte() == InstanceMessage::kAccepted ? Result::delivered : Result::failed;
+    // A busy receiver answers and hangs up without reading, which may cut the write short.
+    const bool written = connection.write(frame + body);
+    const std::optional<char> answer = connection.readByte();
+    if (answer == InstanceMessage::kBusy)
+        return Result::busy;
+    return written && answer == InstanceMessage::kAccepted ? Result::delivered : Result::failed;
 }
 
 } // namespace kivano::InstanceClient

@@ -22,6 +22,27 @@ InstanceMessage InstanceMessage::fromArguments(const QStringList& arguments, con
     return message;
 }
 
+QList<InstanceMessage> InstanceMessage::split() const
+{
+    if (isReopen())
+        return {*this};
+    // Each item adds its quoted text and a comma to the body of an empty list.
+    const qint64 emptyBody = InstanceMessage{{QUrl()}}.encode().size() - 2;
+    QList<InstanceMessage> parts(1);
+    qint64 body = emptyBody;
+    for (const QUrl& url : items) {
+        const qint64 itemBytes = qint64(nlohmann::json(url.toString(QUrl::FullyEncoded).toStdString()).dump().size()) + 1;
+        QList<QUrl>& part = parts.last().items;
+        if (!part.isEmpty() && (part.size() == kMaxItems || body + itemBytes - 1 > kMaxBodyBytes)) {
+            parts.append(InstanceMessage{});
+            body = emptyBody;
+        }
+        parts.last().items.append(url);
+        body += itemBytes;
+    }
+    return parts;
+}
+
 QByteArray InstanceMessage::encode() const
 {
     nlohmann::json body{{"v", 1}};

@@ -10,11 +10,13 @@ namespace kivano {
 
 // What a second launch hands to the running copy: the URLs and files it was given, or, with
 // none, a request to reopen. On the socket: a 4-byte big-endian length, then the JSON body
-// {"v":1,"items":[...]} or {"v":1,"reopen":true}; the receiver answers one byte.
+// {"v":1,"items":[...]} or {"v":1,"reopen":true}; the receiver answers one byte: accepted, or
+// busy when it serves too many peers at once and the sender should try again.
 struct InstanceMessage {
     static constexpr qint64 kMaxBodyBytes = 256 * 1024;
     static constexpr int kMaxItems = 256;
     static constexpr char kAccepted = 1;
+    static constexpr char kBusy = 2;
 
     QList<QUrl> items;
 
@@ -23,6 +25,9 @@ struct InstanceMessage {
     // Command-line items as the sender sees them: an item with a scheme other than "file" is a
     // URL; anything else is a file, made absolute against `workingDirectory`.
     static InstanceMessage fromArguments(const QStringList& arguments, const QString& workingDirectory);
+
+    // The same items in order, as messages within the limits of one message each.
+    QList<InstanceMessage> split() const;
 
     QByteArray encode() const;
     // None for anything but a well-formed body within the limits.

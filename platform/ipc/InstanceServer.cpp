@@ -11,6 +11,13 @@
 
 namespace kivano {
 
+namespace {
+
+// How long the socket must be quiet before a message answered meanwhile reaches the program.
+constexpr int kQuietMs = 100;
+
+} // namespace
+
 InstanceServer::InstanceServer(QString socketPath, QObject* parent)
     : InstanceServer(std::move(socketPath), Limits{}, parent)
 {
@@ -20,6 +27,9 @@ InstanceServer::InstanceServer(QString socketPath, Limits limits, QObject* paren
     : QObject(parent), path_(std::move(socketPath)), limits_(limits)
 {
     server_.setSocketOptions(QLocalServer::UserAccessOption);
+    deliver_.setSingleShot(true);
+    deliver_.setInterval(kQuietMs);
+    connect(&deliver_, &QTimer::timeout, this, &InstanceServer::deliverNext);
     connect(&server_, &QLocalServer::newConnection, this, &InstanceServer::accept);
 }
 
@@ -42,10 +52,14 @@ bool InstanceServer::listen()
 
 void InstanceServer::accept()
 {
+    // Acting on a message (importing files) blocks the event loop, and connections are taken one
+    // per turn of it: while peers keep arriving, they are answered first.
+    if (!inbox_.isEmpty())
+        deliver_.start();
     while (QLocalSocket* peer = server_.nextPendingConnection()) {
         connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
         if (peers_ >= limits_.maxPeers) {
-            drop(peer, "too many peers");
+            answerBusy(peer);
             continue;
         }
         ucred credentials{};
@@ -85,7 +99,26 @@ void InstanceServer::readFrom(QLocalSocket* peer)
     peer->write(&InstanceMessage::kAccepted, 1);
     peer->flush();
     peer->disconnectFromServer();
-    emit received(*message);
+    inbox_.append(*message);
+    deliver_.start();
+}
+
+void InstanceServer::deliverNext()
+{
+    if (inbox_.isEmpty())
+        return;
+    const InstanceMessage message = inbox_.takeFirst();
+    if (!inbox_.isEmpty())
+        deliver_.start();
+    emit received(message);
+}
+
+void InstanceServer::answerBusy(QLocalSocket* peer)
+{
+    qCInfo(Log::app) << "instance socket: busy, peer told to retry";
+    peer->write(&InstanceMessage::kBusy, 1);
+    peer->flush();
+    peer->disconnectFromServer();
 }
 
 void InstanceServer::drop(QLocalSocket* peer, const char* reason)

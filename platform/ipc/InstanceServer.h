@@ -2,8 +2,10 @@
 
 #include "platform/ipc/InstanceMessage.h"
 
+#include <QList>
 #include <QLocalServer>
 #include <QObject>
+#include <QTimer>
 #include <QString>
 #include <sys/types.h>
 #include <unistd.h>
@@ -13,8 +15,10 @@ class QLocalSocket;
 namespace kivano {
 
 // The running copy's end of the instance socket. Only peers running as this user are heard;
-// a peer gets one message of limited size and a few seconds to send it, a few peers at a time.
-// Anything else is dropped with a log line and nothing reaches the program.
+// a peer gets one message of limited size and a few seconds to send it, a few peers at a time
+// (one more is told to retry). Anything else is dropped with a log line and nothing reaches the
+// program. Messages reach the program one at a time after their senders have their answer, once
+// no more peers are arriving.
 class InstanceServer : public QObject {
     Q_OBJECT
 public:
@@ -38,12 +42,16 @@ signals:
 private:
     void accept();
     void readFrom(QLocalSocket* peer);
+    void deliverNext();
+    void answerBusy(QLocalSocket* peer);
     void drop(QLocalSocket* peer, const char* reason);
 
     QString path_;
     QLocalServer server_;
     Limits limits_;
     int peers_ = 0;
+    QList<InstanceMessage> inbox_; // answered, not yet handed to the program
+    QTimer deliver_;
 };
 
 } // namespace kivano

@@ -74,7 +74,7 @@ HiddenWindows HiddenWindows::hideAllExcept(const QSet<quint32>& keep)
         // A window manager redirects requests to map its frames, so a managed window is emptied
         // of its shape instead of being unmapped: it stays managed, mapped and in place.
         const xcb_window_t shown = topmostAncestor(c, id, root);
-        Hidden entry{shown, isOverrideRedirect(c, shown), std::nullopt};
+        Hidden entry{window, id, shown, isOverrideRedirect(c, shown), std::nullopt};
         if (entry.unmapped) {
             xcb_unmap_window(c, shown);
         } else {
@@ -93,10 +93,21 @@ void HiddenWindows::restore()
     xcb_connection_t* c = X11::connection();
     if (!c || windows_.isEmpty())
         return;
+    const xcb_window_t root = X11::rootWindow();
     for (const Hidden& entry : std::as_const(windows_)) {
-        if (entry.unmapped)
-            xcb_map_window(c, entry.window);
-        else if (entry.shape)
+        // A destroyed window's id may belong to a newer window by now.
+        if (!entry.qtWindow || !entry.qtWindow->handle() || quint32(entry.qtWindow->winId()) != entry.client)
+            continue;
+        const bool shown = entry.qtWindow->isVisible();
+        if (entry.unmapped) {
+            if (shown)
+                xcb_map_window(c, entry.window);
+            continue;
+        }
+        // A frame goes with its hidden client, and a client shown again may have a new one.
+        if (entry.window != entry.client && (!shown || topmostAncestor(c, entry.client, root) != entry.window))
+            continue;
+        if (entry.shape)
             setBoundingShape(c, entry.window, *entry.shape);
         else
             xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, entry.window, 0, 0, XCB_PIXMAP_NONE);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QRect>
+#include <QWindow>
 #include <QSet>
 #include <optional>
 
@@ -17,12 +19,15 @@ public:
     static HiddenWindows hideAllExcept(const QSet<quint32>& keep);
 
     bool isEmpty() const { return windows_.isEmpty(); }
-    // Puts the windows back as they were.
+    // Puts back the windows that Qt still shows: one it hid or destroyed meanwhile (a toast that
+    // faded out) stays off the screen.
     void restore();
 
 private:
     struct Hidden {
-        quint32 window = 0;
+        QPointer<QWindow> qtWindow;
+        quint32 client = 0;
+        quint32 window = 0;             // what was taken off: the client or its frame
         bool unmapped = false;          // else its shape was emptied
         std::optional<QList<QRect>> shape; // the bounding shape it had, when it had one
     };

@@ -65,6 +65,27 @@ bool hasWindowManager()
     return child && *child != XCB_WINDOW_NONE && cardinalProperty(*child, check, XCB_ATOM_WINDOW) == child;
 }
 
+std::optional<QString> displayProblem()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb"))
+        return std::nullopt;
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty()) {
+        if (!qgetenv("WAYLAND_DISPLAY").isEmpty())
+            return QStringLiteral("needs an X11 display, but this Wayland session offers none "
+                                  "(DISPLAY is not set; start Xwayland or log in to an X11 session)");
+        return QStringLiteral("needs an X11 display, but DISPLAY is not set");
+    }
+    xcb_connection_t* c = xcb_connect(display.constData(), nullptr);
+    const bool reachable = !xcb_connection_has_error(c);
+    xcb_disconnect(c);
+    if (!reachable)
+        return QStringLiteral("needs an X11 display, but no X server answers on DISPLAY=%1")
+            .arg(QString::fromLocal8Bit(display));
+    return std::nullopt;
+}
+
 void sync(xcb_connection_t* connection)
 {
     const Reply<xcb_get_input_focus_reply_t> reply(

@@ -31,6 +31,11 @@ struct FreeReply {
 template<class T>
 using Reply = std::unique_ptr<T, FreeReply>;
 
+// Why the program cannot open an X11 display, naming what is missing, or none when it can (or
+// when Qt was told to use another platform). Asked before the application object exists, which
+// would otherwise abort.
+std::optional<QString> displayProblem();
+
 // One round trip: every request sent before has been handled by the server.
 void sync(xcb_connection_t* connection);
 

@@ -145,6 +145,26 @@ TEST_F(CaptureOnX, ShiftMakesASquareOnTheSecondMonitor)
     EXPECT_EQ(stored(0), picture.copy(2100, 100, 200, 200));
 }
 
+// The keyboard is grabbed by the window of the first monitor; the drag runs on the second.
+TEST_F(CaptureOnX, ShiftPressedMidDragOnTheOtherMonitorSquaresWithoutAMove)
+{
+    openOverlay({300, 200});
+    xdo({"mousemove", "2100", "100", "mousedown", "1"});
+    xdo({"mousemove", "2130", "200", "mousemove", "2160", "300"});
+    SelectionView* right = nullptr;
+    for (SelectionView* view : SelectionOverlay::shared().windows())
+        if (view->target().screen.nativeGeometry.contains(2100, 100))
+            right = view;
+    ASSERT_NE(right, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return right->selection() && right->selection()->height() == 200; }));
+    xdo({"keydown", "shift"});
+    EXPECT_TRUE(test::waitUntil([&] { return right->selection() && right->selection()->width() == 200; }));
+    xdo({"mouseup", "1"});
+    xdo({"keyup", "shift"});
+    ASSERT_TRUE(waitForItems(1));
+    EXPECT_EQ(stored(0), picture.copy(2100, 100, 200, 200));
+}
+
 TEST_F(CaptureOnX, EscapeStoresNothing)
 {
     openOverlay({800, 600});

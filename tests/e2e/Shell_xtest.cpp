@@ -12,6 +12,7 @@
 #include <QLocalSocket>
 #include <QSystemTrayIcon>
 #include <QtEndian>
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -24,9 +25,9 @@ namespace {
 
 const QString kHelpers = QStringLiteral(KIVANO_TEST_BINARY_DIR "/tests/helpers");
 
-pid_t startHelper(const QString& name, const QString& ready)
+pid_t startHelper(const QString& name, const QString& ready, const QStringList& arguments = {})
 {
-    const pid_t pid = xSession().spawn({kHelpers + "/" + name + "/kivano-test-" + name, ready});
+    const pid_t pid = xSession().spawn(QStringList{kHelpers + "/" + name + "/kivano-test-" + name, ready} + arguments);
     EXPECT_TRUE(waitUntil([&] { return QFile::exists(ready); })) << name.toStdString();
     return pid;
 }
@@ -110,6 +111,76 @@ TEST(ShellProcess, SecondLaunchWithAnImageAddsItAsACard)
     EXPECT_TRUE(waitUntil([&] { return visibleWindows(kivano.pid()) > 0; })) << "the card slides in";
 }
 
+// Each launch must hear back although the running copy imports the others' files meanwhile, and
+// more launches than it serves at once are told to retry.
+TEST(ShellProcess, ThirtyConcurrentSecondLaunchesAllHandOverTheirImages)
+{
+    startXApplication({.width = 1920});
+    TempHome home;
+    RunningKivano kivano;
+    ASSERT_TRUE(kivano.waitForLaunch());
+    constexpr int kLaunches = 30;
+    QImage image(640, 480, QImage::Format_RGB32);
+    std::vector<std::unique_ptr<QProcess>> launches;
+    for (int i = 0; i < kLaunches; ++i) {
+        image.fill(QColor(i * 8, 100, 200));
+        const QString path = home.path() + QStringLiteral("/image %1.png").arg(i);
+        ASSERT_TRUE(image.save(path));
+        launches.push_back(std::make_unique<QProcess>());
+        launches.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    }
+    for (int i = 0; i < kLaunches; ++i)
+        launches[i]->start(RunningKivano::program(), {"--", home.path() + QStringLiteral("/image %1.png").arg(i)});
+    for (auto& launch : launches) {
+        ASSERT_TRUE(waitUntil([&] { return launch->state() == QProcess::NotRunning; }, 60000));
+        EXPECT_EQ(launch->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(launch->exitCode(), 0);
+    }
+    EXPECT_TRUE(waitUntil([&] { return capturesOnStack(home.dataHome()) == kLaunches; }, 60000))
+        << capturesOnStack(home.dataHome()) << "\n" << kivano.log().toStdString();
+}
+
+TEST(ShellProcess, MoreItemsThanOneMessageHoldsGoInSeveralMessages)
+{
+    startXApplication();
+    TempHome home;
+    RunningKivano kivano;
+    ASSERT_TRUE(kivano.waitForLaunch());
+    QStringList arguments{"--"};
+    for (int i = 0; i < 300; ++i)
+        arguments << QStringLiteral("kivano://no-such-command-%1").arg(i);
+    EXPECT_EQ(runSecondLaunch(arguments), 0);
+    EXPECT_TRUE(kivano.waitForLog("url command: no-such-command-0\n"));
+    EXPECT_TRUE(kivano.waitForLog("url command: no-such-command-299\n")) << kivano.log().toStdString();
+}
+
+// Copies started in the same instant race for the lock: the losers wait for the winner to
+// listen and hand it their request instead of showing an alert each.
+TEST(ShellProcess, FiveCopiesStartedTogetherLeaveOneRunning)
+{
+    startXApplication();
+    TempHome home;
+    constexpr int kCopies = 5;
+    std::vector<std::unique_ptr<RunningKivano>> copies;
+    for (int i = 0; i < kCopies; ++i)
+        copies.push_back(std::make_unique<RunningKivano>());
+    const auto finished = [&] {
+        return int(std::count_if(copies.begin(), copies.end(),
+                                 [](const auto& copy) { return copy->process().state() == QProcess::NotRunning; }));
+    };
+    ASSERT_TRUE(waitUntil([&] { return finished() == kCopies - 1; }, 60000)) << finished();
+    for (auto& copy : copies) {
+        if (copy->process().state() != QProcess::NotRunning) {
+            EXPECT_TRUE(copy->waitForLaunch());
+            continue;
+        }
+        EXPECT_EQ(copy->process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(copy->process().exitCode(), 0) << copy->log().toStdString();
+    }
+    waitUntil([] { return false; }, 500);
+    EXPECT_EQ(finished(), kCopies - 1) << "one copy runs on";
+}
+
 TEST(ShellProcess, BadPeersAreRefusedAndTheProgramRunsOn)
 {
     startXApplication();
@@ -177,6 +248,44 @@ TEST(ShellTray, KeyHeldElsewhereShowsAsFailedUntilThatProgramQuits)
     EXPECT_TRUE(kivano.waitForLog("hotkeys registered: retried=1 failed=0"));
     EXPECT_FALSE(menu.labels().contains(failure));
     EXPECT_TRUE(altShiftHIsTaken());
+}
+
+// The keyboard map changes so that the history key's position (AC06) lands on a keycode another
+// program holds with Alt+Shift: the regrab is refused and the action must show as failed.
+TEST(ShellTray, KeyLostToAKeyboardMapChangeShowsAsFailedUntilThatProgramQuits)
+{
+    startXApplication({.dbus = true});
+    TempHome home;
+    startHelper("sni-watcher", home.path() + "/watcher");
+    const QString k2 = QStringLiteral("44"); // AC07 on the evdev keymap
+    const pid_t grabber = startHelper("keygrab", home.path() + "/grabbed", {k2});
+    RunningKivano kivano;
+    ASSERT_TRUE(kivano.waitForLog("failed=0 conflicted=0"));
+    ASSERT_TRUE(waitUntil([] { return !registeredItems().isEmpty(); }));
+    ExportedMenu menu(registeredItems().first());
+    const QString failure = QString::fromUtf8("⚠︎ 단축키 등록 실패: 기록");
+
+    const QString keymap = home.path() + "/swapped.xkb";
+    ASSERT_EQ(runTool({"xkbcomp", "-xkb", xSession().display(), keymap}).exitCode, 0);
+    QFile file(keymap);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray text = file.readAll();
+    ASSERT_TRUE(text.contains("<AC06> = 43;") && text.contains("<AC07> = 44;"));
+    text.replace("<AC07> = 44;", "<AC07> = 43;").replace("<AC06> = 43;", "<AC06> = 44;");
+    file.resize(0);
+    file.write(text);
+    file.close();
+    ASSERT_EQ(runTool({"xkbcomp", keymap, xSession().display()}).exitCode, 0);
+
+    ASSERT_TRUE(kivano.waitForLog("hotkeys: lost history")) << kivano.log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return menu.labels().contains(failure); })) << menu.labels().join('|').toStdString();
+
+    xSession().kill(grabber);
+    ASSERT_TRUE(kivano.waitForLog("hotkeys registered: retried=1 failed=0"));
+    EXPECT_TRUE(waitUntil([&] { return !menu.labels().contains(failure); }));
+    ASSERT_TRUE(waitUntil([&] { return visibleWindows(kivano.pid()) == 0; })) << "the welcome toast has gone";
+    ASSERT_EQ(runTool({"xdotool", "key", "alt+shift+h"}).exitCode, 0);
+    EXPECT_TRUE(waitUntil([&] { return visibleWindows(kivano.pid()) > 0; })) << "the history window opens";
 }
 
 TEST(ShellTray, WithoutAnyTrayTheProgramRunsOn)

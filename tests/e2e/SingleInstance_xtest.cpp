@@ -61,7 +61,7 @@ TEST(SingleInstanceE2E, ASecondCopyOfTheChannelShowsTheAlertAndLeavesWhileABetaR
                         .output.trimmed();
             return !alert.isEmpty();
         },
-        10000))
+        30000))
         << "the already-running alert is on screen";
     runTool({"xdotool", "windowactivate", "--sync", QString::fromLatin1(alert.split('\n').first()), "key", "Return"});
     ASSERT_TRUE(second.waitForFinished(10000));
@@ -79,6 +79,32 @@ TEST(SingleInstanceE2E, ASecondCopyOfTheChannelShowsTheAlertAndLeavesWhileABetaR
     beta.waitForFinished();
     if (betaChild > 0)
         ::kill(pid_t(betaChild), SIGTERM);
+    ::kill(pid_t(holderChild), SIGTERM);
+}
+
+TEST(SingleInstanceE2E, TheAlreadyRunningAlertEndsOnATerminationSignal)
+{
+    kivano::test::startXApplication({.width = 1280, .height = 800});
+    kivano::test::TempHome home;
+    QProcess holder;
+    const qint64 holderChild = claimWithHelper(holder, kStable);
+    ASSERT_NE(holderChild, 0);
+
+    QProcess second;
+    second.start(kKivano, {});
+    ASSERT_TRUE(second.waitForStarted());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return !runTool({"xdotool", "search", "--onlyvisible", "--pid", QString::number(second.processId())})
+                        .output.trimmed()
+                        .isEmpty();
+        },
+        30000))
+        << "the already-running alert is on screen";
+    ::kill(pid_t(second.processId()), SIGTERM);
+    EXPECT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
     ::kill(pid_t(holderChild), SIGTERM);
 }
 

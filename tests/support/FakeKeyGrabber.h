@@ -28,6 +28,12 @@ public:
         if (grabbed.contains(hotkey))
             emit pressed(hotkey);
     }
+    // The keyboard changed and another program holds the new key.
+    void lose(const Hotkey& hotkey)
+    {
+        grabbed.remove(hotkey);
+        emit lost(hotkey);
+    }
 
     QSet<Hotkey> heldElsewhere;
     QSet<Hotkey> grabbed;

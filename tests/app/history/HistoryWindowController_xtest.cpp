@@ -6,8 +6,10 @@
 #include "support/X11Probe.h"
 #include "support/XSession.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThread>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -67,4 +69,32 @@ TEST(HistoryWindowX, ClosingHandsTheFocusBackToTheApplicationItWasOpenedFrom)
 
     EXPECT_TRUE(waitUntil([&] { return frontPid() == client; }));
     EXPECT_FALSE(history.window()->isVisible());
+}
+
+// The user turns to another application while the history window is still coming up: nothing of
+// the window's showing may take the focus back once the map has reached the program.
+TEST(HistoryWindowX, AWindowJustShownDoesNotTakeTheFocusBackFromTheApplicationTurnedTo)
+{
+    startXApplication({.width = 1280, .height = 800, .windowManager = true});
+    X11Probe probe;
+    ForeignWindow other;
+    ASSERT_TRUE(other.activate(probe));
+    HistoryWindowController history;
+
+    // Waits without handling the program's events: the window manager acts, the program has
+    // not heard of it yet.
+    const auto becomesActive = [&](uint32_t window) {
+        QElapsedTimer clock;
+        clock.start();
+        while (probe.activeWindow() != window && clock.elapsed() < 15000)
+            QThread::msleep(5);
+        return probe.activeWindow() == window;
+    };
+    history.show();
+    ASSERT_TRUE(becomesActive(uint32_t(history.window()->winId())));
+    ASSERT_TRUE(AppActivation::system().activate(RunningApp{other.id(), 0}));
+    ASSERT_TRUE(becomesActive(other.id()));
+
+    waitUntil([] { return false; }, 1000); // the map and whatever it sets off are handled
+    EXPECT_EQ(probe.activeWindow(), other.id());
 }

@@ -99,6 +99,24 @@ TEST_F(ActionHotkeysTest, FailedKeysAreRetried)
     EXPECT_EQ(registrationPosts, 2);
 }
 
+TEST_F(ActionHotkeysTest, KeyLostToAKeyboardChangeFailsAndIsRetried)
+{
+    hotkeys.registerHotkeys();
+    grabber->heldElsewhere = {Hotkey(4, kOptShift)};
+    grabber->lose(Hotkey(4, kOptShift));
+    EXPECT_EQ(hotkeys.failedHotkeys(), QList<HotkeyAction>{HotkeyAction::history});
+    EXPECT_EQ(hotkeys.registeredCombos().size(), 10);
+    EXPECT_FALSE(hotkeys.registeredCombos().contains(KeyCombo{4, 0xA00, "h"}));
+    EXPECT_EQ(registrationPosts, 2);
+
+    grabber->heldElsewhere.clear();
+    hotkeys.retryFailedHotkeys();
+    EXPECT_TRUE(hotkeys.failedHotkeys().isEmpty());
+    EXPECT_EQ(hotkeys.registeredCombos().size(), 11);
+    grabber->press(Hotkey(4, kOptShift));
+    EXPECT_EQ(performed, QList<HotkeyAction>{HotkeyAction::history});
+}
+
 TEST_F(ActionHotkeysTest, RecordingSuspendsActionKeys)
 {
     hotkeys.registerHotkeys();

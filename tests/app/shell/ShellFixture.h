@@ -81,7 +81,7 @@ inline ShellServices ShellFixture::services()
         return false;
     };
     s.countLaunch = [this](bool shown) { calls << QString("countLaunch %1").arg(shown); };
-    s.claimSingleInstance = note("claimSingleInstance");
+    s.claimSingleInstance = [this](const QList<QUrl>&) { calls << "claimSingleInstance"; };
     s.historyDays = [this] { return historyDays; };
     s.customHotkeys = [this] { return custom; };
     s.hotkeyPreset = [this] { return preset; };

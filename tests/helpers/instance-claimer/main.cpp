@@ -11,7 +11,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (argc < 2)
         return 64;
-    kivano::SingleInstance::claim(QString::fromLocal8Bit(argv[1]));
+    kivano::SingleInstance::claim(QString::fromLocal8Bit(argv[1]), {});
     qint64 child = 0;
     QProcess::startDetached(QStringLiteral("/bin/sleep"), {QStringLiteral("30")}, {}, &child);
     std::printf("claimed %lld\n", child);

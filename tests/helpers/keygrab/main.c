@@ -1,6 +1,7 @@
-/* Grabs Alt+Shift+H (with the Lock and NumLock variants) on the root window, keeps a window of
- * its own so its exit shows as an application quitting, writes the file named by its argument
- * once the grab is held, and runs until SIGTERM. Exit 2 when the grab fails. */
+/* Grabs Alt+Shift+H (with the Lock and NumLock variants) on the root window, or Alt+Shift on the
+ * keycode given as a second argument, keeps a window of its own so its exit shows as an
+ * application quitting, writes the file named by its first argument once the grab is held, and
+ * runs until SIGTERM. Exit 2 when the grab fails. */
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -11,7 +12,7 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 2 && argc != 3)
         return 64;
     xcb_connection_t* c = xcb_connect(NULL, NULL);
     if (xcb_connection_has_error(c))
@@ -21,6 +22,8 @@ int main(int argc, char** argv)
     xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, XKB_KEY_h);
     if (!codes || !codes[0])
         return 2;
+    if (argc == 3)
+        codes[0] = (xcb_keycode_t)atoi(argv[2]);
     const uint16_t mods = XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT;
     const uint16_t variants[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
     for (int i = 0; i < 4; ++i) {

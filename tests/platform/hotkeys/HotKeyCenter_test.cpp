@@ -82,3 +82,26 @@ TEST_F(CenterFixture, HandlerMayUnregisterItsOwnKey)
     center.unregister(200);
     EXPECT_EQ(grabber->ungrabCalls.size(), 1);
 }
+
+TEST_F(CenterFixture, KeyLostToAKeyboardChangeEmptiesEveryIdentifierHoldingIt)
+{
+    ASSERT_TRUE(add(1, kCmdShift4, "action"));
+    ASSERT_TRUE(add(100, kCmdShift4, "card"));
+    ASSERT_TRUE(add(3, kCmdShift3, "other"));
+    QList<quint32> lost;
+    QObject::connect(&center, &HotKeyCenter::registrationLost, [&](quint32 id) { lost << id; });
+
+    grabber->lose(kCmdShift4);
+    EXPECT_EQ(lost, (QList<quint32>{1, 100}));
+    EXPECT_FALSE(center.isRegistered(1));
+    EXPECT_FALSE(center.isRegistered(100));
+    EXPECT_TRUE(center.isRegistered(3));
+
+    // Nothing is counted any more: unregistering releases nothing, registering grabs afresh.
+    center.unregister(1);
+    EXPECT_TRUE(grabber->ungrabCalls.isEmpty());
+    ASSERT_TRUE(add(1, kCmdShift4, "action"));
+    EXPECT_EQ(grabber->grabCalls.count(kCmdShift4), 2);
+    center.unregister(1);
+    EXPECT_EQ(grabber->ungrabCalls, QList<Hotkey>{kCmdShift4});
+}

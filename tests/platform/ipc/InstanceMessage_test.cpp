@@ -67,3 +67,39 @@ TEST(InstanceMessage, RefusesMalformedBodies)
     for (const QByteArray& body : cases)
         EXPECT_FALSE(InstanceMessage::decode(body)) << body.left(80).toStdString();
 }
+
+TEST(InstanceMessage, SplitsIntoMessagesWithinTheLimitsInOrder)
+{
+    const auto urls = [](int count, int length) {
+        QList<QUrl> list;
+        for (int i = 0; i < count; ++i)
+            list.append(QUrl::fromLocalFile(QStringLiteral("/tmp/%1/").arg(i) + QString(length, QLatin1Char('a'))));
+        return list;
+    };
+    const struct {
+        QList<QUrl> items;
+        QList<qsizetype> sizes;
+    } cases[] = {
+        {urls(1, 10), {1}},
+        {urls(256, 10), {256}},
+        {urls(600, 10), {256, 256, 88}},
+        // about 4 KiB each: 63 fit in 256 KiB
+        {urls(130, 4090), {63, 63, 4}},
+    };
+    for (const auto& c : cases) {
+        const QList<InstanceMessage> parts = InstanceMessage{c.items}.split();
+        QList<qsizetype> sizes;
+        QList<QUrl> joined;
+        for (const InstanceMessage& part : parts) {
+            sizes.append(part.items.size());
+            joined += part.items;
+            EXPECT_LE(part.encode().size(), InstanceMessage::kMaxBodyBytes);
+            EXPECT_TRUE(InstanceMessage::decode(part.encode()));
+        }
+        EXPECT_EQ(sizes, c.sizes);
+        EXPECT_EQ(joined, c.items);
+    }
+    const QList<InstanceMessage> reopen = InstanceMessage{}.split();
+    ASSERT_EQ(reopen.size(), 1);
+    EXPECT_TRUE(reopen.first().isReopen());
+}

@@ -110,7 +110,7 @@ TEST_F(ServerFixture, DeliversItemsAndReopen)
 
     EXPECT_EQ(send(items({"kivano://menu", "file:///tmp/a.png"})), Result::delivered);
     EXPECT_EQ(send(InstanceMessage{}), Result::delivered);
-    ASSERT_EQ(received.size(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 2; }));
     EXPECT_EQ(received[0].items, (QList<QUrl>{QUrl("kivano://menu"), QUrl("file:///tmp/a.png")}));
     EXPECT_TRUE(received[1].isReopen());
 }
@@ -150,10 +150,10 @@ TEST_F(ServerFixture, RefusesMalformedMessagesAtOnceAndKeepsServing)
     EXPECT_EQ(garbage->bytesAvailable(), 0);
     auto zero = rawPeer(QByteArray(4, '\0'));
     EXPECT_TRUE(waitForDisconnect(*zero, 1000));
-    EXPECT_EQ(spy.count(), 0);
+    EXPECT_FALSE(QTest::qWaitFor([&] { return spy.count() > 0; }, 500)) << "nothing reaches the program";
 
     EXPECT_EQ(send(InstanceMessage{}), Result::delivered);
-    EXPECT_EQ(spy.count(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return spy.count() == 1; }));
 }
 
 TEST_F(ServerFixture, DropsSlowPeers)
@@ -165,7 +165,7 @@ TEST_F(ServerFixture, DropsSlowPeers)
     auto partial = rawPeer(frame(R"({"v":1,"reopen":true})").left(10));
     EXPECT_TRUE(waitForDisconnect(*silent));
     EXPECT_TRUE(waitForDisconnect(*partial));
-    EXPECT_EQ(spy.count(), 0);
+    EXPECT_FALSE(QTest::qWaitFor([&] { return spy.count() > 0; }, 500)) << "nothing reaches the program";
 }
 
 TEST_F(ServerFixture, LimitsPeersAtOnce)
@@ -177,6 +177,8 @@ TEST_F(ServerFixture, LimitsPeersAtOnce)
     QTest::qWait(50);
     auto third = rawPeer({});
     EXPECT_TRUE(waitForDisconnect(*third, 500));
+    EXPECT_EQ(third->readAll(), QByteArray(1, InstanceMessage::kBusy)) << "told to retry";
+    EXPECT_EQ(send(InstanceMessage{}), Result::busy);
     EXPECT_EQ(first->state(), QLocalSocket::ConnectedState);
     first.reset();
     second.reset();
@@ -190,7 +192,7 @@ TEST_F(ServerFixture, RefusesPeerOfAnotherUser)
     ASSERT_TRUE(pretend.listen());
     QSignalSpy spy(&pretend, &InstanceServer::received);
     EXPECT_EQ(send(InstanceMessage{}), Result::failed);
-    EXPECT_EQ(spy.count(), 0);
+    EXPECT_FALSE(QTest::qWaitFor([&] { return spy.count() > 0; }, 500)) << "nothing reaches the program";
 }
 
 TEST_F(ServerFixture, RefusesARealForeignProcess)
@@ -203,5 +205,5 @@ TEST_F(ServerFixture, RefusesARealForeignProcess)
     // Let the other user reach the socket at all; the server's own check must refuse it.
     test::letOtherUsersThrough({home.path(), home.runtimeDir(), home.runtimeDir() + "/kivano"}, path);
     EXPECT_EQ(test::sendAsOtherUser(path, frame(R"({"v":1,"reopen":true})")), test::ForeignPeerResult::unanswered);
-    EXPECT_EQ(spy.count(), 0);
+    EXPECT_FALSE(QTest::qWaitFor([&] { return spy.count() > 0; }, 500)) << "nothing reaches the program";
 }

@@ -1,0 +1,64 @@
+#include "app/services/SecondLaunch.h"
+
+#include "app/store/CaptureStore.h"
+#include "core/DesktopChannel.h"
+#include "platform/instance/InstanceLock.h"
+#include "platform/ipc/InstanceClient.h"
+#include "platform/ipc/InstanceSocket.h"
+#include "platform/log/Log.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+
+namespace kivano::SecondLaunch {
+
+namespace {
+
+constexpr int kPatienceMs = 5000;
+constexpr int kRetryMs = 50;
+
+// The messages in order, each tried again while the copy is busy or not listening yet.
+Handoff send(const QString& socket, const QString& storeRoot, const QList<InstanceMessage>& messages)
+{
+    QDeadlineTimer patience(kPatienceMs);
+    qsizetype sent = 0;
+    while (sent < messages.size()) {
+        const InstanceClient::Result result = InstanceClient::send(socket, messages[sent]);
+        switch (result) {
+        case InstanceClient::Result::delivered:
+            ++sent;
+            continue;
+        case InstanceClient::Result::failed:
+            return Handoff::failed;
+        case InstanceClient::Result::busy:
+            break;
+        case InstanceClient::Result::noReceiver:
+            if (sent > 0)
+                return Handoff::failed; // the running copy went away halfway
+            if (!InstanceLock::holder(storeRoot))
+                return Handoff::launch;
+            break;
+        }
+        // A copy that never listened is stuck before it could: the launch goes on and the
+        // single-instance check tells the user.
+        if (patience.hasExpired())
+            return result == InstanceClient::Result::noReceiver ? Handoff::launch : Handoff::failed;
+        QThread::msleep(kRetryMs);
+    }
+    return Handoff::delivered;
+}
+
+} // namespace
+
+Handoff handOver(const std::optional<QString>& identifier, const QList<QUrl>& items)
+{
+    const QString socket = InstanceSocket::path(DesktopChannel(identifier).urlScheme());
+    if (socket.isEmpty())
+        return Handoff::launch;
+    const Handoff result = send(socket, CaptureStore::rootDirectory(identifier), InstanceMessage{items}.split());
+    if (result == Handoff::failed)
+        qCCritical(Log::app) << "another copy is running but did not take the request";
+    return result;
+}
+
+} // namespace kivano::SecondLaunch
