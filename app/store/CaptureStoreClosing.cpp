@@ -174,6 +174,7 @@ void CaptureStore::removeTemporaryFiles()
         if (temporary)
             SafeRemove::removeTree(capturesDirectory() + QLatin1Char('/') + name);
     }
+    SafeRemove::removeTree(toolStagingDirectory());
 }
 
 Trash& CaptureStore::trash() const

@@ -10,10 +10,13 @@
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/screens/Screens.h"
 #include "support/TempHome.h"
+#include "support/ImageFiles.h"
 #include "support/XSession.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
+#include <nlohmann/json.hpp>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -80,6 +83,21 @@ protected:
         environment.now = [this] { return clock; };
         environment.desktopShowsIcons = [] { return false; };
         environment.copyToClipboard = [this](const QUuid& id) { copied.append(id); };
+        if (environment.screencaptureTool.isEmpty())
+            environment.screencaptureTool = home.path() + QStringLiteral("/no-such-tool");
+        environment.displayNumberUnderMouse = [] { return std::optional<int>(); };
+        environment.setCaptureInProgress = [this](bool value) { stackHidden.append(value); };
+        environment.wallpaperUnderPointer = [this](std::function<void(const QImage&)> done) { done(wallpaper); };
+        environment.recognizeImage = [this](const QImage& image, double scale, TextRecognizer::Completion done) {
+            recognisedScales.append(scale);
+            recognisedSizes.append(image.size());
+            done(recognition);
+        };
+        environment.recognizeFile = [this](const QString& path, TextRecognizer::Completion done) {
+            recognisedFiles.append(path);
+            done(recognition);
+        };
+        environment.showRecognized = [this](const QString& text) { shownTexts.append(text); };
         return std::make_unique<CaptureService>(
             CaptureService::Services{*store, *settings, overlay, *cover, RecordingController::shared(), activeScreen},
             environment);
@@ -128,6 +146,13 @@ protected:
     QList<ToastSeen> toasts;
     QList<QUuid> copied;
     int shutters = 0;
+    QList<bool> stackHidden;
+    QImage wallpaper;
+    TextRecognizer::Result recognition{QStringLiteral("인식된 글자"), true};
+    QList<double> recognisedScales;
+    QList<QSize> recognisedSizes;
+    QStringList recognisedFiles;
+    QStringList shownTexts;
 };
 
 } // namespace
@@ -190,6 +215,7 @@ TEST_F(CaptureServiceTest, SystemSelectionSendsAreaAndTextToTheToolButNotTheOthe
     for (CaptureMode mode : {CaptureMode::area, CaptureMode::text, CaptureMode::window}) {
         toasts.clear();
         service->capture(mode);
+        ASSERT_TRUE(test::waitUntil([&] { return !toasts.isEmpty(); }));
         ASSERT_EQ(toasts.size(), 1);
         EXPECT_TRUE(toasts[0].text.startsWith(QStringLiteral("캡처를 시작하지 못했습니다: "))) << toasts[0].text.toStdString();
         EXPECT_EQ(toasts[0].seconds, 3);
@@ -238,11 +264,12 @@ TEST_F(CaptureServiceTest, FreezingFailsWithoutAFullScreenShotInPlaceOfATimerOrA
         EXPECT_EQ(toasts[0].text, QStringLiteral("캡처를 시작하지 못했습니다: no display"));
         EXPECT_EQ(toasts[0].symbol, QStringLiteral("exclamationmark.triangle.fill"));
     }
-    // an area falls back to the system tool, which this build does not have
+    // an area falls back to the system tool, missing here
     toasts.clear();
     service->capture(CaptureMode::area);
     answer(QStringLiteral("no display"));
-    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_TRUE(service->isCapturing()) << "the tool's run has begun";
+    ASSERT_TRUE(test::waitUntil([&] { return !toasts.isEmpty(); }));
     EXPECT_NE(toasts[0].text, QStringLiteral("캡처를 시작하지 못했습니다: no display"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(store->items().isEmpty());
@@ -286,8 +313,10 @@ TEST_F(CaptureServiceTest, TextAndTheOtherModesLeaveThePreviousAreaAlone)
                          Qt::LeftButton, {});
         QCoreApplication::sendEvent(view, &move);
         QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(60, 60));
-        EXPECT_EQ(toasts.size(), 1) << int(mode);
+        EXPECT_EQ(toasts.size(), mode == CaptureMode::text ? 0 : 1) << int(mode);
     }
+    EXPECT_EQ(shownTexts, QStringList{QStringLiteral("인식된 글자")}) << "the area's text, read";
+    EXPECT_EQ(recognisedSizes, QList<QSize>{QSize(50, 50)});
     QCoreApplication::processEvents();
     EXPECT_EQ(settings->lastSelection(), std::nullopt);
     EXPECT_TRUE(store->items().isEmpty());
@@ -362,4 +391,178 @@ TEST_F(CaptureServiceTest, AFailedWriteLeavesNothingAndSaysSo)
     service->save(pattern({10, 10}), 1, std::nullopt);
     ASSERT_TRUE(test::waitUntil([&] { return toasts.size() == 2; }));
     EXPECT_EQ(shutters, 1);
+}
+
+namespace {
+
+// The capture service with a stand-in for the screen-capture tool: a script that notes its
+// arguments and then does what the test says with the path it was given.
+class CaptureToolTest : public CaptureServiceTest {
+protected:
+    void useTool(const QString& action)
+    {
+        tool = home.path() + QStringLiteral("/fake-screencapture");
+        const QString script = QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '%1'\nfor out; do :; done\n%2\n")
+                                   .arg(argumentsFile(), action);
+        ASSERT_TRUE(test::writeFile(tool, script.toUtf8()));
+        QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        CaptureService::Environment environment;
+        environment.screencaptureTool = tool;
+        service = make(environment);
+    }
+
+    QString argumentsFile() const { return home.path() + QStringLiteral("/tool-arguments"); }
+    QStringList runs() const
+    {
+        return QString::fromUtf8(test::readFile(argumentsFile())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    bool waitForRunEnd() { return test::waitUntil([&] { return !service->isCapturing(); }); }
+    QStringList entries(const QString& folder) const
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    // A PNG the fake tool hands over: 300 × 200 at scale 2.
+    QString shotFixture()
+    {
+        const QString path = home.path() + QStringLiteral("/shot.png");
+        EXPECT_TRUE(test::writeFile(path, test::encoded(pattern({300, 200}), "png", 144)));
+        return path;
+    }
+
+    QString tool;
+};
+
+} // namespace
+
+TEST_F(CaptureToolTest, TheToolsShotBecomesACardUnderTheNameTakenAtTheStart)
+{
+    useTool(QStringLiteral("cp '%1' \"$out\"").arg(shotFixture()));
+    settings->setWindowBackground({CaptureBackground::Kind::none, 0, 1});
+    service->capture(CaptureMode::window);
+    EXPECT_TRUE(service->isCapturing());
+    EXPECT_EQ(stackHidden, QList<bool>{true});
+    clock = clock.addSecs(30);
+    ASSERT_TRUE(waitForItems(1));
+    const CaptureItem item = store->items().first();
+    EXPECT_EQ(item.fileName, QStringLiteral("Kivano 2026-03-05 at 14.07.09@2x.png"));
+    EXPECT_EQ(item.scale, 2);
+    EXPECT_EQ(item.pixelWidth, 300);
+    EXPECT_EQ(item.sourceApp, QStringLiteral("Editor"));
+    EXPECT_EQ(stackHidden, (QList<bool>{true, false}));
+    const QString staged = store->toolStagingDirectory() + QStringLiteral("/Kivano 2026-03-05 at 14.07.09.png");
+    EXPECT_EQ(runs(), QStringList{QStringLiteral("-i -W ") + staged});
+    EXPECT_TRUE(entries(store->toolStagingDirectory()).isEmpty());
+    EXPECT_TRUE(entries(store->originalsDirectory()).isEmpty()) << "no background, no kept original";
+}
+
+TEST_F(CaptureToolTest, NoFileEndsSilentlyAndTheStackComesBack)
+{
+    useTool(QStringLiteral("exit 1"));
+    service->capture(CaptureMode::window);
+    ASSERT_TRUE(waitForRunEnd());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(toasts.isEmpty());
+    EXPECT_EQ(stackHidden, (QList<bool>{true, false}));
+    EXPECT_TRUE(store->items().isEmpty());
+}
+
+TEST_F(CaptureToolTest, AnUnreadableFileIsToldAndStaysOutOfTheCapturesUntilTheLaunchCleanUp)
+{
+    useTool(QStringLiteral("echo garbage > \"$out\""));
+    service->capture(CaptureMode::window);
+    ASSERT_TRUE(test::waitUntil([&] { return !toasts.isEmpty(); }));
+    EXPECT_EQ(toasts[0].text, QStringLiteral("캡처 파일을 읽지 못했습니다"));
+    EXPECT_EQ(toasts[0].seconds, 1.6);
+    EXPECT_TRUE(store->items().isEmpty());
+    EXPECT_TRUE(entries(store->capturesDirectory()).isEmpty());
+    EXPECT_EQ(entries(store->toolStagingDirectory()).size(), 1);
+    store->removeTemporaryFiles();
+    EXPECT_FALSE(QFileInfo::exists(store->toolStagingDirectory()));
+}
+
+TEST_F(CaptureToolTest, AMissingToolIsToldAndTheStackComesBack)
+{
+    settings->setPlaySound(false);
+    service->capture(CaptureMode::window);
+    ASSERT_TRUE(test::waitUntil([&] { return !toasts.isEmpty(); }));
+    EXPECT_TRUE(toasts[0].text.startsWith(QStringLiteral("캡처를 시작하지 못했습니다: "))) << toasts[0].text.toStdString();
+    EXPECT_EQ(toasts[0].seconds, 3);
+    EXPECT_FALSE(service->isCapturing());
+    EXPECT_EQ(stackHidden, (QList<bool>{true, false}));
+}
+
+TEST_F(CaptureToolTest, RequestsWhileTheToolRunsAreIgnored)
+{
+    const QString gate = home.path() + QStringLiteral("/gate");
+    useTool(QStringLiteral("while [ ! -e '%1' ]; do sleep 0.05; done").arg(gate));
+    service->capture(CaptureMode::window);
+    ASSERT_TRUE(test::waitUntil([&] { return runs().size() == 1; }));
+    for (CaptureMode mode : {CaptureMode::window, CaptureMode::area, CaptureMode::fullscreen, CaptureMode::text})
+        service->capture(mode);
+    EXPECT_TRUE(requested.isEmpty());
+    EXPECT_FALSE(overlay.isOpen());
+    ASSERT_TRUE(test::writeFile(gate, {}));
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(runs().size(), 1);
+    EXPECT_TRUE(toasts.isEmpty());
+}
+
+TEST_F(CaptureToolTest, AWindowShotIsSetOnThePreferredBackgroundKeepingTheShotAsOriginal)
+{
+    const QString fixture = shotFixture();
+    useTool(QStringLiteral("cp '%1' \"$out\"").arg(fixture));
+    settings->setWindowBackground({CaptureBackground::Kind::solid, 2, 0});
+    service->capture(CaptureMode::window);
+    ASSERT_TRUE(waitForItems(1));
+    const CaptureItem item = store->items().first();
+    const int pad = 40; // max(0.05 · 300, 20 · 2)
+    EXPECT_EQ(QSize(int(item.pixelWidth), int(item.pixelHeight)), QSize(300 + 2 * pad, 200 + 2 * pad));
+    EXPECT_EQ(item.scale, 2);
+    const QImage padded(store->fileURL(item));
+    EXPECT_EQ(padded.pixel(2, 2), qRgb(0x11, 0x11, 0x11));
+    EXPECT_EQ(test::readFile(store->sidecarURL(store->originalsDirectory(), item, "png")), test::readFile(fixture));
+    const QByteArray document = test::readFile(store->sidecarURL(store->annotationsDirectory(), item, "json"));
+    EXPECT_EQ(nlohmann::json::parse(document.toStdString()),
+              nlohmann::json::parse(R"({"annotations": [], "background": {"kind": "solid", "preset": 2, "padding": 0}})"));
+    EXPECT_TRUE(entries(store->toolStagingDirectory()).isEmpty());
+}
+
+TEST_F(CaptureToolTest, AnAreaThroughTheToolIsNeverPadded)
+{
+    useTool(QStringLiteral("cp '%1' \"$out\"").arg(shotFixture()));
+    settings->setUseSystemSelection(true);
+    settings->setWindowBackground({CaptureBackground::Kind::solid, 2, 0});
+    service->capture(CaptureMode::area);
+    ASSERT_TRUE(waitForItems(1));
+    EXPECT_EQ(store->items().first().pixelWidth, 300);
+    EXPECT_TRUE(runs().first().startsWith(QStringLiteral("-i /")));
+}
+
+TEST_F(CaptureToolTest, TextThroughTheToolIsReadFromAPrivateFileThatIsThenRemoved)
+{
+    useTool(QStringLiteral("cp '%1' \"$out\"").arg(shotFixture()));
+    settings->setUseSystemSelection(true);
+    settings->setPlaySound(true);
+    service->capture(CaptureMode::text);
+    ASSERT_TRUE(test::waitUntil([&] { return !shownTexts.isEmpty(); }));
+    ASSERT_EQ(recognisedFiles.size(), 1);
+    const QString path = recognisedFiles.first();
+    EXPECT_EQ(runs(), QStringList{QStringLiteral("-x -i -s ") + path});
+    EXPECT_EQ(QFileInfo(path).absolutePath(), home.runtimeDir() + QStringLiteral("/kivano"));
+    EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QStringLiteral("kivano-ocr-")));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(shownTexts, QStringList{QStringLiteral("인식된 글자")});
+    EXPECT_TRUE(store->items().isEmpty());
+}
+
+TEST_F(CaptureToolTest, MissingRecognitionDataIsToldApartFromNoText)
+{
+    recognition = {QString(), false};
+    useTool(QStringLiteral("cp '%1' \"$out\"").arg(shotFixture()));
+    settings->setUseSystemSelection(true);
+    service->capture(CaptureMode::text);
+    ASSERT_TRUE(test::waitUntil([&] { return !toasts.isEmpty(); }));
+    EXPECT_EQ(toasts[0].text, QStringLiteral("텍스트 인식 데이터(tesseract-ocr-kor, tesseract-ocr-eng)가 없습니다"));
+    EXPECT_EQ(toasts[0].seconds, 3);
+    EXPECT_TRUE(shownTexts.isEmpty());
 }
