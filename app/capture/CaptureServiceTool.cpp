@@ -159,7 +159,10 @@ void CaptureService::runScreencapture(CaptureMode mode, const std::optional<QStr
     environment_.setCaptureInProgress(true);
     run.covered = services_.settings.hideDesktopIconsWhileCapturing() && environment_.desktopShowsIcons();
     const auto launch = [self = QPointer(this), run] {
-        QTimer::singleShot(kToolDelayMs, self, [self, run] { self->launchScreencapture(run); });
+        QTimer::singleShot(kToolDelayMs, self, [self, run] {
+            if (self)
+                self->launchScreencapture(run);
+        });
     };
     if (run.covered)
         services_.cover.beginTemporary(std::nullopt, mode == CaptureMode::window, launch);
