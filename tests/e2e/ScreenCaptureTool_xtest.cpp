@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QProcess>
 #include <QRegularExpression>
+#include <csignal>
 #include <gtest/gtest.h>
 
 using namespace kivano;
@@ -92,6 +94,22 @@ TEST(ScreenCaptureTool, KeepsToItsGrammarAndNeverReplacesAFile)
     EXPECT_EQ(runTool({kTool, "-x", target}).exitCode, 2) << "the target exists";
     EXPECT_EQ(readFile(target), written);
     EXPECT_EQ(folderEntries(home.path()).filter(QStringLiteral("shot")), QStringList{"shot.png"}) << "nothing left beside it";
+}
+
+TEST(ScreenCaptureTool, EndsWithoutAFileOnTermination)
+{
+    startXApplication({.width = 1920});
+    TempHome home;
+    const QString target = home.path() + QStringLiteral("/shot.png");
+    QProcess tool;
+    tool.start(kTool, {"-x", "-i", target});
+    ASSERT_TRUE(waitUntil(keyboardIsGrabbed)) << "the picker is up";
+    ::kill(pid_t(tool.processId()), SIGTERM);
+    ASSERT_TRUE(waitUntil([&] { return tool.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tool.exitCode(), 1);
+    EXPECT_TRUE(folderEntries(home.path()).filter(QStringLiteral("shot")).isEmpty());
+    EXPECT_FALSE(keyboardIsGrabbed());
 }
 
 TEST(ScreenCaptureTool, WindowKeyAndAClickKeepTheShapedWindowAsTheOriginal)
