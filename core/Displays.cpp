@@ -33,6 +33,17 @@ QList<MonitorInfo> inSharedOrder(QList<MonitorInfo> monitors)
     return monitors;
 }
 
+std::optional<int> placeUnder(const QList<MonitorInfo>& ordered, QPoint point)
+{
+    if (ordered.size() < 2)
+        return std::nullopt;
+    for (qsizetype i = 0; i < ordered.size(); ++i)
+        if (ordered[i].nativeGeometry.contains(point))
+            return int(i + 1);
+    return std::nullopt;
+}
+
 } // namespace Displays
+
 
 } // namespace kivano

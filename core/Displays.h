@@ -3,6 +3,7 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <optional>
 
 namespace kivano {
 
@@ -24,6 +25,9 @@ quint32 displayNumber(const QString& monitorName);
 
 // The one monitor order of the program: the primary first when there is one, then by x, y, name.
 QList<MonitorInfo> inSharedOrder(QList<MonitorInfo> monitors);
+// The 1-based place, among monitors in the shared order, of the first one holding `point`; none
+// with fewer than two monitors or when no monitor holds it.
+std::optional<int> placeUnder(const QList<MonitorInfo>& ordered, QPoint point);
 
 } // namespace Displays
 

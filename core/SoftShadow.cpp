@@ -26,12 +26,10 @@ std::array<int, 3> boxRadii(double sigma)
     return radii;
 }
 
-// One box pass along a line of `count` samples `stride` apart; outside the line counts as 0.
-void boxLine(uchar* line, int count, qsizetype stride, int radius, std::vector<uchar>& scratch)
+// One box pass along a row of `count` samples; outside the row counts as 0.
+void boxRow(uchar* line, int count, int radius, std::vector<uchar>& scratch)
 {
-    scratch.resize(size_t(count));
-    for (int i = 0; i < count; ++i)
-        scratch[size_t(i)] = line[i * stride];
+    scratch.assign(line, line + count);
     const int width = 2 * radius + 1;
     int sum = 0;
     for (int i = 0; i < std::min(radius, count); ++i)
@@ -43,7 +41,31 @@ void boxLine(uchar* line, int count, qsizetype stride, int radius, std::vector<u
             sum += scratch[size_t(entering)];
         if (leaving >= 0)
             sum -= scratch[size_t(leaving)];
-        line[i * stride] = uchar((sum + width / 2) / width);
+        line[i] = uchar((sum + width / 2) / width);
+    }
+}
+
+// One box pass down every column at once, row by row, so memory is read in order.
+void boxColumns(uchar* bits, int width, int height, qsizetype stride, int radius, std::vector<uchar>& scratch)
+{
+    std::vector<int> sums(size_t(width), 0);
+    scratch.assign(size_t(stride) * size_t(height), 0);
+    std::copy(bits, bits + stride * height, scratch.begin());
+    const int box = 2 * radius + 1;
+    const auto row = [&](int y) { return scratch.data() + qsizetype(y) * stride; };
+    for (int y = 0; y < std::min(radius, height); ++y)
+        for (int x = 0; x < width; ++x)
+            sums[size_t(x)] += row(y)[x];
+    for (int y = 0; y < height; ++y) {
+        if (y + radius < height)
+            for (int x = 0; x < width; ++x)
+                sums[size_t(x)] += row(y + radius)[x];
+        if (y - radius - 1 >= 0)
+            for (int x = 0; x < width; ++x)
+                sums[size_t(x)] -= row(y - radius - 1)[x];
+        uchar* out = bits + qsizetype(y) * stride;
+        for (int x = 0; x < width; ++x)
+            out[x] = uchar((sums[size_t(x)] + box / 2) / box);
     }
 }
 
@@ -67,9 +89,8 @@ void SoftShadow::blurAlpha(QImage& alpha, double sigma)
         if (radius <= 0)
             continue;
         for (int y = 0; y < h; ++y)
-            boxLine(bits + y * stride, w, 1, radius, scratch);
-        for (int x = 0; x < w; ++x)
-            boxLine(bits + x, h, stride, radius, scratch);
+            boxRow(bits + y * stride, w, radius, scratch);
+        boxColumns(bits, w, h, stride, radius, scratch);
     }
 }
 

@@ -75,6 +75,7 @@ CaptureService::CaptureService(Services services, Environment environment)
     : services_(services)
     , environment_(completed(std::move(environment)))
 {
+    completeToolEnvironment(environment_);
 }
 
 CaptureService& CaptureService::shared()
@@ -190,7 +191,10 @@ void CaptureService::handle(const SelectionOutcome& outcome, CaptureMode mode, c
         services_.activeScreen.setNumber(area.displayID);
     switch (mode) {
     case CaptureMode::text:
-        cannotStart(mode);
+        environment_.recognizeImage(area.image, area.scale, [self = QPointer(this)](const TextRecognizer::Result& result) {
+            if (self)
+                self->showRecognition(result);
+        });
         return;
     case CaptureMode::selfTimer:
         if (screen)
@@ -215,11 +219,6 @@ void CaptureService::cannotStart(CaptureMode)
 {
     const QString reason = text("이 빌드에는 아직 없는 기능입니다");
     environment_.toast(text("캡처를 시작하지 못했습니다: %1").arg(reason), kWarning, 3);
-}
-
-void CaptureService::runScreencapture(CaptureMode, const std::optional<QString>&)
-{
-    environment_.toast(text("캡처를 시작하지 못했습니다: %1").arg(text("시스템 캡처 도구가 없습니다")), kWarning, 3);
 }
 
 void CaptureService::snapshot(const QList<ScreenSnapshotter::Display>& displays, ScreenSnapshotter::Completion done)

@@ -4,6 +4,7 @@
 #include "app/capture/SelectionOverlay.h"
 #include "core/CaptureItem.h"
 #include "core/CaptureMode.h"
+#include "platform/vision/TextRecognizer.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -48,6 +49,19 @@ public:
         std::function<bool(const QImage&, const QString& path, double scale)> writePng;
         // Puts a new capture on the clipboard, leaving its card on the stack.
         std::function<void(const QUuid&)> copyToClipboard;
+        // Text recognition, off the GUI thread; the result comes back on it.
+        std::function<void(const QImage&, double scale, TextRecognizer::Completion)> recognizeImage;
+        std::function<void(const QString& path, TextRecognizer::Completion)> recognizeFile;
+        // Recognised text onto the clipboard, with its toast.
+        std::function<void(const QString&)> showRecognized;
+        // The screen-capture tool's executable.
+        QString screencaptureTool;
+        // The 1-based place of the display under the pointer; none below two displays.
+        std::function<std::optional<int>()> displayNumberUnderMouse;
+        // Hides the stack while the tool runs, and shows it again.
+        std::function<void(bool)> setCaptureInProgress;
+        // The wallpaper of the screen under the pointer (null when there is none).
+        std::function<void(std::function<void(const QImage&)>)> wallpaperUnderPointer;
     };
 
     struct Services {
@@ -71,6 +85,9 @@ public:
     // A capture, the selection overlay, the self timer or a scrolling capture is under way.
     bool isBusy() const;
 
+    // The 1-based place of the display under the pointer among the displays; none below two.
+    static std::optional<int> displayNumberUnderMouse();
+
     // Stores an image (device pixels, `scale` pixels per point) as a new capture on the stack:
     // shutter, a name reserved at once, the PNG written off the GUI thread, then the store.
     void save(const QImage& image, double scale, const std::optional<QString>& sourceApp);
@@ -87,7 +104,16 @@ private:
     void handle(const SelectionOutcome& outcome, CaptureMode mode, const std::optional<QString>& sourceApp);
     void captureFullscreen(const std::optional<QString>& sourceApp);
     void capturePreviousArea(const std::optional<QString>& sourceApp);
+    struct ToolRun;
+    static void completeToolEnvironment(Environment& environment);
     void runScreencapture(CaptureMode mode, const std::optional<QString>& sourceApp);
+    void launchScreencapture(const ToolRun& run);
+    void endScreencapture(const ToolRun& run);
+    void finishScreencapture(const ToolRun& run);
+    void addToolShot(const ToolRun& run);
+    void addWithBackground(const ToolRun& run, const QImage& wallpaper);
+    void addPadded(const ToolRun& run, const QString& padded);
+    void showRecognition(const TextRecognizer::Result& result);
     void snapshot(const QList<ScreenSnapshotter::Display>& displays, ScreenSnapshotter::Completion done);
     std::optional<QString> reserveName();
     void finishSaves();

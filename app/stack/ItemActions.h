@@ -77,6 +77,10 @@ public:
     // could be added.
     void addClipboard();
 
+    // Recognised text on the clipboard, trimmed, with a toast counting its lines; a toast alone
+    // when there is none.
+    void showRecognized(const QString& text);
+
     // A capture is closed after use only when asked, the setting is on and Alt is not held.
     bool closesAfterUse(bool closeAfter) const;
 

@@ -84,6 +84,8 @@ public:
     QString originalsDirectory() const { return root_ + QStringLiteral("/Originals"); }
     QString annotationsDirectory() const { return root_ + QStringLiteral("/Annotations"); }
     QString postersDirectory() const { return root_ + QStringLiteral("/Posters"); }
+    // Where the screen-capture tool writes, outside the captures folder; emptied at launch.
+    QString toolStagingDirectory() const { return root_ + QStringLiteral("/.tool-staging"); }
     QString indexURL() const { return root_ + QStringLiteral("/index.json"); }
     QString fileURL(const CaptureItem& item) const { return capturesDirectory() + QLatin1Char('/') + item.fileName; }
 

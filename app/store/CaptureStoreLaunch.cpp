@@ -34,6 +34,7 @@ QList<CaptureStore::TemporaryPlace> CaptureStore::temporaryPlaces() const
         {originalsDirectory(), written},
         {annotationsDirectory(), written},
         {postersDirectory(), written},
+        {toolStagingDirectory(), {QString()}}, // whatever the capture tool left behind
     };
 }
 

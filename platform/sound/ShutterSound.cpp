@@ -2,6 +2,8 @@
 
 #include "platform/bundle/Bundle.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
 #include <canberra.h>
 
 namespace kivano::ShutterSound {
@@ -33,6 +35,16 @@ void play()
     ca_context_cancel(sound, kSoundId);
     ca_context_play(sound, kSoundId, CA_PROP_EVENT_ID, "screen-capture", CA_PROP_EVENT_DESCRIPTION, "screenshot",
                     nullptr);
+}
+
+void playToEnd(int timeoutMs)
+{
+    play();
+    ca_context* sound = context();
+    QDeadlineTimer deadline(timeoutMs);
+    int playing = 1;
+    while (sound && !deadline.hasExpired() && ca_context_playing(sound, kSoundId, &playing) == CA_SUCCESS && playing)
+        QThread::msleep(20);
 }
 
 } // namespace kivano::ShutterSound

@@ -1,3 +1,4 @@
+#include "core/Displays.h"
 #include "core/ScreencaptureArguments.h"
 
 #include <gtest/gtest.h>
@@ -72,4 +73,22 @@ TEST(ScreencaptureArguments, ParsesOnlyTheStrictGrammar)
     };
     for (const QStringList& arguments : refused)
         EXPECT_FALSE(ScreencaptureArguments::parse(arguments)) << arguments.join(' ').toStdString();
+}
+
+TEST(ScreencaptureArguments, DisplayUnderThePointerIsItsPlaceInTheSharedOrder)
+{
+    const QList<MonitorInfo> two = {{"RIGHT", QRect(1920, 0, 1920, 1080)}, {"LEFT", QRect(0, 0, 1920, 1080)}};
+    const QList<MonitorInfo> ordered = Displays::inSharedOrder(two);
+    const struct {
+        QList<MonitorInfo> monitors;
+        QPoint pointer;
+        std::optional<int> place;
+    } cases[] = {
+        {ordered, {100, 100}, 1},
+        {ordered, {2000, 5}, 2},
+        {ordered, {5000, 5}, std::nullopt},
+        {{two[0]}, {2000, 5}, std::nullopt}, // one monitor: no "-D"
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Displays::placeUnder(c.monitors, c.pointer), c.place) << c.pointer.x();
 }

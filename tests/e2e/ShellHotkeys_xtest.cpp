@@ -1,6 +1,7 @@
 #include "RunningKivano.h"
 #include "StatusNotifier.h"
 #include "support/TempHome.h"
+#include "support/X11Probe.h"
 #include "support/XSession.h"
 
 #include <QFile>

@@ -12,6 +12,9 @@ namespace kivano::test {
 
 // Reads what the window manager and the X server say about windows, through a connection of
 // its own, so the program under test sees no extra traffic on Qt's connection.
+// Whether another client (an overlay, a picker) holds the keyboard: a probe grab is refused.
+bool keyboardIsGrabbed();
+
 class X11Probe {
 public:
     X11Probe();

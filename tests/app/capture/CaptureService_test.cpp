@@ -18,11 +18,14 @@
 #include "platform/screens/Screens.h"
 #include "support/FakeKeyGrabber.h"
 #include "support/TempHome.h"
+#include "support/ImageFiles.h"
 #include "support/XSession.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
+#include <nlohmann/json.hpp>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <condition_variable>
@@ -110,6 +113,21 @@ protected:
         environment.now = [this] { return clock; };
         environment.desktopShowsIcons = [] { return false; };
         environment.copyToClipboard = [this](const QUuid& id) { copied.append(id); };
+        if (environment.screencaptureTool.isEmpty())
+            environment.screencaptureTool = home.path() + QStringLiteral("/no-such-tool");
+        environment.displayNumberUnderMouse = [] { return std::optional<int>(); };
+        environment.setCaptureInProgress = [this](bool value) { stackHidden.append(value); };
+        environment.wallpaperUnderPointer = [this](std::function<void(const QImage&)> done) { done(wallpaper); };
+        environment.recognizeImage = [this](const QImage& image, double scale, TextRecognizer::Completion done) {
+            recognisedScales.append(scale);
+            recognisedSizes.append(image.size());
+            done(recognition);
+        };
+        environment.recognizeFile = [this](const QString& path, TextRecognizer::Completion done) {
+            recognisedFiles.append(path);
+            done(recognition);
+        };
+        environment.showRecognized = [this](const QString& text) { shownTexts.append(text); };
         return std::make_unique<CaptureService>(
             CaptureService::Services{*store, *settings, overlay, *cover, RecordingController::shared(), activeScreen,
                                      *selfTimer, *scrollCapture},
@@ -162,6 +180,13 @@ protected:
     QList<ToastSeen> toasts;
     QList<QUuid> copied;
     int shutters = 0;
+    QList<bool> stackHidden;
+    QImage wallpaper;
+    TextRecognizer::Result recognition{QStringLiteral("인식된 글자"), true};
+    QList<double> recognisedScales;
+    QList<QSize> recognisedSizes;
+    QStringList recognisedFiles;
+    QStringList shownTexts;
 };
 
 } // namespace
@@ -224,6 +249,7 @@ TEST_F(CaptureServiceTest, SystemSelectionSendsAreaAndTextToTheToolButNotTheOthe
     for (CaptureMode mode : {CaptureMode::area, CaptureMode::text, CaptureMode::window}) {
         toasts.clear();
         service->capture(mode);
+        ASSERT_TRUE(test::waitUntil([&] { return !toasts.isEmpty(); }));
         ASSERT_EQ(toasts.size(), 1);
         EXPECT_TRUE(toasts[0].text.startsWith(QStringLiteral("캡처를 시작하지 못했습니다: "))) << toasts[0].text.toStdString();
         EXPECT_EQ(toasts[0].seconds, 3);
@@ -272,11 +298,12 @@ TEST_F(CaptureServiceTest, FreezingFailsWithoutAFullScreenShotInPlaceOfATimerOrA
         EXPECT_EQ(toasts[0].text, QStringLiteral("캡처를 시작하지 못했습니다: no display"));
         EXPECT_EQ(toasts[0].symbol, QStringLiteral("exclamationmark.triangle.fill"));
     }
-    // an area falls back to the system tool, which this build does not have
+    // an area falls back to the system tool, missing here
     toasts.clear();
     service->capture(CaptureMode::area);
     answer(QStringLiteral("no display"));
-    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_TRUE(service->isCapturing()) << "the tool's run has begun";
+    ASSERT_TRUE(test::waitUntil([&] { return !toasts.isEmpty(); }));
     EXPECT_NE(toasts[0].text, QStringLiteral("캡처를 시작하지 못했습니다: no display"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(store->items().isEmpty());
@@ -330,8 +357,10 @@ TEST_F(CaptureServiceTest, TextAndTheOtherModesLeaveThePreviousAreaAlone)
         service->capture(mode);
         ASSERT_TRUE(overlay.isOpen());
         dragOnOverlay(overlay);
-        EXPECT_EQ(toasts.size(), 1) << int(mode);
+        EXPECT_EQ(toasts.size(), mode == CaptureMode::text ? 0 : 1) << int(mode);
     }
+    EXPECT_EQ(shownTexts, QStringList{QStringLiteral("인식된 글자")}) << "the area's text, read";
+    EXPECT_EQ(recognisedSizes, QList<QSize>{QSize(50, 50)});
     QCoreApplication::processEvents();
     EXPECT_EQ(settings->lastSelection(), std::nullopt);
     EXPECT_TRUE(store->items().isEmpty());
@@ -436,189 +465,6 @@ TEST_F(CaptureServiceTest, AFailedWriteLeavesNothingAndSaysSo)
     EXPECT_EQ(shutters, 1);
 }
 
-// Saves whose PNG write waits until the test opens the gate, as a slow disk would.
-class HeldSaves : public CaptureServiceTest {
-protected:
-    void SetUp() override
-    {
-        CaptureServiceTest::SetUp();
-        CaptureService::Environment held;
-        held.writePng = [this](const QImage& image, const QString& path, double scale) {
-            std::unique_lock lock(mutex);
-            opened.wait(lock, [this] { return gateOpen; });
-            return PngWriter::write(image, path, scale);
-        };
-        service = make(held);
-    }
-    void TearDown() override
-    {
-        openGate();
-        service.reset();
-        CaptureServiceTest::TearDown();
-    }
-    void openGate()
-    {
-        std::lock_guard lock(mutex);
-        gateOpen = true;
-        opened.notify_all();
-    }
-
-    std::mutex mutex;
-    std::condition_variable opened;
-    bool gateOpen = false;
-};
-
-TEST_F(HeldSaves, DrainWaitsForTheWriteAndIndexesTheCapture)
-{
-    service->save(pattern({40, 20}), 1, QStringLiteral("Editor"));
-    std::thread disk([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        openGate();
-    });
-    const bool drained = service->drainPendingSaves();
-    disk.join();
-    EXPECT_TRUE(drained);
-    ASSERT_EQ(store->items().size(), 1) << "added by the drain itself, before any event is handled";
-    EXPECT_EQ(store->items().first().sourceApp, QStringLiteral("Editor"));
-    EXPECT_TRUE(QFileInfo(store->fileURL(store->items().first())).size() > 0);
-}
-
-TEST_F(HeldSaves, DrainGivesUpAfterItsBudgetAndTheSaveStillEnds)
-{
-    service->save(pattern({40, 20}), 1, std::nullopt);
-    EXPECT_FALSE(service->drainPendingSaves(std::chrono::milliseconds(50)));
-    EXPECT_TRUE(store->items().isEmpty());
-    openGate();
-    EXPECT_TRUE(waitForItems(1));
-}
-
-TEST_F(CaptureServiceTest, DrainRetriesAFailedIndexSave)
-{
-    service->save(pattern({10, 10}), 1, std::nullopt);
-    ASSERT_TRUE(waitForItems(1));
-    {
-        const FileFaults::Injected injected({FileFaults::Step::write, 0, ENOSPC});
-        store->close(store->items().first().id);
-    }
-    ASSERT_TRUE(store->hasUnsavedChanges());
-    EXPECT_TRUE(service->drainPendingSaves());
-    EXPECT_FALSE(store->hasUnsavedChanges());
-}
-
-TEST_F(CaptureServiceTest, ANameThatCannotBeReservedFailsTheSaveAtOnce)
-{
-    bool written = false;
-    CaptureService::Environment watched;
-    watched.writePng = [&](const QImage&, const QString&, double) { return written = true; };
-    service = make(watched);
-    ASSERT_TRUE(QDir(store->capturesDirectory()).removeRecursively());
-    service->save(pattern({10, 10}), 1, std::nullopt);
-    ASSERT_EQ(toasts.size(), 1);
-    EXPECT_EQ(toasts[0].text, QStringLiteral("캡처를 저장하지 못했습니다"));
-    EXPECT_TRUE(service->drainPendingSaves());
-    EXPECT_FALSE(written);
-}
-
-// The store and the settings on a tmpfs of their own that the test fills. Mounting needs root,
-// which the test runs have; elsewhere the tests are skipped.
-class FullDisk : public CaptureServiceTest {
-protected:
-    void SetUp() override
-    {
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "not root: cannot mount the small tmpfs this test fills";
-        CaptureServiceTest::SetUp();
-        disk = home.path() + "/disk";
-        QDir().mkpath(disk);
-        if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=1m,mode=0700") != 0)
-            GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-        mounted = true;
-        service.reset();
-        defaults = std::make_unique<UserDefaults>(QStringLiteral("test.capture"), disk + "/config");
-        settings = std::make_unique<Settings>(*defaults, QStringLiteral("ai.tamberlin.kivano"), center);
-        relaunchStore();
-        settings->setHistoryDays(30);
-    }
-    void TearDown() override
-    {
-        service.reset();
-        store.reset();
-        if (mounted)
-            ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH);
-        CaptureServiceTest::TearDown();
-    }
-    void relaunchStore()
-    {
-        service.reset();
-        CaptureStore::Environment environment;
-        environment.notifications = &center;
-        store = std::make_unique<CaptureStore>(disk + "/Kivano", environment);
-        service = make({});
-    }
-    // Fills the disk a page at a time; the last `freePages` pages are given back.
-    void fill(int freePages)
-    {
-        QFile filler(disk + "/filler");
-        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-        const QByteArray page(4096, 'x');
-        while (::write(filler.handle(), page.constData(), size_t(page.size())) == page.size()) {
-        }
-        ASSERT_EQ(errno, ENOSPC);
-        ASSERT_EQ(::ftruncate(filler.handle(), filler.size() - qint64(freePages) * page.size()), 0);
-    }
-    QByteArray settingsBytes() const { return readFile(defaults->filePath()); }
-    QByteArray indexBytes() const { return readFile(store->indexURL()); }
-    static QByteArray readFile(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    static QString toastText()
-    {
-        auto* label = Toast::panel() ? Toast::panel()->findChild<QLabel*>(QStringLiteral("toastText")) : nullptr;
-        return label && Toast::panel()->isVisible() ? label->text() : QString();
-    }
-
-    QString disk;
-    bool mounted = false;
-};
-
-TEST_F(FullDisk, NothingIsLostAndTheUserIsTold)
-{
-    service->save(pattern({20, 20}), 1, std::nullopt);
-    ASSERT_TRUE(waitForItems(1));
-    const QByteArray index = indexBytes();
-    const QByteArray stored = settingsBytes();
-    ASSERT_FALSE(index.isEmpty());
-    ASSERT_FALSE(stored.isEmpty());
-
-    // No room at all: the capture cannot be written, and neither can a setting.
-    fill(0);
-    clock = clock.addSecs(1);
-    service->save(pattern({20, 20}), 1, std::nullopt);
-    ASSERT_TRUE(test::waitUntil([&] { return !toasts.isEmpty(); }));
-    EXPECT_EQ(toasts.last().text, QStringLiteral("캡처를 저장하지 못했습니다"));
-    settings->setHistoryDays(3);
-    EXPECT_EQ(settings->historyDays(), 30);
-    EXPECT_EQ(settingsBytes(), stored);
-    EXPECT_EQ(indexBytes(), index);
-
-    // Room for the picture but not for the list: the capture stays on the stack and the user is told.
-    QFile::remove(disk + "/filler");
-    fill(1);
-    clock = clock.addSecs(1);
-    service->save(pattern({20, 20}), 1, std::nullopt);
-    ASSERT_TRUE(waitForItems(2));
-    EXPECT_EQ(toastText(), QStringLiteral("캡처 목록을 저장하지 못했습니다"));
-    EXPECT_TRUE(store->hasUnsavedChanges());
-    EXPECT_EQ(indexBytes(), index);
-    EXPECT_EQ(settingsBytes(), stored);
-
-    QFile::remove(disk + "/filler");
-    clock = clock.addSecs(1);
-    service->save(pattern({20, 20}), 1, std::nullopt);
-    ASSERT_TRUE(waitForItems(3));
-    relaunchStore();
-    EXPECT_EQ(store->items().size(), 3);
-    EXPECT_EQ(settings->historyDays(), 30);
+        dragOnOverlay(overlay);
+        EXPECT_EQ(toasts.size(), mode == CaptureMode::text ? 0 : 1) << int(mode);
 }

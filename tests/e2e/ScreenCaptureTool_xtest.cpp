@@ -1,0 +1,252 @@
+#include "RunningKivano.h"
+#include "platform/screens/ScreenGrabber.h"
+#include "platform/screens/TopLevelWindows.h"
+#include "support/ImageFiles.h"
+#include "support/RootPicture.h"
+#include "support/TempHome.h"
+#include "support/TextFixtures.h"
+#include "support/X11Probe.h"
+#include "support/XSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QProcess>
+#include <QRegularExpression>
+#include <csignal>
+#include <gtest/gtest.h>
+
+using namespace kivano;
+using namespace kivano::test;
+
+namespace {
+
+const QString kTool = QStringLiteral(KIVANO_TEST_BINARY_DIR "/app/kivano-screencapture");
+const QString kPictureWindow =
+    QStringLiteral(KIVANO_TEST_BINARY_DIR "/tests/helpers/picture-window/kivano-test-picture-window");
+
+void xdotool(const QStringList& arguments)
+{
+    ASSERT_EQ(runTool(QStringList{"xdotool"} + arguments).exitCode, 0) << arguments.join(' ').toStdString();
+}
+
+QImage screen(const QRect& native)
+{
+    return ScreenGrabber().grab(native).image;
+}
+
+// Shows `picture` in a window of another client at `at`; the window's frame once it is up.
+std::optional<TopLevelWindows::Window> showWindow(const QImage& picture, QPoint at, const QString& folder, bool notched)
+{
+    const QString file = folder + QStringLiteral("/window.png");
+    if (!picture.save(file))
+        return std::nullopt;
+    QStringList argv{kPictureWindow, file, QString::number(at.x()), QString::number(at.y())};
+    if (notched)
+        argv << QStringLiteral("--notched");
+    xSession().spawn(argv);
+    const QPoint inside = at + QPoint(picture.width() / 2, picture.height() / 2);
+    std::optional<TopLevelWindows::Window> found;
+    waitUntil([&] {
+        found = TopLevelWindows::at(TopLevelWindows::stacking(), inside);
+        return found && screen(QRect(inside, QSize(1, 1))).pixel(0, 0) == picture.pixel(picture.width() / 2, picture.height() / 2);
+    });
+    return found;
+}
+
+QStringList folderEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+QImage pattern(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 7) % 256, (y * 5) % 256, (x + y) % 256));
+    return image;
+}
+
+} // namespace
+
+TEST(ScreenCaptureTool, KeepsToItsGrammarAndNeverReplacesAFile)
+{
+    startXApplication({.monitors = 2});
+    TempHome home;
+    ASSERT_TRUE(setRootPicture(xSession().display(), twoMonitorPicture()));
+    const QString target = home.path() + QStringLiteral("/shot.png");
+    const struct {
+        QStringList arguments;
+        int status;
+    } refused[] = {
+        {{"-i", "-x", target}, 64}, {{"relative.png"}, 64}, {{"-D", "0", target}, 64},
+        {{"-q", target}, 64},       {{}, 64},               {{"-D", "3", target}, 2},
+    };
+    for (const auto& c : refused) {
+        EXPECT_EQ(runTool(QStringList{kTool} + c.arguments).exitCode, c.status) << c.arguments.join(' ').toStdString();
+        EXPECT_TRUE(folderEntries(home.path()).filter(QStringLiteral("shot")).isEmpty()) << "no file";
+    }
+    ASSERT_EQ(runTool({kTool, "-x", "-D", "2", target}).exitCode, 0);
+    QImageReader reader(target);
+    EXPECT_EQ(reader.read().convertToFormat(QImage::Format_RGB32), twoMonitorPicture().copy(1920, 0, 1920, 1080));
+    const QByteArray written = readFile(target);
+    EXPECT_EQ(runTool({kTool, "-x", target}).exitCode, 2) << "the target exists";
+    EXPECT_EQ(readFile(target), written);
+    EXPECT_EQ(folderEntries(home.path()).filter(QStringLiteral("shot")), QStringList{"shot.png"}) << "nothing left beside it";
+}
+
+TEST(ScreenCaptureTool, EndsWithoutAFileOnTermination)
+{
+    startXApplication({.width = 1920});
+    TempHome home;
+    const QString target = home.path() + QStringLiteral("/shot.png");
+    QProcess tool;
+    tool.start(kTool, {"-x", "-i", target});
+    ASSERT_TRUE(waitUntil(keyboardIsGrabbed)) << "the picker is up";
+    ::kill(pid_t(tool.processId()), SIGTERM);
+    ASSERT_TRUE(waitUntil([&] { return tool.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tool.exitCode(), 1);
+    EXPECT_TRUE(folderEntries(home.path()).filter(QStringLiteral("shot")).isEmpty());
+    EXPECT_FALSE(keyboardIsGrabbed());
+}
+
+TEST(ScreenCaptureTool, WindowKeyAndAClickKeepTheShapedWindowAsTheOriginal)
+{
+    startXApplication({.width = 1920, .windowManager = true});
+    ASSERT_TRUE(setRootPicture(xSession().display(), twoMonitorPicture().copy(0, 0, 1920, 1080)));
+    TempHome home;
+    const std::optional<TopLevelWindows::Window> window = showWindow(pattern({320, 200}), {500, 300}, home.path(), true);
+    ASSERT_TRUE(window);
+    const QImage frame = screen(window->frame);
+    RunningKivano kivano;
+    ASSERT_TRUE(kivano.waitForLaunch());
+    ASSERT_TRUE(waitUntil([&] { return visibleWindows(kivano.pid()) == 0; }));
+    const QPoint inside = window->frame.center();
+    xdotool({"mousemove", QString::number(inside.x()), QString::number(inside.y())});
+    xdotool({"key", "alt+shift+w"});
+    ASSERT_TRUE(waitUntil(keyboardIsGrabbed)) << "the picker is up";
+    xdotool({"click", "1"});
+    ASSERT_TRUE(kivano.waitForLog("captured ", 30000)) << kivano.log().toStdString();
+
+    const QString originals = home.dataHome() + QStringLiteral("/Kivano/Originals");
+    const QStringList kept = folderEntries(originals);
+    ASSERT_EQ(kept.size(), 1) << "the default wallpaper background keeps the shot as the original";
+    const QImage shot = QImage(originals + QLatin1Char('/') + kept.first()).convertToFormat(QImage::Format_ARGB32);
+    const int margin = (shot.width() - frame.width()) / 2;
+    ASSERT_GT(margin, 0);
+    ASSERT_EQ(shot.height() - frame.height(), 2 * margin);
+    int opaque = 0;
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            const QRgb pixel = shot.pixel(x + margin, y + margin);
+            if (qAlpha(pixel) == 255) {
+                ++opaque;
+                ASSERT_EQ(pixel, frame.pixel(x, y)) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GT(opaque, 320 * 200 - 4 * 16 * 16);
+    // The client's bottom-left notch lies inside the frame: transparent there.
+    const QString geometry = QString::fromUtf8(
+        runTool({"xdotool", "search", "--onlyvisible", "--name", "picture-window", "getwindowgeometry"}).output);
+    const QRegularExpressionMatch position = QRegularExpression(QStringLiteral("Position: (\\d+),(\\d+)")).match(geometry);
+    ASSERT_TRUE(position.hasMatch()) << geometry.toStdString();
+    const QPoint client = QPoint(position.captured(1).toInt(), position.captured(2).toInt()) - window->frame.topLeft();
+    const QPoint notch = QPoint(margin, margin) + client + QPoint(4, 200 - 4);
+    EXPECT_LE(qAlpha(shot.pixel(notch)), 8) << "only the faint shadow of the edges shows";
+    EXPECT_EQ(qAlpha(shot.pixel(notch + QPoint(16, -16))), 255) << "beside the notch the window is whole";
+    EXPECT_EQ(qAlpha(shot.pixel(0, 0)), 0) << "the shadow's margin ends transparent";
+}
+
+TEST(ScreenCaptureTool, EscapeInTheWindowPickerStoresNothing)
+{
+    startXApplication({.width = 1920, .windowManager = true});
+    ASSERT_TRUE(setRootPicture(xSession().display(), twoMonitorPicture().copy(0, 0, 1920, 1080)));
+    TempHome home;
+    RunningKivano kivano;
+    ASSERT_TRUE(kivano.waitForLaunch());
+    ASSERT_TRUE(waitUntil([&] { return visibleWindows(kivano.pid()) == 0; }));
+    xdotool({"key", "alt+shift+w"});
+    ASSERT_TRUE(waitUntil(keyboardIsGrabbed));
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(kivano.waitForLog("screencapture exited 1", 10000)) << kivano.log().toStdString();
+    EXPECT_FALSE(kivano.log().contains("captured "));
+    EXPECT_EQ(capturesOnStack(home.dataHome()), 0);
+}
+
+namespace {
+
+// Shows the fixture in a window at (300, 300); once kivano is up, Ctrl+Shift+2 and a drag over it.
+void selectTheFixtureForText(RunningKivano& kivano, const TempHome& home, const TextFixture& fixture)
+{
+    ASSERT_TRUE(showWindow(fixture.image, {300, 300}, home.path(), false));
+    ASSERT_TRUE(kivano.waitForLaunch());
+    ASSERT_TRUE(waitUntil([&] { return visibleWindows(kivano.pid()) == 0; }));
+    const QRect picture(QPoint(300, 300), fixture.image.size());
+    const QPoint from = picture.topLeft() + QPoint(2, 2);
+    const QPoint to = picture.bottomRight() - QPoint(2, 2);
+    xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
+    xdotool({"key", "ctrl+shift+2"});
+    EXPECT_TRUE(waitUntil(keyboardIsGrabbed)) << "an overlay is up";
+    xdotool({"mousedown", "1"});
+    xdotool({"mousemove", QString::number((from.x() + to.x()) / 2), QString::number((from.y() + to.y()) / 2)});
+    xdotool({"mousemove", QString::number(to.x()), QString::number(to.y())});
+    waitUntil([] { return false; }, 100);
+    xdotool({"mouseup", "1"});
+}
+
+// The text on the clipboard once there is some.
+QString clipboardText()
+{
+    QString text;
+    waitUntil([&] {
+        text = QString::fromUtf8(runServing({"xclip", "-selection", "clipboard", "-o"}).output);
+        return !text.isEmpty();
+    }, 30000);
+    return text;
+}
+
+void useDefaults(const TempHome& home, const QByteArray& json)
+{
+    ASSERT_TRUE(writeFile(home.configHome() + QStringLiteral("/ai.tamberlin.kivano.json"), json));
+}
+
+} // namespace
+
+TEST(ScreenCaptureTool, TextKeyPutsTheFixturesLinesOnTheClipboardOnBothRoads)
+{
+    startXApplication({.width = 1920, .windowManager = true});
+    ASSERT_TRUE(setRootPicture(xSession().display(), twoMonitorPicture().copy(0, 0, 1920, 1080)));
+    for (const bool systemSelection : {false, true}) {
+        TempHome home;
+        if (systemSelection)
+            useDefaults(home, R"({"useSystemSelection": true})");
+        runTool({"xclip", "-selection", "clipboard", "-i", "/dev/null"});
+        const TextFixture fixture = textFixtures().at(0);
+        RunningKivano kivano;
+        ASSERT_NO_FATAL_FAILURE(selectTheFixtureForText(kivano, home, fixture));
+        const QString text = clipboardText();
+        EXPECT_GE(characterAccuracy(fixture.lines, text), 0.9) << systemSelection << ":\n" << text.toStdString();
+        EXPECT_EQ(kivano.log().contains("screencapture exited 0"), systemSelection);
+        EXPECT_TRUE(QDir(home.runtimeDir() + QStringLiteral("/kivano")).entryList({"kivano-ocr-*"}).isEmpty());
+        EXPECT_EQ(capturesOnStack(home.dataHome()), 0);
+    }
+}
+
+TEST(ScreenCaptureTool, MissingRecognitionDataIsToldAndTheClipboardKept)
+{
+    startXApplication({.width = 1920, .windowManager = true});
+    ASSERT_TRUE(setRootPicture(xSession().display(), twoMonitorPicture().copy(0, 0, 1920, 1080)));
+    TempHome home;
+    QDir(home.path()).mkdir(QStringLiteral("empty-tessdata"));
+    qputenv("TESSDATA_PREFIX", (home.path() + QStringLiteral("/empty-tessdata/")).toUtf8());
+    const TextFixture fixture = textFixtures().at(0);
+    RunningKivano kivano;
+    ASSERT_NO_FATAL_FAILURE(selectTheFixtureForText(kivano, home, fixture));
+    EXPECT_TRUE(kivano.waitForLog("text recognition data could not be loaded", 15000)) << kivano.log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return visibleWindows(kivano.pid()) == 1; })) << "the toast";
+    EXPECT_TRUE(runServing({"xclip", "-selection", "clipboard", "-o"}).output.isEmpty()) << "nothing copied";
+    qunsetenv("TESSDATA_PREFIX");
+}
