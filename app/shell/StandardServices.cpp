@@ -7,7 +7,9 @@
 #include "app/install/UpdateController.h"
 #include "app/recording/RecordingController.h"
 #include "app/shell/URLCommand.h"
+#include "app/stack/HoverShortcuts.h"
 #include "app/stack/ItemActions.h"
+#include "app/stack/QuickLookController.h"
 #include "app/stack/StackController.h"
 #include "app/store/CaptureStore.h"
 #include "app/services/FocusRestorer.h"
@@ -85,17 +87,15 @@ ShellServices ShellServices::standard()
         StackController& stack = StackController::shared();
         stack.setUserHidden(!stack.isUserHidden());
     };
-    // No card has keys of its own until the hover shortcuts exist.
-    s.performCardAction = [](const KeyCombo&) { return false; };
+    s.performCardAction = [](const KeyCombo& combo) { return HoverShortcuts::shared().performCardAction(combo); };
     s.openImages = [](const QList<QUrl>& files) {
         ItemActions::shared().openImages(files, ImageImport::OpenRoute::finder,
                                          QCoreApplication::translate("AppDelegate", "파일"), true);
     };
     s.openImagePanel = [] { ItemActions::shared().openImagePanel(); };
     s.addClipboard = [] { ItemActions::shared().addClipboard(); };
-    // The program has no preview panel yet, so nothing is showing and no link preview is left.
-    s.quickLookShowing = [] { return false; };
-    s.removeLinkPreviews = [] {};
+    s.quickLookShowing = [] { return QuickLookController::shared().isShowing(); };
+    s.removeLinkPreviews = [] { QuickLookController::shared().removeLinkPreviews(); };
 
     s.recordingPhase = [] { return RecordingController::shared().phase(); };
     s.beginCountdown = notBuilt("recording");

@@ -1,6 +1,8 @@
 #include "app/stack/ItemActions.h"
 
 #include "app/stack/ExportCopier.h"
+#include "app/stack/PinController.h"
+#include "app/stack/QuickLookController.h"
 #include "app/store/CaptureStore.h"
 #include "app/services/Settings.h"
 #include "app/services/Toast.h"
@@ -55,7 +57,8 @@ ItemActions& ItemActions::shared()
          [](const QString& fileName, const QString& folder) {
              return QFileDialog::getSaveFileName(nullptr, {}, folder + QLatin1Char('/') + fileName);
          },
-         QGuiApplication::clipboard()});
+         QGuiApplication::clipboard(), [](const QUuid& id) { QuickLookController::shared().show(id); },
+         [](const QUuid& id) { PinController::shared().pin(id); }});
     return *actions;
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 
 class QClipboard;
+class QMenu;
 class QMimeData;
 
 namespace kivano {
@@ -35,6 +36,9 @@ public:
         // The save-as panel: the chosen path, or empty when cancelled.
         std::function<QString(const QString& fileName, const QString& folder)> chooseSaveLocation;
         QClipboard* clipboard = nullptr;
+        // The preview panel's toggle-free show, and pinning; the menus and buttons call these.
+        std::function<void(const QUuid&)> preview;
+        std::function<void(const QUuid&)> pin;
     };
 
     explicit ItemActions(Environment environment);
@@ -72,6 +76,12 @@ public:
     // The clipboard's image, file, link or text as a new capture; a toast says why when nothing
     // could be added.
     void addClipboard();
+
+    // The context menu of one capture, built afresh: its rows depend on the kind and on whether
+    // the capture is on the stack. The caller owns the menu.
+    QMenu* contextMenu(const QUuid& id, bool onStack);
+    // Pins the capture when it is a still image, else says why not.
+    void pin(const QUuid& id);
 
     // A capture is closed after use only when asked, the setting is on and Alt is not held.
     bool closesAfterUse(bool closeAfter) const;
