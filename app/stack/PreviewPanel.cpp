@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -75,6 +76,11 @@ PreviewPanel::PreviewPanel(Control control, QWidget* parent)
     layout->addLayout(bar);
     layout->addWidget(content_, 1);
     resize(kDefaultSize);
+    // The keys work whichever control has the focus: a focused button would take the arrows.
+    for (const int key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Space, Qt::Key_Escape}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        connect(shortcut, &QShortcut::activated, this, [this, key] { handleKey(key); });
+    }
 }
 
 PreviewPanel::~PreviewPanel()
@@ -183,27 +189,33 @@ void PreviewPanel::changeEvent(QEvent* event)
         fullScreenButton_->setText(isFullScreen() ? tr("전체 화면 끝내기") : tr("전체 화면"));
 }
 
-void PreviewPanel::keyPressEvent(QKeyEvent* event)
+bool PreviewPanel::handleKey(int key)
 {
     const int count = source_ ? source_->count() : 0;
-    switch (event->key()) {
+    switch (key) {
     case Qt::Key_Left:
         if (currentIndex_ > 0)
             setCurrentIndex(currentIndex_ - 1);
-        break;
+        return true;
     case Qt::Key_Right:
         if (currentIndex_ + 1 < count)
             setCurrentIndex(currentIndex_ + 1);
-        break;
+        return true;
     case Qt::Key_Space:
     case Qt::Key_Escape:
         close();
-        break;
+        return true;
     default:
-        QWidget::keyPressEvent(event);
-        return;
+        return false;
     }
-    event->accept();
+}
+
+void PreviewPanel::keyPressEvent(QKeyEvent* event)
+{
+    if (event->modifiers() == Qt::NoModifier && handleKey(event->key()))
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void PreviewPanel::closeEvent(QCloseEvent* event)

@@ -76,6 +76,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    bool handleKey(int key);
     void showCurrent();
     void endControl();
     void zoomFrom(const QRect& source, const QImage& image);
