@@ -207,3 +207,42 @@ TEST_F(QuickLookControllerTest, EditButtonOnlyForImages)
     controller->editCurrent();
     EXPECT_EQ(toasts, QStringList{"이미지를 열지 못했습니다"}) << "the capture went away";
 }
+
+TEST_F(QuickLookControllerTest, TabReachesTheEditButtonAndOtherKeysGoBackToThePreview)
+{
+    const CaptureItem older = addShot("older.png");
+    const CaptureItem image = addShot("newer.png");
+    controller->show(image.id);
+    PreviewPanel* panel = controller->panel();
+    QuickLookEditPanel* edit = controller->editPanel();
+    ASSERT_TRUE(edit && edit->isVisible());
+    auto* closeButton = panel->findChild<QToolButton*>("previewCloseButton");
+    auto* fullScreenButton = panel->findChild<QToolButton*>("fullScreenButton");
+    closeButton->setFocus();
+    // Tabs through the preview's two controls; the one after the last is the edit button.
+    auto tabToButton = [&] {
+        int tabs = 0;
+        while (!edit->hasKeyboardFocus() && tabs < 4) {
+            QTest::keyClick(panel->focusWidget(), Qt::Key_Tab);
+            ++tabs;
+        }
+        return tabs;
+    };
+
+    EXPECT_EQ(tabToButton(), 2);
+    // Tab on the button gives the focus back to where it was.
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_FALSE(edit->hasKeyboardFocus());
+    EXPECT_EQ(panel->focusWidget(), fullScreenButton);
+
+    // Any other key gives the focus back and reaches the preview: Right browses.
+    EXPECT_EQ(tabToButton(), 2);
+    QTest::keyClick(edit, Qt::Key_Right);
+    EXPECT_FALSE(edit->hasKeyboardFocus());
+    EXPECT_EQ(panel->windowTitle(), "older.png");
+
+    // Return presses the button.
+    ASSERT_LE(tabToButton(), 2);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(editorOpened, QList<QUuid>{older.id});
+}
