@@ -3,6 +3,7 @@
 #include "app/stack/FloatingPanel.h"
 #include "app/stack/PreviewPanel.h"
 #include "core/QuickLookEditPlacement.h"
+#include "core/ScreenCoordinates.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -13,13 +14,7 @@ namespace kivano {
 
 namespace {
 
-// Qt's rectangles count y downwards from the top of the desktop; the placement rules count it
-// upwards from the bottom of the screen. The flip is its own inverse.
-QRectF flipped(const QRectF& rect, const QRect& screen)
-{
-    const double bottom = screen.y() + screen.height();
-    return QRectF(rect.x(), bottom - rect.y() - rect.height(), rect.width(), rect.height());
-}
+using ScreenCoordinates::flipped;
 
 bool isTab(const QKeyEvent* event)
 {

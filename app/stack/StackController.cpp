@@ -10,6 +10,7 @@
 #include "app/services/ActiveScreen.h"
 #include "app/store/CaptureStore.h"
 #include "app/services/Settings.h"
+#include "core/ScreenCoordinates.h"
 #include "core/StackLayout.h"
 #include "platform/log/Log.h"
 #include "platform/notifications/NotificationCenter.h"
@@ -42,12 +43,8 @@ double cardWidth(ThumbnailSize size)
 }
 
 // Qt's rectangles have their origin at the top left; the stack's layout, like every stored
-// rectangle, counts y upwards from the screen's bottom edge. The flip is its own inverse.
-QRectF flipped(const QRectF& rect, const QRect& screen)
-{
-    const double bottom = screen.y() + screen.height();
-    return QRectF(rect.x(), bottom - rect.y() - rect.height(), rect.width(), rect.height());
-}
+// rectangle, counts y upwards from the screen's bottom edge.
+using ScreenCoordinates::flipped;
 
 } // namespace
 
