@@ -41,7 +41,11 @@ struct ViewingRig {
         previews = std::make_unique<QuickLookController>(QuickLookController::Environment{
             stack.store.get(), &FocusRestorer::shared(), [this](const QUuid& id) { return stack.stack->cardFrame(id); },
             [this](const QString& text, const QString&, double) { stack.toasts << text; },
-            [](const QUuid&, std::function<void()>) { return false; }, [this] { return stack.home.runtimeDir(); },
+            [this](const QUuid& id, std::function<void()>) {
+                editorOpened.append({id, previews->panel()->isFullScreen()});
+                return false;
+            },
+            [this] { return stack.home.runtimeDir(); },
             &steadyNow});
         hover = std::make_unique<HoverShortcuts>(HoverShortcuts::Environment{
             &keys, stack.store.get(), [this](const QUuid& id) { stack.actions->copy(id, true); },
@@ -57,6 +61,8 @@ struct ViewingRig {
     HotKeyCenter keys{KeyGrabber::forPlatform()};
     std::unique_ptr<QuickLookController> previews;
     std::unique_ptr<HoverShortcuts> hover;
+    // Each capture the editor was asked for, and whether the preview was in full screen then.
+    QList<QPair<QUuid, bool>> editorOpened;
 };
 
 bool settled(ViewingRig& rig, const QList<QUuid>& ids)
@@ -237,4 +243,30 @@ TEST(StackViewingOnX, CtrlSSavesSpacePreviewsAndStillnessReleases)
     key("space");
     EXPECT_TRUE(waitUntil([&] { return field->text() == " "; }, 5000)) << "Space reaches the focused field";
     EXPECT_FALSE(rig.previews->isShowing());
+}
+
+TEST(StackViewingOnX, InFullScreenTheEditButtonKeepsClearOfTheStackAndEditWaitsForFullScreenToEnd)
+{
+    startXApplication({.width = 1920, .height = 1080, .windowManager = true});
+    ViewingRig rig;
+    const QUuid id = rig.stack.addShot("shot.png").id;
+    ASSERT_TRUE(waitUntil([&] { return settled(rig, {id}); }));
+    rig.previews->show(id);
+    PreviewPanel* panel = rig.previews->panel();
+    ASSERT_TRUE(waitUntil([&] { return panel->isKey(); }));
+    panel->toggleFullScreen();
+    ASSERT_TRUE(waitUntil([&] { return panel->isFullScreen() && panel->geometry().width() == 1920; }));
+    QuickLookEditPanel* edit = rig.previews->editPanel();
+    ASSERT_TRUE(waitUntil([&] { return edit->isVisible(); }));
+    // Floating panels stay above the full-screen preview: the button keeps clear of the card.
+    const QRect card = rig.stack.stack->cardFrame(id).value();
+    EXPECT_TRUE(waitUntil([&] { return !edit->frameGeometry().intersects(card); }))
+        << edit->frameGeometry().x() << "," << edit->frameGeometry().y() << " card " << card.x() << "," << card.y();
+    EXPECT_EQ(edit->frameGeometry().bottom() + 1, 1080 - 80) << "80 up from the bottom";
+    save(panel, "preview-fullscreen.png");
+
+    rig.previews->editCurrent();
+    EXPECT_TRUE(waitUntil([&] { return !rig.editorOpened.isEmpty(); }, 5000)) << "opened once full screen ended";
+    ASSERT_EQ(rig.editorOpened.size(), 1);
+    EXPECT_EQ(rig.editorOpened.first(), qMakePair(id, false));
 }
