@@ -138,6 +138,9 @@ TEST_F(QuickLookControllerTest, LinksShowAsTextFilesRemovedAfterClosing)
     ASSERT_TRUE(controller->isShowing());
     ASSERT_EQ(linkFolders().size(), 1);
     const QString folder = temporary + "/" + linkFolders().first();
+    const QString uuid = linkFolders().first().mid(QString("Kivano-LinkPreview-").size());
+    EXPECT_FALSE(QUuid::fromString(uuid).isNull());
+    EXPECT_EQ(uuid, uuid.toUpper());
     EXPECT_FALSE(QFileInfo(folder).permissions()
                  & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
                     | QFile::ExeOther))
