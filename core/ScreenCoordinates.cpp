@@ -28,4 +28,10 @@ QRect nativeRect(const QRectF& rect, double screenHeight, double scale, QPoint m
     return pixelRect(rect, screenHeight, scale).translated(monitorOrigin);
 }
 
+QRectF flipped(const QRectF& rect, const QRect& screen)
+{
+    const double bottom = screen.y() + screen.height();
+    return QRectF(rect.x(), bottom - rect.y() - rect.height(), rect.width(), rect.height());
+}
+
 } // namespace kivano::ScreenCoordinates

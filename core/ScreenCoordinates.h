@@ -17,4 +17,8 @@ QRect pixelRect(const QRectF& rect, double screenHeight, double scale);
 // `monitorOrigin`. Shared by the capture code and the tools, so both cut the same pixels.
 QRect nativeRect(const QRectF& rect, double screenHeight, double scale, QPoint monitorOrigin);
 
+// Between Qt's rectangles (y downwards from the desktop's top) and rectangles with y upwards from
+// the bottom of `screen` (a Qt rectangle). The flip is its own inverse.
+QRectF flipped(const QRectF& rect, const QRect& screen);
+
 } // namespace kivano::ScreenCoordinates

@@ -297,7 +297,7 @@ void CaptureService::save(const QImage& image, double scale, const std::optional
 {
     if (services_.settings.playSound())
         environment_.playShutter();
-    const std::optional<QString> path = reserveName();
+    const std::optional<QString> path = reserveName(CaptureStore::fileDateText(environment_.now()));
     if (!path) {
         environment_.toast(text("캡처를 저장하지 못했습니다"), kWarning, 1.6);
         return;
@@ -312,9 +312,8 @@ void CaptureService::save(const QImage& image, double scale, const std::optional
     });
 }
 
-std::optional<QString> CaptureService::reserveName()
+std::optional<QString> CaptureService::reserveName(const QString& baseName)
 {
-    const QString baseName = CaptureStore::fileDateText(environment_.now());
     // Reserved at once, so a second capture within the same second takes the next name; a name
     // taken between the look and the reservation moves on to the next one.
     for (int attempt = 0; attempt < 1000; ++attempt) {

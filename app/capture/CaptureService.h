@@ -115,7 +115,8 @@ private:
     void addPadded(const ToolRun& run, const QString& padded);
     void showRecognition(const TextRecognizer::Result& result);
     void snapshot(const QList<ScreenSnapshotter::Display>& displays, ScreenSnapshotter::Completion done);
-    std::optional<QString> reserveName();
+    // A capture file name in the captures folder, claimed by creating the file empty.
+    std::optional<QString> reserveName(const QString& baseName);
     void finishSaves();
     void didCapture(const CaptureItem& item);
     void cannotStart(CaptureMode mode);

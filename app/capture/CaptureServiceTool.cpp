@@ -64,21 +64,6 @@ QString outputFor(CaptureMode mode, const QString& stagingFolder, const QString&
     return uniqueURL(stagingFolder, baseName, QStringLiteral("png"));
 }
 
-// A name in `folder` claimed by creating the file empty, so no other capture takes it.
-QString reserveName(const QString& folder, const QString& baseName)
-{
-    for (;;) {
-        const QString path = uniqueURL(folder, baseName, QStringLiteral("png"));
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
-            return path;
-        }
-        if (errno != EEXIST)
-            return {};
-    }
-}
-
 // Moves a file into `folder` under the first free name for `baseName`, never replacing one.
 QString moveIn(const QString& file, const QString& folder, const QString& baseName)
 {
@@ -243,7 +228,7 @@ void CaptureService::addToolShot(const ToolRun& run)
 
 void CaptureService::addWithBackground(const ToolRun& run, const QImage& wallpaper)
 {
-    const QString padded = reserveName(services_.store.capturesDirectory(), run.baseName);
+    const QString padded = reserveName(run.baseName).value_or(QString());
     QThreadPool::globalInstance()->start([self = QPointer(this), run, padded, wallpaper] {
         const std::optional<ImageSource> source = ImageSource::open(run.output);
         const QImage shot = source ? source->uprightImage() : QImage();

@@ -7,6 +7,7 @@
 #include "app/services/Settings.h"
 #include "app/services/Toast.h"
 #include "app/shell/QuitGuard.h"
+#include "app/stack/HoverShortcuts.h"
 #include "app/stack/StackController.h"
 #include "app/store/CaptureStore.h"
 #include "core/EditorStyle.h"
@@ -85,7 +86,7 @@ AnnotationEditor::Services standardServices()
     s.askToSave = &askWithAlert;
     s.trimEditorOpen = [] { return EditorRegistry::trimEditors().count() > 0; };
     s.editorsDidChange = [] { QuitGuard::shared().editorsDidChange(); };
-    s.willOpen = [] {};
+    s.willOpen = [] { HoverShortcuts::shared().deactivate(); };
     s.closeAfterUse = [] { return Settings::shared().closeAfterUse(); };
     s.modifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
     return s;

@@ -13,7 +13,9 @@
 #include "app/shell/ShortcutTakeover.h"
 #include "app/shell/URLCommand.h"
 #include "app/shell/URLCommandConsentPanel.h"
+#include "app/stack/HoverShortcuts.h"
 #include "app/stack/ItemActions.h"
+#include "app/stack/QuickLookController.h"
 #include "app/stack/StackController.h"
 #include "app/store/CaptureStore.h"
 #include "app/services/EditorRegistry.h"
@@ -134,8 +136,7 @@ ShellServices ShellServices::standard()
         StackController& stack = StackController::shared();
         stack.setUserHidden(!stack.isUserHidden());
     };
-    // No card has keys of its own until the hover shortcuts exist.
-    s.performCardAction = [](const KeyCombo&) { return false; };
+    s.performCardAction = [](const KeyCombo& combo) { return HoverShortcuts::shared().performCardAction(combo); };
     s.openImages = [](const QList<QUrl>& files) {
         ItemActions::shared().openImages(files, ImageImport::OpenRoute::finder,
                                          QCoreApplication::translate("AppDelegate", "파일"), true);
@@ -148,11 +149,9 @@ ShellServices ShellServices::standard()
         return ItemActions::shared().openImages(files, route, sourceApp, true);
     };
     s.reportImportFailure = [](ImageImport::Failure failure) { ItemActions::shared().showOpenFailures({failure}, 0); };
-    // The editors come with their own subsystems.
-    s.edit = [](const QUuid&) { qCInfo(Log::app) << "editors are not available in this build"; };
-    // The program has no preview panel yet, so nothing is showing and no link preview is left.
-    s.quickLookShowing = [] { return false; };
-    s.removeLinkPreviews = [] {};
+    s.edit = [](const QUuid& id) { ItemActions::shared().edit(id); };
+    s.quickLookShowing = [] { return QuickLookController::shared().isShowing(); };
+    s.removeLinkPreviews = [] { QuickLookController::shared().removeLinkPreviews(); };
 
     s.recordingPhase = [] { return RecordingController::shared().phase(); };
     s.beginCountdown = notBuilt("recording");

@@ -11,6 +11,8 @@
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -85,11 +87,12 @@ std::optional<QString> badgeText(const CaptureItem& item)
 
 } // namespace
 
-CardView::CardView(const CaptureItem& item, CaptureStore& store, ItemActions& actions, QWidget* parent)
+CardView::CardView(const CaptureItem& item, CaptureStore& store, ItemActions& actions, CardHooks hooks, QWidget* parent)
     : QWidget(parent)
     , itemID_(item.id)
     , store_(store)
     , actions_(actions)
+    , hooks_(std::move(hooks))
 {
     setMouseTracking(true);
     imageView_ = new AspectImageView(this);
@@ -112,6 +115,7 @@ CardView::CardView(const CaptureItem& item, CaptureStore& store, ItemActions& ac
     saveButton_->onClick = [this] { actions_.save(itemID_, true); };
     editButton_->onClick = [this] { actions_.edit(itemID_); };
     closeButton_->onClick = [this] { store_.close(itemID_); };
+    pinButton_->onClick = [this] { actions_.pin(itemID_); };
 
     infoLabel_ = new QLabel(hoverView_);
     infoLabel_->setObjectName("infoLabel");
@@ -249,6 +253,8 @@ void CardView::layoutChildren()
 
 void CardView::mouseMoveEvent(QMouseEvent* event)
 {
+    if (!isDragging_ && hooks_.pointerMoved)
+        hooks_.pointerMoved(itemID_, window());
     if (mouseDown_ && !isDragging_) {
         const QPointF moved = event->globalPosition() - QPointF(*mouseDown_);
         if (std::hypot(moved.x(), moved.y()) > kDragThreshold) {
@@ -268,6 +274,8 @@ void CardView::leaveEvent(QEvent* event)
     QWidget::leaveEvent(event);
     isHovering_ = false;
     fadeOverlay(0);
+    if (hooks_.pointerLeft)
+        hooks_.pointerLeft(itemID_);
 }
 
 void CardView::mousePressEvent(QMouseEvent* event)
@@ -276,9 +284,20 @@ void CardView::mousePressEvent(QMouseEvent* event)
         mouseDown_ = event->globalPosition().toPoint();
 }
 
-void CardView::mouseReleaseEvent(QMouseEvent*)
+void CardView::mouseReleaseEvent(QMouseEvent* event)
 {
+    // A press that never became a drag is a click.
+    const bool click = mouseDown_ && !isDragging_ && event->button() == Qt::LeftButton;
     mouseDown_.reset();
+    if (click && hooks_.clicked)
+        hooks_.clicked(itemID_);
+}
+
+void CardView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = actions_.contextMenu(itemID_, true);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 void CardView::mouseDoubleClickEvent(QMouseEvent*)
@@ -310,6 +329,8 @@ void CardView::beginDrag()
     isDragging_ = true;
     isHovering_ = false;
     fadeOverlay(0);
+    if (hooks_.pointerLeft)
+        hooks_.pointerLeft(itemID_);
     const QPixmap image = dragImage(*item);
     const QSize shown = (QSizeF(image.size()) / image.devicePixelRatio()).toSize();
     const QPoint hotSpot(shown.width() / 2, shown.height() / 2);

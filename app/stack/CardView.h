@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QUuid>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -19,6 +20,14 @@ class CaptureStore;
 class ItemActions;
 class OverlayButton;
 
+// What a card tells the rest of the stack about the pointer: a click that did not drag, every
+// move over it (with the card's window), and leaving it or starting a drag.
+struct CardHooks {
+    std::function<void(const QUuid&)> clicked;
+    std::function<void(const QUuid&, QWidget* window)> pointerMoved;
+    std::function<void(const QUuid&)> pointerLeft;
+};
+
 // One card of the stack: the capture's thumbnail with its size or kind, a badge for videos,
 // GIFs, text and links, and a dark overlay of buttons that fades in while the pointer moves over
 // the card. Dragging the card takes the capture out to another application.
@@ -26,7 +35,8 @@ class CardView : public QWidget {
     Q_OBJECT
     Q_PROPERTY(qreal overlayAlpha READ overlayAlpha WRITE setOverlayAlpha)
 public:
-    CardView(const CaptureItem& item, CaptureStore& store, ItemActions& actions, QWidget* parent = nullptr);
+    CardView(const CaptureItem& item, CaptureStore& store, ItemActions& actions, CardHooks hooks = {},
+             QWidget* parent = nullptr);
 
     QUuid itemID() const { return itemID_; }
     // Refreshes the picture, the size, the buttons and the badge from the store.
@@ -54,6 +64,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     OverlayButton* addButton(const char* name, OverlayButton* button);
@@ -65,6 +76,7 @@ private:
     QUuid itemID_;
     CaptureStore& store_;
     ItemActions& actions_;
+    CardHooks hooks_;
     AspectImageView* imageView_;
     QWidget* hoverView_;
     QGraphicsOpacityEffect* hoverOpacity_;

@@ -2,6 +2,8 @@
 
 #include "app/editor/AnnotationEditor.h"
 #include "app/stack/ExportCopier.h"
+#include "app/stack/PinController.h"
+#include "app/stack/QuickLookController.h"
 #include "app/store/CaptureStore.h"
 #include "app/services/Settings.h"
 #include "app/services/Toast.h"
@@ -56,15 +58,21 @@ ItemActions& ItemActions::shared()
          [](const QString& fileName, const QString& folder) {
              return QFileDialog::getSaveFileName(nullptr, {}, folder + QLatin1Char('/') + fileName);
          },
-         QGuiApplication::clipboard(), [](const QUuid& id) { return AnnotationEditor::open(id); }});
+         QGuiApplication::clipboard(), [](const QUuid& id) { return AnnotationEditor::open(id); },
+         [](const QUuid& id) { QuickLookController::shared().show(id); },
+         [](const QUuid& id) { PinController::shared().pin(id); }});
     return *actions;
 }
 
 void ItemActions::edit(const QUuid& id)
 {
     const auto item = env_.store->item(id);
-    if (item && item->kind() == CaptureItem::Kind::image && env_.openEditor)
+    if (!item)
+        return;
+    if (item->kind() == CaptureItem::Kind::image && env_.openEditor)
         env_.openEditor(id);
+    else if (item->isTextual() && env_.preview)
+        env_.preview(id);
 }
 
 ItemActions::ItemActions(Environment environment)

@@ -14,6 +14,7 @@
 #include <memory>
 
 class QClipboard;
+class QMenu;
 class QMimeData;
 
 namespace kivano {
@@ -37,6 +38,9 @@ public:
         QClipboard* clipboard = nullptr;
         // Opens the annotation editor of an image capture.
         std::function<bool(const QUuid& id)> openEditor;
+        // The preview panel's toggle-free show, and pinning; the menus and buttons call these.
+        std::function<void(const QUuid&)> preview;
+        std::function<void(const QUuid&)> pin;
     };
 
     explicit ItemActions(Environment environment);
@@ -54,7 +58,7 @@ public:
     void open(const QUuid& id);
     // Opens a video with the desktop's default video player.
     void openInQuickTime(const QUuid& id);
-    // Opens the capture's editor: the annotation editor for an image.
+    // Opens the capture's editor: the annotation editor for an image, the preview for text and links.
     void edit(const QUuid& id);
 
     // What a capture dragged out carries: its file, or for text and links the text itself.
@@ -80,6 +84,11 @@ public:
     // Recognised text on the clipboard, trimmed, with a toast counting its lines; a toast alone
     // when there is none.
     void showRecognized(const QString& text);
+    // The context menu of one capture, built afresh: its rows depend on the kind and on whether
+    // the capture is on the stack. The caller owns the menu.
+    QMenu* contextMenu(const QUuid& id, bool onStack);
+    // Pins the capture when it is a still image, else says why not.
+    void pin(const QUuid& id);
 
     // A capture is closed after use only when asked, the setting is on and Alt is not held.
     bool closesAfterUse(bool closeAfter) const;

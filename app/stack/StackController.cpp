@@ -3,11 +3,14 @@
 #include "app/history/HistoryWindowController.h"
 #include "app/stack/CardView.h"
 #include "app/stack/FloatingPanel.h"
+#include "app/stack/HoverShortcuts.h"
+#include "app/stack/QuickLookController.h"
 #include "app/stack/ItemActions.h"
 #include "app/stack/StackFooterView.h"
 #include "app/services/ActiveScreen.h"
 #include "app/store/CaptureStore.h"
 #include "app/services/Settings.h"
+#include "core/ScreenCoordinates.h"
 #include "core/StackLayout.h"
 #include "platform/log/Log.h"
 #include "platform/notifications/NotificationCenter.h"
@@ -40,12 +43,8 @@ double cardWidth(ThumbnailSize size)
 }
 
 // Qt's rectangles have their origin at the top left; the stack's layout, like every stored
-// rectangle, counts y upwards from the screen's bottom edge. The flip is its own inverse.
-QRectF flipped(const QRectF& rect, const QRect& screen)
-{
-    const double bottom = screen.y() + screen.height();
-    return QRectF(rect.x(), bottom - rect.y() - rect.height(), rect.width(), rect.height());
-}
+// rectangle, counts y upwards from the screen's bottom edge.
+using ScreenCoordinates::flipped;
 
 } // namespace
 
@@ -53,7 +52,11 @@ StackController& StackController::shared()
 {
     static StackController* controller = new StackController(
         {&CaptureStore::shared(), &ItemActions::shared(), &Settings::shared(), &ActiveScreen::shared(),
-         &NotificationCenter::defaultCenter(), [] { HistoryWindowController::shared().show(); }});
+         &NotificationCenter::defaultCenter(), [] { HistoryWindowController::shared().show(); },
+         CardHooks{[](const QUuid& id) { QuickLookController::shared().toggle(id); },
+                   [](const QUuid& id, QWidget* window) { HoverShortcuts::shared().mouseMoved(id, window); },
+                   [](const QUuid& id) { HoverShortcuts::shared().mouseLeft(id); }},
+         [](const QUuid& id) { HoverShortcuts::shared().mouseLeft(id); }});
     return *controller;
 }
 
@@ -159,7 +162,10 @@ void StackController::dismissAllBut(const QSet<QUuid>& shown, bool animated)
             continue;
         }
         FloatingPanel* leaving = it.value();
+        const QUuid id = it.key();
         it = panels_.erase(it);
+        if (env_.cardLeft)
+            env_.cardLeft(id);
         dismiss(leaving, animated);
     }
 }
@@ -180,7 +186,7 @@ void StackController::placeCard(const QUuid& id, const QRect& target, bool anima
 FloatingPanel* StackController::makeCardPanel(const QUuid& id)
 {
     const auto item = env_.store->item(id);
-    auto* panel = new FloatingPanel(new CardView(*item, *env_.store, *env_.actions), kCardCornerRadius);
+    auto* panel = new FloatingPanel(new CardView(*item, *env_.store, *env_.actions, env_.cardHooks), kCardCornerRadius);
     panels_.insert(id, panel);
     return panel;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/stack/CardView.h"
 #include "core/SettingsValues.h"
 
 #include <QHash>
@@ -37,6 +38,9 @@ public:
         ActiveScreen* activeScreen = nullptr;
         NotificationCenter* notifications = nullptr;
         std::function<void()> showHistory;
+        CardHooks cardHooks;
+        // A card's panel left the stack.
+        std::function<void(const QUuid&)> cardLeft;
     };
 
     static constexpr int slideInMs = 220;

@@ -23,7 +23,7 @@ QString folder()
 QString makeFolder(const QString& prefix, const QString& parent)
 {
     const QString base = parent.isEmpty() ? folder() : parent;
-    const QString path = base + QLatin1Char('/') + prefix + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString path = base + QLatin1Char('/') + prefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0)
         return {};
     return path;

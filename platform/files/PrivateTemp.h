@@ -8,7 +8,7 @@ namespace kivano::PrivateTemp {
 // under the user's cache folder. /tmp is shared on Linux and is never used for screen contents.
 QString folder();
 
-// Creates a new empty folder named prefix + a UUID inside `parent` (default: folder()),
+// Creates a new empty folder named prefix + an upper-case UUID inside `parent` (default: folder()),
 // exclusively and with mode 0700; empty on failure.
 QString makeFolder(const QString& prefix, const QString& parent = {});
 

@@ -38,3 +38,12 @@ TEST(ScreenCoordinates, LowerLeftPointsBecomeNativePixels)
         EXPECT_EQ(pixelRect(c.rect, height, c.scale), c.native.translated(-1920, 0)) << c.scale;
     }
 }
+
+TEST(ScreenCoordinates, FlipIsItsOwnInverse)
+{
+    const QRect screen(1920, 100, 1440, 900); // a second screen, its top 100 down the desktop
+    const QRectF qt(2000, 150, 300, 200);
+    const QRectF up = kivano::ScreenCoordinates::flipped(qt, screen);
+    EXPECT_EQ(up, QRectF(2000, 1000 - 150 - 200, 300, 200));
+    EXPECT_EQ(kivano::ScreenCoordinates::flipped(up, screen), qt);
+}

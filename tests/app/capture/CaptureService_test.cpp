@@ -465,6 +465,363 @@ TEST_F(CaptureServiceTest, AFailedWriteLeavesNothingAndSaysSo)
     EXPECT_EQ(shutters, 1);
 }
 
-        dragOnOverlay(overlay);
-        EXPECT_EQ(toasts.size(), mode == CaptureMode::text ? 0 : 1) << int(mode);
+// Saves whose PNG write waits until the test opens the gate, as a slow disk would.
+class HeldSaves : public CaptureServiceTest {
+protected:
+    void SetUp() override
+    {
+        CaptureServiceTest::SetUp();
+        CaptureService::Environment held;
+        held.writePng = [this](const QImage& image, const QString& path, double scale) {
+            std::unique_lock lock(mutex);
+            opened.wait(lock, [this] { return gateOpen; });
+            return PngWriter::write(image, path, scale);
+        };
+        service = make(held);
+    }
+    void TearDown() override
+    {
+        openGate();
+        service.reset();
+        CaptureServiceTest::TearDown();
+    }
+    void openGate()
+    {
+        std::lock_guard lock(mutex);
+        gateOpen = true;
+        opened.notify_all();
+    }
+
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool gateOpen = false;
+};
+
+TEST_F(HeldSaves, DrainWaitsForTheWriteAndIndexesTheCapture)
+{
+    service->save(pattern({40, 20}), 1, QStringLiteral("Editor"));
+    std::thread disk([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        openGate();
+    });
+    const bool drained = service->drainPendingSaves();
+    disk.join();
+    EXPECT_TRUE(drained);
+    ASSERT_EQ(store->items().size(), 1) << "added by the drain itself, before any event is handled";
+    EXPECT_EQ(store->items().first().sourceApp, QStringLiteral("Editor"));
+    EXPECT_TRUE(QFileInfo(store->fileURL(store->items().first())).size() > 0);
+}
+
+TEST_F(HeldSaves, DrainGivesUpAfterItsBudgetAndTheSaveStillEnds)
+{
+    service->save(pattern({40, 20}), 1, std::nullopt);
+    EXPECT_FALSE(service->drainPendingSaves(std::chrono::milliseconds(50)));
+    EXPECT_TRUE(store->items().isEmpty());
+    openGate();
+    EXPECT_TRUE(waitForItems(1));
+}
+
+TEST_F(CaptureServiceTest, DrainRetriesAFailedIndexSave)
+{
+    service->save(pattern({10, 10}), 1, std::nullopt);
+    ASSERT_TRUE(waitForItems(1));
+    {
+        const FileFaults::Injected injected({FileFaults::Step::write, 0, ENOSPC});
+        store->close(store->items().first().id);
+    }
+    ASSERT_TRUE(store->hasUnsavedChanges());
+    EXPECT_TRUE(service->drainPendingSaves());
+    EXPECT_FALSE(store->hasUnsavedChanges());
+}
+
+TEST_F(CaptureServiceTest, ANameThatCannotBeReservedFailsTheSaveAtOnce)
+{
+    bool written = false;
+    CaptureService::Environment watched;
+    watched.writePng = [&](const QImage&, const QString&, double) { return written = true; };
+    service = make(watched);
+    ASSERT_TRUE(QDir(store->capturesDirectory()).removeRecursively());
+    service->save(pattern({10, 10}), 1, std::nullopt);
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_EQ(toasts[0].text, QStringLiteral("캡처를 저장하지 못했습니다"));
+    EXPECT_TRUE(service->drainPendingSaves());
+    EXPECT_FALSE(written);
+}
+
+// The store and the settings on a tmpfs of their own that the test fills. Mounting needs root,
+// which the test runs have; elsewhere the tests are skipped.
+class FullDisk : public CaptureServiceTest {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "not root: cannot mount the small tmpfs this test fills";
+        CaptureServiceTest::SetUp();
+        disk = home.path() + "/disk";
+        QDir().mkpath(disk);
+        if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=1m,mode=0700") != 0)
+            GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+        mounted = true;
+        service.reset();
+        defaults = std::make_unique<UserDefaults>(QStringLiteral("test.capture"), disk + "/config");
+        settings = std::make_unique<Settings>(*defaults, QStringLiteral("ai.tamberlin.kivano"), center);
+        relaunchStore();
+        settings->setHistoryDays(30);
+    }
+    void TearDown() override
+    {
+        service.reset();
+        store.reset();
+        if (mounted)
+            ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH);
+        CaptureServiceTest::TearDown();
+    }
+    void relaunchStore()
+    {
+        service.reset();
+        CaptureStore::Environment environment;
+        environment.notifications = &center;
+        store = std::make_unique<CaptureStore>(disk + "/Kivano", environment);
+        service = make({});
+    }
+    // Fills the disk a page at a time; the last `freePages` pages are given back.
+    void fill(int freePages)
+    {
+        QFile filler(disk + "/filler");
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray page(4096, 'x');
+        while (::write(filler.handle(), page.constData(), size_t(page.size())) == page.size()) {
+        }
+        ASSERT_EQ(errno, ENOSPC);
+        ASSERT_EQ(::ftruncate(filler.handle(), filler.size() - qint64(freePages) * page.size()), 0);
+    }
+    QByteArray settingsBytes() const { return readFile(defaults->filePath()); }
+    QByteArray indexBytes() const { return readFile(store->indexURL()); }
+    static QByteArray readFile(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static QString toastText()
+    {
+        auto* label = Toast::panel() ? Toast::panel()->findChild<QLabel*>(QStringLiteral("toastText")) : nullptr;
+        return label && Toast::panel()->isVisible() ? label->text() : QString();
+    }
+
+    QString disk;
+    bool mounted = false;
+};
+
+TEST_F(FullDisk, NothingIsLostAndTheUserIsTold)
+{
+    service->save(pattern({20, 20}), 1, std::nullopt);
+    ASSERT_TRUE(waitForItems(1));
+    const QByteArray index = indexBytes();
+    const QByteArray stored = settingsBytes();
+    ASSERT_FALSE(index.isEmpty());
+    ASSERT_FALSE(stored.isEmpty());
+
+    // No room at all: the capture cannot be written, and neither can a setting.
+    fill(0);
+    clock = clock.addSecs(1);
+    service->save(pattern({20, 20}), 1, std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return !toasts.isEmpty(); }));
+    EXPECT_EQ(toasts.last().text, QStringLiteral("캡처를 저장하지 못했습니다"));
+    settings->setHistoryDays(3);
+    EXPECT_EQ(settings->historyDays(), 30);
+    EXPECT_EQ(settingsBytes(), stored);
+    EXPECT_EQ(indexBytes(), index);
+
+    // Room for the picture but not for the list: the capture stays on the stack and the user is told.
+    QFile::remove(disk + "/filler");
+    fill(1);
+    clock = clock.addSecs(1);
+    service->save(pattern({20, 20}), 1, std::nullopt);
+    ASSERT_TRUE(waitForItems(2));
+    EXPECT_EQ(toastText(), QStringLiteral("캡처 목록을 저장하지 못했습니다"));
+    EXPECT_TRUE(store->hasUnsavedChanges());
+    EXPECT_EQ(indexBytes(), index);
+    EXPECT_EQ(settingsBytes(), stored);
+
+    QFile::remove(disk + "/filler");
+    clock = clock.addSecs(1);
+    service->save(pattern({20, 20}), 1, std::nullopt);
+    ASSERT_TRUE(waitForItems(3));
+    relaunchStore();
+    EXPECT_EQ(store->items().size(), 3);
+    EXPECT_EQ(settings->historyDays(), 30);
+}
+
+namespace {
+
+// The capture service with a stand-in for the screen-capture tool: a script that notes its
+// arguments and then does what the test says with the path it was given.
+class CaptureToolTest : public CaptureServiceTest {
+protected:
+    void useTool(const QString& action)
+    {
+        tool = home.path() + QStringLiteral("/fake-screencapture");
+        const QString script = QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '%1'\nfor out; do :; done\n%2\n")
+                                   .arg(argumentsFile(), action);
+        ASSERT_TRUE(test::writeFile(tool, script.toUtf8()));
+        QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        CaptureService::Environment environment;
+        environment.screencaptureTool = tool;
+        service = make(environment);
+    }
+
+    QString argumentsFile() const { return home.path() + QStringLiteral("/tool-arguments"); }
+    QStringList runs() const
+    {
+        return QString::fromUtf8(test::readFile(argumentsFile())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    bool waitForRunEnd() { return test::waitUntil([&] { return !service->isCapturing(); }); }
+    QStringList entries(const QString& folder) const
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    // A PNG the fake tool hands over: 300 × 200 at scale 2.
+    QString shotFixture()
+    {
+        const QString path = home.path() + QStringLiteral("/shot.png");
+        EXPECT_TRUE(test::writeFile(path, test::encoded(pattern({300, 200}), "png", 144)));
+        return path;
+    }
+
+    QString tool;
+};
+
+} // namespace
+
+TEST_F(CaptureToolTest, TheToolsShotBecomesACardUnderTheNameTakenAtTheStart)
+{
+    useTool(QStringLiteral("cp '%1' \"$out\"").arg(shotFixture()));
+    settings->setWindowBackground({CaptureBackground::Kind::none, 0, 1});
+    service->capture(CaptureMode::window);
+    EXPECT_TRUE(service->isCapturing());
+    EXPECT_EQ(stackHidden, QList<bool>{true});
+    clock = clock.addSecs(30);
+    ASSERT_TRUE(waitForItems(1));
+    const CaptureItem item = store->items().first();
+    EXPECT_EQ(item.fileName, QStringLiteral("Kivano 2026-03-05 at 14.07.09@2x.png"));
+    EXPECT_EQ(item.scale, 2);
+    EXPECT_EQ(item.pixelWidth, 300);
+    EXPECT_EQ(item.sourceApp, QStringLiteral("Editor"));
+    EXPECT_EQ(stackHidden, (QList<bool>{true, false}));
+    const QString staged = store->toolStagingDirectory() + QStringLiteral("/Kivano 2026-03-05 at 14.07.09.png");
+    EXPECT_EQ(runs(), QStringList{QStringLiteral("-i -W ") + staged});
+    EXPECT_TRUE(entries(store->toolStagingDirectory()).isEmpty());
+    EXPECT_TRUE(entries(store->originalsDirectory()).isEmpty()) << "no background, no kept original";
+}
+
+TEST_F(CaptureToolTest, NoFileEndsSilentlyAndTheStackComesBack)
+{
+    useTool(QStringLiteral("exit 1"));
+    service->capture(CaptureMode::window);
+    ASSERT_TRUE(waitForRunEnd());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(toasts.isEmpty());
+    EXPECT_EQ(stackHidden, (QList<bool>{true, false}));
+    EXPECT_TRUE(store->items().isEmpty());
+}
+
+TEST_F(CaptureToolTest, AnUnreadableFileIsToldAndStaysOutOfTheCapturesUntilTheLaunchCleanUp)
+{
+    useTool(QStringLiteral("echo garbage > \"$out\""));
+    service->capture(CaptureMode::window);
+    ASSERT_TRUE(test::waitUntil([&] { return !toasts.isEmpty(); }));
+    EXPECT_EQ(toasts[0].text, QStringLiteral("캡처 파일을 읽지 못했습니다"));
+    EXPECT_EQ(toasts[0].seconds, 1.6);
+    EXPECT_TRUE(store->items().isEmpty());
+    EXPECT_TRUE(entries(store->capturesDirectory()).isEmpty());
+    EXPECT_EQ(entries(store->toolStagingDirectory()).size(), 1);
+    store->removeTemporaryFiles();
+    EXPECT_TRUE(entries(store->toolStagingDirectory()).isEmpty());
+}
+
+TEST_F(CaptureToolTest, AMissingToolIsToldAndTheStackComesBack)
+{
+    settings->setPlaySound(false);
+    service->capture(CaptureMode::window);
+    ASSERT_TRUE(test::waitUntil([&] { return !toasts.isEmpty(); }));
+    EXPECT_TRUE(toasts[0].text.startsWith(QStringLiteral("캡처를 시작하지 못했습니다: "))) << toasts[0].text.toStdString();
+    EXPECT_EQ(toasts[0].seconds, 3);
+    EXPECT_FALSE(service->isCapturing());
+    EXPECT_EQ(stackHidden, (QList<bool>{true, false}));
+}
+
+TEST_F(CaptureToolTest, RequestsWhileTheToolRunsAreIgnored)
+{
+    const QString gate = home.path() + QStringLiteral("/gate");
+    useTool(QStringLiteral("while [ ! -e '%1' ]; do sleep 0.05; done").arg(gate));
+    service->capture(CaptureMode::window);
+    ASSERT_TRUE(test::waitUntil([&] { return runs().size() == 1; }));
+    for (CaptureMode mode : {CaptureMode::window, CaptureMode::area, CaptureMode::fullscreen, CaptureMode::text})
+        service->capture(mode);
+    EXPECT_TRUE(requested.isEmpty());
+    EXPECT_FALSE(overlay.isOpen());
+    ASSERT_TRUE(test::writeFile(gate, {}));
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(runs().size(), 1);
+    EXPECT_TRUE(toasts.isEmpty());
+}
+
+TEST_F(CaptureToolTest, AWindowShotIsSetOnThePreferredBackgroundKeepingTheShotAsOriginal)
+{
+    const QString fixture = shotFixture();
+    useTool(QStringLiteral("cp '%1' \"$out\"").arg(fixture));
+    settings->setWindowBackground({CaptureBackground::Kind::solid, 2, 0});
+    service->capture(CaptureMode::window);
+    ASSERT_TRUE(waitForItems(1));
+    const CaptureItem item = store->items().first();
+    const int pad = 40; // max(0.05 · 300, 20 · 2)
+    EXPECT_EQ(QSize(int(item.pixelWidth), int(item.pixelHeight)), QSize(300 + 2 * pad, 200 + 2 * pad));
+    EXPECT_EQ(item.scale, 2);
+    const QImage padded(store->fileURL(item));
+    EXPECT_EQ(padded.pixel(2, 2), qRgb(0x11, 0x11, 0x11));
+    EXPECT_EQ(test::readFile(store->sidecarURL(store->originalsDirectory(), item, "png")), test::readFile(fixture));
+    const QByteArray document = test::readFile(store->sidecarURL(store->annotationsDirectory(), item, "json"));
+    EXPECT_EQ(nlohmann::json::parse(document.toStdString()),
+              nlohmann::json::parse(R"({"annotations": [], "background": {"kind": "solid", "preset": 2, "padding": 0}})"));
+    EXPECT_TRUE(entries(store->toolStagingDirectory()).isEmpty());
+}
+
+TEST_F(CaptureToolTest, AnAreaThroughTheToolIsNeverPadded)
+{
+    useTool(QStringLiteral("cp '%1' \"$out\"").arg(shotFixture()));
+    settings->setUseSystemSelection(true);
+    settings->setWindowBackground({CaptureBackground::Kind::solid, 2, 0});
+    service->capture(CaptureMode::area);
+    ASSERT_TRUE(waitForItems(1));
+    EXPECT_EQ(store->items().first().pixelWidth, 300);
+    EXPECT_TRUE(runs().first().startsWith(QStringLiteral("-i /")));
+}
+
+TEST_F(CaptureToolTest, TextThroughTheToolIsReadFromAPrivateFileThatIsThenRemoved)
+{
+    useTool(QStringLiteral("cp '%1' \"$out\"").arg(shotFixture()));
+    settings->setUseSystemSelection(true);
+    settings->setPlaySound(true);
+    service->capture(CaptureMode::text);
+    ASSERT_TRUE(test::waitUntil([&] { return !shownTexts.isEmpty(); }));
+    ASSERT_EQ(recognisedFiles.size(), 1);
+    const QString path = recognisedFiles.first();
+    EXPECT_EQ(runs(), QStringList{QStringLiteral("-x -i -s ") + path});
+    EXPECT_EQ(QFileInfo(path).absolutePath(), home.runtimeDir() + QStringLiteral("/kivano"));
+    EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QStringLiteral("kivano-ocr-")));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(shownTexts, QStringList{QStringLiteral("인식된 글자")});
+    EXPECT_TRUE(store->items().isEmpty());
+}
+
+TEST_F(CaptureToolTest, MissingRecognitionDataIsToldApartFromNoText)
+{
+    recognition = {QString(), false};
+    useTool(QStringLiteral("cp '%1' \"$out\"").arg(shotFixture()));
+    settings->setUseSystemSelection(true);
+    service->capture(CaptureMode::text);
+    ASSERT_TRUE(test::waitUntil([&] { return !toasts.isEmpty(); }));
+    EXPECT_EQ(toasts[0].text, QStringLiteral("텍스트 인식 데이터(tesseract-ocr-kor, tesseract-ocr-eng)가 없습니다"));
+    EXPECT_EQ(toasts[0].seconds, 3);
+    EXPECT_TRUE(shownTexts.isEmpty());
 }

@@ -50,15 +50,6 @@ protected:
     bool onStack(const QUuid& id) const { return store->item(id) && store->item(id)->isOnStack; }
     bool waitForToast() { return waitUntil([this] { return !toasts.isEmpty(); }); }
 
-    CaptureItem addText(const QString& text)
-    {
-        QMimeData data;
-        data.setText(text);
-        auto item = store->addFromPasteboard(data);
-        EXPECT_TRUE(item);
-        advance(1);
-        return item ? *item : CaptureItem{};
-    }
 
     bool closeAfterUse = true;
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
@@ -137,7 +128,7 @@ TEST_F(ItemActionsTest, CopyOfAMissingImageFileFailsAndKeepsTheCard)
 
 TEST_F(ItemActionsTest, CopyOfTextPutsTheTextAndAnUnknownIdDoesNothing)
 {
-    const CaptureItem note = addText("meeting at ten");
+    const CaptureItem note = addPasted("meeting at ten");
     actions->copy(note.id, false);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "meeting at ten");
     actions->copy(QUuid::createUuid(), true);
@@ -238,8 +229,8 @@ TEST_F(ItemActionsTest, CloseTakesOnlyStackCapturesInStackOrder)
 TEST_F(ItemActionsTest, DraggedOutAFileForImagesTheTextForTextAndLinks)
 {
     const CaptureItem shot = addShot("shot.png");
-    const CaptureItem note = addText("plain words");
-    const CaptureItem link = addText("https://example.org/page");
+    const CaptureItem note = addPasted("plain words");
+    const CaptureItem link = addPasted("https://example.org/page");
 
     const auto image = actions->draggingWriter(shot);
     ASSERT_TRUE(image);
@@ -266,7 +257,7 @@ TEST_F(ItemActionsTest, DraggedOutAFileForImagesTheTextForTextAndLinks)
 TEST_F(ItemActionsTest, RequireImageTellsWhyOtherKindsCannot)
 {
     const CaptureItem shot = addShot("shot.png");
-    const CaptureItem note = addText("words");
+    const CaptureItem note = addPasted("words");
     EXPECT_TRUE(actions->requireImage(shot.id, "no"));
     EXPECT_FALSE(actions->requireImage(QUuid::createUuid(), "no"));
     EXPECT_TRUE(toasts.isEmpty());

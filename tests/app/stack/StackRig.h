@@ -21,7 +21,7 @@ namespace kivano::test {
 // A whole stack over a private store, settings and notification centre, with the toasts and
 // history requests recorded. Made after the test's QApplication (and X session) exist.
 struct StackRig {
-    StackRig()
+    explicit StackRig(CardHooks hooks = {}, std::function<void(const QUuid&)> cardLeft = {})
     {
         CaptureStore::Environment storeEnvironment;
         storeEnvironment.notifications = &center;
@@ -37,7 +37,8 @@ struct StackRig {
             QGuiApplication::clipboard()};
         actions = std::make_unique<ItemActions>(std::move(actionsEnvironment));
         stack = std::make_unique<StackController>(StackController::Environment{
-            store.get(), actions.get(), &settings, &activeScreen, &center, [this] { ++historyShown; }});
+            store.get(), actions.get(), &settings, &activeScreen, &center, [this] { ++historyShown; }, std::move(hooks),
+            std::move(cardLeft)});
     }
 
     QString capturePath(const QString& name) const { return store->capturesDirectory() + "/" + name; }

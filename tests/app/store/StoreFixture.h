@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMimeData>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -69,6 +70,17 @@ protected:
         EXPECT_TRUE(item);
         advance(1);
         return item.value_or(CaptureItem{});
+    }
+
+    // Text or a web address added the way a paste is.
+    CaptureItem addPasted(const QString& text)
+    {
+        QMimeData data;
+        data.setText(text);
+        auto item = store->addFromPasteboard(data);
+        EXPECT_TRUE(item);
+        advance(1);
+        return item ? *item : CaptureItem{};
     }
 
     // A record appended for a file its maker wrote into the captures folder (a recording, a GIF).

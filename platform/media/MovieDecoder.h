@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace kivano {
+
+// Reads a movie with FFmpeg on its own thread: video frames as RGB images with their time, and
+// the sound as 48 kHz stereo 16-bit samples, both kept a little ahead of playing.
+class MovieDecoder {
+public:
+    static constexpr int sampleRate = 48000;
+    static constexpr int channels = 2;
+
+    struct Frame {
+        double time = 0;
+        QImage image;
+    };
+
+    // None when the file has no decodable video stream.
+    static std::unique_ptr<MovieDecoder> open(const QString& path);
+    ~MovieDecoder();
+
+    double duration() const { return duration_; }
+    QSize frameSize() const { return frameSize_; }
+    bool hasSound() const;
+
+    // The earliest decoded frame, without taking it; none while nothing is ready.
+    std::optional<Frame> peekFrame();
+    void popFrame();
+    // Takes up to `bytes` of decoded sound.
+    QByteArray takeSound(qint64 bytes);
+    // Every frame and all sound has been handed out.
+    bool atEnd();
+    // Drops what was decoded and goes on from the key frame at or before the time.
+    void seek(double seconds);
+
+    struct Streams;
+
+private:
+    explicit MovieDecoder(std::unique_ptr<Streams> streams);
+    void run();
+    bool decodeNext();
+
+    std::unique_ptr<Streams> streams_;
+    double duration_ = 0;
+    QSize frameSize_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Frame> frames_;
+    QByteArray sound_;
+    std::optional<double> seekTo_;
+    bool stopping_ = false;
+    bool ended_ = false;
+    std::thread thread_;
+};
+
+} // namespace kivano

@@ -1,0 +1,198 @@
+#include "platform/media/MoviePlayer.h"
+
+#include "platform/media/MovieDecoder.h"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QElapsedTimer>
+#include <QMediaDevices>
+
+namespace kivano {
+
+namespace {
+
+constexpr int kTickMs = 10;
+
+} // namespace
+
+// The playing time: the audio output's when there is one (the sound then never drifts from the
+// picture), else a steady clock.
+class MovieClock {
+public:
+    explicit MovieClock(bool wantsSound)
+    {
+        const QAudioDevice output = QMediaDevices::defaultAudioOutput();
+        if (!wantsSound || output.isNull())
+            return;
+        QAudioFormat format;
+        format.setSampleRate(MovieDecoder::sampleRate);
+        format.setChannelCount(MovieDecoder::channels);
+        format.setSampleFormat(QAudioFormat::Int16);
+        if (output.isFormatSupported(format))
+            sink_ = std::make_unique<QAudioSink>(output, format);
+    }
+
+    bool hasSound() const { return sink_ != nullptr; }
+
+    void start(double from)
+    {
+        base_ = from;
+        running_ = true;
+        steady_.start();
+        if (sink_) {
+            sink_->stop();
+            device_ = sink_->start();
+            if (!device_ || sink_->error() != QAudio::NoError) {
+                sink_.reset(); // the output is unusable: play on silently
+                device_ = nullptr;
+            }
+        }
+    }
+
+    void stop()
+    {
+        base_ = now();
+        running_ = false;
+        if (sink_)
+            sink_->stop();
+        device_ = nullptr;
+    }
+
+    double now() const
+    {
+        if (!running_)
+            return base_;
+        if (sink_)
+            return base_ + sink_->processedUSecs() / 1e6;
+        return base_ + steady_.nsecsElapsed() / 1e9;
+    }
+
+    // Moves decoded sound on to the output; without one it is thrown away.
+    void feed(MovieDecoder& decoder)
+    {
+        if (!device_) {
+            decoder.takeSound(1 << 30);
+            return;
+        }
+        const qint64 room = sink_->bytesFree();
+        if (room > 0)
+            device_->write(decoder.takeSound(room & ~qint64(3)));
+    }
+
+private:
+    std::unique_ptr<QAudioSink> sink_;
+    QIODevice* device_ = nullptr;
+    QElapsedTimer steady_;
+    double base_ = 0;
+    bool running_ = false;
+};
+
+MoviePlayer::MoviePlayer(QObject* parent) : QObject(parent)
+{
+    ticker_.setInterval(kTickMs);
+    ticker_.setTimerType(Qt::PreciseTimer);
+    connect(&ticker_, &QTimer::timeout, this, &MoviePlayer::tick);
+}
+
+MoviePlayer::~MoviePlayer() = default;
+
+bool MoviePlayer::open(const QString& path)
+{
+    pause();
+    decoder_ = MovieDecoder::open(path);
+    if (!decoder_)
+        return false;
+    clock_ = std::make_unique<MovieClock>(decoder_->hasSound());
+    frame_ = {};
+    framePosition_ = 0;
+    // The first frame shows at once, before playing starts.
+    ticker_.start();
+    return true;
+}
+
+void MoviePlayer::play()
+{
+    if (!decoder_ || playing_)
+        return;
+    if (decoder_->atEnd())
+        seek(0);
+    playing_ = true;
+    clock_->start(framePosition_);
+    ticker_.start();
+}
+
+void MoviePlayer::pause()
+{
+    if (!playing_)
+        return;
+    playing_ = false;
+    clock_->stop();
+}
+
+void MoviePlayer::seek(double seconds)
+{
+    if (!decoder_)
+        return;
+    decoder_->seek(seconds);
+    framePosition_ = seconds;
+    frame_ = {};
+    if (playing_)
+        clock_->start(seconds);
+    else
+        clock_->stop();
+    ticker_.start();
+}
+
+double MoviePlayer::duration() const
+{
+    return decoder_ ? decoder_->duration() : 0;
+}
+
+double MoviePlayer::position() const
+{
+    return framePosition_;
+}
+
+QSize MoviePlayer::frameSize() const
+{
+    return decoder_ ? decoder_->frameSize() : QSize();
+}
+
+bool MoviePlayer::hasSoundOutput() const
+{
+    return clock_ && clock_->hasSound();
+}
+
+void MoviePlayer::tick()
+{
+    if (!decoder_)
+        return;
+    if (playing_)
+        clock_->feed(*decoder_);
+    // While paused only the first frame after an open or a seek is taken.
+    const double now = playing_ ? clock_->now() : -1;
+    std::optional<MovieDecoder::Frame> due;
+    while (auto next = decoder_->peekFrame()) {
+        if (!(next->time <= now || (!playing_ && frame_.isNull())))
+            break;
+        due = std::move(next);
+        decoder_->popFrame();
+        if (!playing_)
+            break;
+    }
+    if (due) {
+        frame_ = due->image;
+        framePosition_ = due->time;
+        emit frameChanged();
+    }
+    if (!playing_ && !frame_.isNull())
+        ticker_.stop();
+    if (playing_ && decoder_->atEnd()) {
+        pause();
+        ticker_.stop();
+        emit finished();
+    }
+}
+
+} // namespace kivano

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QTimer>
+#include <memory>
+
+namespace kivano {
+
+class MovieClock;
+class MovieDecoder;
+
+// Plays a movie file: frames decoded on a thread of their own and handed out as images at the
+// time they are due, sound through the default audio output, which then also keeps the time.
+// Without an audio output (no sound server) the movie plays silently on a steady clock.
+// GUI thread only; the decoding thread never touches the player.
+class MoviePlayer : public QObject {
+    Q_OBJECT
+public:
+    explicit MoviePlayer(QObject* parent = nullptr);
+    ~MoviePlayer() override;
+
+    // False when the file holds no video stream that can be decoded.
+    bool open(const QString& path);
+    void play();
+    void pause();
+    bool isPlaying() const { return playing_; }
+    // Jumps to the key frame at or before the time, in seconds.
+    void seek(double seconds);
+
+    double duration() const;
+    double position() const;
+    QSize frameSize() const;
+    // The frame due now; null before the first one is decoded.
+    const QImage& currentFrame() const { return frame_; }
+    // Whether the sound goes to an audio output.
+    bool hasSoundOutput() const;
+
+signals:
+    void frameChanged();
+    // Playing stopped at the end of the movie.
+    void finished();
+
+private:
+    void tick();
+
+    std::unique_ptr<MovieDecoder> decoder_;
+    std::unique_ptr<MovieClock> clock_;
+    QTimer ticker_;
+    QImage frame_;
+    double framePosition_ = 0;
+    bool playing_ = false;
+};
+
+} // namespace kivano

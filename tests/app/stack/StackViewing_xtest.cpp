@@ -1,0 +1,272 @@
+#include "app/stack/StackRig.h"
+
+#include "app/services/FocusRestorer.h"
+#include "app/stack/HoverShortcuts.h"
+#include "app/stack/PreviewViewer.h"
+#include "app/stack/QuickLookController.h"
+#include "app/stack/VideoViewer.h"
+#include "platform/hotkeys/HotKeyCenter.h"
+#include "platform/media/MoviePlayer.h"
+#include "platform/workspace/AppActivation.h"
+#include "support/ClickTarget.h"
+#include "support/Pointer.h"
+#include "support/X11Probe.h"
+#include "support/XSession.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QMimeData>
+#include <QLineEdit>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+using namespace kivano;
+using namespace kivano::test;
+
+namespace {
+
+const QString kClient = QStringLiteral(KIVANO_TEST_BINARY_DIR "/tests/helpers/focus-client/kivano-focus-client");
+const QString kKeyGrab = QStringLiteral(KIVANO_TEST_BINARY_DIR "/tests/helpers/keygrab/kivano-test-keygrab");
+
+std::chrono::milliseconds steadyNow()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+// A stack whose cards toggle the preview when clicked and hold the hover keys while the pointer
+// rests on them, as in the program.
+struct ViewingRig {
+    ViewingRig()
+    {
+        previews = std::make_unique<QuickLookController>(QuickLookController::Environment{
+            stack.store.get(), &FocusRestorer::shared(), [this](const QUuid& id) { return stack.stack->cardFrame(id); },
+            [this](const QString& text, const QString&, double) { stack.toasts << text; },
+            [this](const QUuid& id, std::function<void()>) {
+                editorOpened.append({id, previews->panel()->isFullScreen()});
+                return false;
+            },
+            [this] { return stack.home.runtimeDir(); },
+            &steadyNow});
+        hover = std::make_unique<HoverShortcuts>(HoverShortcuts::Environment{
+            &keys, stack.store.get(), [this](const QUuid& id) { stack.actions->copy(id, true); },
+            [this](const QUuid& id) { stack.actions->save(id, true); },
+            [this](const QUuid& id) { stack.store->close(id); }, [](const QUuid&) {},
+            [this](const QUuid& id) { previews->toggle(id); }, &steadyNow, [] { return QCursor::pos(); }});
+    }
+
+    StackRig stack{CardHooks{[this](const QUuid& id) { previews->toggle(id); },
+                             [this](const QUuid& id, QWidget* window) { hover->mouseMoved(id, window); },
+                             [this](const QUuid& id) { hover->mouseLeft(id); }},
+                   [this](const QUuid& id) { hover->mouseLeft(id); }};
+    HotKeyCenter keys{KeyGrabber::forPlatform()};
+    std::unique_ptr<QuickLookController> previews;
+    std::unique_ptr<HoverShortcuts> hover;
+    // Each capture the editor was asked for, and whether the preview was in full screen then.
+    QList<QPair<QUuid, bool>> editorOpened;
+};
+
+bool settled(ViewingRig& rig, const QList<QUuid>& ids)
+{
+    for (const QUuid& id : ids) {
+        FloatingPanel* panel = rig.stack.stack->panel(id);
+        if (!panel || !panel->isVisible() || panel->windowOpacity() < 1)
+            return false;
+    }
+    return !rig.stack.stack->isAnimating();
+}
+
+void hoverCard(ViewingRig& rig, const QUuid& id)
+{
+    CardView* card = rig.stack.card(id);
+    ASSERT_TRUE(card);
+    const QPoint centre = card->mapToGlobal(card->rect().center());
+    movePointer(centre + QPoint(-3, -3));
+    movePointer(centre);
+    ASSERT_TRUE(waitUntil([&] { return rig.hover->activeID() == id; })) << "hover keys never came";
+}
+
+void key(const char* keys)
+{
+    runServing({"xdotool", "key", keys});
+}
+
+qint64 frontPid()
+{
+    const auto front = AppActivation::system().frontmostApp();
+    return front ? front->pid : -1;
+}
+
+void save(QWidget* window, const QString& name)
+{
+    window->grab().save(outputFolder("StackViewingOnX") + "/" + name);
+}
+
+} // namespace
+
+TEST(StackViewingOnX, ClickingACardBrowsesTheStackAndEscHandsTheFocusBack)
+{
+    startXApplication({.width = 1920, .height = 1080, .windowManager = true});
+    const pid_t client = xSession().spawn({kClient});
+    ASSERT_TRUE(waitUntil([&] { return frontPid() == client; })) << "the helper is in front";
+    FocusRestorer::shared().startTrackingOtherApps();
+    X11Probe probe;
+    const uint32_t helperWindow = probe.activeWindow();
+
+    ViewingRig rig;
+    QList<QUuid> ids;
+    for (int i = 0; i < 5; ++i) {
+        ids << rig.stack.addShot(QString("shot%1.png").arg(i), {480, 270}, QColor::fromHsv(i * 60, 200, 200)).id;
+    }
+    ASSERT_TRUE(waitUntil([&] { return settled(rig, ids); }));
+
+    CardView* third = rig.stack.card(ids[2]);
+    clickAt(third->mapToGlobal(third->rect().center()));
+    ASSERT_TRUE(waitUntil([&] { return rig.previews->isShowing(); })) << "the click shows the preview";
+    PreviewPanel* panel = rig.previews->panel();
+    EXPECT_EQ(panel->currentIndex(), 2) << "the third newest";
+    EXPECT_EQ(panel->windowTitle(), "shot2.png");
+    ASSERT_TRUE(waitUntil([&] { return panel->isKey() && panel->viewer() && panel->viewer()->hasPainted(); }));
+    save(panel, "preview-third.png");
+    EXPECT_TRUE(rig.previews->editPanel()->isVisible()) << "an image: the edit button shows";
+    const QRect edit = rig.previews->editPanel()->frameGeometry();
+    EXPECT_EQ(edit.right(), panel->frameGeometry().right());
+    EXPECT_EQ(edit.bottom() + 1 + 2, panel->frameGeometry().top()) << "2 above the preview";
+
+    key("Right");
+    EXPECT_TRUE(waitUntil([&] { return panel->windowTitle() == "shot1.png"; })) << "Right browses older";
+    save(panel, "preview-older.png");
+
+    key("Escape");
+    EXPECT_TRUE(waitUntil([&] { return !rig.previews->isShowing(); }));
+    EXPECT_TRUE(waitUntil([&] { return probe.activeWindow() == helperWindow; })) << "the helper is active again";
+}
+
+TEST(StackViewingOnX, AVideoPlaysWithoutASoundServerAndHasNoEditButton)
+{
+    qputenv("PULSE_SERVER", "unix:/nonexistent");
+    startXApplication({.width = 1920, .height = 1080, .windowManager = true});
+    ViewingRig rig;
+    const QString movie = rig.stack.capturePath("clip.mp4");
+    const ToolResult made = runTool({"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i",
+                                     "color=c=0xFF6B35:s=320x240:r=25:d=3", "-f", "lavfi", "-i",
+                                     "sine=frequency=440:duration=3", "-c:v", "mpeg4", "-c:a", "aac", "-shortest",
+                                     movie});
+    ASSERT_EQ(made.exitCode, 0);
+    CaptureItem video;
+    video.id = QUuid::createUuid();
+    video.fileName = "clip.mp4";
+    video.pixelWidth = 320;
+    video.pixelHeight = 240;
+    rig.stack.store->append(video);
+    const QUuid image = rig.stack.addShot("still.png").id;
+
+    rig.previews->show(image);
+    ASSERT_TRUE(waitUntil([&] { return rig.previews->isShowing() && rig.previews->editPanel()->isVisible(); }));
+    key("Right");
+    PreviewPanel* panel = rig.previews->panel();
+    ASSERT_TRUE(waitUntil([&] { return panel->windowTitle() == "clip.mp4"; }));
+    EXPECT_TRUE(waitUntil([&] { return !rig.previews->editPanel()->isVisible(); })) << "no edit button on a video";
+
+    auto* viewer = qobject_cast<VideoViewer*>(panel->viewer());
+    ASSERT_TRUE(viewer);
+    MoviePlayer* player = viewer->player();
+    EXPECT_FALSE(player->hasSoundOutput());
+    EXPECT_TRUE(waitUntil([&] { return player->isPlaying() && player->position() > 0.5; }))
+        << "plays on a steady clock: " << player->position();
+    ASSERT_TRUE(viewer->hasPainted());
+    const QColor centre = player->currentFrame().pixelColor(160, 120);
+    EXPECT_TRUE(sameColour(centre, QColor(0xFF, 0x6B, 0x35), 8)) << centre.name().toStdString();
+    save(panel, "preview-video.png");
+    EXPECT_TRUE(waitUntil([&] { return !player->isPlaying(); }, 10000)) << "stops at the end";
+    EXPECT_GT(player->position(), 2.5);
+}
+
+TEST(StackViewingOnX, HoverKeysActOnTheCardUnderThePointer)
+{
+    startXApplication({.width = 1920, .height = 1080, .windowManager = true});
+    const QString ready = QDir::tempPath() + "/kivano-keygrab-ready-" + QString::number(QCoreApplication::applicationPid());
+    QFile::remove(ready);
+    xSession().spawn({kKeyGrab, ready, "s"});
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(ready); })) << "the helper holds Ctrl+S";
+
+    ViewingRig rig;
+    const QUuid first = rig.stack.addShot("first.png").id;
+    ASSERT_TRUE(waitUntil([&] { return settled(rig, {first}); }));
+    hoverCard(rig, first);
+    EXPECT_FALSE(rig.keys.isRegistered(101)) << "Ctrl+S is the helper's";
+    EXPECT_TRUE(rig.keys.isRegistered(100));
+    QGuiApplication::clipboard()->clear();
+    key("ctrl+c");
+    EXPECT_TRUE(waitUntil([&] { return QGuiApplication::clipboard()->mimeData()->hasUrls(); })) << "Ctrl+C still copies";
+    EXPECT_TRUE(waitUntil([&] { return !rig.stack.store->item(first)->isOnStack; })) << "and closes after use";
+    QFile::remove(ready);
+}
+
+TEST(StackViewingOnX, CtrlSSavesSpacePreviewsAndStillnessReleases)
+{
+    startXApplication({.width = 1920, .height = 1080, .windowManager = true});
+    QWidget helper;
+    auto* field = new QLineEdit(&helper);
+    helper.setGeometry(100, 100, 300, 80);
+    field->setGeometry(10, 10, 280, 40);
+    helper.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&helper));
+    helper.activateWindow();
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus() && helper.isActiveWindow(); }));
+
+    ViewingRig rig;
+    const QUuid saved = rig.stack.addShot("saved.png").id;
+    const QUuid previewed = rig.stack.addShot("previewed.png").id;
+    ASSERT_TRUE(waitUntil([&] { return settled(rig, {saved, previewed}); }));
+
+    hoverCard(rig, saved);
+    key("ctrl+s");
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(rig.stack.home.path() + "/Export/saved.png"); }));
+    EXPECT_TRUE(waitUntil([&] { return !rig.stack.store->item(saved)->isOnStack; })) << "the card leaves";
+    EXPECT_TRUE(waitUntil([&] { return !rig.hover->activeID(); })) << "its keys went with it";
+
+    ASSERT_TRUE(waitUntil([&] { return settled(rig, {previewed}); }));
+    hoverCard(rig, previewed);
+    key("space");
+    EXPECT_TRUE(waitUntil([&] { return rig.previews->isShowing(); })) << "Space opens the preview";
+    EXPECT_EQ(rig.previews->panel()->windowTitle(), "previewed.png");
+    rig.previews->close();
+    helper.activateWindow();
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return helper.isActiveWindow(); }));
+
+    hoverCard(rig, previewed);
+    field->clear();
+    QTest::qWait(6500); // the pointer rests on the card
+    EXPECT_FALSE(rig.hover->activeID()) << "released after six still seconds";
+    key("space");
+    EXPECT_TRUE(waitUntil([&] { return field->text() == " "; }, 5000)) << "Space reaches the focused field";
+    EXPECT_FALSE(rig.previews->isShowing());
+}
+
+TEST(StackViewingOnX, InFullScreenTheEditButtonKeepsClearOfTheStackAndEditWaitsForFullScreenToEnd)
+{
+    startXApplication({.width = 1920, .height = 1080, .windowManager = true});
+    ViewingRig rig;
+    const QUuid id = rig.stack.addShot("shot.png").id;
+    ASSERT_TRUE(waitUntil([&] { return settled(rig, {id}); }));
+    rig.previews->show(id);
+    PreviewPanel* panel = rig.previews->panel();
+    ASSERT_TRUE(waitUntil([&] { return panel->isKey(); }));
+    panel->toggleFullScreen();
+    ASSERT_TRUE(waitUntil([&] { return panel->isFullScreen() && panel->geometry().width() == 1920; }));
+    QuickLookEditPanel* edit = rig.previews->editPanel();
+    ASSERT_TRUE(waitUntil([&] { return edit->isVisible(); }));
+    // Floating panels stay above the full-screen preview: the button keeps clear of the card.
+    const QRect card = rig.stack.stack->cardFrame(id).value();
+    EXPECT_TRUE(waitUntil([&] { return !edit->frameGeometry().intersects(card); }))
+        << edit->frameGeometry().x() << "," << edit->frameGeometry().y() << " card " << card.x() << "," << card.y();
+    EXPECT_EQ(edit->frameGeometry().bottom() + 1, 1080 - 80) << "80 up from the bottom";
+    save(panel, "preview-fullscreen.png");
+
+    rig.previews->editCurrent();
+    EXPECT_TRUE(waitUntil([&] { return !rig.editorOpened.isEmpty(); }, 5000)) << "opened once full screen ended";
+    ASSERT_EQ(rig.editorOpened.size(), 1);
+    EXPECT_EQ(rig.editorOpened.first(), qMakePair(id, false));
+}
