@@ -10,12 +10,13 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
-#include <limits>
 
 namespace kivano {
 
 namespace {
+
+// No capture comes near this; the cap only guards against a file that keeps growing.
+constexpr qint64 kLargestCapture = qint64(1) << 40;
 
 // What a file holds now, so it can be put back; none when there is no file, and an error when
 // there is one that cannot be read.
@@ -63,18 +64,12 @@ std::optional<QString> CaptureEditing::preserveOriginal(const CaptureItem& item)
     const QString target = originalPath(item);
     if (QFileInfo::exists(target))
         return std::nullopt;
-    const QString temporary = store_.originalsDirectory() + QStringLiteral("/.original-")
-                              + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // The copy takes the name only once complete, and never over a file that appeared meanwhile.
     QString error;
-    const auto copied = SafeCopy::copyRegularFile(store_.fileURL(item), temporary, std::numeric_limits<qint64>::max(), &error);
-    if (copied != SafeCopy::Result::copied)
-        return error.isEmpty() ? QFile(store_.fileURL(item)).errorString() : error;
-    const auto moved = SafeFile::moveNoReplace(temporary, target);
-    if (moved != SafeFile::MoveResult::moved)
-        SafeRemove::removeTree(temporary);
-    if (moved == SafeFile::MoveResult::failed)
-        return QObject::tr("파일을 옮기지 못했습니다");
-    return std::nullopt;
+    const auto copied = SafeCopy::copyRegularFile(store_.fileURL(item), target, kLargestCapture, &error);
+    if (copied == SafeCopy::Result::copied || QFileInfo::exists(target))
+        return std::nullopt;
+    return error.isEmpty() ? QObject::tr("파일을 복사하지 못했습니다") : error;
 }
 
 std::optional<QImage> CaptureEditing::composed(const EditDocument& document, const QImage& base, qint64 scale,
