@@ -168,6 +168,15 @@ QByteArray pngWithPixelsPerMetre(const QByteArray& png, quint32 pixelsPerMetre)
     return out;
 }
 
+QByteArray pngWithSize(const QByteArray& png, QSize claimed)
+{
+    const qsizetype at = png.indexOf("IHDR");
+    const QByteArray header = be32(quint32(claimed.width())) + be32(quint32(claimed.height())) + png.mid(at + 12, 5);
+    QByteArray out = png;
+    out.replace(at - 4, 4 + 4 + 13 + 4, chunk("IHDR", header));
+    return out;
+}
+
 namespace {
 
 // Deflates rows into one zlib stream as they come.

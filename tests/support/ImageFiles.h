@@ -29,6 +29,8 @@ QByteArray pngWithChunk(const QByteArray& png, const QByteArray& type, const QBy
 // A PNG whose pHYs chunk says the given pixels per metre (added when missing).
 QByteArray pngWithPixelsPerMetre(const QByteArray& png, quint32 pixelsPerMetre);
 
+// A PNG whose header claims another size (the pixel data is left as it was).
+QByteArray pngWithSize(const QByteArray& png, QSize claimed);
 // A PNG of 8-bit RGB (channels 3) or RGBA (channels 4) pixels made row by row, so a test can
 // have a picture far larger than it could hold decoded. `fillRow` writes row y's bytes.
 // Interlaced files (Adam7) call it again for each pass.
