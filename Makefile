@@ -21,6 +21,7 @@ test: build
 
 bench: build
 	@cmake --build $(BUILD_DIR) --target bench -j $(JOBS)
+	@./bench/run-all $(BUILD_DIR)
 
 clean:
 	@rm -rf $(BUILD_DIR)

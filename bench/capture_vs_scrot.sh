@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs the capture benchmark and scrot on one private Xvfb showing a 3840 x 2160 desktop-like
-# picture, and prints the median times, their ratio and the file sizes.
+# picture, and prints the median times, their ratio and the file sizes. Both run in one process
+# pinned to the same two cores (CORES, default "0,1"), so they meet the same machine.
 #   bench/capture_vs_scrot.sh [BUILD_DIR]        (default: build)
 set -eu
 cd "$(dirname "$0")/.."
@@ -23,7 +24,7 @@ export DISPLAY
 
 "$BENCH" --picture "$WORK/desktop.png"
 "$BUILD/tests/helpers/rootpicture/kivano-rootpicture" "$WORK/desktop.png"
-PULSE_SERVER=unix:/nonexistent "$BENCH" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+PULSE_SERVER=unix:/nonexistent taskset -c "${CORES:-0,1}" "$BENCH" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
     --benchmark_format=json --benchmark_out="$WORK/result.json" --benchmark_out_format=json >/dev/null
 
 jq -r '

@@ -47,10 +47,11 @@ std::optional<QString> CaptureItem::durationText() const
 
 QString CaptureItem::formatDuration(double seconds)
 {
-    // Hand-edited or corrupt values must never reach an undefined integer conversion.
-    if (!std::isfinite(seconds) || seconds >= 9.2e18)
+    // Hand-edited or corrupt values must never reach an undefined integer conversion: nothing
+    // that is not above 0, not finite or beyond a 64-bit count is converted.
+    if (!std::isfinite(seconds) || !(seconds > 0) || seconds >= 9.2e18)
         return QStringLiteral("0:00");
-    const qint64 total = std::max<qint64>(0, qint64(std::floor(seconds)));
+    const auto total = qint64(std::floor(seconds));
     const qint64 hours = total / 3600;
     const qint64 minutes = (total % 3600) / 60;
     const qint64 secs = total % 60;

@@ -38,7 +38,7 @@ void ActionHotkeys::registerHotkeys()
     }
     env_.claimSystemShortcuts(combos_);
     qCInfo(Log::app).noquote() << QStringLiteral("hotkeys registered: %1 custom=%2 failed=%3 conflicted=%4")
-                                      .arg(env_.presetIsOptionShift() ? QStringLiteral("⌥⇧") : QStringLiteral("⌘⇧"))
+                                      .arg(env_.presetIsOptionShift() ? QStringLiteral("Alt+Shift") : QStringLiteral("Ctrl+Shift"))
                                       .arg(assignments.custom().dictionary.size())
                                       .arg(failed_.size())
                                       .arg(conflicted_.size());

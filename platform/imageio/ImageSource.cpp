@@ -4,6 +4,7 @@
 #include "core/ImageOrientation.h"
 #include "platform/files/RegularFile.h"
 #include "platform/imageio/HeifCodec.h"
+#include "platform/imageio/PngThumbnail.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -121,7 +122,11 @@ QImage ImageSource::decode(QSize scaledSize, qint64 allocationLimitBytes) const
             return full;
         return full.scaled(scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
-    // JPEG decodes straight to a reduced size; the other formats decode in full first.
+    // PNG and JPEG decode straight to a reduced size; the other formats decode in full first.
+    if (info_.type == Types::png && scaledSize.isValid()) {
+        device_->seek(0);
+        return PngThumbnail::decode(*device_, scaledSize).image;
+    }
     const bool scaledDecode = info_.type == Types::jpeg && scaledSize.isValid();
     if (!scaledDecode && decodedBytes(info_.pixelWidth, info_.pixelHeight) > allocationLimitBytes)
         return {};

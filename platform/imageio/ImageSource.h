@@ -17,7 +17,8 @@ namespace kivano {
 class ImageSource {
 public:
     // Largest decoded image, in MiB: whole images (editing, text recognition) may be large;
-    // thumbnails keep Qt's usual limit, since they decode on the GUI thread.
+    // thumbnails of formats that decode in full first keep Qt's usual limit, since they decode
+    // on the GUI thread (PNG and JPEG decode straight to the reduced size).
     static constexpr int kLargeAllocationMiB = 1024;
     static constexpr int kThumbnailAllocationMiB = 256;
 

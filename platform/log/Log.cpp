@@ -51,6 +51,9 @@ void handler(QtMsgType type, const QMessageLogContext& context, const QString& m
 
 void install()
 {
+    // Debug lines of any category (Qt's and libraries' included) only when QT_LOGGING_RULES
+    // asks for them; those rules take precedence over these.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     openlog("kivano", LOG_PID, LOG_USER);
     qInstallMessageHandler(handler);
 }

@@ -9,7 +9,8 @@ namespace kivano {
 namespace Log {
 const QLoggingCategory& app();
 const QLoggingCategory& capture();
-// Sends every message to stderr and to syslog, which the journal collects. Called once from main.
+// Sends every message to stderr and to syslog, which the journal collects, and leaves debug
+// lines out. Called once from main.
 void install();
 } // namespace Log
 

@@ -2,12 +2,11 @@
 
 #include "core/ImageImport.h"
 #include "core/ImageInfo.h"
+#include "platform/imageio/ImageSource.h"
+#include "platform/imageio/PngWriter.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QImageReader>
-#include <QImageWriter>
 #include <QMimeData>
 #include <QStringDecoder>
 
@@ -27,16 +26,40 @@ bool isSecret(const QMimeData& offer)
     return offer.hasFormat(kSecretHint) && offer.data(kSecretHint).trimmed() == "secret";
 }
 
-// Image types in the order they are taken: PNG first, then every raster type Qt decodes.
-QStringList imageMimeTypes()
+// The image types taken from an offer and written for a copy, in the order they are taken:
+// the accepted import formats, PNG first.
+struct ImageMimeType {
+    QString type;
+    QString mime;
+};
+const QList<ImageMimeType>& imageMimeTypes()
 {
-    QStringList types{QStringLiteral("image/png")};
-    for (const QByteArray& type : QImageReader::supportedMimeTypes()) {
-        const QString name = QString::fromLatin1(type);
-        if (!types.contains(name) && !name.startsWith(QLatin1String("image/svg")))
-            types.append(name);
-    }
-    return types;
+    static const QList<ImageMimeType> table{
+        {Types::png, QStringLiteral("image/png")},   {Types::jpeg, QStringLiteral("image/jpeg")},
+        {Types::heic, QStringLiteral("image/heic")}, {Types::heif, QStringLiteral("image/heif")},
+        {Types::tiff, QStringLiteral("image/tiff")}, {Types::bmp, QStringLiteral("image/bmp")},
+        {Types::gif, QStringLiteral("image/gif")},   {Types::webp, QStringLiteral("image/webp")},
+        {Types::avif, QStringLiteral("image/avif")},
+    };
+    return table;
+}
+
+// Image data turned upright and encoded as PNG. The data is probed before anything is decoded:
+// what passes the import limits (file size, decoded size) is decoded, nothing else.
+Expected<QByteArray, ImageError> uprightPNG(const QByteArray& data)
+{
+    if (ImageImport::exceedsSizeLimit(data.size()))
+        return unexpected(ImageImport::Failure::tooLarge);
+    const auto source = ImageSource::fromData(data);
+    if (!source)
+        return unexpected(InputError::invalidImage);
+    const ImageInfo& info = source->info();
+    if (info.pixelWidth * info.pixelHeight * 4 > qint64(ImageSource::kLargeAllocationMiB) * 1024 * 1024)
+        return unexpected(ImageImport::Failure::tooLarge);
+    const QByteArray png = PngWriter::encode(source->uprightImage(), ImageImport::fileScale(info.dpi));
+    if (png.isEmpty())
+        return unexpected(InputError::invalidImage);
+    return png;
 }
 
 // The first web entry of a uri-list, else the address line of a Mozilla URL.
@@ -68,21 +91,10 @@ QByteArray gnomeCopiedFiles(const QList<QUrl>& urls)
 QString mimeTypeOf(const QByteArray& bytes)
 {
     const auto info = ImageInfo::probe(bytes);
-    const QString type = info ? info->type : Types::png;
-    if (type == Types::jpeg)
-        return QStringLiteral("image/jpeg");
-    if (type == Types::gif)
-        return QStringLiteral("image/gif");
-    if (type == Types::tiff)
-        return QStringLiteral("image/tiff");
-    if (type == Types::bmp)
-        return QStringLiteral("image/bmp");
-    if (type == Types::webp)
-        return QStringLiteral("image/webp");
-    if (type == Types::heic || type == Types::heif)
-        return QStringLiteral("image/heif");
-    if (type == Types::avif)
-        return QStringLiteral("image/avif");
+    for (const ImageMimeType& entry : imageMimeTypes()) {
+        if (info && entry.type == info->type)
+            return entry.mime;
+    }
     return QStringLiteral("image/png");
 }
 
@@ -98,7 +110,8 @@ Expected<Input, ReadError> read(const QMimeData& offer)
         return Input(Files{files});
     const auto png = imagePNG(offer);
     if (!png)
-        return unexpected(png.error());
+        return std::visit([](auto error) -> Expected<Input, ReadError> { return unexpected(ReadError(error)); },
+                          png.error());
     if (*png)
         return Input(Image{**png});
     if (const QString url = urlString(offer); !url.trimmed().isEmpty()) {
@@ -126,26 +139,18 @@ QList<QUrl> fileURLs(const QMimeData& offer)
     return files;
 }
 
-Expected<std::optional<QByteArray>, InputError> imagePNG(const QMimeData& offer)
+Expected<std::optional<QByteArray>, ImageError> imagePNG(const QMimeData& offer)
 {
-    for (const QString& type : imageMimeTypes()) {
-        if (!offer.hasFormat(type))
+    for (const ImageMimeType& entry : imageMimeTypes()) {
+        if (!offer.hasFormat(entry.mime))
             continue;
-        const QByteArray data = offer.data(type);
+        const QByteArray data = offer.data(entry.mime);
         if (data.isEmpty())
             return std::optional<QByteArray>();
-        QBuffer input;
-        input.setData(data);
-        input.open(QIODevice::ReadOnly);
-        const QList<QByteArray> formats = QImageReader::imageFormatsForMimeType(type.toLatin1());
-        QImageReader reader(&input, formats.value(0));
-        const QImage image = reader.read();
-        QByteArray png;
-        QBuffer output(&png);
-        output.open(QIODevice::WriteOnly);
-        if (image.isNull() || !QImageWriter(&output, "png").write(image))
-            return unexpected(InputError::invalidImage);
-        return std::optional<QByteArray>(png);
+        const auto png = uprightPNG(data);
+        if (!png)
+            return unexpected(png.error());
+        return std::optional<QByteArray>(*png);
     }
     return std::optional<QByteArray>();
 }

@@ -2,6 +2,7 @@
 
 #include "core/ClipboardContent.h"
 #include "core/Expected.h"
+#include "core/ImageImport.h"
 
 #include <QByteArray>
 #include <QList>
@@ -25,15 +26,17 @@ struct Image {
 };
 // What a clipboard offer holds, in the order of preference.
 using Input = std::variant<Files, Image, ClipboardContent>;
-using ReadError = std::variant<InputError, ClipboardContent::ContentError>;
+// An image over the import limits is refused as too large.
+using ImageError = std::variant<InputError, ImageImport::Failure>;
+using ReadError = std::variant<InputError, ClipboardContent::ContentError, ImageImport::Failure>;
 
 // Files, else an image, else a web address, else plain text. An offer that a password manager
 // marks as secret is never taken.
 Expected<Input, ReadError> read(const QMimeData& offer);
 // The local file URLs of an offer; empty when there are none.
 QList<QUrl> fileURLs(const QMimeData& offer);
-// The first image of the offer as PNG data; none when it holds no image type.
-Expected<std::optional<QByteArray>, InputError> imagePNG(const QMimeData& offer);
+// The first image of the offer, turned upright, as PNG data; none when it holds no image type.
+Expected<std::optional<QByteArray>, ImageError> imagePNG(const QMimeData& offer);
 
 // The clipboard programs copy to and paste from (X11 CLIPBOARD).
 QClipboard& general();

@@ -3,6 +3,7 @@
 #include "platform/bundle/Bundle.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QThread>
 #include <canberra.h>
 
@@ -12,6 +13,14 @@ namespace {
 
 constexpr uint32_t kSoundId = 1;
 
+// ALSA writes its own errors to stderr when the machine has no sound card, so without one only
+// the sound server's backend is tried; with one, libcanberra picks its backend as usual.
+bool hasSoundCard()
+{
+    QFile cards(QStringLiteral("/proc/asound/cards"));
+    return cards.open(QIODevice::ReadOnly) && !cards.readAll().contains("no soundcards");
+}
+
 // One context for the whole run, made on first use; none when libcanberra cannot make one.
 ca_context* context()
 {
@@ -19,6 +28,8 @@ ca_context* context()
         ca_context* made = nullptr;
         if (ca_context_create(&made) != CA_SUCCESS)
             return static_cast<ca_context*>(nullptr);
+        if (!hasSoundCard())
+            ca_context_set_driver(made, "pulse");
         ca_context_change_props(made, CA_PROP_APPLICATION_NAME, Bundle::name().toUtf8().constData(), nullptr);
         return made;
     }();

@@ -58,7 +58,8 @@ TEST(CaptureItemDuration, FormatsMinutesAndHours)
         {0, "0:00"},        {7.9, "0:07"},       {59.99, "0:59"},     {754, "12:34"},
         {3599.5, "59:59"},  {3600, "1:00:00"},   {3723, "1:02:03"},   {36000, "10:00:00"},
         {-5, "0:00"},       {std::nan(""), "0:00"}, {INFINITY, "0:00"}, {-INFINITY, "0:00"},
-        {1e300, "0:00"},    {-1e300, "0:00"},
+        {1e300, "0:00"},    {-1e300, "0:00"},       {-9.3e18, "0:00"},   {-0.5, "0:00"},
+        {0.99, "0:00"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CaptureItem::formatDuration(c.seconds), QString::fromUtf8(c.text)) << c.seconds;

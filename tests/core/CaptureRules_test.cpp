@@ -51,11 +51,17 @@ TEST(CaptureRules, RoadsByMode)
 
 TEST(CaptureRules, OverlayOptionsByMode)
 {
-    for (CaptureMode mode : {CaptureMode::area, CaptureMode::text, CaptureMode::selfTimer, CaptureMode::scrolling,
-                             CaptureMode::recording}) {
-        EXPECT_EQ(CaptureRules::allowsWindowMode(mode), mode == CaptureMode::area) << int(mode);
-        EXPECT_EQ(CaptureRules::clickSelectsScreen(mode),
-                  mode == CaptureMode::selfTimer || mode == CaptureMode::recording)
-            << int(mode);
+    const struct {
+        CaptureMode mode;
+        bool windowMode;
+        bool clickSelectsScreen;
+    } cases[] = {
+        {CaptureMode::area, true, false},       {CaptureMode::text, false, false},
+        {CaptureMode::selfTimer, false, true},  {CaptureMode::scrolling, false, false},
+        {CaptureMode::recording, false, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CaptureRules::allowsWindowMode(c.mode), c.windowMode) << int(c.mode);
+        EXPECT_EQ(CaptureRules::clickSelectsScreen(c.mode), c.clickSelectsScreen) << int(c.mode);
     }
 }

@@ -235,22 +235,48 @@ TEST(HotkeyAssignments, DisplacedActionWithoutPartnerComboIsSwitchedOff)
     EXPECT_EQ(assignments.registrations(), (QList<HotkeyRegistration>{{"first", kB}}));
 }
 
-TEST(HotkeyActions, DefaultsFollowChannelAndPreset)
+// The eleven default hot keys: the four number keys follow the preset, the seven letter keys
+// are always option+shift (0xA00); command+shift is 0x300. The development channel has none.
+TEST(HotkeyActions, DefaultsByActionPresetAndChannel)
 {
-    const auto areaOf = [](DesktopChannel channel, std::optional<QString> preset) {
-        return HotkeyActions::assignments(CustomHotkeys(), channel, preset).registeredHotkey("captureArea");
+    const struct {
+        const char* action;
+        quint32 keyCode;
+        quint32 standard;    // modifiers with the preset "standard", absent or unknown
+        quint32 optionShift; // modifiers with the preset "optionShift"
+    } table[] = {
+        {"captureArea", 21, 0x300, 0xA00},         {"captureWindow", 13, 0xA00, 0xA00},
+        {"captureFullscreen", 20, 0x300, 0xA00},   {"captureText", 19, 0x300, 0xA00},
+        {"history", 4, 0xA00, 0xA00},              {"restoreLast", 6, 0xA00, 0xA00},
+        {"capturePreviousArea", 15, 0xA00, 0xA00}, {"selfTimer", 17, 0xA00, 0xA00},
+        {"scrollingCapture", 1, 0xA00, 0xA00},     {"recordScreen", 23, 0x300, 0xA00},
+        {"addClipboard", 9, 0xA00, 0xA00},
     };
-    EXPECT_EQ(areaOf(DesktopChannel::stable, std::nullopt), Hotkey(21, kCmdShift));
-    EXPECT_EQ(areaOf(DesktopChannel::stable, QString("optionShift")), Hotkey(21, kOptShift));
-    EXPECT_EQ(areaOf(DesktopChannel::beta, QString("bogus")), Hotkey(21, kCmdShift));
-    EXPECT_EQ(areaOf(DesktopChannel::dev, std::nullopt), std::nullopt);
-
-    const auto optionShift = HotkeyActions::assignments(CustomHotkeys(), DesktopChannel::stable, QString("optionShift"));
-    EXPECT_EQ(optionShift.registeredHotkey("captureWindow"), Hotkey(13, kOptShift));
-    EXPECT_EQ(optionShift.registrations().size(), 11);
-    EXPECT_TRUE(optionShift.conflicted().isEmpty());
-    const auto dev = HotkeyActions::assignments(CustomHotkeys(json{{"history", entry(kA)}}), DesktopChannel::dev, {});
-    EXPECT_EQ(dev.registrations(), (QList<HotkeyRegistration>{{"history", kA}}));
+    const struct {
+        DesktopChannel channel;
+        std::optional<QString> preset;
+        bool optionShift;
+    } states[] = {
+        {DesktopChannel::stable, std::nullopt, false},          {DesktopChannel::stable, QString("standard"), false},
+        {DesktopChannel::stable, QString("optionShift"), true}, {DesktopChannel::beta, QString("bogus"), false},
+        {DesktopChannel::beta, QString("optionShift"), true},
+    };
+    for (const auto& state : states) {
+        const HotkeyAssignments assignments = HotkeyActions::assignments(CustomHotkeys(), state.channel, state.preset);
+        EXPECT_EQ(assignments.registrations().size(), 11);
+        EXPECT_TRUE(assignments.conflicted().isEmpty());
+        for (const auto& row : table) {
+            const Hotkey expected(row.keyCode, HotkeyModifiers{state.optionShift ? row.optionShift : row.standard});
+            EXPECT_EQ(assignments.registeredHotkey(row.action), expected)
+                << row.action << " preset " << state.preset.value_or("none").toStdString();
+        }
+    }
+    for (const auto& preset : {std::optional<QString>(), std::optional<QString>("optionShift")}) {
+        const auto dev = HotkeyActions::assignments(CustomHotkeys(), DesktopChannel::dev, preset);
+        EXPECT_TRUE(dev.registrations().isEmpty());
+    }
+    const auto devOverride = HotkeyActions::assignments(CustomHotkeys(json{{"history", entry(kA)}}), DesktopChannel::dev, {});
+    EXPECT_EQ(devOverride.registrations(), (QList<HotkeyRegistration>{{"history", kA}}));
 }
 
 TEST(HotkeyActions, RawValuesAndNames)

@@ -1,3 +1,4 @@
+#include "core/ImageImport.h"
 #include "core/ImageInfo.h"
 #include "platform/pasteboard/Clipboard.h"
 #include "support/ImageFiles.h"
@@ -7,8 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace kivano;
-using kivano::test::encoded;
-using kivano::test::solidImage;
+using namespace kivano::test;
 using ContentError = ClipboardContent::ContentError;
 
 namespace {
@@ -50,6 +50,47 @@ TEST(ClipboardRead, ImageIsReEncodedAsPng)
     ASSERT_TRUE(info);
     EXPECT_EQ(info->type, "public.png");
     EXPECT_EQ(info->pixelWidth, 12);
+}
+
+// A photo copied from a viewer keeps its EXIF orientation: the capture must come out upright.
+TEST(ClipboardRead, ImageIsTurnedUpright)
+{
+    QImage stored(40, 20, QImage::Format_RGB32);
+    stored.fill(Qt::white);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            stored.setPixel(x, y, qRgb(255, 0, 0));
+    QMimeData offer;
+    offer.setData("image/jpeg", jpegWithExif(encoded(stored, "jpeg", 0, 95), exifBlock(6)));
+    const auto result = Clipboard::read(offer);
+    const auto* image = as<Clipboard::Image>(result);
+    ASSERT_TRUE(image);
+    const QImage upright = QImage::fromData(image->png, "png");
+    ASSERT_EQ(upright.size(), QSize(20, 40));
+    // A quarter turn clockwise takes the top-left corner to the top-right.
+    EXPECT_GT(qRed(upright.pixel(16, 3)), 200);
+    EXPECT_LT(qGreen(upright.pixel(16, 3)), 60);
+    EXPECT_GT(qGreen(upright.pixel(3, 3)), 200);
+}
+
+// Nothing past the import limits is decoded: more than 100 MiB of data, or a header promising
+// more pixels than a whole image may take; the text beside it is not tried either.
+TEST(ClipboardRead, ImagesOverTheImportLimitsAreRefusedUndecoded)
+{
+    const QByteArray png = encoded(solidImage({4, 4}), "png");
+    const QByteArray offers[] = {
+        png + QByteArray(ImageImport::maxFileBytes + 1 - png.size(), '\0'),
+        pngWithSize(png, QSize(20000, 20000)),
+    };
+    for (const QByteArray& data : offers) {
+        QMimeData offer;
+        offer.setData("image/png", data);
+        offer.setText("caption");
+        EXPECT_TRUE(failsWith(Clipboard::read(offer), ImageImport::Failure::tooLarge)) << data.size();
+    }
+    QMimeData exact;
+    exact.setData("image/png", png + QByteArray(ImageImport::maxFileBytes - png.size(), '\0'));
+    EXPECT_TRUE(as<Clipboard::Image>(Clipboard::read(exact))) << "exactly 100 MiB is accepted";
 }
 
 TEST(ClipboardRead, UndecodableImageStopsReading)

@@ -66,15 +66,18 @@ TEST(ImageSource, ThumbnailsFitTheLargerSide)
     }
 }
 
-// A 10000 x 10000 PNG: too large for a thumbnail decoded on the GUI thread, loadable in full.
-TEST(ImageSource, LargePngLoadsWholeButMakesNoThumbnail)
+// A 10000 x 10000 PNG: far too large to decode whole for a thumbnail on the GUI thread, so the
+// thumbnail is made row by row; the whole image still loads for editing.
+TEST(ImageSource, LargePngLoadsWholeAndMakesAThumbnail)
 {
     QImage huge(10000, 10000, QImage::Format_Grayscale8);
     huge.fill(128);
     const auto source = ImageSource::fromData(encoded(huge, "png"));
     huge = QImage();
     ASSERT_TRUE(source);
-    EXPECT_TRUE(source->thumbnail(1024).isNull());
+    const QImage thumbnail = source->thumbnail(1024);
+    ASSERT_EQ(thumbnail.size(), QSize(1024, 1024));
+    EXPECT_EQ(thumbnail.pixel(512, 512), qRgb(128, 128, 128));
     EXPECT_EQ(source->image().size(), QSize(10000, 10000));
 }
 

@@ -5,6 +5,9 @@
 #include <QImageWriter>
 #include <QtEndian>
 #include <cmath>
+#include <span>
+#include <vector>
+#include <zlib.h>
 
 namespace kivano::test {
 
@@ -163,6 +166,78 @@ QByteArray pngWithPixelsPerMetre(const QByteArray& png, quint32 pixelsPerMetre)
     QByteArray out = png;
     out.replace(at - 4, 4 + 4 + 9 + 4, chunk("pHYs", phys));
     return out;
+}
+
+QByteArray pngWithSize(const QByteArray& png, QSize claimed)
+{
+    const qsizetype at = png.indexOf("IHDR");
+    const QByteArray header = be32(quint32(claimed.width())) + be32(quint32(claimed.height())) + png.mid(at + 12, 5);
+    QByteArray out = png;
+    out.replace(at - 4, 4 + 4 + 13 + 4, chunk("IHDR", header));
+    return out;
+}
+
+namespace {
+
+// Deflates rows into one zlib stream as they come.
+class RowDeflater {
+public:
+    RowDeflater() { deflateInit(&z_, 1); }
+    ~RowDeflater() { deflateEnd(&z_); }
+    void add(const uchar* bytes, size_t size) { run(bytes, size, Z_NO_FLUSH); }
+    QByteArray finish()
+    {
+        run(nullptr, 0, Z_FINISH);
+        return out_;
+    }
+
+private:
+    void run(const uchar* bytes, size_t size, int flush)
+    {
+        z_.next_in = const_cast<uchar*>(bytes);
+        z_.avail_in = uInt(size);
+        uchar buffer[1 << 16];
+        do {
+            z_.next_out = buffer;
+            z_.avail_out = sizeof buffer;
+            deflate(&z_, flush);
+            out_.append(reinterpret_cast<const char*>(buffer), qsizetype(sizeof buffer - z_.avail_out));
+        } while (z_.avail_out == 0 || (flush == Z_FINISH && z_.avail_in > 0));
+    }
+
+    z_stream z_{};
+    QByteArray out_;
+};
+
+// Adam7: first row, first column, row step and column step of each pass.
+constexpr int kAdam7[7][4] = {{0, 0, 8, 8}, {0, 4, 8, 8}, {4, 0, 8, 4}, {0, 2, 4, 4},
+                              {2, 0, 4, 2}, {0, 1, 2, 2}, {1, 0, 2, 1}};
+constexpr int kPlain[1][4] = {{0, 0, 1, 1}};
+
+} // namespace
+
+QByteArray rowsPng(QSize size, int channels, const std::function<void(int y, uchar* row)>& fillRow, bool interlaced)
+{
+    RowDeflater deflater;
+    std::vector<uchar> row(size_t(size.width()) * channels);
+    std::vector<uchar> filtered(1 + row.size());
+    for (const auto& pass : interlaced ? std::span<const int[4]>(kAdam7) : std::span<const int[4]>(kPlain)) {
+        for (int y = pass[0]; y < size.height(); y += pass[2]) {
+            fillRow(y, row.data());
+            size_t used = 1;
+            for (int x = pass[1]; x < size.width(); x += pass[3], used += channels)
+                std::copy_n(row.data() + size_t(x) * channels, channels, filtered.data() + used);
+            if (used > 1)
+                deflater.add(filtered.data(), used); // filter byte 0: none
+        }
+    }
+    QByteArray header = be32(quint32(size.width())) + be32(quint32(size.height()));
+    header += char(8);
+    header += char(channels == 4 ? 6 : 2);
+    header += QByteArray(2, 0);
+    header += char(interlaced ? 1 : 0);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", deflater.finish())
+           + chunk("IEND", {});
 }
 
 bool writeFile(const QString& path, const QByteArray& data)

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace kivano::test {
@@ -27,6 +28,14 @@ QByteArray jpegWithDensity(const QByteArray& jpeg, int units, int density);
 QByteArray pngWithChunk(const QByteArray& png, const QByteArray& type, const QByteArray& data);
 // A PNG whose pHYs chunk says the given pixels per metre (added when missing).
 QByteArray pngWithPixelsPerMetre(const QByteArray& png, quint32 pixelsPerMetre);
+
+// A PNG whose header claims another size (the pixel data is left as it was).
+QByteArray pngWithSize(const QByteArray& png, QSize claimed);
+// A PNG of 8-bit RGB (channels 3) or RGBA (channels 4) pixels made row by row, so a test can
+// have a picture far larger than it could hold decoded. `fillRow` writes row y's bytes.
+// Interlaced files (Adam7) call it again for each pass.
+QByteArray rowsPng(QSize size, int channels, const std::function<void(int y, uchar* row)>& fillRow,
+                   bool interlaced = false);
 
 bool writeFile(const QString& path, const QByteArray& data);
 QByteArray readFile(const QString& path);

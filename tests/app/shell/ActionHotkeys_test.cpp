@@ -1,6 +1,7 @@
 #include "app/shell/ActionHotkeys.h"
 #include "platform/hotkeys/HotKeyCenter.h"
 #include "platform/notifications/NotificationCenter.h"
+#include "support/CapturedOutput.h"
 #include "support/FakeKeyGrabber.h"
 #include "support/QtPrinters.h"
 
@@ -21,13 +22,14 @@ struct ActionHotkeysTest : ::testing::Test {
     DesktopChannel channel = DesktopChannel::stable;
     QList<HotkeyAction> performed;
     bool cardTakesKey = false;
+    bool optionShift = false;
     int registrationPosts = 0;
     QObject context;
     // Each claim of the screenshot shortcuts: the combinations it was given, or "all".
     QStringList claims;
     ActionHotkeys hotkeys{center,
                           {[this] { return HotkeyActions::assignments(custom, channel, std::nullopt); },
-                           [] { return false; }, [this](const KeyCombo&) { return cardTakesKey; },
+                           [this] { return optionShift; }, [this](const KeyCombo&) { return cardTakesKey; },
                            [this](HotkeyAction action) { performed << action; },
                            [this](const QList<KeyCombo>& combos) {
                                QStringList keys;
@@ -57,6 +59,18 @@ TEST_F(ActionHotkeysTest, RegistersResolvedAssignments)
 
     grabber->press(Hotkey(4, kOptShift));
     EXPECT_EQ(performed, QList<HotkeyAction>{HotkeyAction::history});
+}
+
+// The log names the preset with the modifiers a Linux user presses, not macOS key glyphs.
+TEST_F(ActionHotkeysTest, LogLineNamesThePresetInLinuxLabels)
+{
+    for (const bool preset : {false, true}) {
+        optionShift = preset;
+        test::LoggedLines log;
+        hotkeys.registerHotkeys();
+        EXPECT_EQ(log.lines(), QStringList{preset ? "hotkeys registered: Alt+Shift custom=0 failed=0 conflicted=0"
+                                                  : "hotkeys registered: Ctrl+Shift custom=0 failed=0 conflicted=0"});
+    }
 }
 
 TEST_F(ActionHotkeysTest, DevelopmentChannelWithoutOverridesRegistersNothing)

@@ -27,7 +27,10 @@ TEST(DesktopEntry, IsValidAndHandsURLsToTheProgram)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
     const QString text = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral("\nExec=\"" KIVANO_TEST_BINARY_DIR "/app/kivano\" -- %U\n")));
-    EXPECT_TRUE(text.contains("\nMimeType=x-scheme-handler/" + kivano::Bundle::urlScheme() + ";\n"));
+    EXPECT_TRUE(text.contains("\nIcon=" + kivano::Bundle::identifier() + "\n"));
+    EXPECT_TRUE(text.contains("\nMimeType=image/png;image/jpeg;image/heic;image/heif;image/tiff;image/bmp;image/gif;"
+                              "image/webp;image/avif;x-scheme-handler/"
+                              + kivano::Bundle::urlScheme() + ";\n"));
 
     QProcess validate;
     finished(validate, "desktop-file-validate", {path});
@@ -41,6 +44,12 @@ TEST(DesktopEntry, InstallsForTheUser)
     QProcess install;
     finished(install, KIVANO_TEST_SOURCE_DIR "/../scripts/install-desktop-entry", {KIVANO_TEST_BINARY_DIR});
     EXPECT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
-    const QString installed = home.dataHome() + "/applications/" + kivano::Bundle::identifier() + ".desktop";
-    EXPECT_TRUE(QFile::exists(installed));
+    const QString name = kivano::Bundle::identifier() + ".desktop";
+    EXPECT_TRUE(QFile::exists(home.dataHome() + "/applications/" + name));
+    EXPECT_TRUE(QFile::exists(home.dataHome() + "/icons/hicolor/scalable/apps/" + kivano::Bundle::identifier() + ".svg"));
+
+    // The program is made the handler of its own URL scheme (image types are only offered).
+    QProcess query;
+    finished(query, "/usr/bin/xdg-mime", {"query", "default", "x-scheme-handler/" + kivano::Bundle::urlScheme()});
+    EXPECT_EQ(query.readAll().trimmed(), name.toUtf8());
 }

@@ -1,5 +1,4 @@
 #include "app/stack/StackRig.h"
-#include "core/StackLayout.h"
 
 #include <QLabel>
 #include <QScreen>
@@ -54,19 +53,18 @@ TEST_F(StackControllerTest, ANewCardSlidesInFromOutsideTheColumn)
     EXPECT_EQ(rig.card(first)->borderWidth(), 1);
 }
 
+// The offscreen screen is 800 x 800 points: the cards may use 800 - 32 - 38 = 730 points. At
+// 224 points wide a 480 x 270 capture is 126 high: 126 and four times 136 fit (670), a sixth
+// would need 806.
 TEST_F(StackControllerTest, OnlyWhatFitsIsShownAndTheFooterCountsTheRest)
 {
+    ASSERT_EQ(visible(), QRect(0, 0, 800, 800));
     const QList<QUuid> ids = addShots(12);
     ASSERT_TRUE(settled());
-    QList<QSize> sizes(12, QSize(480, 270));
-    const StackLayout expected = StackLayout::make(QRectF(visible()), false, 224, sizes);
-    int shown = 0;
-    for (const QUuid& id : ids)
-        shown += rig.stack->panel(id) ? 1 : 0;
-    EXPECT_EQ(shown, expected.cards.size());
-    EXPECT_TRUE(rig.stack->panel(ids.last()));
-    EXPECT_FALSE(rig.stack->panel(ids.first()));
-    EXPECT_EQ(rig.footer()->labelText(), expected.footerText);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(rig.stack->panel(ids[i]) != nullptr, i >= 7) << i;
+    EXPECT_EQ(rig.stack->cardFrame(ids[11])->height(), 126);
+    EXPECT_EQ(rig.footer()->labelText(), QString::fromUtf8("⠿ 12개 · 7개 숨김"));
 
     rig.store->closeAll();
     ASSERT_TRUE(settled());

@@ -18,6 +18,21 @@ TEST_F(CaptureStoreThumbnails, OrientedPhotoFitsIn1024)
     EXPECT_EQ(picture->devicePixelRatio(), 1.0);
 }
 
+// A long scrolling capture: decoded whole it would pass the thumbnail's memory limit.
+TEST_F(CaptureStoreThumbnails, TallScrollingCaptureGetsOne)
+{
+    writeFile(capturePath("long.png"), rowsPng({2400, 30000}, 3, [](int y, uchar* row) {
+                  std::fill_n(row, 3 * 2400, uchar(y < 15000 ? 250 : 10));
+              }));
+    const auto shot = store->add(capturePath("long.png"), std::nullopt);
+    ASSERT_TRUE(shot);
+    const auto picture = store->thumbnail(*shot);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->size(), QSize(82, 1024));
+    EXPECT_EQ(picture->pixel(40, 100), qRgb(250, 250, 250));
+    EXPECT_EQ(picture->pixel(40, 900), qRgb(10, 10, 10));
+}
+
 TEST_F(CaptureStoreThumbnails, CachedUntilTheImageChanges)
 {
     const CaptureItem shot = addShot();

@@ -1,0 +1,21 @@
+#include "platform/log/Log.h"
+#include "support/CapturedOutput.h"
+
+#include <gtest/gtest.h>
+
+using namespace kivano;
+
+// At the default level the program's own lines show with their category, and debug lines of
+// any category (the program's, Qt's, a library's) do not.
+TEST(Log, DefaultLevelShowsInformationAndNoDebugLines)
+{
+    Log::install();
+    const QByteArray written = test::stderrOf([] {
+        qCDebug(Log::app) << "app debug";
+        qDebug() << "library debug";
+        QLoggingCategory qtCategory("qt.some.module");
+        qCDebug(qtCategory) << "qt debug";
+        qCInfo(Log::capture).noquote() << "capture saved";
+    });
+    EXPECT_EQ(written, QByteArray("ai.tamberlin.kivano.capture: capture saved\n"));
+}

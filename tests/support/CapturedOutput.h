@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QStringList>
+#include <QtGlobal>
+#include <functional>
+
+namespace kivano::test {
+
+// What the process writes to its standard error (file descriptor 2) while `work` runs.
+QByteArray stderrOf(const std::function<void()>& work);
+
+// Collects every Qt log message while it lives, in place of the installed handler.
+class LoggedLines {
+public:
+    LoggedLines();
+    ~LoggedLines();
+    LoggedLines(const LoggedLines&) = delete;
+    LoggedLines& operator=(const LoggedLines&) = delete;
+
+    const QStringList& lines() const { return lines_; }
+
+private:
+    QStringList lines_;
+    QtMessageHandler previous_;
+};
+
+} // namespace kivano::test
