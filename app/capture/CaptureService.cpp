@@ -182,9 +182,12 @@ void CaptureService::handle(const SelectionOutcome& outcome, CaptureMode mode, c
     case CaptureMode::text:
         cannotStart(mode);
         return;
+    case CaptureMode::recording:
+        if (const std::optional<Screen> screen = Screens::withNumber(area.displayID))
+            services_.recording.prepare(*screen, area.rect, sourceApp);
+        return;
     case CaptureMode::selfTimer:
     case CaptureMode::scrolling:
-    case CaptureMode::recording:
         if (onScreen)
             cannotStart(mode);
         return;

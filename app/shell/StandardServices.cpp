@@ -6,6 +6,7 @@
 #include "app/install/LoginItemPrompts.h"
 #include "app/install/UpdateController.h"
 #include "app/recording/RecordingController.h"
+#include "app/recording/RecordingDelivery.h"
 #include "app/shell/URLCommand.h"
 #include "app/stack/ItemActions.h"
 #include "app/stack/StackController.h"
@@ -62,7 +63,11 @@ ShellServices ShellServices::standard()
                                                                                            : QStringLiteral("standard"));
     };
     s.stackCount = [] { return int(CaptureStore::shared().stackItems().size()); };
-    s.removeTemporaryFiles = [] { CaptureStore::shared().removeTemporaryFiles(); };
+    s.removeTemporaryFiles = [] {
+        CaptureStore::shared().removeTemporaryFiles();
+        // Recordings cut off by a crash become captures again.
+        RecordingDelivery::recover(RecordingDelivery::Services::standard(CaptureStore::shared()));
+    };
     s.prune = [](int days) { CaptureStore::shared().prune(days); };
     s.restoreLastClosed = [] { return CaptureStore::shared().restoreLastClosed(); };
     s.closeAll = [] { CaptureStore::shared().closeAll(); };
@@ -98,10 +103,10 @@ ShellServices ShellServices::standard()
     s.removeLinkPreviews = [] {};
 
     s.recordingPhase = [] { return RecordingController::shared().phase(); };
-    s.beginCountdown = notBuilt("recording");
-    s.togglePause = notBuilt("recording");
-    s.cancelRecording = notBuilt("recording");
-    s.stopRecording = notBuilt("recording");
+    s.beginCountdown = [] { RecordingController::shared().beginCountdown(); };
+    s.togglePause = [] { RecordingController::shared().togglePause(); };
+    s.cancelRecording = [] { RecordingController::shared().cancel(); };
+    s.stopRecording = [] { RecordingController::shared().stop(); };
 
     s.showHistory = [] { HistoryWindowController::shared().show(); };
     s.showSettings = notBuilt("settings window");

@@ -9,6 +9,8 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/screens/Screens.h"
+#include "platform/hotkeys/HotKeyCenter.h"
+#include "support/FakeKeyGrabber.h"
 #include "support/TempHome.h"
 #include "support/XSession.h"
 
@@ -61,7 +63,8 @@ protected:
         RecordingController::shared().setPhase(RecordingController::Phase::idle);
     }
 
-    std::unique_ptr<CaptureService> make(CaptureService::Environment environment)
+    std::unique_ptr<CaptureService> make(CaptureService::Environment environment,
+                                         RecordingController* recording = nullptr)
     {
         if (!environment.takeStills)
             environment.takeStills = [this](const QList<StillDisplay>& displays, const QSet<quint32>&,
@@ -81,8 +84,20 @@ protected:
         environment.desktopShowsIcons = [] { return false; };
         environment.copyToClipboard = [this](const QUuid& id) { copied.append(id); };
         return std::make_unique<CaptureService>(
-            CaptureService::Services{*store, *settings, overlay, *cover, RecordingController::shared(), activeScreen},
+            CaptureService::Services{*store, *settings, overlay, *cover,
+                                     recording ? *recording : RecordingController::shared(), activeScreen},
             environment);
+    }
+
+    // Drags a 50-point square on the first overlay window.
+    void dragFrom10To60()
+    {
+        SelectionView* view = overlay.windows().first();
+        QTest::mousePress(view, Qt::LeftButton, {}, QPoint(10, 10));
+        QMouseEvent move(QEvent::MouseMove, QPointF(60, 60), view->mapToGlobal(QPointF(60, 60)), Qt::NoButton,
+                         Qt::LeftButton, {});
+        QCoreApplication::sendEvent(view, &move);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(60, 60));
     }
 
     // Answers the last still request with a still of each display, or with an error.
@@ -276,16 +291,11 @@ TEST_F(CaptureServiceTest, AnAreaIsStoredAndRemembered)
 
 TEST_F(CaptureServiceTest, TextAndTheOtherModesLeaveThePreviousAreaAlone)
 {
-    for (CaptureMode mode : {CaptureMode::text, CaptureMode::selfTimer, CaptureMode::recording}) {
+    for (CaptureMode mode : {CaptureMode::text, CaptureMode::selfTimer}) {
         toasts.clear();
         service->capture(mode);
         ASSERT_TRUE(overlay.isOpen());
-        SelectionView* view = overlay.windows().first();
-        QTest::mousePress(view, Qt::LeftButton, {}, QPoint(10, 10));
-        QMouseEvent move(QEvent::MouseMove, QPointF(60, 60), view->mapToGlobal(QPointF(60, 60)), Qt::NoButton,
-                         Qt::LeftButton, {});
-        QCoreApplication::sendEvent(view, &move);
-        QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(60, 60));
+        dragFrom10To60();
         EXPECT_EQ(toasts.size(), 1) << int(mode);
     }
     QCoreApplication::processEvents();
@@ -362,4 +372,27 @@ TEST_F(CaptureServiceTest, AFailedWriteLeavesNothingAndSaysSo)
     service->save(pattern({10, 10}), 1, std::nullopt);
     ASSERT_TRUE(test::waitUntil([&] { return toasts.size() == 2; }));
     EXPECT_EQ(shutters, 1);
+}
+
+TEST_F(CaptureServiceTest, TheRecordingRoadPreparesTheChosenArea)
+{
+    HotKeyCenter keys(std::make_unique<test::FakeKeyGrabber>());
+    RecordingController::Environment environment;
+    environment.toast = [this](const QString& text, const QString& symbol, double seconds) {
+        toasts.append({text, symbol, seconds});
+    };
+    environment.setCaptureInProgress = [](bool) {};
+    environment.setActiveScreen = [](quint32) {};
+    environment.coversDesktop = [] { return false; };
+    RecordingController recording(*settings, keys, environment);
+    service = make({}, &recording);
+    service->capture(CaptureMode::recording);
+    ASSERT_TRUE(overlay.isOpen());
+    dragFrom10To60();
+    EXPECT_EQ(recording.phase(), RecordingController::Phase::preparing);
+    EXPECT_EQ(recording.rect().size(), QSizeF(50, 50));
+    EXPECT_TRUE(toasts.isEmpty());
+    EXPECT_EQ(settings->lastSelection(), std::nullopt) << "a recording leaves the previous area alone";
+    recording.cancel();
+    EXPECT_EQ(recording.phase(), RecordingController::Phase::idle);
 }
