@@ -49,11 +49,13 @@ struct Mixdown {
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     std::vector<std::unique_ptr<Source>> sources;
+    std::unique_ptr<MediaFile::PacketCopier> copier;
     qint64 mixed = 0; // frames written to the encoder
     QString error;
 
     ~Mixdown()
     {
+        copier.reset();
         sources.clear();
         avcodec_free_context(&encoder);
         av_frame_free(&frame);
@@ -139,6 +141,7 @@ bool Mixdown::openOutput(const QString& path, std::optional<qint64> byteLimit)
     AVDictionary* options = nullptr;
     av_dict_set(&options, "movflags", "+faststart", 0);
     const int written = avformat_write_header(output, &options);
+    copier = std::make_unique<MediaFile::PacketCopier>(output);
     av_dict_free(&options);
     return check(written, "header");
 }
@@ -241,7 +244,7 @@ bool Mixdown::run()
             av_packet_rescale_ts(packet, videoIn->time_base, videoOut->time_base);
             packet->stream_index = videoOut->index;
             packet->pos = -1;
-            ok = check(av_interleaved_write_frame(output, packet), "writing");
+            ok = check(copier->write(packet), "writing");
         } else {
             for (auto& s : sources)
                 if (s->stream->index == packet->stream_index)
@@ -254,6 +257,7 @@ bool Mixdown::run()
         s->ended = true;
     }
     ok = ok && mix(true) && check(avcodec_send_frame(encoder, nullptr), "encoding") && drainEncoder();
+    ok = ok && check(copier->finish(double(input->duration) / AV_TIME_BASE), "writing");
     ok = ok && check(av_write_trailer(output), "finishing");
     return ok && check(output->pb->error, "writing");
 }
@@ -279,6 +283,7 @@ std::optional<QString> mixIfNeeded(const QString& path, std::optional<qint64> by
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".mp4");
     mixdown.packet = av_packet_alloc();
     const bool ok = mixdown.openOutput(temporary, byteLimit) && mixdown.run();
+    mixdown.copier.reset();
     MediaFile::closeOutput(mixdown.output);
     mixdown.output = nullptr;
     if (ok && ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0)

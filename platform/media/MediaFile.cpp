@@ -1,6 +1,7 @@
 #include "platform/media/MediaFile.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -92,6 +93,50 @@ AVFormatContext* openOutput(const QString& path, std::optional<qint64> byteLimit
     context->flags |= AVFMT_FLAG_CUSTOM_IO;
     context->url = av_strdup(QFile::encodeName(path).constData());
     return context;
+}
+
+PacketCopier::PacketCopier(AVFormatContext* output)
+    : output_(output)
+{
+}
+
+PacketCopier::~PacketCopier()
+{
+    for (auto& [stream, packet] : held_)
+        av_packet_free(&packet);
+}
+
+int PacketCopier::send(AVPacket* packet, qint64 nextPts)
+{
+    if (packet->duration <= 0)
+        packet->duration = std::max<qint64>(1, nextPts - packet->pts);
+    return av_interleaved_write_frame(output_, packet);
+}
+
+int PacketCopier::write(AVPacket* packet)
+{
+    AVPacket*& held = held_[packet->stream_index];
+    int result = 0;
+    if (held)
+        result = send(held, packet->pts);
+    else
+        held = av_packet_alloc();
+    av_packet_move_ref(held, packet);
+    return result;
+}
+
+int PacketCopier::finish(double endSeconds)
+{
+    int result = 0;
+    for (auto& [stream, packet] : held_) {
+        const AVRational base = output_->streams[stream]->time_base;
+        const qint64 end = qint64(endSeconds * base.den / base.num);
+        const int sent = send(packet, end);
+        result = result < 0 ? result : sent;
+        av_packet_free(&packet);
+    }
+    held_.clear();
+    return result;
 }
 
 void closeOutput(AVFormatContext* context)

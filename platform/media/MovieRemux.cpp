@@ -31,6 +31,7 @@ bool copy(AVFormatContext* input, AVFormatContext* output, QString* error)
     int r = avformat_write_header(output, &options);
     av_dict_free(&options);
     AVPacket* packet = av_packet_alloc();
+    MediaFile::PacketCopier copier(output);
     while (r >= 0) {
         if (av_read_frame(input, packet) < 0)
             break;
@@ -40,11 +41,13 @@ bool copy(AVFormatContext* input, AVFormatContext* output, QString* error)
                                  output->streams[target]->time_base);
             packet->stream_index = target;
             packet->pos = -1;
-            r = av_interleaved_write_frame(output, packet);
+            r = copier.write(packet);
         }
         av_packet_unref(packet);
     }
     av_packet_free(&packet);
+    if (r >= 0)
+        r = copier.finish(double(input->duration) / AV_TIME_BASE);
     if (r >= 0)
         r = av_write_trailer(output);
     if (r >= 0 && output->pb->error < 0)

@@ -145,6 +145,9 @@ TEST_F(MovieFiles, FaststartKeepsTracksAndTiming)
     const auto after = MovieReader::probe(path("fast.mp4"));
     ASSERT_TRUE(before && after);
     ASSERT_EQ(after->tracks.size(), 2);
+    int frames = 0;
+    MovieReader::readFrames(path("fast.mp4"), [&](const QImage&, double) { return ++frames > 0; });
+    EXPECT_EQ(frames, 10) << "the last frame, which the fragments give no duration, is kept";
     EXPECT_EQ(after->tracks[0].codec, "h264");
     EXPECT_EQ(after->tracks[1].codec, "aac");
     EXPECT_NEAR(after->duration, before->duration, 0.05);
