@@ -14,6 +14,7 @@
 #include "platform/hotkeys/HotKeyCenter.h"
 #include "platform/log/Log.h"
 #include "platform/media/ScreenStream.h"
+#include "platform/media/SoundCapture.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/windows/DesktopLayer.h"
 
@@ -61,7 +62,7 @@ RecordingController::Environment completed(RecordingController::Environment e)
     if (!e.endCover)
         e.endCover = [](quint32 display) { DesktopCover::shared().endTemporary(display, false); };
     if (!e.microphoneAllowed)
-        e.microphoneAllowed = [] { return false; };
+        e.microphoneAllowed = &SoundCapture::microphoneAvailable;
     if (!e.recordHotkey)
         e.recordHotkey = [] {
             const Settings& settings = Settings::shared();

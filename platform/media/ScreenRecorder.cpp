@@ -7,6 +7,7 @@
 #include "platform/log/Log.h"
 #include "platform/media/MovieWriter.h"
 #include "platform/media/ScreenStream.h"
+#include "platform/media/SoundCapture.h"
 #include "platform/screens/Screens.h"
 
 #include <QCoreApplication>
@@ -56,13 +57,18 @@ struct ScreenRecorder::Private {
     SerialQueue encoder{QStringLiteral("kivano.recorder.encoder")};
     SerialQueue queue{QStringLiteral("kivano.recorder")};
     std::unique_ptr<ScreenStream> stream; // made on the queue, stopped from the GUI thread
+    std::vector<std::unique_ptr<SoundCapture>> sounds; // by track
 
     ~Private() { stopStream(); }
     void stopStream()
     {
         if (stream)
             stream->stop();
+        for (const auto& sound : sounds)
+            sound->stop();
     }
+    void startSound(SoundCapture::Source source);
+    void appendAudio(int track, std::vector<float> samples, int channels, qint64 time);
     std::optional<RecorderError> open(const std::weak_ptr<Private>& self);
     void appendVideo(const ScreenStream::Frame& frame);
 };
@@ -119,9 +125,15 @@ ScreenRecorder::~ScreenRecorder() = default;
 
 std::optional<ScreenRecorder::RecorderError> ScreenRecorder::Private::open(const std::weak_ptr<Private>& self)
 {
+    if (options.systemAudio)
+        startSound(SoundCapture::Source::systemAudio);
+    if (options.microphone)
+        startSound(SoundCapture::Source::microphone);
     MovieWriter::Config config;
     config.path = url;
     config.video = VideoEncoding::h264Settings(pixelSize.width(), pixelSize.height(), options.fps);
+    for (const auto& sound : sounds)
+        config.audio.append(VideoEncoding::aacSettings(sound->channels()));
     config.byteLimit = seams.byteLimit;
     QString error;
     writer = MovieWriter::open(config, &error);
@@ -144,6 +156,42 @@ std::optional<ScreenRecorder::RecorderError> ScreenRecorder::Private::open(const
     if (!stream->start(handlers, &error))
         return RecorderError{RecorderError::Kind::displayNotFound, error};
     return std::nullopt;
+}
+
+// A source that cannot start (no sound server, no microphone) leaves its track out, silently.
+void ScreenRecorder::Private::startSound(SoundCapture::Source source)
+{
+    auto sound = std::make_unique<SoundCapture>(source);
+    const int track = int(sounds.size());
+    QString error;
+    const bool started = sound->start(
+        [this, track, capture = sound.get()](const float* samples, int frames, qint64 time) {
+            const int channels = capture->channels();
+            std::vector<float> copy(samples, samples + size_t(frames) * size_t(channels));
+            queue.async([this, track, copy = std::move(copy), channels, time]() mutable {
+                appendAudio(track, std::move(copy), channels, time);
+            });
+        },
+        &error);
+    if (started)
+        sounds.push_back(std::move(sound));
+    else
+        qCInfo(Log::capture()).noquote() << "recording without" << (source == SoundCapture::Source::microphone
+                                                                         ? "microphone:" : "system audio:") << error;
+}
+
+void ScreenRecorder::Private::appendAudio(int track, std::vector<float> samples, int channels, qint64 time)
+{
+    const int frames = int(samples.size() / size_t(channels));
+    const std::optional<SampleTimeline::AudioPlacement> place =
+        timeline.placeAudio(track, time, frames, VideoEncoding::kAudioSampleRate);
+    if (!place)
+        return;
+    encoder.async([this, track, samples = std::move(samples), channels, frames, place = *place] {
+        if (place.silenceFrames > 0)
+            writer->writeSilence(track, place.silenceFrames);
+        writer->writeAudio(track, samples.data() + size_t(place.skipFrames) * size_t(channels), frames - place.skipFrames);
+    });
 }
 
 void ScreenRecorder::Private::appendVideo(const ScreenStream::Frame& frame)
@@ -202,7 +250,8 @@ void ScreenRecorder::stop(std::function<void(std::optional<Result>)> done)
         p->encoder.async([p, self, duration, frames, done] {
             std::optional<Result> result;
             if (p->writer && duration && p->writer->finish(*duration))
-                result = Result{p->url, double(*duration) / SampleTimeline::kSecond, p->pixelSize, frames, 0};
+                result = Result{p->url, double(*duration) / SampleTimeline::kSecond, p->pixelSize, frames,
+                                int(p->sounds.size())};
             else if (p->writer && duration)
                 qCCritical(Log::capture()).noquote() << "recording finish failed:" << p->writer->error();
             p->writer.reset();
