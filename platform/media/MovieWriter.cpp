@@ -104,6 +104,9 @@ bool MovieWriter::Private::openVideo()
         video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(video->priv_data, "profile", s.profile.toLatin1().constData(), 0);
     av_opt_set(video->priv_data, "preset", VideoEncoding::x264Preset(s.width, s.height, s.fps).toLatin1().constData(), 0);
+    // Every frame leaves the encoder at once: a still screen sends few frames, and what was
+    // recorded must reach the file's fragments without waiting for frames that may never come.
+    av_opt_set(video->priv_data, "tune", "zerolatency", 0);
     if (const int r = avcodec_open2(video, codec, nullptr); r < 0)
         return fail(QStringLiteral("H.264 encoder"), r);
     videoStream = avformat_new_stream(format, nullptr);
@@ -158,6 +161,8 @@ bool MovieWriter::Private::begin()
 {
     AVDictionary* options = nullptr;
     if (config.fragmented) {
+        // Each fragment goes to the file as soon as it is complete, so a killed process keeps it.
+        format->flush_packets = 1;
         av_dict_set(&options, "movflags", "+frag_keyframe+empty_moov+default_base_moof", 0);
         av_dict_set(&options, "frag_duration", "1000000", 0);
     } else {
