@@ -211,6 +211,17 @@ void ScreenRecorder::Private::appendVideo(const ScreenStream::Frame& frame)
     });
 }
 
+ScreenRecorder::Drops ScreenRecorder::drops() const
+{
+    Drops drops;
+    if (d->stream) {
+        const ScreenStream::Stats stats = d->stream->stats();
+        drops = {stats.ticks, stats.frames, stats.lateTicks, stats.failedGrabs, 0};
+    }
+    drops.encoderBusy = d->encoderDrops.load();
+    return drops;
+}
+
 void ScreenRecorder::start(std::function<void(std::optional<RecorderError>)> done)
 {
     Private* p = d.get();

@@ -60,6 +60,16 @@ public:
 
     virtual ~ScreenRecorder();
 
+    // Why ticks gave no frame in the movie, for measuring.
+    struct Drops {
+        qint64 ticks = 0;
+        qint64 frames = 0;       // grabbed
+        qint64 lateTicks = 0;    // the stream's thread woke after the next tick was due
+        qint64 failedGrabs = 0;
+        qint64 encoderBusy = 0;  // the encoder's queue was full
+    };
+    Drops drops() const;
+
     QSize pixelSize() const { return pixelSize_; }
     const QString& outputURL() const { return outputURL_; }
 

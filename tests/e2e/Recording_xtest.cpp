@@ -57,13 +57,23 @@ void startRecording(RunningKivano& kivano)
     ASSERT_TRUE(kivano.waitForLog("recording started", 15000)) << kivano.log().toStdString();
 }
 
+// A session with a window manager, a private home and no sound server.
+class RecordingE2E : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        startXApplication({.width = 1920, .windowManager = true});
+        home = std::make_unique<TempHome>();
+        qputenv("PULSE_SERVER", "unix:/nonexistent");
+    }
+    QString dataHome() const { return home->dataHome(); }
+    std::unique_ptr<TempHome> home;
+};
+
 } // namespace
 
-TEST(RecordingE2E, HotKeyRegionCountdownPauseAndStopGiveAnMp4CardWithAPoster)
+TEST_F(RecordingE2E, HotKeyRegionCountdownPauseAndStopGiveAnMp4CardWithAPoster)
 {
-    startXApplication({.width = 1920, .windowManager = true});
-    TempHome home;
-    qputenv("PULSE_SERVER", "unix:/nonexistent");
     RunningKivano kivano;
     ASSERT_TRUE(kivano.waitForLaunch());
     startRecording(kivano);
@@ -81,28 +91,25 @@ TEST(RecordingE2E, HotKeyRegionCountdownPauseAndStopGiveAnMp4CardWithAPoster)
     xdotool({"key", "ctrl+shift+5"});
     const double seconds = wall.elapsed() / 1000.0;
     ASSERT_TRUE(kivano.waitForLog("recorded ", 20000)) << kivano.log().toStdString();
-    const QJsonArray items = index(home.dataHome());
+    const QJsonArray items = index(dataHome());
     ASSERT_EQ(items.size(), 1);
     const QJsonObject item = items[0].toObject();
     const QString name = item["fileName"].toString();
     EXPECT_TRUE(name.startsWith("Kivano ") && name.endsWith(".mp4")) << name.toStdString();
     EXPECT_TRUE(item["isOnStack"].toBool());
     EXPECT_NEAR(item["duration"].toDouble(), seconds - 2, 0.6) << "the two paused seconds are left out";
-    const QString movie = home.dataHome() + "/Kivano/Captures/" + name;
+    const QString movie = dataHome() + "/Kivano/Captures/" + name;
     const auto info = MovieReader::probe(movie);
     ASSERT_TRUE(info);
     EXPECT_EQ(info->tracks[0].width, 400);
-    EXPECT_TRUE(QFile::exists(home.dataHome() + "/Kivano/Posters/" + item["id"].toString() + ".png"));
-    EXPECT_TRUE(QDir(home.dataHome() + "/Kivano/Recordings").entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QFile::exists(dataHome() + "/Kivano/Posters/" + item["id"].toString() + ".png"));
+    EXPECT_TRUE(QDir(dataHome() + "/Kivano/Recordings").entryList(QDir::Files | QDir::Hidden).isEmpty());
     runTool({"xdotool", "mousemove", "1000", "700"});
     runTool({"import", "-window", "root", outputFolder("RecordingE2E") + "/after-recording.png"});
 }
 
-TEST(RecordingE2E, AKilledRecordingIsInTheHistoryAfterTheNextLaunch)
+TEST_F(RecordingE2E, AKilledRecordingIsInTheHistoryAfterTheNextLaunch)
 {
-    startXApplication({.width = 1920, .windowManager = true});
-    TempHome home;
-    qputenv("PULSE_SERVER", "unix:/nonexistent");
     {
         RunningKivano kivano;
         ASSERT_TRUE(kivano.waitForLaunch());
@@ -118,14 +125,14 @@ TEST(RecordingE2E, AKilledRecordingIsInTheHistoryAfterTheNextLaunch)
     RunningKivano again;
     ASSERT_TRUE(again.waitForLaunch());
     ASSERT_TRUE(again.waitForLog("recovered recording", 20000)) << again.log().toStdString();
-    const QJsonArray items = index(home.dataHome());
+    const QJsonArray items = index(dataHome());
     ASSERT_EQ(items.size(), 1);
     const QJsonObject item = items[0].toObject();
     EXPECT_FALSE(item["isOnStack"].toBool());
     EXPECT_TRUE(item.contains("closedAt"));
     int frames = 0;
-    EXPECT_TRUE(MovieReader::readFrames(home.dataHome() + "/Kivano/Captures/" + item["fileName"].toString(),
+    EXPECT_TRUE(MovieReader::readFrames(dataHome() + "/Kivano/Captures/" + item["fileName"].toString(),
                                         [&](const QImage&, double) { return ++frames > 0; }));
     EXPECT_GT(frames, 0);
-    EXPECT_TRUE(QDir(home.dataHome() + "/Kivano/Recordings").entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(dataHome() + "/Kivano/Recordings").entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
