@@ -27,8 +27,9 @@ QJsonArray index(const QString& dataHome)
     return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).array() : QJsonArray();
 }
 
-// The program's visible window 46 pixels high below the region: the recording panel.
-QRect recordingPanel(qint64 pid)
+// The program's visible window 46 pixels high below the region: the preparation panel, later
+// the recording panel.
+QRect panelBelowRegion(qint64 pid)
 {
     const QByteArray ids = runTool({"xdotool", "search", "--onlyvisible", "--pid", QString::number(pid)}).output;
     for (const QByteArray& id : ids.split('\n')) {
@@ -52,7 +53,7 @@ void startRecording(RunningKivano& kivano)
     ASSERT_TRUE(waitUntil(keyboardIsGrabbed)) << kivano.log().toStdString();
     xdotool({"mousemove", "300", "200", "mousedown", "1"});
     xdotool({"mousemove", "500", "350", "mousemove", "700", "500", "mouseup", "1"});
-    waitUntil([] { return false; }, 500);
+    ASSERT_TRUE(waitUntil([&] { return !panelBelowRegion(kivano.pid()).isNull(); })) << kivano.log().toStdString();
     xdotool({"key", "Return"});
     ASSERT_TRUE(kivano.waitForLog("recording started", 15000)) << kivano.log().toStdString();
 }
@@ -80,7 +81,7 @@ TEST_F(RecordingE2E, HotKeyRegionCountdownPauseAndStopGiveAnMp4CardWithAPoster)
     QElapsedTimer wall;
     wall.start();
     QRect panel;
-    ASSERT_TRUE(waitUntil([&] { return !(panel = recordingPanel(kivano.pid())).isNull(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !(panel = panelBelowRegion(kivano.pid())).isNull(); }, 5000));
     // The pause button follows the dot and the clock.
     const QPoint pause(panel.x() + 118, panel.center().y());
     waitUntil([] { return false; }, 1000);
