@@ -133,8 +133,14 @@ TEST_F(RecorderOnX, AStillScreenGetsAFreshFrameAfterAResume)
     QTest::qWait(300);
     const std::optional<ScreenRecorder::Result> result = stop(*recorder);
     ASSERT_TRUE(result);
-    EXPECT_EQ(result->frameCount, 2) << "the first frame and the one after the resume";
     EXPECT_NEAR(result->duration, 0.6, 0.25) << "the pause is not in the movie";
+    // Nothing changes on screen, yet the resume brings a frame of its own.
+    double last = -1;
+    ASSERT_TRUE(MovieReader::readFrames(movie(), [&](const QImage&, double t) {
+        last = t;
+        return true;
+    }));
+    EXPECT_GE(last, 0.25);
 }
 
 TEST_F(RecorderOnX, WritingThatFailsLeavesNoResultAndNoFile)
