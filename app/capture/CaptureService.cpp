@@ -196,6 +196,10 @@ void CaptureService::handle(const SelectionOutcome& outcome, CaptureMode mode, c
                 self->showRecognition(result);
         });
         return;
+    case CaptureMode::recording:
+        if (screen)
+            services_.recording.prepare(*screen, area.rect, sourceApp);
+        return;
     case CaptureMode::selfTimer:
         if (screen)
             services_.selfTimer.start(*screen, area.rect, sourceApp);
@@ -203,10 +207,6 @@ void CaptureService::handle(const SelectionOutcome& outcome, CaptureMode mode, c
     case CaptureMode::scrolling:
         if (screen)
             services_.scrollCapture.start(*screen, area.rect, sourceApp);
-        return;
-    case CaptureMode::recording:
-        if (onScreen)
-            cannotStart(mode);
         return;
     default:
         services_.settings.setLastSelection(StoredSelection{area.displayID, area.rect});

@@ -1,16 +1,73 @@
 #pragma once
 
+#include "app/recording/RecordingFiles.h"
+#include "app/widgets/HUDPanel.h"
+#include "app/widgets/OverlayButton.h"
+#include "app/widgets/RegionBorderWindow.h"
+#include "core/Hotkey.h"
+#include "core/SettingsValues.h"
+#include "platform/media/ScreenRecorder.h"
+#include "platform/screens/Screens.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QObject>
+#include <QPointer>
+#include <QRectF>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace kivano {
 
-// The one recording controller. So far it only holds the recording's phase, which the capture
-// flows read: any phase but idle is a recording in progress.
+class ClickHighlighter;
+class HotKeyCenter;
+class Settings;
+
+// The one screen recording: a region of one screen taken through preparation, countdown,
+// recording and pauses to a delivered movie, with its panels around the region. Its phase is
+// what the rest of the program reads to know whether a recording is in progress. GUI thread.
 class RecordingController : public QObject {
     Q_OBJECT
 public:
     enum class Phase { idle, preparing, countdown, starting, recording, paused, finishing };
+    Q_ENUM(Phase)
 
+    static constexpr quint32 kEscapeKeyId = 210;
+    static constexpr quint32 kReturnKeyId = 211;
+    static constexpr double kMinimumSide = 16;
+
+    using MakeRecorder = std::function<Expected<std::unique_ptr<ScreenRecorder>, ScreenRecorder::RecorderError>(
+        const Screen&, const QRectF&, const ScreenRecorder::Options&, const QString& outputURL)>;
+
+    // What the controller reaches outside itself; tests replace any part.
+    struct Environment {
+        MakeRecorder makeRecorder;
+        std::function<void(const QString& text, const QString& symbol, double seconds)> toast;
+        // The stack: whether a capture is in progress, and the screen it should use.
+        std::function<void(bool)> setCaptureInProgress;
+        std::function<void(quint32)> setActiveScreen;
+        // The desktop cover over one display while recording.
+        std::function<bool()> coversDesktop;
+        std::function<void(quint32, std::function<void()> done)> beginCover;
+        std::function<void(quint32)> endCover;
+        // Whether a microphone (a sound source that is not a monitor) exists.
+        std::function<bool()> microphoneAllowed;
+        // The key that records the screen, for the stop button's tooltip.
+        std::function<std::optional<Hotkey>()> recordHotkey;
+        // Where the movie is written and how it is finished; the store's by default.
+        std::function<std::optional<RecordingFiles::Reservation>(const QDateTime&, double pointWidth,
+                                                                 const std::optional<QString>& sourceApp)>
+            reserve;
+        std::function<void(const std::optional<ScreenRecorder::Result>&, const RecordingFiles::Reservation&,
+                           QSizeF pointSize, const std::optional<QString>& sourceApp)>
+            deliver;
+        std::function<QDateTime()> now;
+    };
+
+    RecordingController(Settings& settings, HotKeyCenter& hotkeys, Environment environment = {});
+    ~RecordingController() override;
     static RecordingController& shared();
 
     Phase phase() const { return phase_; }
@@ -18,8 +75,89 @@ public:
     // Posts "Kivano.recordingStateDidChange" when the phase changes.
     void setPhase(Phase phase);
 
+    // A region in points from the screen's lower-left corner.
+    void prepare(const Screen& screen, const QRectF& rect, const std::optional<QString>& sourceApp);
+    void beginCountdown();
+    void togglePause();
+    void stop();
+    void cancel();
+    void restart();
+
+    // Seconds recorded so far, pauses left out.
+    double elapsed() const;
+
+    // Where a panel of `size` goes by the region, both in Qt's global coordinates, inside the
+    // screen's visible area: below the region, else above it, else inside near its lower edge.
+    static QPointF panelOrigin(QSizeF size, const QRectF& region, const QRectF& visible);
+
+    // For tests: the panels while they show.
+    HUDPanel* panel() const { return panel_; }
+    HUDPanel* countdownPanel() const { return countdownPanel_; }
+    RegionBorderWindow* border() const { return border_; }
+    QLabel* timeLabel() const { return timeLabel_; }
+    OverlayButton* pauseButton() const { return pauseButton_; }
+    QRectF rect() const { return rect_; }
+
+signals:
+    void phaseChanged(Phase phase);
+
 private:
+    // One try at starting: the recorder, click highlighter and cover it made, released by it
+    // alone when it turns out to be stale.
+    struct Attempt;
+
+    void registerKey(quint32 id, quint32 keyCode, std::function<void()> action);
+    void startRecording();
+    void continueStart(const std::shared_ptr<Attempt>& attempt);
+    void didStart(const std::shared_ptr<Attempt>& attempt, const std::optional<ScreenRecorder::RecorderError>& error);
+    void failStart(const std::shared_ptr<Attempt>& attempt, const QString& description);
+    bool isCurrent(const Attempt& attempt) const;
+    ScreenRecorder::Options recorderOptions();
+    void releaseCaptureHelpers(Attempt& attempt);
+    // Presses on the recording panel or the border make no ripple.
+    void keepClicksOffPanels();
+    void hidePanels();
+    // Cancels the running recorder and discards its movie, then runs `then`.
+    void throwAwayRecording(std::function<void()> then);
+    static void close(QWidget* window);
+    void reset();
+    void tick();
+
+    // Panels.
+    QRectF globalRegion() const;
+    void showBorder();
+    void showPreparePanel();
+    QLabel* showCountdown(int number);
+    void showRecordingPanel();
+    void updateRecordingPanel();
+    void updateClock();
+    HUDPanel* makePanel(const QList<QWidget*>& views);
+    void relayout(HUDPanel* panel);
+    void place(HUDPanel* panel);
+
+    Settings& settings_;
+    HotKeyCenter& hotkeys_;
+    Environment environment_;
     Phase phase_ = Phase::idle;
+    std::optional<Screen> screen_;
+    QRectF rect_;
+    std::optional<QString> sourceApp_;
+    RecordingFormat format_ = RecordingFormat::mp4;
+    std::shared_ptr<Attempt> current_;  // the running recording's attempt
+    quint64 startingToken_ = 0;         // the attempt that is starting; 0 when none
+    quint64 nextToken_ = 0;
+    QPointer<RegionBorderWindow> border_;
+    QPointer<HUDPanel> panel_;
+    QPointer<HUDPanel> countdownPanel_;
+    QPointer<QLabel> countdownDigit_;
+    QTimer countdownTimer_;
+    int countdown_ = 0;
+    QTimer clockTimer_;
+    QPointer<QLabel> timeLabel_;
+    QPointer<QWidget> dot_;
+    QPointer<OverlayButton> pauseButton_;
+    double elapsedBeforePause_ = 0;
+    std::optional<QElapsedTimer> resumedAt_;
 };
 
 } // namespace kivano

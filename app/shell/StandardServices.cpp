@@ -8,6 +8,7 @@
 #include "app/install/LoginItemPrompts.h"
 #include "app/install/UpdateController.h"
 #include "app/recording/RecordingController.h"
+#include "app/recording/RecordingDelivery.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/QuitGuard.h"
 #include "app/shell/ShortcutTakeover.h"
@@ -28,6 +29,7 @@
 #include "platform/log/Log.h"
 #include "platform/screens/Screens.h"
 #include "platform/workspace/AppActivation.h"
+#include "platform/workspace/FrontmostApp.h"
 #include "platform/x11/X11.h"
 
 #include <QCoreApplication>
@@ -91,7 +93,11 @@ ShellServices ShellServices::standard()
                                                                                            : QStringLiteral("standard"));
     };
     s.stackCount = [] { return int(CaptureStore::shared().stackItems().size()); };
-    s.removeTemporaryFiles = [] { CaptureStore::shared().removeTemporaryFiles(); };
+    s.removeTemporaryFiles = [] {
+        CaptureStore::shared().removeTemporaryFiles();
+        // Recordings cut off by a crash become captures again.
+        RecordingDelivery::recover(RecordingDelivery::Services::standard(CaptureStore::shared()));
+    };
     s.adoptUnindexedCaptures = [] { CaptureStore::shared().adoptUnindexedCaptures(); };
     s.prune = [](int days) { CaptureStore::shared().prune(days); };
     s.restoreLastClosed = [] { return CaptureStore::shared().restoreLastClosed(); };
@@ -154,11 +160,15 @@ ShellServices ShellServices::standard()
     s.removeLinkPreviews = [] { QuickLookController::shared().removeLinkPreviews(); };
 
     s.recordingPhase = [] { return RecordingController::shared().phase(); };
-    s.beginCountdown = notBuilt("recording");
-    s.togglePause = notBuilt("recording");
-    s.cancelRecording = notBuilt("recording");
-    s.stopRecording = notBuilt("recording");
-    s.prepareRecording = [](int, const QRectF&) { qCInfo(Log::app) << "recording is not available in this build"; };
+    s.beginCountdown = [] { RecordingController::shared().beginCountdown(); };
+    s.togglePause = [] { RecordingController::shared().togglePause(); };
+    s.cancelRecording = [] { RecordingController::shared().cancel(); };
+    s.stopRecording = [] { RecordingController::shared().stop(); };
+    s.prepareRecording = [](int displayIndex, const QRectF& rect) {
+        const QList<Screen> screens = Screens::list();
+        if (displayIndex >= 0 && displayIndex < screens.size())
+            RecordingController::shared().prepare(screens[displayIndex], rect, FrontmostApp::name());
+    };
 
     s.showHistory = [] { HistoryWindowController::shared().show(); };
     s.showSettings = notBuilt("settings window");

@@ -21,6 +21,8 @@ QList<MonitorInfo> fromQtScreens()
     return monitors;
 }
 
+} // namespace
+
 QList<MonitorInfo> fromRandr(xcb_connection_t* connection, xcb_window_t root)
 {
     QList<MonitorInfo> monitors;
@@ -35,8 +37,6 @@ QList<MonitorInfo> fromRandr(xcb_connection_t* connection, xcb_window_t root)
     std::free(reply);
     return monitors;
 }
-
-} // namespace
 
 QList<MonitorInfo> list()
 {

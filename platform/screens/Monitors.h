@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPoint>
 #include <optional>
+#include <xcb/xcb.h>
 
 class QScreen;
 
@@ -13,6 +14,8 @@ namespace kivano::Monitors {
 // The monitors of the display in the shared order. On X11 they come from RandR; elsewhere (the
 // offscreen platform) from Qt's screens.
 QList<MonitorInfo> list();
+// The RandR monitors as one connection of our own sees them (any thread), unordered.
+QList<MonitorInfo> fromRandr(xcb_connection_t* connection, xcb_window_t root);
 
 // The pointer's position in native root pixels; none when it cannot be read.
 std::optional<QPoint> pointer();

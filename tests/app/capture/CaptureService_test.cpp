@@ -94,7 +94,8 @@ protected:
         RecordingController::shared().setPhase(RecordingController::Phase::idle);
     }
 
-    std::unique_ptr<CaptureService> make(CaptureService::Environment environment)
+    std::unique_ptr<CaptureService> make(CaptureService::Environment environment,
+                                         RecordingController* recording = nullptr)
     {
         if (!environment.takeStills)
             environment.takeStills = [this](const QList<StillDisplay>& displays, const QSet<quint32>&,
@@ -129,7 +130,8 @@ protected:
         };
         environment.showRecognized = [this](const QString& text) { shownTexts.append(text); };
         return std::make_unique<CaptureService>(
-            CaptureService::Services{*store, *settings, overlay, *cover, RecordingController::shared(), activeScreen,
+            CaptureService::Services{*store, *settings, overlay, *cover,
+                                     recording ? *recording : RecordingController::shared(), activeScreen,
                                      *selfTimer, *scrollCapture},
             environment);
     }
@@ -350,15 +352,12 @@ void dragOnOverlay(SelectionOverlay& overlay)
 
 } // namespace
 
-TEST_F(CaptureServiceTest, TextAndTheOtherModesLeaveThePreviousAreaAlone)
+TEST_F(CaptureServiceTest, TextLeavesThePreviousAreaAlone)
 {
-    for (CaptureMode mode : {CaptureMode::text, CaptureMode::recording}) {
-        toasts.clear();
-        service->capture(mode);
-        ASSERT_TRUE(overlay.isOpen());
-        dragOnOverlay(overlay);
-        EXPECT_EQ(toasts.size(), mode == CaptureMode::text ? 0 : 1) << int(mode);
-    }
+    service->capture(CaptureMode::text);
+    ASSERT_TRUE(overlay.isOpen());
+    dragOnOverlay(overlay);
+    EXPECT_TRUE(toasts.isEmpty());
     EXPECT_EQ(shownTexts, QStringList{QStringLiteral("인식된 글자")}) << "the area's text, read";
     EXPECT_EQ(recognisedSizes, QList<QSize>{QSize(50, 50)});
     QCoreApplication::processEvents();
@@ -824,4 +823,27 @@ TEST_F(CaptureToolTest, MissingRecognitionDataIsToldApartFromNoText)
     EXPECT_EQ(toasts[0].text, QStringLiteral("텍스트 인식 데이터(tesseract-ocr-kor, tesseract-ocr-eng)가 없습니다"));
     EXPECT_EQ(toasts[0].seconds, 3);
     EXPECT_TRUE(shownTexts.isEmpty());
+}
+
+TEST_F(CaptureServiceTest, TheRecordingRoadPreparesTheChosenArea)
+{
+    HotKeyCenter keys(std::make_unique<test::FakeKeyGrabber>());
+    RecordingController::Environment environment;
+    environment.toast = [this](const QString& text, const QString& symbol, double seconds) {
+        toasts.append({text, symbol, seconds});
+    };
+    environment.setCaptureInProgress = [](bool) {};
+    environment.setActiveScreen = [](quint32) {};
+    environment.coversDesktop = [] { return false; };
+    RecordingController recording(*settings, keys, environment);
+    service = make({}, &recording);
+    service->capture(CaptureMode::recording);
+    ASSERT_TRUE(overlay.isOpen());
+    dragOnOverlay(overlay);
+    EXPECT_EQ(recording.phase(), RecordingController::Phase::preparing);
+    EXPECT_EQ(recording.rect().size(), QSizeF(50, 50));
+    EXPECT_TRUE(toasts.isEmpty());
+    EXPECT_EQ(settings->lastSelection(), std::nullopt) << "a recording leaves the previous area alone";
+    recording.cancel();
+    EXPECT_EQ(recording.phase(), RecordingController::Phase::idle);
 }

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/recording/RecordingFiles.h"
+#include "platform/media/ScreenRecorder.h"
+
+#include <QSizeF>
+#include <QUuid>
+#include <functional>
+#include <optional>
+
+namespace kivano {
+
+class CaptureStore;
+
+// Turns a finished recording into a capture: the movie put in its place in the captures
+// folder, its sound tracks mixed into one, a poster, the record on the stack, a toast and,
+// when asked for, the copy. Also finishes at launch the movies of recordings that never ended.
+namespace RecordingDelivery {
+
+struct Services {
+    CaptureStore& store;
+    std::function<void(const QString& text, const QString& symbol, double seconds)> toast;
+    std::function<bool()> copyAfterCapture;
+    std::function<void(const QUuid&)> copy;
+    std::optional<qint64> byteLimit; // for tests: the index move fails after this many bytes
+    static Services standard(CaptureStore& store);
+};
+
+// The pixel width over the point width, rounded, at least 1.
+qint64 recordingScale(qint64 pixelWidth, double pointWidth);
+
+// Runs on the GUI thread; the file work happens on a worker. `done` follows the store's change.
+void deliver(const Services& services, const std::optional<ScreenRecorder::Result>& result,
+             const RecordingFiles::Reservation& files, QSizeF pointSize, const std::optional<QString>& sourceApp,
+             std::function<void()> done = {});
+
+// Stores each leftover movie that still plays as a closed capture, visible in the history.
+void recover(const Services& services);
+
+} // namespace RecordingDelivery
+
+} // namespace kivano

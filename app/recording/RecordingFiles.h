@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+namespace kivano {
+
+class CaptureStore;
+
+// The files of an MP4 recording. The movie is written fragmented under a hidden name in the
+// store's private "Recordings" folder, with a small sidecar that says what it is, while its
+// final name in the captures folder is held by an empty file from the start. Finishing copies
+// it with the index up front over that name; a movie cut off by a crash is finished the same
+// way at the next launch. Nothing the user recorded is deleted on a failure.
+namespace RecordingFiles {
+
+struct Reservation {
+    QString movie;    // the hidden fragmented movie
+    QString sidecar;  // beside it: name, point width, source application, format
+    QString reserved; // the capture's own name in the captures folder, held by an empty file
+};
+
+// The folder of movies being recorded (0700), in the store root.
+QString folder(const CaptureStore& store);
+
+// Holds "Kivano <start time>.mp4" (the first free name) and writes the sidecar.
+std::optional<Reservation> reserve(const CaptureStore& store, const QDateTime& start, double pointWidth,
+                                   const std::optional<QString>& sourceApp);
+// Removes the movie, the sidecar and the held name: nothing was recorded.
+void discard(const Reservation& reservation);
+
+// Puts the finished movie in its place: a copy with the index in front over the held name,
+// else the fragmented movie itself. The path of the capture file; none when the movie could
+// not be moved, which is then left with its sidecar for the next launch. Any thread.
+std::optional<QString> finish(const Reservation& reservation, std::optional<qint64> byteLimit = std::nullopt);
+
+// A leftover of a recording that did not end: its reservation as read from the sidecar.
+struct Leftover {
+    Reservation files; // `reserved` is the name chosen now
+    double pointWidth = 0;
+    std::optional<QString> sourceApp;
+};
+QList<Leftover> leftovers(const CaptureStore& store);
+
+} // namespace RecordingFiles
+
+} // namespace kivano

@@ -1,0 +1,158 @@
+#include "platform/media/MediaFile.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+#include <libavutil/mem.h>
+}
+
+namespace kivano::MediaFile {
+
+namespace {
+
+constexpr int kBufferSize = 256 * 1024;
+
+struct Sink {
+    int fd = -1;
+    qint64 written = 0;
+    std::optional<qint64> limit;
+};
+
+int writePacket(void* opaque, uint8_t* data, int size)
+{
+    Sink* sink = static_cast<Sink*>(opaque);
+    if (sink->limit && sink->written + size > *sink->limit)
+        return AVERROR(ENOSPC);
+    int done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(sink->fd, data + done, size_t(size - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return AVERROR(errno);
+        }
+        done += int(n);
+    }
+    sink->written += size;
+    return size;
+}
+
+int64_t seek(void* opaque, int64_t offset, int whence)
+{
+    Sink* sink = static_cast<Sink*>(opaque);
+    if (whence == AVSEEK_SIZE) {
+        const off_t here = ::lseek(sink->fd, 0, SEEK_CUR);
+        const off_t end = ::lseek(sink->fd, 0, SEEK_END);
+        ::lseek(sink->fd, here, SEEK_SET);
+        return end;
+    }
+    const off_t at = ::lseek(sink->fd, offset, whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : at;
+}
+
+} // namespace
+
+QString errorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QString::fromUtf8(text);
+}
+
+AVFormatContext* openOutput(const QString& path, std::optional<qint64> byteLimit, QString* error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *error = QString::fromLocal8Bit(strerror(errno));
+        return nullptr;
+    }
+    AVFormatContext* context = nullptr;
+    const int made = avformat_alloc_output_context2(&context, nullptr, "mp4", nullptr);
+    auto* buffer = static_cast<uint8_t*>(av_malloc(kBufferSize));
+    auto* sink = new Sink{fd, 0, byteLimit};
+    AVIOContext* io = buffer ? avio_alloc_context(buffer, kBufferSize, 1, sink, nullptr, writePacket, seek) : nullptr;
+    if (made < 0 || !io) {
+        *error = made < 0 ? errorText(made) : QStringLiteral("out of memory");
+        if (io)
+            avio_context_free(&io);
+        else
+            av_free(buffer);
+        avformat_free_context(context);
+        delete sink;
+        ::close(fd);
+        return nullptr;
+    }
+    io->seekable = AVIO_SEEKABLE_NORMAL;
+    context->pb = io;
+    context->flags |= AVFMT_FLAG_CUSTOM_IO;
+    context->url = av_strdup(QFile::encodeName(path).constData());
+    return context;
+}
+
+PacketCopier::PacketCopier(AVFormatContext* output)
+    : output_(output)
+{
+}
+
+PacketCopier::~PacketCopier()
+{
+    for (auto& [stream, packet] : held_)
+        av_packet_free(&packet);
+}
+
+int PacketCopier::send(AVPacket* packet, qint64 nextPts)
+{
+    if (packet->duration <= 0)
+        packet->duration = std::max<qint64>(1, nextPts - packet->pts);
+    return av_interleaved_write_frame(output_, packet);
+}
+
+int PacketCopier::write(AVPacket* packet)
+{
+    AVPacket*& held = held_[packet->stream_index];
+    int result = 0;
+    if (held)
+        result = send(held, packet->pts);
+    else
+        held = av_packet_alloc();
+    av_packet_move_ref(held, packet);
+    return result;
+}
+
+int PacketCopier::finish(double endSeconds)
+{
+    int result = 0;
+    for (auto& [stream, packet] : held_) {
+        const AVRational base = output_->streams[stream]->time_base;
+        const qint64 end = qint64(endSeconds * base.den / base.num);
+        const int sent = send(packet, end);
+        result = result < 0 ? result : sent;
+        av_packet_free(&packet);
+    }
+    held_.clear();
+    return result;
+}
+
+void closeOutput(AVFormatContext* context)
+{
+    if (!context)
+        return;
+    if (AVIOContext* io = context->pb) {
+        avio_flush(io);
+        auto* sink = static_cast<Sink*>(io->opaque);
+        av_freep(&io->buffer);
+        avio_context_free(&io);
+        ::close(sink->fd);
+        delete sink;
+    }
+    context->pb = nullptr;
+    avformat_free_context(context);
+}
+
+} // namespace kivano::MediaFile

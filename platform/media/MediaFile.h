@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include <map>
+
+struct AVFormatContext;
+struct AVIOContext;
+struct AVPacket;
+
+namespace kivano::MediaFile {
+
+// An MP4 output of libavformat writing through a file descriptor of ours: the file is created
+// exclusively with mode 0600 and, for tests, writing fails once `byteLimit` bytes went out (a
+// full disk). The context's url is the path, which the faststart pass reopens to read.
+// Null with `error` set on failure.
+AVFormatContext* openOutput(const QString& path, std::optional<qint64> byteLimit, QString* error);
+// Writes nothing more: frees the context and closes the file. The file stays.
+void closeOutput(AVFormatContext* context);
+
+// libavformat's text for an error code.
+QString errorText(int code);
+
+// Copies packets into an output, filling in the durations a source left out (fragmented movies
+// often carry none, and a last frame without one is dropped): each packet waits until the next
+// of its stream says how long it lasts; the last ones last until the movie's end.
+class PacketCopier {
+public:
+    explicit PacketCopier(AVFormatContext* output);
+    ~PacketCopier();
+    PacketCopier(const PacketCopier&) = delete;
+    PacketCopier& operator=(const PacketCopier&) = delete;
+
+    // A packet already in its output stream's time base; takes its data. libavformat's result.
+    int write(AVPacket* packet);
+    // Writes what is held, the last packets lasting until `endSeconds`, at least one tick.
+    int finish(double endSeconds);
+
+private:
+    int send(AVPacket* packet, qint64 nextPts);
+    AVFormatContext* output_;
+    std::map<int, AVPacket*> held_;
+};
+
+} // namespace kivano::MediaFile

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace kivano::MovieRemux {
+
+// Copies every track of `from` into a new MP4 at `to` (created exclusively) with the index at the
+// front, packet for packet: no re-encoding, same track order, same timing. On failure `to` is
+// removed and `error` says why; `from` is never touched. `byteLimit` is for tests (a full disk).
+bool faststart(const QString& from, const QString& to, QString* error, std::optional<qint64> byteLimit = std::nullopt);
+
+} // namespace kivano::MovieRemux

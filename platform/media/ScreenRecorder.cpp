@@ -1,0 +1,296 @@
+#include "platform/media/ScreenRecorder.h"
+
+#include "core/SampleTimeline.h"
+#include "core/ScreenCoordinates.h"
+#include "core/VideoEncoding.h"
+#include "platform/dispatch/SerialQueue.h"
+#include "platform/log/Log.h"
+#include "platform/media/MovieWriter.h"
+#include "platform/media/ScreenStream.h"
+#include "platform/media/SoundCapture.h"
+#include "platform/screens/Screens.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <atomic>
+#include <cmath>
+
+namespace kivano {
+
+namespace {
+
+constexpr double kMaximumPixels = 9'437'184;
+// Frames waiting for the encoder; one more is dropped rather than queued.
+constexpr int kEncoderDepth = 8;
+
+QString tr(const char* source)
+{
+    return QCoreApplication::translate("ScreenRecorder", source);
+}
+
+int evenSide(double side)
+{
+    const int whole = int(side);
+    return whole < 18 ? 16 : whole & ~1;
+}
+
+template <typename F>
+void onMainThread(F f)
+{
+    QMetaObject::invokeMethod(qApp, std::move(f), Qt::QueuedConnection);
+}
+
+} // namespace
+
+struct ScreenRecorder::Private {
+    ScreenRecorder* owner = nullptr;
+    ScreenRecorder::Options options;
+    ScreenRecorder::Seams seams;
+    QString monitorName;
+    QRect region;
+    QSize pixelSize;
+    QString url;
+    SampleTimeline timeline{30};
+    std::unique_ptr<MovieWriter> writer; // used on the encoder queue only
+    std::atomic<int> pending{0};
+    std::atomic<qint64> encoderDrops{0};
+    SerialQueue encoder{QStringLiteral("kivano.recorder.encoder")};
+    SerialQueue queue{QStringLiteral("kivano.recorder")};
+    std::unique_ptr<ScreenStream> stream; // made on the queue, stopped from the GUI thread
+    std::vector<std::unique_ptr<SoundCapture>> sounds; // by track
+
+    ~Private() { stopStream(); }
+    void stopStream()
+    {
+        if (stream)
+            stream->stop();
+        for (const auto& sound : sounds)
+            sound->stop();
+    }
+    void startSound(SoundCapture::Source source);
+    void appendAudio(int track, std::vector<float> samples, int channels, qint64 time);
+    std::optional<RecorderError> open(const std::weak_ptr<Private>& self);
+    void appendVideo(const ScreenStream::Frame& frame);
+};
+
+QString ScreenRecorder::RecorderError::description() const
+{
+    if (kind == Kind::displayNotFound)
+        return tr("녹화할 화면을 찾지 못했습니다");
+    return tr("파일을 만들지 못했습니다: %1").arg(this->text);
+}
+
+QSize ScreenRecorder::outputSize(const QSizeF& points, double scale)
+{
+    double width = points.width() * scale;
+    double height = points.height() * scale;
+    const double area = width * height;
+    if (area > kMaximumPixels) {
+        const double factor = std::sqrt(kMaximumPixels / area);
+        width *= factor;
+        height *= factor;
+    }
+    return QSize(evenSide(width), evenSide(height));
+}
+
+Expected<std::unique_ptr<ScreenRecorder>, ScreenRecorder::RecorderError>
+ScreenRecorder::make(const Screen& screen, const QRectF& rect, const Options& options, const QString& outputURL,
+                     Seams seams)
+{
+    if (screen.displayNumber == 0)
+        return unexpected(RecorderError{RecorderError::Kind::displayNotFound, {}});
+    const double scale = options.scaleToOneX ? 1.0 : screen.scale;
+    std::unique_ptr<ScreenRecorder> recorder(new ScreenRecorder(outputSize(rect.size(), scale), outputURL));
+    auto d = std::make_shared<Private>();
+    d->owner = recorder.get();
+    d->options = options;
+    d->options.fps = options.fps == 60 ? 60 : 30;
+    d->seams = seams;
+    d->monitorName = screen.name;
+    d->region = ScreenCoordinates::nativeRect(rect, screen.size().height(), screen.scale, screen.nativeGeometry.topLeft());
+    d->pixelSize = recorder->pixelSize();
+    d->url = outputURL;
+    d->timeline = SampleTimeline(d->options.fps);
+    recorder->d = std::move(d);
+    return recorder;
+}
+
+ScreenRecorder::ScreenRecorder(QSize pixelSize, QString outputURL)
+    : pixelSize_(pixelSize)
+    , outputURL_(std::move(outputURL))
+{
+}
+
+ScreenRecorder::~ScreenRecorder() = default;
+
+std::optional<ScreenRecorder::RecorderError> ScreenRecorder::Private::open(const std::weak_ptr<Private>& self)
+{
+    if (options.systemAudio)
+        startSound(SoundCapture::Source::systemAudio);
+    if (options.microphone)
+        startSound(SoundCapture::Source::microphone);
+    MovieWriter::Config config;
+    config.path = url;
+    config.video = VideoEncoding::h264Settings(pixelSize.width(), pixelSize.height(), options.fps);
+    for (const auto& sound : sounds)
+        config.audio.append(VideoEncoding::aacSettings(sound->channels()));
+    config.byteLimit = seams.byteLimit;
+    QString error;
+    writer = MovieWriter::open(config, &error);
+    if (!writer)
+        return RecorderError{RecorderError::Kind::writer, error};
+    stream = std::make_unique<ScreenStream>(ScreenStream::Options{monitorName, region, options.fps, options.showsCursor,
+                                                                  bool(owner->onPress)});
+    ScreenStream::Handlers handlers;
+    handlers.frame = [this](const ScreenStream::Frame& frame) { queue.async([this, frame] { appendVideo(frame); }); };
+    handlers.stopped = [self](const QString& reason) {
+        qCCritical(Log::capture()).noquote() << "recording stream stopped:" << reason;
+        onMainThread([self, reason] {
+            const std::shared_ptr<Private> d = self.lock();
+            if (d && d->owner->onUnexpectedStop)
+                d->owner->onUnexpectedStop(reason);
+        });
+    };
+    handlers.pressed = owner->onPress;
+    handlers.paint = owner->paint;
+    if (!stream->start(handlers, &error))
+        return RecorderError{RecorderError::Kind::displayNotFound, error};
+    return std::nullopt;
+}
+
+// A source that cannot start (no sound server, no microphone) leaves its track out, silently.
+void ScreenRecorder::Private::startSound(SoundCapture::Source source)
+{
+    auto sound = std::make_unique<SoundCapture>(source);
+    const int track = int(sounds.size());
+    QString error;
+    const bool started = sound->start(
+        [this, track, capture = sound.get()](const float* samples, int frames, qint64 time) {
+            const int channels = capture->channels();
+            std::vector<float> copy(samples, samples + size_t(frames) * size_t(channels));
+            queue.async([this, track, copy = std::move(copy), channels, time]() mutable {
+                appendAudio(track, std::move(copy), channels, time);
+            });
+        },
+        &error);
+    if (started)
+        sounds.push_back(std::move(sound));
+    else
+        qCInfo(Log::capture()).noquote() << "recording without" << (source == SoundCapture::Source::microphone
+                                                                         ? "microphone:" : "system audio:") << error;
+}
+
+void ScreenRecorder::Private::appendAudio(int track, std::vector<float> samples, int channels, qint64 time)
+{
+    const int frames = int(samples.size() / size_t(channels));
+    const std::optional<SampleTimeline::AudioPlacement> place =
+        timeline.placeAudio(track, time, frames, VideoEncoding::kAudioSampleRate);
+    if (!place)
+        return;
+    encoder.async([this, track, samples = std::move(samples), channels, frames, place = *place] {
+        if (place.silenceFrames > 0)
+            writer->writeSilence(track, place.silenceFrames);
+        writer->writeAudio(track, samples.data() + size_t(place.skipFrames) * size_t(channels), frames - place.skipFrames);
+    });
+}
+
+void ScreenRecorder::Private::appendVideo(const ScreenStream::Frame& frame)
+{
+    const std::optional<qint64> time = timeline.videoTime(frame.time);
+    if (!time)
+        return;
+    if (pending.load() >= kEncoderDepth) {
+        ++encoderDrops;
+        return;
+    }
+    ++pending;
+    timeline.videoWritten(*time);
+    encoder.async([this, image = frame.image, t = *time] {
+        writer->writeVideo(image, t);
+        --pending;
+    });
+}
+
+ScreenRecorder::Drops ScreenRecorder::drops() const
+{
+    Drops drops;
+    if (d->stream) {
+        const ScreenStream::Stats stats = d->stream->stats();
+        drops = {stats.ticks, stats.frames, stats.lateTicks, stats.failedGrabs, 0};
+    }
+    drops.encoderBusy = d->encoderDrops.load();
+    return drops;
+}
+
+void ScreenRecorder::start(std::function<void(std::optional<RecorderError>)> done)
+{
+    Private* p = d.get();
+    std::weak_ptr<Private> self = d;
+    p->queue.async([p, self, done = std::move(done)] {
+        const std::optional<RecorderError> error = p->open(self);
+        onMainThread([self, done, error] {
+            if (!self.expired())
+                done(error);
+        });
+    });
+}
+
+void ScreenRecorder::pause()
+{
+    const qint64 now = ScreenStream::now();
+    d->queue.sync([this, now] { d->timeline.pause(now); });
+}
+
+void ScreenRecorder::resume()
+{
+    const qint64 now = ScreenStream::now();
+    d->queue.sync([this, now] { d->timeline.resume(now); });
+    if (d->stream)
+        d->stream->requestFrame();
+}
+
+void ScreenRecorder::stop(std::function<void(std::optional<Result>)> done)
+{
+    const qint64 end = ScreenStream::now();
+    Private* p = d.get();
+    std::weak_ptr<Private> self = d;
+    p->queue.sync([p] { p->stopStream(); });
+    p->queue.async([p, self, end, done = std::move(done)] {
+        const std::optional<qint64> duration = p->timeline.duration(end);
+        const qint64 frames = p->timeline.frameCount();
+        p->encoder.async([p, self, duration, frames, done] {
+            std::optional<Result> result;
+            if (p->writer && duration && p->writer->finish(*duration))
+                result = Result{p->url, double(*duration) / SampleTimeline::kSecond, p->pixelSize, frames,
+                                int(p->sounds.size())};
+            else if (p->writer && duration)
+                qCCritical(Log::capture()).noquote() << "recording finish failed:" << p->writer->error();
+            p->writer.reset();
+            if (!result)
+                QFile::remove(p->url);
+            onMainThread([self, done, result] {
+                if (!self.expired())
+                    done(result);
+            });
+        });
+    });
+}
+
+void ScreenRecorder::cancel(std::function<void()> done)
+{
+    Private* p = d.get();
+    std::weak_ptr<Private> self = d;
+    p->queue.sync([p] { p->stopStream(); });
+    p->queue.async([p, self, done = std::move(done)] {
+        p->encoder.async([p, self, done] {
+            p->writer.reset();
+            QFile::remove(p->url);
+            onMainThread([self, done] {
+                if (!self.expired())
+                    done();
+            });
+        });
+    });
+}
+
+} // namespace kivano

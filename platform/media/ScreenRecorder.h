@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/Expected.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kivano {
+
+struct Screen;
+
+// Records one region of one screen into one MP4: the screen stream, the sound sources and the
+// movie writer, with pauses taken out of the movie's timeline. Made for one recording and never
+// reused. Its operations are called from the GUI thread and answer there; samples are handled
+// on its serial queue "kivano.recorder" and encoded behind it.
+class ScreenRecorder {
+public:
+    struct Options {
+        int fps = 30; // 30 or 60
+        bool showsCursor = true;
+        bool systemAudio = false;
+        bool microphone = false;
+        bool scaleToOneX = false;
+    };
+
+    struct Result {
+        QString url;
+        double duration = 0; // seconds
+        QSize pixelSize;
+        qint64 frameCount = 0;
+        int audioTrackCount = 0;
+    };
+
+    struct RecorderError {
+        enum class Kind { writer, displayNotFound };
+        Kind kind = Kind::writer;
+        QString text; // the writer's reason
+        // "파일을 만들지 못했습니다: %1" or "녹화할 화면을 찾지 못했습니다".
+        QString description() const;
+    };
+
+    // Test seams of the real recorder.
+    struct Seams {
+        std::optional<qint64> byteLimit; // the movie's writing fails after this many bytes
+    };
+
+    // Points times scale, shrunk to at most 9,437,184 pixels keeping the aspect, each side made
+    // even and at least 16.
+    static QSize outputSize(const QSizeF& points, double scale);
+
+    // The region in points from the screen's lower-left corner; fails without a display number.
+    static Expected<std::unique_ptr<ScreenRecorder>, RecorderError>
+    make(const Screen& screen, const QRectF& rect, const Options& options, const QString& outputURL, Seams seams = {});
+
+    virtual ~ScreenRecorder();
+
+    // Why ticks gave no frame in the movie, for measuring.
+    struct Drops {
+        qint64 ticks = 0;
+        qint64 frames = 0;       // grabbed
+        qint64 lateTicks = 0;    // the stream's thread woke after the next tick was due
+        qint64 failedGrabs = 0;
+        qint64 encoderBusy = 0;  // the encoder's queue was full
+    };
+    Drops drops() const;
+
+    QSize pixelSize() const { return pixelSize_; }
+    const QString& outputURL() const { return outputURL_; }
+
+    // Connects to the screen and the sound server, opens the movie and starts the stream.
+    virtual void start(std::function<void(std::optional<RecorderError>)> done);
+    virtual void pause();
+    virtual void resume();
+    // The finished movie; none when no frame was written or writing failed, the file then gone.
+    virtual void stop(std::function<void(std::optional<Result>)> done);
+    // Abandons the movie and removes its file.
+    virtual void cancel(std::function<void()> done);
+
+    // Called on the GUI thread when the screen stream stops by itself.
+    std::function<void(const QString& reason)> onUnexpectedStop;
+    // Mouse presses (button 1 or 3) at a root position over a top-level window, on the stream's
+    // thread; and a painter for the frames, true while what it paints still moves.
+    std::function<void(int button, QPoint position, quint32 window)> onPress;
+    std::function<bool(QImage&, QPoint origin, qint64 now)> paint;
+
+protected:
+    ScreenRecorder(QSize pixelSize, QString outputURL);
+
+private:
+    struct Private;
+    std::shared_ptr<Private> d;
+    QSize pixelSize_;
+    QString outputURL_;
+};
+
+} // namespace kivano

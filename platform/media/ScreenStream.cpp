@@ -1,0 +1,280 @@
+#include "platform/media/ScreenStream.h"
+
+#include "platform/screens/Monitors.h"
+#include "platform/screens/ScreenGrabber.h"
+#include "platform/x11/X11.h"
+
+#include <QCoreApplication>
+#include <atomic>
+#include <ctime>
+#include <mutex>
+#include <thread>
+#include <xcb/damage.h>
+#include <xcb/xfixes.h>
+#include <xcb/xinput.h>
+
+namespace kivano {
+
+namespace {
+
+constexpr qint64 kSecond = 1'000'000'000;
+// Grabs failing this many ticks in a row mean the screen can no longer be read.
+constexpr int kFailedGrabLimit = 10;
+// The pointer image reaches this far beyond its hot spot.
+constexpr int kCursorReach = 64;
+
+QString text(const char* source)
+{
+    return QCoreApplication::translate("ScreenStream", source);
+}
+
+void sleepUntil(qint64 instant)
+{
+    timespec at{time_t(instant / kSecond), long(instant % kSecond)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+    }
+}
+
+} // namespace
+
+struct ScreenStream::Private {
+    Options options;
+    Handlers handlers;
+    std::unique_ptr<X11::Connection> connection;
+    std::unique_ptr<ScreenGrabber> grabber;
+    xcb_damage_damage_t damage = 0;
+    xcb_xfixes_region_t changed = 0;
+    uint8_t damageEvent = 0;
+    uint8_t xfixesEvent = 0;
+    uint8_t xinputOpcode = 0;
+    std::thread thread;
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> wantsFrame{true};
+    mutable std::mutex statsMutex;
+    Stats stats;
+
+    xcb_connection_t* c() const { return connection->get(); }
+    bool connect(QString* error);
+    void run();
+    bool takeEvents();
+    bool regionDamaged();
+    bool pointerMoved(QPoint* last);
+    bool monitorPresent();
+    void count(qint64 Stats::*field)
+    {
+        const std::lock_guard lock(statsMutex);
+        ++(stats.*field);
+    }
+};
+
+bool ScreenStream::Private::connect(QString* error)
+{
+    connection = std::make_unique<X11::Connection>();
+    grabber = std::make_unique<ScreenGrabber>();
+    if (!connection->isValid() || !grabber->isConnected()) {
+        *error = text("화면에 연결하지 못했습니다");
+        return false;
+    }
+    if (!monitorPresent()) {
+        *error = text("녹화할 화면을 찾지 못했습니다");
+        return false;
+    }
+    const xcb_window_t root = connection->root();
+    X11::Reply<xcb_damage_query_version_reply_t>(
+        xcb_damage_query_version_reply(c(), xcb_damage_query_version(c(), 1, 1), nullptr));
+    X11::Reply<xcb_xfixes_query_version_reply_t>(
+        xcb_xfixes_query_version_reply(c(), xcb_xfixes_query_version(c(), 4, 0), nullptr));
+    if (const auto* ext = xcb_get_extension_data(c(), &xcb_damage_id); ext && ext->present) {
+        damageEvent = ext->first_event;
+        damage = xcb_generate_id(c());
+        xcb_damage_create(c(), damage, root, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+        changed = xcb_generate_id(c());
+        xcb_xfixes_create_region(c(), changed, 0, nullptr);
+    }
+    if (const auto* ext = xcb_get_extension_data(c(), &xcb_xfixes_id); ext && ext->present) {
+        xfixesEvent = ext->first_event;
+        xcb_xfixes_select_cursor_input(c(), root, XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
+    }
+    if (options.reportsPresses) {
+        const auto* ext = xcb_get_extension_data(c(), &xcb_input_id);
+        X11::Reply<xcb_input_xi_query_version_reply_t>(
+            xcb_input_xi_query_version_reply(c(), xcb_input_xi_query_version(c(), 2, 0), nullptr));
+        if (ext && ext->present) {
+            xinputOpcode = ext->major_opcode;
+            struct {
+                xcb_input_event_mask_t head;
+                uint32_t mask;
+            } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
+            xcb_input_xi_select_events(c(), root, 1, &mask.head);
+        }
+    }
+    xcb_flush(c());
+    return true;
+}
+
+bool ScreenStream::Private::monitorPresent()
+{
+    for (const MonitorInfo& monitor : Monitors::fromRandr(c(), connection->root()))
+        if (monitor.name == options.monitorName)
+            return true;
+    // Without RandR monitors (a bare server) the whole screen is the one monitor.
+    return Monitors::fromRandr(c(), connection->root()).isEmpty();
+}
+
+bool ScreenStream::Private::regionDamaged()
+{
+    xcb_damage_subtract(c(), damage, XCB_NONE, changed);
+    X11::Reply<xcb_xfixes_fetch_region_reply_t> reply(
+        xcb_xfixes_fetch_region_reply(c(), xcb_xfixes_fetch_region(c(), changed), nullptr));
+    if (!reply)
+        return true;
+    const xcb_rectangle_t* rects = xcb_xfixes_fetch_region_rectangles(reply.get());
+    const int n = xcb_xfixes_fetch_region_rectangles_length(reply.get());
+    for (int i = 0; i < n; ++i)
+        if (options.region.intersects(QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height)))
+            return true;
+    return false;
+}
+
+// Reads what the server sent since the last tick: true when the picture must be grabbed.
+bool ScreenStream::Private::takeEvents()
+{
+    bool damaged = false;
+    bool cursorChanged = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c())) {
+        const uint8_t type = event->response_type & 0x7f;
+        if (damage && type == damageEvent + XCB_DAMAGE_NOTIFY)
+            damaged = true;
+        else if (xfixesEvent && type == xfixesEvent + XCB_XFIXES_CURSOR_NOTIFY)
+            cursorChanged = true;
+        else if (type == XCB_GE_GENERIC && xinputOpcode) {
+            auto* raw = reinterpret_cast<xcb_input_raw_button_press_event_t*>(event);
+            if (raw->extension == xinputOpcode && raw->event_type == XCB_INPUT_RAW_BUTTON_PRESS
+                && (raw->detail == 1 || raw->detail == 3)) {
+                X11::Reply<xcb_query_pointer_reply_t> pointer(
+                    xcb_query_pointer_reply(c(), xcb_query_pointer(c(), connection->root()), nullptr));
+                if (pointer && handlers.pressed)
+                    handlers.pressed(int(raw->detail), QPoint(pointer->root_x, pointer->root_y), pointer->child);
+            }
+        }
+        std::free(event);
+    }
+    // Without DAMAGE every tick counts as changed.
+    const bool regionChanged = !damage || (damaged && regionDamaged());
+    return regionChanged || (cursorChanged && options.showsCursor);
+}
+
+bool ScreenStream::Private::pointerMoved(QPoint* last)
+{
+    X11::Reply<xcb_query_pointer_reply_t> pointer(
+        xcb_query_pointer_reply(c(), xcb_query_pointer(c(), connection->root()), nullptr));
+    if (!pointer)
+        return false;
+    const QPoint now(pointer->root_x, pointer->root_y);
+    const QRect reach = options.region.adjusted(-kCursorReach, -kCursorReach, kCursorReach, kCursorReach);
+    const bool moved = now != *last && (reach.contains(now) || reach.contains(*last));
+    *last = now;
+    return moved;
+}
+
+void ScreenStream::Private::run()
+{
+    const qint64 interval = kSecond / std::max(1, options.fps);
+    qint64 next = ScreenStream::now();
+    QPoint lastPointer(-1, -1);
+    bool moving = false;
+    int failures = 0;
+    qint64 tick = 0;
+    QString reason;
+    while (!stopping.load()) {
+        sleepUntil(next);
+        if (stopping.load())
+            break;
+        const qint64 woke = ScreenStream::now();
+        if (woke - next >= interval) {
+            count(&Stats::lateTicks);
+            next = woke;
+        }
+        next += interval;
+        count(&Stats::ticks);
+        if (xcb_connection_has_error(c())) {
+            reason = text("화면 연결이 끊어졌습니다");
+            break;
+        }
+        if (++tick % std::max(1, options.fps) == 0 && !monitorPresent()) {
+            reason = text("녹화하던 화면이 사라졌습니다");
+            break;
+        }
+        bool complete = takeEvents();
+        complete = (options.showsCursor && pointerMoved(&lastPointer)) || complete;
+        complete = wantsFrame.exchange(false) || moving || complete;
+        if (!complete)
+            continue;
+        ScreenGrabber::Grab grab = grabber->grab(options.region);
+        if (grab.image.isNull()) {
+            count(&Stats::failedGrabs);
+            if (++failures >= kFailedGrabLimit) {
+                reason = text("화면을 읽지 못했습니다");
+                break;
+            }
+            wantsFrame = true;
+            continue;
+        }
+        failures = 0;
+        const qint64 time = ScreenStream::now();
+        if (options.showsCursor)
+            grabber->drawCursor(grab.image, options.region.topLeft());
+        moving = handlers.paint && handlers.paint(grab.image, options.region.topLeft(), time);
+        count(&Stats::frames);
+        handlers.frame({grab.image, time});
+    }
+    if (!reason.isEmpty() && handlers.stopped)
+        handlers.stopped(reason);
+}
+
+ScreenStream::ScreenStream(Options options)
+    : d(std::make_unique<Private>())
+{
+    d->options = options;
+}
+
+ScreenStream::~ScreenStream()
+{
+    stop();
+}
+
+bool ScreenStream::start(Handlers handlers, QString* error)
+{
+    if (!d->connect(error))
+        return false;
+    d->handlers = std::move(handlers);
+    d->thread = std::thread([this] { d->run(); });
+    return true;
+}
+
+void ScreenStream::requestFrame()
+{
+    d->wantsFrame = true;
+}
+
+void ScreenStream::stop()
+{
+    d->stopping = true;
+    if (d->thread.joinable())
+        d->thread.join();
+}
+
+ScreenStream::Stats ScreenStream::stats() const
+{
+    const std::lock_guard lock(d->statsMutex);
+    return d->stats;
+}
+
+qint64 ScreenStream::now()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * kSecond + ts.tv_nsec;
+}
+
+} // namespace kivano

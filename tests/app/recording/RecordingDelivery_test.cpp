@@ -1,0 +1,193 @@
+#include "app/recording/RecordingDelivery.h"
+#include "app/store/CaptureStore.h"
+#include "platform/media/MovieReader.h"
+#include "platform/media/MovieWriter.h"
+#include "platform/notifications/NotificationCenter.h"
+#include "support/TempHome.h"
+#include "support/XSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace kivano;
+
+namespace {
+
+constexpr qint64 kS = 1'000'000'000;
+
+// A fragmented movie of one second, 320 × 240, with the given number of sound tracks.
+void writeMovie(const QString& path, int soundTracks)
+{
+    MovieWriter::Config config;
+    config.path = path;
+    config.video = VideoEncoding::h264Settings(320, 240, 10);
+    for (int i = 0; i < soundTracks; ++i)
+        config.audio.append(VideoEncoding::aacSettings(2));
+    QString error;
+    auto writer = MovieWriter::open(config, &error);
+    ASSERT_TRUE(writer) << error.toStdString();
+    std::vector<float> samples(4800 * 2);
+    for (int i = 0; i < 10; ++i) {
+        QImage frame(320, 240, QImage::Format_RGB32);
+        frame.fill(QColor::fromHsv(i * 30, 255, 255));
+        ASSERT_TRUE(writer->writeVideo(frame, i * kS / 10));
+        for (int t = 0; t < soundTracks; ++t) {
+            for (size_t s = 0; s < 4800; ++s)
+                samples[2 * s] = samples[2 * s + 1] = float(0.3 * std::sin(2 * M_PI * (440 + 440 * t) * double(s) / 48000));
+            ASSERT_TRUE(writer->writeAudio(t, samples.data(), 4800));
+        }
+    }
+    ASSERT_TRUE(writer->finish(kS));
+}
+
+class RecordingDeliveryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CaptureStore::Environment environment;
+        environment.notifications = &center;
+        store = std::make_unique<CaptureStore>(home.dataHome() + "/Kivano", environment);
+    }
+
+    RecordingDelivery::Services services()
+    {
+        return RecordingDelivery::Services{
+            *store, [this](const QString& text, const QString&, double) { toasts.append(text); },
+            [this] { return copyAfter; }, [this](const QUuid& id) { copied.append(id); }, byteLimit};
+    }
+
+    RecordingFiles::Reservation reserve()
+    {
+        const auto files = RecordingFiles::reserve(*store, QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9)), 160,
+                                                   QStringLiteral("Editor"));
+        EXPECT_TRUE(files);
+        return *files;
+    }
+
+    void deliver(const std::optional<ScreenRecorder::Result>& result, const RecordingFiles::Reservation& files)
+    {
+        bool done = false;
+        RecordingDelivery::deliver(services(), result, files, QSizeF(160, 120), QStringLiteral("Editor"),
+                                   [&] { done = true; });
+        ASSERT_TRUE(test::waitUntil([&] { return done; }, 20000));
+    }
+
+    QStringList leftovers() const
+    {
+        return QDir(RecordingFiles::folder(*store)).entryList(QDir::Files | QDir::Hidden);
+    }
+    QStringList captures() const { return QDir(store->capturesDirectory()).entryList(QDir::Files | QDir::Hidden); }
+
+    test::TempHome home;
+    NotificationCenter center;
+    std::unique_ptr<CaptureStore> store;
+    QStringList toasts;
+    QList<QUuid> copied;
+    bool copyAfter = false;
+    std::optional<qint64> byteLimit;
+};
+
+ScreenRecorder::Result result(const QString& url, int soundTracks)
+{
+    return ScreenRecorder::Result{url, 1.0, QSize(320, 240), 10, soundTracks};
+}
+
+} // namespace
+
+TEST_F(RecordingDeliveryTest, TheNameIsHeldFromTheStartAndTheSidecarSaysWhatItIs)
+{
+    const RecordingFiles::Reservation files = reserve();
+    EXPECT_EQ(QFileInfo(files.reserved).fileName(), "Kivano 2026-03-05 at 14.07.09.mp4");
+    EXPECT_EQ(QFileInfo(files.reserved).size(), 0);
+    EXPECT_TRUE(QFileInfo(files.movie).fileName().startsWith(".kivano-recording-"));
+    EXPECT_EQ(QFileInfo(RecordingFiles::folder(*store)).permissions() & QFile::ReadOther, 0);
+    EXPECT_TRUE(QFile::exists(files.sidecar));
+    const RecordingFiles::Reservation second = reserve();
+    EXPECT_EQ(QFileInfo(second.reserved).fileName(), "Kivano 2026-03-05 at 14.07.09 (2).mp4");
+}
+
+TEST_F(RecordingDeliveryTest, AnMp4LandsOnTheStackWithItsIndexInFrontMixedSoundAndAPoster)
+{
+    copyAfter = true;
+    const RecordingFiles::Reservation files = reserve();
+    writeMovie(files.movie, 2);
+    deliver(result(files.movie, 2), files);
+
+    ASSERT_EQ(store->items().size(), 1);
+    const CaptureItem item = store->items().first();
+    EXPECT_EQ(item.fileName, "Kivano 2026-03-05 at 14.07.09.mp4");
+    EXPECT_EQ(item.pixelWidth, 320);
+    EXPECT_EQ(item.scale, 2) << "320 pixels over 160 points";
+    EXPECT_EQ(item.duration, 1.0);
+    EXPECT_EQ(item.sourceApp, QStringLiteral("Editor"));
+    EXPECT_TRUE(item.isOnStack);
+    EXPECT_EQ(toasts, QStringList{QString::fromUtf8("녹화 완료 · 0:01")});
+    EXPECT_EQ(copied, QList<QUuid>{item.id});
+
+    const QString path = store->fileURL(item);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_LT(file.read(64).indexOf("moov"), 64) << "index in front";
+    const auto info = MovieReader::probe(path);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->count(MovieReader::Track::Kind::video), 1);
+    ASSERT_EQ(info->count(MovieReader::Track::Kind::audio), 1) << "two sound tracks mixed into one";
+    EXPECT_EQ(info->tracks[1].channels, 2);
+    EXPECT_TRUE(QFile::exists(store->sidecarURL(store->postersDirectory(), item, "png")));
+    EXPECT_TRUE(leftovers().isEmpty());
+    EXPECT_EQ(captures(), QStringList{item.fileName}) << "no .mix- file";
+}
+
+TEST_F(RecordingDeliveryTest, AFullDiskWhileMovingTheIndexStillDeliversAPlayableMovie)
+{
+    byteLimit = 2000;
+    const RecordingFiles::Reservation files = reserve();
+    writeMovie(files.movie, 1);
+    deliver(result(files.movie, 1), files);
+    ASSERT_EQ(store->items().size(), 1);
+    const QString path = store->fileURL(store->items().first());
+    int frames = 0;
+    EXPECT_TRUE(MovieReader::readFrames(path, [&](const QImage&, double) { return ++frames > 0; }));
+    EXPECT_EQ(frames, 10);
+    EXPECT_TRUE(leftovers().isEmpty());
+    EXPECT_EQ(captures().size(), 1);
+}
+
+TEST_F(RecordingDeliveryTest, NoResultLeavesNothing)
+{
+    const RecordingFiles::Reservation files = reserve();
+    deliver(std::nullopt, files);
+    EXPECT_EQ(toasts, QStringList{QString::fromUtf8("녹화된 화면이 없습니다")});
+    EXPECT_TRUE(store->items().isEmpty());
+    EXPECT_TRUE(leftovers().isEmpty());
+    EXPECT_TRUE(captures().isEmpty());
+}
+
+TEST_F(RecordingDeliveryTest, ARecordingCutOffByACrashIsStoredClosedAtTheNextLaunch)
+{
+    const RecordingFiles::Reservation files = reserve();
+    writeMovie(files.movie, 1);
+    // A second one died before its first frame: nothing to keep.
+    const RecordingFiles::Reservation empty = reserve();
+    RecordingDelivery::recover(services());
+    ASSERT_TRUE(test::waitUntil([&] { return store->items().size() == 1; }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return leftovers().isEmpty(); }, 5000));
+    const CaptureItem item = store->items().first();
+    EXPECT_EQ(item.fileName, QFileInfo(files.reserved).fileName()) << "the name held at the start";
+    EXPECT_FALSE(item.isOnStack);
+    EXPECT_TRUE(item.closedAt);
+    EXPECT_EQ(item.sourceApp, QStringLiteral("Editor"));
+    EXPECT_NEAR(item.duration.value_or(0), 1.0, 0.1);
+    EXPECT_EQ(captures(), QStringList{item.fileName});
+}
+
+TEST(RecordingDeliveryScale, PixelsOverPointsRoundedAtLeastOne)
+{
+    EXPECT_EQ(RecordingDelivery::recordingScale(1600, 800), 2);
+    EXPECT_EQ(RecordingDelivery::recordingScale(800, 800), 1);
+    EXPECT_EQ(RecordingDelivery::recordingScale(1200, 800), 2); // 1.5 rounds away from zero
+    EXPECT_EQ(RecordingDelivery::recordingScale(16, 0), 16);
+    EXPECT_EQ(RecordingDelivery::recordingScale(10, 800), 1);
+}

@@ -1,0 +1,190 @@
+#include "platform/media/MovieReader.h"
+#include "platform/media/ScreenRecorder.h"
+#include "platform/screens/Screens.h"
+#include "support/RootPicture.h"
+#include "support/TempHome.h"
+#include "support/XSession.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace kivano;
+
+namespace {
+
+// A recorder over the left monitor's region (100, 100, 320 × 240 points from the top-left).
+class RecorderOnX : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::startXApplication({.monitors = 2});
+        home = std::make_unique<test::TempHome>();
+        ASSERT_TRUE(test::setRootPicture(test::xSession().display(), test::twoMonitorPicture()));
+        screen = Screens::withNumber(Screens::list().at(0).displayNumber).value();
+    }
+
+    // The region in the screen's own lower-left-origin points.
+    QRectF region() const { return QRectF(100, screen.size().height() - 100 - 240, 320, 240); }
+    QString movie() const { return home->path() + "/movie.mp4"; }
+
+    std::unique_ptr<ScreenRecorder> make(ScreenRecorder::Options options = {}, ScreenRecorder::Seams seams = {})
+    {
+        auto made = ScreenRecorder::make(screen, region(), options, movie(), seams);
+        EXPECT_TRUE(made);
+        return made ? std::move(*made) : nullptr;
+    }
+
+    static bool start(ScreenRecorder& recorder)
+    {
+        bool started = false;
+        std::optional<ScreenRecorder::RecorderError> error;
+        recorder.start([&](std::optional<ScreenRecorder::RecorderError> e) {
+            error = e;
+            started = true;
+        });
+        return test::waitUntil([&] { return started; }) && !error;
+    }
+
+    static std::optional<ScreenRecorder::Result> stop(ScreenRecorder& recorder)
+    {
+        bool done = false;
+        std::optional<ScreenRecorder::Result> result;
+        recorder.stop([&](std::optional<ScreenRecorder::Result> r) {
+            result = r;
+            done = true;
+        });
+        EXPECT_TRUE(test::waitUntil([&] { return done; }, 30000));
+        return result;
+    }
+
+    std::unique_ptr<test::TempHome> home;
+    Screen screen;
+};
+
+// A borderless window over the recorded region that turns from red to blue.
+struct Flasher {
+    QWidget window{nullptr, Qt::Window | Qt::BypassWindowManagerHint | Qt::FramelessWindowHint};
+    Flasher()
+    {
+        window.setGeometry(150, 150, 100, 100);
+        window.setAutoFillBackground(true);
+        paint(Qt::red);
+        window.show();
+    }
+    void paint(QColor colour)
+    {
+        QPalette palette;
+        palette.setColor(QPalette::Window, colour);
+        window.setPalette(palette);
+        window.repaint();
+    }
+};
+
+} // namespace
+
+TEST_F(RecorderOnX, RecordsTheRegionWithWhatChangesInIt)
+{
+    Flasher flasher;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&flasher.window));
+    std::unique_ptr<ScreenRecorder> recorder = make({.fps = 30, .showsCursor = false});
+    ASSERT_TRUE(recorder);
+    EXPECT_EQ(recorder->pixelSize(), QSize(320, 240));
+    ASSERT_TRUE(start(*recorder));
+    QTest::qWait(600);
+    flasher.paint(Qt::blue);
+    QTest::qWait(600);
+    const std::optional<ScreenRecorder::Result> result = stop(*recorder);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->url, movie());
+    EXPECT_EQ(result->pixelSize, QSize(320, 240));
+    EXPECT_GE(result->frameCount, 2);
+    EXPECT_EQ(result->audioTrackCount, 0);
+    EXPECT_NEAR(result->duration, 1.2, 0.4);
+
+    const auto info = MovieReader::probe(movie());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->count(MovieReader::Track::Kind::video), 1);
+    EXPECT_EQ(info->tracks[0].profile, "High");
+    EXPECT_FALSE(info->tracks[0].hasBFrames);
+    EXPECT_TRUE(info->tracks[0].bt709);
+    QList<QRgb> inside;
+    ASSERT_TRUE(MovieReader::readFrames(movie(), [&](const QImage& frame, double) {
+        inside.append(frame.pixel(100, 100)); // the flasher's middle: (200, 200) on screen
+        return true;
+    }));
+    ASSERT_GE(inside.size(), 2);
+    EXPECT_GT(qRed(inside.first()), 200);
+    EXPECT_GT(qBlue(inside.last()), 200);
+}
+
+TEST_F(RecorderOnX, AStillScreenGetsAFreshFrameAfterAResume)
+{
+    std::unique_ptr<ScreenRecorder> recorder = make({.fps = 30, .showsCursor = false});
+    ASSERT_TRUE(start(*recorder));
+    QTest::qWait(300);
+    recorder->pause();
+    QTest::qWait(300);
+    recorder->resume();
+    QTest::qWait(300);
+    const std::optional<ScreenRecorder::Result> result = stop(*recorder);
+    ASSERT_TRUE(result);
+    EXPECT_NEAR(result->duration, 0.6, 0.25) << "the pause is not in the movie";
+    // Nothing changes on screen, yet the resume brings a frame of its own.
+    double last = -1;
+    ASSERT_TRUE(MovieReader::readFrames(movie(), [&](const QImage&, double t) {
+        last = t;
+        return true;
+    }));
+    EXPECT_GE(last, 0.25);
+}
+
+TEST_F(RecorderOnX, WritingThatFailsLeavesNoResultAndNoFile)
+{
+    Flasher flasher;
+    std::unique_ptr<ScreenRecorder> recorder = make({.fps = 30, .showsCursor = false}, {.byteLimit = 3000});
+    ASSERT_TRUE(start(*recorder));
+    for (int i = 0; i < 6; ++i) {
+        flasher.paint(i % 2 ? Qt::red : Qt::green);
+        QTest::qWait(100);
+    }
+    EXPECT_FALSE(stop(*recorder));
+    EXPECT_FALSE(QFile::exists(movie()));
+}
+
+TEST_F(RecorderOnX, CancelRemovesTheFile)
+{
+    std::unique_ptr<ScreenRecorder> recorder = make();
+    ASSERT_TRUE(start(*recorder));
+    QTest::qWait(200);
+    bool done = false;
+    recorder->cancel([&] { done = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return done; }));
+    EXPECT_FALSE(QFile::exists(movie()));
+}
+
+TEST_F(RecorderOnX, AMonitorThatGoesAwayStopsTheStream)
+{
+    std::unique_ptr<ScreenRecorder> recorder = make();
+    QString reason;
+    recorder->onUnexpectedStop = [&](const QString& why) { reason = why; };
+    ASSERT_TRUE(start(*recorder));
+    ASSERT_EQ(test::runTool({"xrandr", "--display", test::xSession().display(), "--delmonitor", screen.name}).exitCode, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return !reason.isEmpty(); }));
+    const std::optional<ScreenRecorder::Result> result = stop(*recorder);
+    ASSERT_TRUE(result) << "what was recorded is kept";
+    EXPECT_TRUE(QFile::exists(movie()));
+}
+
+TEST_F(RecorderOnX, AScreenWithoutADisplayNumberIsNotFound)
+{
+    Screen nowhere = screen;
+    nowhere.displayNumber = 0;
+    auto made = ScreenRecorder::make(nowhere, region(), {}, movie());
+    ASSERT_FALSE(made);
+    EXPECT_EQ(made.error().kind, ScreenRecorder::RecorderError::Kind::displayNotFound);
+}
