@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/X11Probe.h"
 #include "support/XSession.h"
 
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QStringList>
 #include <cstdlib>
 #include <memory>
-#include <xcb/xcb.h>
 
 namespace kivano::test {
 
@@ -82,21 +82,6 @@ inline int capturesOnStack(const QString& dataHome)
     for (const QJsonValue& item : QJsonDocument::fromJson(index.readAll()).array())
         count += item.toObject().value("isOnStack").toBool() ? 1 : 0;
     return count;
-}
-
-// Another client (the selection overlay) holds the keyboard: our probe grab is refused.
-inline bool keyboardIsGrabbed()
-{
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    auto* reply = xcb_grab_keyboard_reply(
-        c, xcb_grab_keyboard(c, 1, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
-    const bool grabbed = reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
-    if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS)
-        xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
-    free(reply);
-    xcb_disconnect(c);
-    return grabbed;
 }
 
 // The windows of a process that are on screen.
