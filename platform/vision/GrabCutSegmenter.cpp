@@ -169,11 +169,13 @@ std::optional<cv::Mat> seedMask(const cv::Mat& bgr)
     cv::cvtColor(bgr, lab8, cv::COLOR_BGR2Lab);
     lab8.convertTo(lab, CV_32FC3);
     const cv::Mat band = borderBand(bgr.size());
-    const cv::Mat background = connectedToBand(nearBorderColours(lab, borderColours(lab, band)), band);
+    const cv::Mat near = nearBorderColours(lab, borderColours(lab, band));
+    const cv::Mat background = connectedToBand(near, band);
     const cv::Mat salient = salientPixels(bgr);
 
     cv::Mat mask(bgr.size(), CV_8U, cv::Scalar(cv::GC_PR_BGD));
-    mask.setTo(cv::GC_PR_FGD, salient & ~background);
+    // Colours unlike the border's are subject seeds; near ones inside the subject only when salient.
+    mask.setTo(cv::GC_PR_FGD, ~near | (salient & ~background));
     mask.setTo(cv::GC_BGD, background & band);
     const int foreground = cv::countNonZero(mask == cv::GC_PR_FGD);
     if (foreground < kMinSeeds || int(mask.total()) - foreground < kMinSeeds)

@@ -34,6 +34,15 @@ QImage subjectMask(QSize size)
     return mask;
 }
 
+// Orange with darker stripes, grain and pale patches close to light backdrops, so the subject is
+// textured like a real one and not told apart by colour alone.
+QColor subjectColour(int x, int y)
+{
+    if ((x - 125) * (x - 125) + (y - 100) * (y - 100) < 12 * 12 || (x - 112) * (x - 112) + (y - 45) * (y - 45) < 6 * 6)
+        return QColor(224, 222, 214);
+    return (x / 6 + y / 9) % 3 == 0 ? QColor(150, 60, 20) : QColor(225, 130, 45);
+}
+
 void paintBackdrop(QImage& image, Backdrop backdrop, QRandomGenerator& random)
 {
     const int w = image.width();
@@ -88,9 +97,7 @@ SubjectFixture subjectFixture(Backdrop backdrop, QSize size)
             if (!mask.constScanLine(y)[x])
                 continue;
             extent |= QRect(x, y, 1, 1);
-            // Orange with darker stripes and grain, so the subject is textured like a real one.
-            const QColor base = (x / 6 + y / 9) % 3 == 0 ? QColor(150, 60, 20) : QColor(225, 130, 45);
-            image.setPixelColor(x, y, jittered(random, base, 18));
+            image.setPixelColor(x, y, jittered(random, subjectColour(x * 240 / size.width(), y * 160 / size.height()), 18));
         }
     return {image, mask, extent};
 }

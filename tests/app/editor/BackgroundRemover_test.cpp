@@ -136,14 +136,19 @@ TEST_F(BackgroundRemoverFiles, RgbSourcesKeepTheirColourSpaceOthersGiveSrgb)
     const QImage subject = test::subjectFixture(test::Backdrop::flat).image;
     QImage p3 = subject;
     p3.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
-    const QImage grey = subject.convertToFormat(QImage::Format_Grayscale8);
+    // A gamma of 1 gives the grey image a linear colour space of its own, which must not carry over.
+    const QByteArray linearGamma = QByteArray::fromHex("000186a0");
+    const QString grey = writeBytes(
+        "grey.png", test::pngWithChunk(test::encoded(subject.convertToFormat(QImage::Format_Grayscale8), "PNG"),
+                                       "gAMA", linearGamma));
+    ASSERT_TRUE(QImage(grey).colorSpace().isValid());
     const struct {
         const char* name;
         QString path;
         QColorSpace expected;
     } cases[] = {
         {"display p3", write("p3.png", p3), QColorSpace(QColorSpace::DisplayP3)},
-        {"grey", write("grey.png", grey), QColorSpace(QColorSpace::SRgb)},
+        {"grey", grey, QColorSpace(QColorSpace::SRgb)},
         {"untagged", write("plain.png", subject), QColorSpace(QColorSpace::SRgb)},
     };
     for (const auto& c : cases) {

@@ -1,6 +1,7 @@
 #include "platform/vision/GrabCutSegmenter.h"
 #include "tests/support/SubjectFixtures.h"
 
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -63,6 +64,21 @@ TEST(BackgroundRemoverQuality, KeepsTheSourcePixelsWhereOpaque)
             ASSERT_EQ(c.rgb(), fixture.image.pixel(result.origin + QPoint(x, y))) << x << "," << y;
         }
     EXPECT_GT(opaque, 4000);
+}
+
+TEST(BackgroundRemoverQuality, KeepsEverySubjectOfComparableSize)
+{
+    const test::SubjectFixture one = test::subjectFixture(Backdrop::flat);
+    QImage two(480, 160, QImage::Format_RGB32);
+    QPainter painter(&two);
+    painter.drawImage(0, 0, one.image);
+    painter.drawImage(240, 0, one.image.mirrored(true, false));
+    painter.end();
+    const SubjectSegmenter::Result result = GrabCutSegmenter().cutOut(two, std::atomic<bool>{false});
+    ASSERT_EQ(result.status, SubjectSegmenter::Status::subjects);
+    const QRect crop(result.origin, result.image.size());
+    EXPECT_NEAR(crop.left(), one.extent.left(), 3);
+    EXPECT_NEAR(crop.right(), 479 - one.extent.left(), 3);
 }
 
 TEST(BackgroundRemoverSegmenter, FindsNoSubjectInBlankOrEvenImages)
