@@ -1,0 +1,325 @@
+#include "platform/vision/GrabCutSegmenter.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/saliency.hpp>
+#include <opencv2/ximgproc/edge_filter.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace kivano {
+
+namespace {
+
+// Fraction of the shorter side taken as the border band that shows the background.
+constexpr double kBorderBand = 0.04;
+constexpr int kBorderClusters = 3;
+// Border colours rarer than this share of the band are taken for subjects touching the edge.
+constexpr double kRareBorderColour = 0.1;
+constexpr int kBorderSamples = 4000;
+// Lab distances (8-bit scale): a colour this close to a border colour, or within this many
+// spreads of it, looks like background.
+constexpr float kMinColourDistance = 12.0f;
+constexpr float kSpreads = 2.5f;
+constexpr double kMinComponent = 0.005;
+// Parts much smaller than the main subject are clutter (buttons, icons), not further subjects.
+constexpr double kMinShareOfLargest = 0.25;
+constexpr double kMostCovered = 0.97;
+// Gaussian mixtures need a few samples on each side.
+constexpr int kMinSeeds = 16;
+constexpr double kMattingEps = 0.001 * 255 * 255;
+// grabCut and kmeans draw from this thread's generator; a fixed start keeps cut-outs stable.
+constexpr uint64_t kRandomSeed = 0x4b6976616e6fULL;
+
+struct BorderColour {
+    cv::Vec3f centre;
+    float reach = 0;
+};
+
+class Cancelled {};
+
+void check(const std::atomic<bool>& cancelled)
+{
+    if (cancelled.load())
+        throw Cancelled();
+}
+
+cv::Mat wrapped(const QImage& rgb)
+{
+    return cv::Mat(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar*>(rgb.constBits()), size_t(rgb.bytesPerLine()));
+}
+
+// The image as BGR, scaled down so its longer side is at most the working side.
+cv::Mat workingCopy(const QImage& image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    const double factor = std::min(1.0, double(GrabCutSegmenter::kWorkingSide) / std::max(rgb.width(), rgb.height()));
+    cv::Mat scaled;
+    if (factor < 1.0) {
+        const cv::Size size(std::max(1, int(std::lround(rgb.width() * factor))),
+                            std::max(1, int(std::lround(rgb.height() * factor))));
+        cv::resize(wrapped(rgb), scaled, size, 0, 0, cv::INTER_AREA);
+    } else {
+        scaled = wrapped(rgb);
+    }
+    cv::Mat bgr;
+    cv::cvtColor(scaled, bgr, cv::COLOR_RGB2BGR);
+    return bgr;
+}
+
+cv::Mat borderBand(cv::Size size)
+{
+    const int width = std::max(2, int(std::lround(kBorderBand * std::min(size.width, size.height))));
+    cv::Mat band(size, CV_8U, cv::Scalar(255));
+    const cv::Rect inside(width, width, size.width - 2 * width, size.height - 2 * width);
+    if (inside.width > 0 && inside.height > 0)
+        band(inside).setTo(0);
+    return band;
+}
+
+// The common colours of the border band, each with how far its pixels spread around it.
+std::vector<BorderColour> borderColours(const cv::Mat& lab, const cv::Mat& band)
+{
+    std::vector<cv::Point> points;
+    cv::findNonZero(band, points);
+    const size_t step = std::max<size_t>(1, points.size() / kBorderSamples);
+    cv::Mat samples;
+    for (size_t i = 0; i < points.size(); i += step)
+        samples.push_back(cv::Mat(lab.at<cv::Vec3f>(points[i])).reshape(1, 1));
+    const int k = std::min(kBorderClusters, samples.rows);
+    cv::Mat labels, centres;
+    cv::kmeans(samples, k, labels, cv::TermCriteria(cv::TermCriteria::EPS | cv::TermCriteria::COUNT, 20, 0.5), 3,
+               cv::KMEANS_PP_CENTERS, centres);
+    std::vector<BorderColour> colours;
+    for (int c = 0; c < k; ++c) {
+        const cv::Vec3f centre(centres.ptr<float>(c));
+        int count = 0;
+        double squares = 0;
+        for (int i = 0; i < samples.rows; ++i) {
+            if (labels.at<int>(i) != c)
+                continue;
+            ++count;
+            const cv::Vec3f d = cv::Vec3f(samples.ptr<float>(i)) - centre;
+            squares += d.dot(d);
+        }
+        if (count < kRareBorderColour * samples.rows)
+            continue;
+        const float spread = float(std::sqrt(squares / count));
+        colours.push_back({centre, std::max(kMinColourDistance, kSpreads * spread)});
+    }
+    return colours;
+}
+
+// Pixels whose colour is near one of the border colours.
+cv::Mat nearBorderColours(const cv::Mat& lab, const std::vector<BorderColour>& colours)
+{
+    cv::Mat near(lab.size(), CV_8U, cv::Scalar(0));
+    for (int y = 0; y < lab.rows; ++y) {
+        const auto* row = lab.ptr<cv::Vec3f>(y);
+        auto* out = near.ptr<uchar>(y);
+        for (int x = 0; x < lab.cols; ++x) {
+            for (const BorderColour& colour : colours) {
+                const cv::Vec3f d = row[x] - colour.centre;
+                if (d.dot(d) < colour.reach * colour.reach) {
+                    out[x] = 255;
+                    break;
+                }
+            }
+        }
+    }
+    return near;
+}
+
+// Of the given pixels, those connected to the border band.
+cv::Mat connectedToBand(const cv::Mat& pixels, const cv::Mat& band)
+{
+    cv::Mat labels;
+    const int count = cv::connectedComponents(pixels, labels, 8, CV_32S);
+    std::vector<uchar> touches(size_t(count), 0);
+    for (int y = 0; y < labels.rows; ++y)
+        for (int x = 0; x < labels.cols; ++x)
+            if (band.at<uchar>(y, x) && pixels.at<uchar>(y, x))
+                touches[size_t(labels.at<int>(y, x))] = 1;
+    cv::Mat connected(pixels.size(), CV_8U, cv::Scalar(0));
+    for (int y = 0; y < labels.rows; ++y)
+        for (int x = 0; x < labels.cols; ++x)
+            if (pixels.at<uchar>(y, x) && touches[size_t(labels.at<int>(y, x))])
+                connected.at<uchar>(y, x) = 255;
+    return connected;
+}
+
+cv::Mat salientPixels(const cv::Mat& bgr)
+{
+    cv::Mat saliency;
+    cv::saliency::StaticSaliencyFineGrained::create()->computeSaliency(bgr, saliency);
+    cv::Mat map8;
+    cv::normalize(saliency, map8, 0, 255, cv::NORM_MINMAX, CV_8U);
+    cv::Mat salient;
+    cv::threshold(map8, salient, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    return salient;
+}
+
+// The graph cut's starting labels; none when one side has too few seeds to model.
+std::optional<cv::Mat> seedMask(const cv::Mat& bgr)
+{
+    cv::Mat lab8, lab;
+    cv::cvtColor(bgr, lab8, cv::COLOR_BGR2Lab);
+    lab8.convertTo(lab, CV_32FC3);
+    const cv::Mat band = borderBand(bgr.size());
+    const cv::Mat near = nearBorderColours(lab, borderColours(lab, band));
+    const cv::Mat background = connectedToBand(near, band);
+    const cv::Mat salient = salientPixels(bgr);
+
+    cv::Mat mask(bgr.size(), CV_8U, cv::Scalar(cv::GC_PR_BGD));
+    // Colours unlike the border's are subject seeds; near ones inside the subject only when salient.
+    mask.setTo(cv::GC_PR_FGD, ~near | (salient & ~background));
+    mask.setTo(cv::GC_BGD, background & band);
+    const int foreground = cv::countNonZero(mask == cv::GC_PR_FGD);
+    if (foreground < kMinSeeds || int(mask.total()) - foreground < kMinSeeds)
+        return std::nullopt;
+    return mask;
+}
+
+cv::Mat graphCut(const cv::Mat& bgr, cv::Mat mask, const std::atomic<bool>& cancelled)
+{
+    cv::Mat backgroundModel, foregroundModel;
+    cv::grabCut(bgr, mask, cv::Rect(), backgroundModel, foregroundModel, 1, cv::GC_INIT_WITH_MASK);
+    for (int i = 1; i < GrabCutSegmenter::kIterations; ++i) {
+        check(cancelled);
+        cv::grabCut(bgr, mask, cv::Rect(), backgroundModel, foregroundModel, 1, cv::GC_EVAL);
+    }
+    return (mask & 1) * 255;
+}
+
+// The cut's subjects after smoothing: its components of a meaningful size. Empty when there is
+// none, or when they cover nearly everything (no background to remove).
+cv::Mat subjects(const cv::Mat& cut)
+{
+    const int side = std::max(3, (std::min(cut.cols, cut.rows) / 100) | 1);
+    const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(side, side));
+    cv::Mat smooth;
+    cv::morphologyEx(cut, smooth, cv::MORPH_OPEN, kernel);
+    cv::morphologyEx(smooth, smooth, cv::MORPH_CLOSE, kernel);
+    cv::Mat labels, stats, centroids;
+    const int count = cv::connectedComponentsWithStats(smooth, labels, stats, centroids, 8, CV_32S);
+    int largest = 0;
+    for (int label = 1; label < count; ++label)
+        largest = std::max(largest, stats.at<int>(label, cv::CC_STAT_AREA));
+    const double area = double(cut.total());
+    const double smallest = std::max(kMinComponent * area, kMinShareOfLargest * largest);
+    cv::Mat kept(cut.size(), CV_8U, cv::Scalar(0));
+    double covered = 0;
+    for (int label = 1; label < count; ++label) {
+        const int size = stats.at<int>(label, cv::CC_STAT_AREA);
+        if (size < smallest)
+            continue;
+        kept.setTo(255, labels == label);
+        covered += size;
+    }
+    if (covered == 0 || covered > kMostCovered * area)
+        return {};
+    return kept;
+}
+
+// Alpha at full size for the part of the image inside `roi`: the scaled-up mask, its edge band
+// fitted to the image's own edges.
+cv::Mat refinedAlpha(const QImage& image, const cv::Mat& mask, const QRect& roi, int radius)
+{
+    cv::Mat maskF, full;
+    mask.convertTo(maskF, CV_32F, 1.0 / 255);
+    cv::resize(maskF, full, cv::Size(image.width(), image.height()), 0, 0, cv::INTER_LINEAR);
+    const cv::Mat scaled = full(cv::Rect(roi.x(), roi.y(), roi.width(), roi.height()));
+    const cv::Mat hard = scaled > 0.5f;
+
+    const QImage guideImage = image.copy(roi).convertToFormat(QImage::Format_RGB888);
+    cv::Mat fitted;
+    cv::ximgproc::guidedFilter(wrapped(guideImage), scaled, fitted, radius, kMattingEps);
+
+    const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * radius + 1, 2 * radius + 1));
+    cv::Mat grown, shrunk;
+    cv::dilate(hard, grown, kernel);
+    cv::erode(hard, shrunk, kernel);
+    cv::Mat alpha;
+    fitted.convertTo(alpha, CV_8U, 255.0);
+    alpha.setTo(0, ~grown);
+    alpha.setTo(255, shrunk);
+    return alpha;
+}
+
+QRect scaledUp(const cv::Rect& box, const cv::Mat& mask, const QImage& image, int margin)
+{
+    const double fx = double(image.width()) / mask.cols;
+    const double fy = double(image.height()) / mask.rows;
+    const QRect rect(QPoint(int(std::floor(box.x * fx)), int(std::floor(box.y * fy))),
+                     QPoint(int(std::ceil((box.x + box.width) * fx)) - 1, int(std::ceil((box.y + box.height) * fy)) - 1));
+    return rect.adjusted(-margin, -margin, margin, margin) & image.rect();
+}
+
+// The source pixels inside `roi` with `alpha` applied, cropped to what stays visible.
+SubjectSegmenter::Result composed(const QImage& image, const cv::Mat& alpha, const QRect& roi)
+{
+    QImage rgba = image.copy(roi).convertToFormat(QImage::Format_RGBA8888);
+    if (rgba.isNull())
+        return {};
+    for (int y = 0; y < rgba.height(); ++y) {
+        uchar* row = rgba.scanLine(y);
+        const uchar* a = alpha.ptr<uchar>(y);
+        for (int x = 0; x < rgba.width(); ++x)
+            row[4 * x + 3] = uchar((row[4 * x + 3] * a[x] + 127) / 255);
+    }
+    cv::Mat visible(rgba.height(), rgba.width(), CV_8UC4, rgba.bits(), size_t(rgba.bytesPerLine()));
+    std::vector<cv::Mat> channels;
+    cv::split(visible, channels);
+    const cv::Rect crop = cv::boundingRect(channels[3]);
+    if (crop.empty())
+        return {SubjectSegmenter::Status::noSubject, {}, {}, {}};
+    const QRect cropped(crop.x, crop.y, crop.width, crop.height);
+    return {SubjectSegmenter::Status::subjects, rgba.copy(cropped), roi.topLeft() + cropped.topLeft(), {}};
+}
+
+SubjectSegmenter::Result run(const QImage& image, const std::atomic<bool>& cancelled)
+{
+    cv::theRNG() = cv::RNG(kRandomSeed);
+    const cv::Mat bgr = workingCopy(image);
+    check(cancelled);
+    const std::optional<cv::Mat> seeds = seedMask(bgr);
+    if (!seeds)
+        return {SubjectSegmenter::Status::noSubject, {}, {}, {}};
+    check(cancelled);
+    const cv::Mat mask = subjects(graphCut(bgr, *seeds, cancelled));
+    if (mask.empty())
+        return {SubjectSegmenter::Status::noSubject, {}, {}, {}};
+    check(cancelled);
+    const double factor = double(image.width()) / bgr.cols;
+    const int radius = std::max(2, int(std::lround(2 * factor)));
+    const QRect roi = scaledUp(cv::boundingRect(mask), mask, image, 2 * radius + int(std::ceil(factor)));
+    return composed(image, refinedAlpha(image, mask, roi, radius), roi);
+}
+
+} // namespace
+
+SubjectSegmenter::Result GrabCutSegmenter::cutOut(const QImage& image, const std::atomic<bool>& cancelled) const
+{
+    if (image.isNull())
+        return {};
+    try {
+        return run(image, cancelled);
+    } catch (const Cancelled&) {
+        return {};
+    } catch (const cv::Exception& error) {
+        return {Status::failed, {}, {}, QString::fromStdString(error.err)};
+    } catch (const std::exception& error) {
+        return {Status::failed, {}, {}, QString::fromUtf8(error.what())};
+    }
+}
+
+std::shared_ptr<const SubjectSegmenter> SubjectSegmenter::standard()
+{
+    static const auto segmenter = std::make_shared<const GrabCutSegmenter>();
+    return segmenter;
+}
+
+} // namespace kivano

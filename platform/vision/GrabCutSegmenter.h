@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/vision/SubjectSegmenter.h"
+
+namespace kivano {
+
+// Subjects found by a graph cut on a copy at most `kWorkingSide` pixels long: background seeds
+// from the colours of the border band, foreground seeds from saliency; the mask is then scaled
+// up and its edge fitted to the full-size image.
+class GrabCutSegmenter final : public SubjectSegmenter {
+public:
+    static constexpr int kWorkingSide = 800;
+    static constexpr int kIterations = 5;
+
+    Result cutOut(const QImage& image, const std::atomic<bool>& cancelled) const override;
+};
+
+} // namespace kivano

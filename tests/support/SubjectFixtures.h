@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+
+namespace kivano::test {
+
+// Pictures with one textured subject whose exact mask is known, drawn from fixed seeds.
+enum class Backdrop { flat, gradient, noise, userInterface };
+
+struct SubjectFixture {
+    QImage image;
+    // Grayscale8: 255 on the subject, 0 elsewhere.
+    QImage mask;
+    // The subject's bounding box.
+    QRect extent;
+};
+
+// Everything scales with `size`; the layout is the one of a 240×160 picture.
+SubjectFixture subjectFixture(Backdrop backdrop, QSize size = QSize(240, 160));
+
+// Intersection over union of the cut-out's alpha (≥ 128, placed at `origin`) and the mask.
+double intersectionOverUnion(const QImage& cutOut, QPoint origin, const QImage& mask);
+
+} // namespace kivano::test
