@@ -118,25 +118,15 @@ bool Mixdown::openOutput(const QString& path, std::optional<qint64> byteLimit)
     videoOut->codecpar->codec_tag = 0;
     videoOut->time_base = videoIn->time_base;
     const VideoEncoding::AacSettings settings = VideoEncoding::aacSettings(kChannels);
-    const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
-    encoder = avcodec_alloc_context3(aac);
-    encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
-    encoder->sample_rate = settings.sampleRate;
-    av_channel_layout_default(&encoder->ch_layout, settings.channels);
-    encoder->bit_rate = settings.bitRate;
-    encoder->time_base = AVRational{1, kRate};
-    encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (!check(avcodec_open2(encoder, aac, nullptr), "AAC encoder"))
+    int opened = 0;
+    encoder = MediaFile::openAacEncoder(settings, true, &opened);
+    if (!check(encoder ? 0 : opened, "AAC encoder"))
         return false;
     audioOut = avformat_new_stream(output, nullptr);
     avcodec_parameters_from_context(audioOut->codecpar, encoder);
     audioOut->time_base = encoder->time_base;
-    frame = av_frame_alloc();
-    frame->format = AV_SAMPLE_FMT_FLTP;
-    frame->nb_samples = encoder->frame_size;
-    frame->sample_rate = kRate;
-    av_channel_layout_copy(&frame->ch_layout, &encoder->ch_layout);
-    if (!check(av_frame_get_buffer(frame, 0), "frame"))
+    frame = MediaFile::aacFrame(encoder);
+    if (!check(frame ? 0 : AVERROR(ENOMEM), "frame"))
         return false;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "movflags", "+faststart", 0);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
 #include <libavutil/mem.h>
@@ -153,6 +154,42 @@ void closeOutput(AVFormatContext* context)
     }
     context->pb = nullptr;
     avformat_free_context(context);
+}
+
+AVCodecContext* openAacEncoder(const VideoEncoding::AacSettings& settings, bool globalHeader, int* error)
+{
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    AVCodecContext* encoder = codec ? avcodec_alloc_context3(codec) : nullptr;
+    if (!encoder) {
+        *error = codec ? AVERROR(ENOMEM) : AVERROR_ENCODER_NOT_FOUND;
+        return nullptr;
+    }
+    encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    encoder->sample_rate = settings.sampleRate;
+    av_channel_layout_default(&encoder->ch_layout, settings.channels);
+    encoder->bit_rate = settings.bitRate;
+    encoder->time_base = AVRational{1, settings.sampleRate};
+    if (globalHeader)
+        encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (const int opened = avcodec_open2(encoder, codec, nullptr); opened < 0) {
+        *error = opened;
+        avcodec_free_context(&encoder);
+    }
+    return encoder;
+}
+
+AVFrame* aacFrame(const AVCodecContext* encoder)
+{
+    AVFrame* frame = av_frame_alloc();
+    if (!frame)
+        return nullptr;
+    frame->format = AV_SAMPLE_FMT_FLTP;
+    frame->nb_samples = encoder->frame_size;
+    frame->sample_rate = encoder->sample_rate;
+    av_channel_layout_copy(&frame->ch_layout, &encoder->ch_layout);
+    if (av_frame_get_buffer(frame, 0) < 0)
+        av_frame_free(&frame);
+    return frame;
 }
 
 } // namespace kivano::MediaFile

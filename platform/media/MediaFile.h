@@ -1,11 +1,15 @@
 #pragma once
 
+#include "core/VideoEncoding.h"
+
 #include <QString>
 #include <optional>
 
 #include <map>
 
+struct AVCodecContext;
 struct AVFormatContext;
+struct AVFrame;
 struct AVIOContext;
 struct AVPacket;
 
@@ -21,6 +25,13 @@ void closeOutput(AVFormatContext* context);
 
 // libavformat's text for an error code.
 QString errorText(int code);
+
+// The AAC encoder every movie of the program uses, taking planar float samples, opened; null with
+// `error` (libavcodec's code) when it cannot be. `globalHeader` for outputs that want one.
+AVCodecContext* openAacEncoder(const VideoEncoding::AacSettings& settings, bool globalHeader, int* error);
+// A frame that encoder takes whole (its frame size of samples), buffers allocated; null when
+// there is no memory for it.
+AVFrame* aacFrame(const AVCodecContext* encoder);
 
 // Copies packets into an output, filling in the durations a source left out (fragmented movies
 // often carry none, and a last frame without one is dropped): each packet waits until the next

@@ -123,23 +123,15 @@ bool MovieWriter::Private::openVideo()
 
 bool MovieWriter::Private::openSound(const VideoEncoding::AacSettings& settings)
 {
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    int opened = 0;
+    AVCodecContext* codec = MediaFile::openAacEncoder(settings, format->oformat->flags & AVFMT_GLOBALHEADER, &opened);
     if (!codec)
-        return fail(QStringLiteral("no AAC encoder"));
+        return fail(QStringLiteral("AAC encoder"), opened);
     SoundTrack track;
     track.channels = settings.channels;
-    track.codec = avcodec_alloc_context3(codec);
+    track.codec = codec;
     sound.push_back(track);
     SoundTrack& t = sound.back();
-    t.codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
-    t.codec->sample_rate = settings.sampleRate;
-    av_channel_layout_default(&t.codec->ch_layout, settings.channels);
-    t.codec->bit_rate = settings.bitRate;
-    t.codec->time_base = AVRational{1, settings.sampleRate};
-    if (format->oformat->flags & AVFMT_GLOBALHEADER)
-        t.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (const int r = avcodec_open2(t.codec, codec, nullptr); r < 0)
-        return fail(QStringLiteral("AAC encoder"), r);
     // The encoder's priming would start the track before zero, which a fragmented movie cannot
     // hold without shifting the picture: the track starts after the priming instead.
     t.samplesSent = t.toSkip = t.codec->initial_padding;
@@ -147,12 +139,8 @@ bool MovieWriter::Private::openSound(const VideoEncoding::AacSettings& settings)
     avcodec_parameters_from_context(t.stream->codecpar, t.codec);
     t.stream->time_base = t.codec->time_base;
     t.fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, settings.channels, t.codec->frame_size * 4);
-    t.frame = av_frame_alloc();
-    t.frame->format = AV_SAMPLE_FMT_FLTP;
-    t.frame->nb_samples = t.codec->frame_size;
-    av_channel_layout_copy(&t.frame->ch_layout, &t.codec->ch_layout);
-    t.frame->sample_rate = settings.sampleRate;
-    if (!t.fifo || av_frame_get_buffer(t.frame, 0) < 0)
+    t.frame = MediaFile::aacFrame(t.codec);
+    if (!t.fifo || !t.frame)
         return fail(QStringLiteral("out of memory"));
     return true;
 }
