@@ -15,6 +15,13 @@ namespace {
 
 const QColor kSurround = QColor::fromRgbF(0.14f, 0.14f, 0.14f);
 
+// From here on the painter's units are image pixels, origin at the image's top-left corner.
+void intoImagePixels(QPainter& painter, const CanvasGeometry& g)
+{
+    painter.translate(g.imageRect.topLeft());
+    painter.scale(g.scale, g.scale);
+}
+
 } // namespace
 
 AnnotationCanvas::AnnotationCanvas(const QImage& base, double imageScale, QList<Annotation> annotations, QWidget* parent)
@@ -148,8 +155,7 @@ void AnnotationCanvas::paintEvent(QPaintEvent*)
     painter.setClipPath(markClip(g));
     if (draft_) {
         painter.save();
-        painter.translate(g.imageRect.topLeft());
-        painter.scale(g.scale, g.scale);
+        intoImagePixels(painter, g);
         renderer_.draw(painter, *draft_);
         painter.restore();
     }
@@ -194,8 +200,7 @@ void AnnotationCanvas::drawMarks(QImage& target, const CanvasGeometry& g, QList<
     QPainter painter(&target);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     painter.setClipPath(markClip(g));
-    painter.translate(g.imageRect.topLeft());
-    painter.scale(g.scale, g.scale);
+    intoImagePixels(painter, g);
     for (auto it = from; it != to; ++it)
         renderer_.draw(painter, *it);
 }
@@ -235,8 +240,7 @@ void AnnotationCanvas::paintMoving(QPainter& painter, const CanvasGeometry& g)
     painter.save();
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     painter.setClipPath(markClip(g));
-    painter.translate(g.imageRect.topLeft());
-    painter.scale(g.scale, g.scale);
+    intoImagePixels(painter, g);
     renderer_.draw(painter, *moving);
     painter.restore();
     painter.drawImage(QPointF(0, 0), movingAbove_);
