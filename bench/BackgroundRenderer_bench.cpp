@@ -3,9 +3,9 @@
 // capture onto its background with rounded corners and the soft shadow.
 
 #include "DesktopPicture.h"
+#include "OffscreenMain.h"
 #include "core/BackgroundRenderer.h"
 
-#include <QGuiApplication>
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
@@ -45,10 +45,5 @@ BENCHMARK(Compose)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kivano::bench::runOffscreen(argc, argv);
 }

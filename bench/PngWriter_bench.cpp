@@ -2,9 +2,9 @@
 // (taskset -c 0,1) to see what two cores give.
 
 #include "DesktopPicture.h"
+#include "OffscreenMain.h"
 #include "platform/imageio/PngWriter.h"
 
-#include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -24,10 +24,5 @@ BENCHMARK(EncodeDesktopPng)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kivano::bench::runOffscreen(argc, argv);
 }

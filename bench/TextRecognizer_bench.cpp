@@ -3,11 +3,11 @@
 // `tesseract shot.png stdout -l kor+eng` on the same picture, with one accuracy scorer for both.
 // Run through ocr_vs_tesseract.sh, which sets OMP_THREAD_LIMIT=1 for both sides.
 
+#include "OffscreenMain.h"
 #include "platform/vision/TextRecognizer.h"
 #include "support/TextFixtures.h"
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -89,10 +89,5 @@ int main(int argc, char** argv)
         std::fputs("run with OMP_THREAD_LIMIT=1 (see ocr_vs_tesseract.sh)\n", stderr);
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kivano::bench::runOffscreen(argc, argv);
 }
