@@ -188,8 +188,7 @@ void selectTheFixtureForText(RunningKivano& kivano, const TempHome& home, const 
     const QPoint from = picture.topLeft() + QPoint(2, 2);
     const QPoint to = picture.bottomRight() - QPoint(2, 2);
     xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
-    xdotool({"key", "ctrl+shift+2"});
-    EXPECT_TRUE(waitUntil(keyboardIsGrabbed)) << "an overlay is up";
+    EXPECT_TRUE(pressUntilGrabbed("ctrl+shift+2")) << "an overlay is up";
     xdotool({"mousedown", "1"});
     xdotool({"mousemove", QString::number((from.x() + to.x()) / 2), QString::number((from.y() + to.y()) / 2)});
     xdotool({"mousemove", QString::number(to.x()), QString::number(to.y())});
