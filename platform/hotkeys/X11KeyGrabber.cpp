@@ -5,6 +5,7 @@
 #include "platform/x11/X11.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <xcb/xcb.h>
@@ -57,9 +58,8 @@ X11KeyGrabber::~X11KeyGrabber()
 {
     if (QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);
-    for (const XCombo& combo : std::as_const(grabbed_))
+    for (const XCombo& combo : std::exchange(grabbed_, {}))
         ungrabVariants(combo);
-    xcb_flush(connection_);
     xkb_keymap_unref(keymap_);
     xkb_context_unref(context_);
 }
@@ -117,21 +117,22 @@ std::optional<X11KeyGrabber::XCombo> X11KeyGrabber::translate(const Hotkey& hotk
         state |= altMask_;
     if (mods.contains(HotkeyModifiers::control))
         state |= superMask_;
-    return XCombo{quint8(keycode), state};
+    return XCombo{quint8(keycode), state, numLockMask_};
 }
 
-QList<quint16> X11KeyGrabber::variants(quint16 modifiers) const
+QList<quint16> X11KeyGrabber::variants(const XCombo& combo)
 {
+    const quint16 modifiers = combo.modifiers;
     QList<quint16> all{modifiers, quint16(modifiers | kLockMask)};
-    if (numLockMask_)
-        all += {quint16(modifiers | numLockMask_), quint16(modifiers | kLockMask | numLockMask_)};
+    if (combo.numLock)
+        all += {quint16(modifiers | combo.numLock), quint16(modifiers | kLockMask | combo.numLock)};
     return all;
 }
 
 bool X11KeyGrabber::grabVariants(const XCombo& combo)
 {
     QList<xcb_void_cookie_t> cookies;
-    for (quint16 mods : variants(combo.modifiers))
+    for (quint16 mods : variants(combo))
         cookies.append(xcb_grab_key_checked(connection_, 1, root_, mods, combo.keycode, XCB_GRAB_MODE_ASYNC,
                                             XCB_GRAB_MODE_ASYNC));
     bool held = true;
@@ -148,9 +149,14 @@ bool X11KeyGrabber::grabVariants(const XCombo& combo)
 
 void X11KeyGrabber::ungrabVariants(const XCombo& combo)
 {
-    // Ungrabbing only ever releases this client's own grabs.
-    for (quint16 mods : variants(combo.modifiers))
-        xcb_ungrab_key(connection_, combo.keycode, root_, mods);
+    // Ungrabbing only ever releases this client's own grabs; one another hot key still uses stays.
+    for (quint16 mods : variants(combo)) {
+        const bool inUse = std::any_of(grabbed_.cbegin(), grabbed_.cend(), [&](const XCombo& other) {
+            return other.keycode == combo.keycode && variants(other).contains(mods);
+        });
+        if (!inUse)
+            xcb_ungrab_key(connection_, combo.keycode, root_, mods);
+    }
     xcb_flush(connection_);
 }
 
@@ -168,22 +174,34 @@ void X11KeyGrabber::ungrab(const Hotkey& hotkey)
     const auto it = grabbed_.constFind(hotkey);
     if (it == grabbed_.cend())
         return;
-    ungrabVariants(*it);
+    const XCombo combo = *it;
     grabbed_.erase(it);
+    ungrabVariants(combo);
 }
 
+// A keyboard change (even only another keyboard typing) must not open a gap in which a press
+// goes unanswered: keys it left in place keep their grabs, and moved keys are taken at their new
+// place before the old place is let go.
 void X11KeyGrabber::regrabAll()
 {
-    const QHash<Hotkey, XCombo> previous = grabbed_;
-    for (const XCombo& combo : previous)
-        ungrabVariants(combo);
-    grabbed_.clear();
+    const QHash<Hotkey, XCombo> previous = std::exchange(grabbed_, {});
+    QList<XCombo> moved;
     for (auto it = previous.cbegin(); it != previous.cend(); ++it) {
-        if (!grab(it.key())) {
-            qCWarning(Log::app).noquote() << "hotkeys: regrab failed for" << it.key().display();
-            emit lost(it.key());
+        const std::optional<XCombo> now = translate(it.key());
+        if (now == *it) {
+            grabbed_.insert(it.key(), *it);
+            continue;
         }
+        moved.append(*it);
+        if (now && grabVariants(*now)) {
+            grabbed_.insert(it.key(), *now);
+            continue;
+        }
+        qCWarning(Log::app).noquote() << "hotkeys: regrab failed for" << it.key().display();
+        emit lost(it.key());
     }
+    for (const XCombo& combo : std::as_const(moved))
+        ungrabVariants(combo);
 }
 
 void X11KeyGrabber::keyPressed(quint8 keycode, quint16 state, quint32 time)

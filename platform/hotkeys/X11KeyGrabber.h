@@ -15,7 +15,7 @@ namespace kivano {
 
 // Passive key grabs on the root window. Stored modifiers map command → Ctrl, control → Super,
 // option → Alt, shift → Shift; every grab is made with the Lock and NumLock variants so the
-// keys work with Caps Lock or Num Lock on. A keyboard mapping change regrabs everything.
+// keys work with Caps Lock or Num Lock on. A keyboard mapping change regrabs the keys it moved.
 class X11KeyGrabber final : public KeyGrabber, private QAbstractNativeEventFilter {
 public:
     // Uses Qt's own X connection; only made when the program runs on X11.
@@ -29,6 +29,8 @@ private:
     struct XCombo {
         quint8 keycode = 0;
         quint16 modifiers = 0;
+        // The Num Lock modifier of the keyboard the keys were taken on.
+        quint16 numLock = 0;
         friend bool operator==(const XCombo&, const XCombo&) = default;
     };
 
@@ -36,7 +38,7 @@ private:
     void loadKeyboard();
     void regrabAll();
     std::optional<XCombo> translate(const Hotkey& hotkey) const;
-    QList<quint16> variants(quint16 modifiers) const;
+    static QList<quint16> variants(const XCombo& combo);
     bool grabVariants(const XCombo& combo);
     void ungrabVariants(const XCombo& combo);
     void keyPressed(quint8 keycode, quint16 state, quint32 time);

@@ -91,18 +91,10 @@ inline int visibleWindows(qint64 pid)
     return out.isEmpty() ? 0 : int(out.count('\n')) + 1;
 }
 
-// Presses a key that opens an overlay until the overlay holds the keyboard. Under heavy load a
-// press right after launch has been seen to go unanswered; a second press is ignored by a
-// capture already under way, so pressing again cannot start two.
-inline bool pressUntilGrabbed(const QString& keys)
+// Presses a key that opens an overlay; true once the overlay holds the keyboard.
+inline bool pressAndWaitForGrab(const QString& keys)
 {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (runTool({"xdotool", "key", keys}).exitCode != 0)
-            return false;
-        if (waitUntil(keyboardIsGrabbed, 5000))
-            return true;
-    }
-    return false;
+    return runTool({"xdotool", "key", keys}).exitCode == 0 && waitUntil(keyboardIsGrabbed);
 }
 
 } // namespace kivano::test

@@ -168,8 +168,7 @@ TEST(ScreenCaptureTool, EscapeInTheWindowPickerStoresNothing)
     RunningKivano kivano;
     ASSERT_TRUE(kivano.waitForLaunch());
     ASSERT_TRUE(waitUntil([&] { return visibleWindows(kivano.pid()) == 0; }));
-    xdotool({"key", "alt+shift+w"});
-    ASSERT_TRUE(waitUntil(keyboardIsGrabbed));
+    ASSERT_TRUE(pressAndWaitForGrab("alt+shift+w")) << kivano.log().toStdString();
     xdotool({"key", "Escape"});
     ASSERT_TRUE(kivano.waitForLog("screencapture exited 1", 10000)) << kivano.log().toStdString();
     EXPECT_FALSE(kivano.log().contains("captured "));
@@ -188,7 +187,7 @@ void selectTheFixtureForText(RunningKivano& kivano, const TempHome& home, const 
     const QPoint from = picture.topLeft() + QPoint(2, 2);
     const QPoint to = picture.bottomRight() - QPoint(2, 2);
     xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
-    EXPECT_TRUE(pressUntilGrabbed("ctrl+shift+2")) << "an overlay is up";
+    EXPECT_TRUE(pressAndWaitForGrab("ctrl+shift+2")) << "an overlay is up";
     xdotool({"mousedown", "1"});
     xdotool({"mousemove", QString::number((from.x() + to.x()) / 2), QString::number((from.y() + to.y()) / 2)});
     xdotool({"mousemove", QString::number(to.x()), QString::number(to.y())});

@@ -93,7 +93,7 @@ void captureScrolledPage(bool sticky)
     RunningKivano kivano;
     ASSERT_TRUE(kivano.waitForLaunch());
     ASSERT_TRUE(waitUntil([&] { return visibleWindows(kivano.pid()) == 0; })) << "the welcome toast has gone";
-    ASSERT_TRUE(pressUntilGrabbed("alt+shift+s")) << kivano.log().toStdString();
+    ASSERT_TRUE(pressAndWaitForGrab("alt+shift+s")) << kivano.log().toStdString();
     xdotool({"mousemove", QString::number(viewport.left()), QString::number(viewport.top()), "mousedown", "1"});
     xdotool({"mousemove", QString::number(viewport.center().x()), QString::number(viewport.center().y())});
     xdotool({"mousemove", QString::number(viewport.left() + viewport.width()),
@@ -163,7 +163,7 @@ TEST(SelfTimerOnX, ACountdownCaptureShowsTheScreenWithoutTheProgramsWindows)
     ASSERT_TRUE(waitUntil([&] { return capturesOnStack(home.dataHome()) == 1; })) << kivano.log().toStdString();
     ASSERT_TRUE(waitUntil([&] { return visibleWindows(kivano.pid()) > 0; })) << "a card on the stack";
 
-    ASSERT_TRUE(pressUntilGrabbed("alt+shift+t")) << kivano.log().toStdString();
+    ASSERT_TRUE(pressAndWaitForGrab("alt+shift+t")) << kivano.log().toStdString();
     xdotool({"mousemove", "700", "500", "click", "1"});
     ASSERT_TRUE(waitUntil([&] { return capturesOnStack(home.dataHome()) == 2; }, 10000)) << kivano.log().toStdString();
     const QImage stored = storedCapture(home.dataHome(), 1);

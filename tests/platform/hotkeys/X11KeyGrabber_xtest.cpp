@@ -5,7 +5,10 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
+#include <xcb/xtest.h>
 #include <xkbcommon/xkbcommon-x11.h>
 
 using namespace kivano;
@@ -33,6 +36,59 @@ struct Hotkeys {
     // Lets events arrive for a while, so a second, unwanted firing would be seen.
     void settle(int ms = 300) { waitUntil([] { return false; }, ms); }
 };
+
+// Types one key again and again on a connection of its own, Ctrl and Shift held, until told to
+// stop; counts the presses the server took.
+class KeyTypist {
+public:
+    explicit KeyTypist(quint8 keycode) : thread_([this, keycode] { run(keycode); }) {}
+    ~KeyTypist() { stop(); }
+    int stop()
+    {
+        stopping_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        return typed_;
+    }
+    int typed() const { return typed_; }
+
+private:
+    static constexpr quint8 kControlL = 37;
+    static constexpr quint8 kShiftL = 50;
+
+    void run(quint8 keycode)
+    {
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        const auto fake = [c](quint8 type, quint8 code) {
+            xcb_test_fake_input(c, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        };
+        fake(XCB_KEY_PRESS, kControlL);
+        fake(XCB_KEY_PRESS, kShiftL);
+        while (!stopping_) {
+            fake(XCB_KEY_PRESS, keycode);
+            fake(XCB_KEY_RELEASE, keycode);
+            free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+            ++typed_;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        fake(XCB_KEY_RELEASE, kShiftL);
+        fake(XCB_KEY_RELEASE, kControlL);
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        xcb_disconnect(c);
+    }
+
+    std::atomic<bool> stopping_ = false;
+    std::atomic<int> typed_ = 0;
+    std::thread thread_;
+};
+
+// Gives an unused keycode another symbol: every client hears of a keyboard change.
+void remapSpareKey(xcb_connection_t* c, bool other)
+{
+    const xcb_keysym_t symbol = other ? 0xffd1 /* F20 */ : 0xffd2 /* F21 */;
+    xcb_change_keyboard_mapping(c, 1, 200, 1, &symbol);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
 
 } // namespace
 
@@ -139,4 +195,25 @@ TEST(X11KeyGrabber, SharedCombinationIsReleasedWhenBothUsersLetGo)
         {KIVANO_TEST_BINARY_DIR "/tests/helpers/keygrab/kivano-test-keygrab", ready});
     EXPECT_TRUE(waitUntil([&] { return QFile::exists(ready); }));
     kivano::test::xSession().kill(helper);
+}
+
+TEST(X11KeyGrabber, PressesDuringKeyboardChangesAreAllAnswered)
+{
+    kivano::test::startXApplication();
+    Hotkeys keys;
+    ASSERT_TRUE(keys.add(6, 4, kCmdShift));
+    // Changes that leave the hot key where it is, made while the key is typed without pause:
+    // not one press may fall between letting a grab go and taking it again.
+    KeyTypist typist(43);
+    ASSERT_TRUE(waitUntil([&] { return typist.typed() > 20; }));
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    for (int change = 0; change < 80; ++change) {
+        remapSpareKey(other, change % 2 == 0);
+        keys.settle(10);
+    }
+    xcb_disconnect(other);
+    const int typed = typist.stop();
+    EXPECT_TRUE(waitUntil([&] { return keys.fired[6] >= typed; }, 10000));
+    keys.settle();
+    EXPECT_EQ(keys.fired[6], typed);
 }
