@@ -97,6 +97,9 @@ public:
     QLabel* timeLabel() const { return timeLabel_; }
     OverlayButton* pauseButton() const { return pauseButton_; }
     QRectF rect() const { return rect_; }
+    // The region in Qt's global coordinates while it is being recorded or about to be (from the
+    // countdown on); panels that must not appear in the movie stay out of it.
+    std::optional<QRect> recordedRegion() const;
 
 signals:
     void phaseChanged(Phase phase);

@@ -94,6 +94,13 @@ QRectF RecordingController::globalRegion() const
     return QRectF(frame.x() + rect_.x(), frame.y() + height - rect_.y() - rect_.height(), rect_.width(), rect_.height());
 }
 
+std::optional<QRect> RecordingController::recordedRegion() const
+{
+    if (phase_ == Phase::idle || phase_ == Phase::preparing || !screen_)
+        return std::nullopt;
+    return globalRegion().toAlignedRect();
+}
+
 void RecordingController::showBorder()
 {
     if (!screen_)

@@ -1,7 +1,9 @@
 #include "app/shell/URLCommandConsentPanel.h"
 
+#include "app/recording/RecordingController.h"
 #include "app/services/ActiveScreen.h"
 #include "app/services/Theme.h"
+#include "core/ToastPlacement.h"
 #include "app/widgets/PillButton.h"
 #include "platform/log/Log.h"
 #include "platform/windows/OverlayWindow.h"
@@ -92,10 +94,11 @@ bool URLCommandConsentPanel::ask(const QString& command, const QUrl& url, Answer
         return false;
     auto* panel = new URLCommandConsentPanel(command, url, std::move(onAnswer));
     g_current = panel;
-    if (const QScreen* screen = ActiveScreen::shared().screen()) {
-        const QRect visible = screen->availableGeometry();
-        panel->move(visible.x() + (visible.width() - panel->width()) / 2, visible.top() + kTopGap);
-    }
+    // Centred near the top, and never inside a region being recorded: the movie must not show it.
+    if (const QScreen* screen = ActiveScreen::shared().screen())
+        panel->move(ToastPlacement::frame(panel->size(), screen->availableGeometry(),
+                                          RecordingController::shared().recordedRegion())
+                        .topLeft());
     OverlayWindow::orderFront(panel);
     panel->timer_.start();
     return true;

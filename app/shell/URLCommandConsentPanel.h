@@ -21,7 +21,6 @@ public:
 
     static constexpr int kWidth = 400;
     static constexpr int kTimeoutMs = 60 * 1000;
-    static constexpr int kTopGap = 18;
     static constexpr int kUrlCharacters = 200;
 
     // False, showing nothing, while another panel is open; `onAnswer` is then never called.

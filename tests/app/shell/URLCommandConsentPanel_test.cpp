@@ -1,3 +1,4 @@
+#include "app/recording/RecordingController.h"
 #include "app/shell/URLCommandConsentPanel.h"
 #include "app/widgets/PillButton.h"
 #include "support/QtPrinters.h"
@@ -136,4 +137,32 @@ TEST_F(ConsentPanelTest, LongURLsAreCutAndUnknownCommandsShowTheirName)
 
     EXPECT_EQ(URLCommandConsentPanel::title("record-screen"), "화면 녹화");
     EXPECT_EQ(URLCommandConsentPanel::title("capture-area"), "capture-area");
+}
+
+TEST_F(ConsentPanelTest, StaysOutOfARegionAboutToBeRecorded)
+{
+    QScreen* qscreen = QGuiApplication::primaryScreen();
+    Screen screen;
+    screen.qscreen = qscreen;
+    screen.nativeGeometry = QRect(qscreen->geometry().topLeft(), qscreen->size() * qscreen->devicePixelRatio());
+    screen.scale = qscreen->devicePixelRatio();
+    const QSizeF size = screen.size();
+    // A band over the top of the screen, where the panel would go.
+    RecordingController& recording = RecordingController::shared();
+    recording.prepare(screen, QRectF(0, size.height() - 300, size.width(), 300), std::nullopt);
+    ASSERT_EQ(recording.phase(), RecordingController::Phase::preparing);
+    ASSERT_TRUE(ask());
+    EXPECT_EQ(URLCommandConsentPanel::current()->y(), qscreen->availableGeometry().top() + 18)
+        << "only a recording moves the panel";
+    QTest::mouseClick(URLCommandConsentPanel::current()->denyButton(), Qt::LeftButton);
+
+    recording.setPhase(RecordingController::Phase::countdown);
+    ASSERT_TRUE(ask());
+    const QRect band = *recording.recordedRegion();
+    const QRect frame = URLCommandConsentPanel::current()->geometry();
+    EXPECT_FALSE(frame.intersects(band));
+    EXPECT_EQ(frame.top(), band.bottom() + 1 + 18);
+    EXPECT_EQ(frame.center().x(), qscreen->availableGeometry().center().x());
+    recording.cancel();
+    EXPECT_FALSE(recording.recordedRegion());
 }
