@@ -9,6 +9,7 @@
 #include "core/DesktopChannel.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -120,8 +121,28 @@ void CaptureStore::loadIndex()
     items_ = loaded;
 }
 
+namespace {
+
+// The names in a folder that lead to something: one listing instead of a lookup per record. A
+// symbolic link counts only when what it points to exists.
+QSet<QString> existingNames(const QString& folder)
+{
+    QSet<QString> names;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (!info.isSymLink() || info.exists())
+            names.insert(info.fileName());
+    }
+    return names;
+}
+
+} // namespace
+
 QList<CaptureItem> CaptureStore::readRecords(const json& document)
 {
+    const QSet<QString> present = existingNames(capturesDirectory());
     QList<CaptureItem> loaded;
     QSet<QUuid> seen;
     int unreadable = 0;
@@ -138,7 +159,7 @@ QList<CaptureItem> CaptureStore::readRecords(const json& document)
             continue;
         }
         seen.insert(record->id);
-        if (QFileInfo::exists(fileURL(*record)))
+        if (present.contains(record->fileName))
             loaded.append(*record);
     }
     if (unreadable > 0) {

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
@@ -109,15 +110,19 @@ TEST_F(CaptureStoreTest, CreatesPrivateFoldersAndStartsEmptyWithoutIndex)
 TEST_F(CaptureStoreTest, LoadDropsRecordsWhoseFileIsGoneAndLeavesFileUntilNextSave)
 {
     const auto a = record("a.png", 1), b = record("b.png", 2), c = record("c.png", 3);
+    const auto dangling = record("d.png", 4), linked = record("e.png", 5);
     touch("a.png");
     touch("c.png");
-    writeIndex(QList<CaptureItem>{a, b, c});
+    ASSERT_EQ(::symlink("gone.png", QFile::encodeName(root + "/Captures/d.png").constData()), 0);
+    ASSERT_EQ(::symlink("c.png", QFile::encodeName(root + "/Captures/e.png").constData()), 0);
+    writeIndex(QList<CaptureItem>{a, b, c, dangling, linked});
     const QByteArray before = readIndex();
 
     TestableStore store(root);
-    ASSERT_EQ(store.items().size(), 2);
+    ASSERT_EQ(store.items().size(), 3);
     EXPECT_EQ(store.items()[0], a);
     EXPECT_EQ(store.items()[1], c);
+    EXPECT_EQ(store.items()[2], linked) << "a link counts by what it points to";
     EXPECT_EQ(readIndex(), before);
     EXPECT_TRUE(damagedCopies().isEmpty());
 }
