@@ -9,7 +9,6 @@
 #include "core/DesktopChannel.h"
 
 #include <QCoreApplication>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -19,6 +18,10 @@
 #include <cerrno>
 #include <cstring>
 #include <nlohmann/json.hpp>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace kivano {
 
@@ -128,13 +131,17 @@ namespace {
 QSet<QString> existingNames(const QString& folder)
 {
     QSet<QString> names;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        if (!info.isSymLink() || info.exists())
-            names.insert(info.fileName());
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        struct stat target {};
+        const bool leads = (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+            || ::fstatat(::dirfd(dir), entry->d_name, &target, 0) == 0;
+        if (leads)
+            names.insert(QFile::decodeName(entry->d_name));
     }
+    ::closedir(dir);
     return names;
 }
 
