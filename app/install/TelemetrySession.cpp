@@ -1,9 +1,13 @@
 #include "app/install/TelemetrySession.h"
 
+#include "app/install/TelemetryNotice.h"
 #include "core/TelemetryBody.h"
+#include "platform/http/TelemetryTransport.h"
 #include "platform/log/Log.h"
+#include "platform/notifications/NotificationCenter.h"
 
 #include <QPointer>
+#include <QTimer>
 
 namespace kivano {
 
@@ -15,6 +19,48 @@ const char* boolText(bool value)
 }
 
 } // namespace
+
+TelemetrySession::Services TelemetrySession::Services::standard(const TelemetryCommon& common)
+{
+    const bool english = common.locale == TelemetryLocale::en;
+    auto transport = std::make_shared<TelemetryTransport>(QStringLiteral("Kivano/") + common.appVersion,
+                                                          english ? QStringLiteral("en") : QStringLiteral("ko"));
+    auto timer = std::make_shared<QTimer>();
+    timer->setTimerType(Qt::CoarseTimer);
+
+    Services s;
+    s.now = [] { return QDateTime::currentDateTimeUtc(); };
+    // The login-item state comes with the login-item service of the first-run prompts.
+    s.loginItem = [] { return TelemetryLoginItem::off; };
+    s.makeUUID = [] { return QUuid::createUuid(); };
+    s.calendar = TelemetryDay::deviceCalendar();
+    s.send = [transport](const QByteArray& body, const QUrl& url, std::function<void(bool)> completion) {
+        transport->send(body, url, std::move(completion));
+    };
+    s.cancelSend = [transport] { transport->cancel(); };
+    s.startTimer = [timer](double firstDelay, std::function<void()> fire) {
+        timer->disconnect();
+        timer->setInterval(int(firstDelay * 1000));
+        QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [timer = timer.get(), fire] {
+            timer->setInterval(int(sendInterval * 1000));
+            fire();
+        });
+        timer->start();
+    };
+    s.stopTimer = [timer] {
+        timer->stop();
+        timer->disconnect();
+    };
+    s.scheduleNotice = [](TelemetryMode mode, std::function<void()> appeared,
+                          std::function<void(TelemetryNoticeAnswer)> answered) {
+        TelemetryNotice::shared().schedule(mode, std::move(appeared), std::move(answered));
+    };
+    s.cancelNotice = [] { TelemetryNotice::shared().cancel(); };
+    // The first-run window belongs to the first-run prompts, which set its box themselves.
+    s.setFirstRunCheckbox = [](bool) {};
+    s.settingsChanged = [] { NotificationCenter::defaultCenter().post(Notifications::settingsDidChange); };
+    return s;
+}
 
 TelemetrySession::TelemetrySession(TelemetryTarget target, std::unique_ptr<TelemetryStore> store,
                                    const TelemetryCommon& common, Services services)

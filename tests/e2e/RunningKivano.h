@@ -20,9 +20,9 @@ class RunningKivano {
 public:
     static QString program() { return QStringLiteral(KIVANO_TEST_BINARY_DIR "/app/kivano"); }
 
-    explicit RunningKivano(const QStringList& arguments = {})
+    explicit RunningKivano(const QStringList& arguments = {}, const QString& programPath = program())
     {
-        process_.setProgram(program());
+        process_.setProgram(programPath);
         process_.setArguments(arguments);
         process_.setProcessChannelMode(QProcess::MergedChannels);
         // The interface's own language, whatever the machine's.
