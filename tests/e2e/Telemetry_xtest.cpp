@@ -18,26 +18,6 @@ namespace {
 
 constexpr int kNoticeWidth = 400;
 
-QRect geometry(const QByteArray& window)
-{
-    QRect rect;
-    for (const QByteArray& line : runTool({"xdotool", "getwindowgeometry", "--shell", window}).output.split('\n')) {
-        const QList<QByteArray> pair = line.split('=');
-        if (pair.size() != 2)
-            continue;
-        const int value = pair.at(1).toInt();
-        if (pair.at(0) == "X")
-            rect.moveLeft(value);
-        else if (pair.at(0) == "Y")
-            rect.moveTop(value);
-        else if (pair.at(0) == "WIDTH")
-            rect.setWidth(value);
-        else if (pair.at(0) == "HEIGHT")
-            rect.setHeight(value);
-    }
-    return rect;
-}
-
 // The program's visible window as wide as the notice, with its id.
 std::optional<std::pair<uint32_t, QRect>> noticeWindow(qint64 pid)
 {
@@ -45,7 +25,7 @@ std::optional<std::pair<uint32_t, QRect>> noticeWindow(qint64 pid)
     for (const QByteArray& id : out.trimmed().split('\n')) {
         if (id.isEmpty())
             continue;
-        const QRect rect = geometry(id);
+        const QRect rect = windowGeometry(QString::fromLatin1(id));
         if (rect.width() == kNoticeWidth)
             return std::pair{uint32_t(id.toUInt()), rect};
     }
