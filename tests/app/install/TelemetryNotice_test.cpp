@@ -1,4 +1,5 @@
 #include "app/install/TelemetryNotice.h"
+#include "app/services/LocalizationTable.h"
 #include "app/widgets/LoginItemPanel.h"
 #include "app/widgets/PillButton.h"
 
@@ -149,4 +150,14 @@ TEST_F(NoticeFixture, SecondScheduleAndCancelChangeNothing)
     notice->update();
     EXPECT_FALSE(notice->panel());
     EXPECT_EQ(appeared, 1);
+}
+
+TEST(TelemetryNoticeTexts, EveryTextHasItsEnglish)
+{
+    LocalizationTable table;
+    for (const char* korean :
+         {"Kivano은 사용 통계를 보냅니다", "사용 통계를 보내도 될까요?", "자세히", "확인", "보내지 않기", "보내기",
+          "어떤 기능을 몇 번 썼는지와 몇 가지 설정이 켜져 있는지만 보냅니다. 캡처, 녹화, 파일 이름, 화면 내용은 "
+          "보내지 않습니다. 설정 › 일반에서 언제든 끌 수 있습니다."})
+        EXPECT_FALSE(table.translate("TelemetryNotice", korean).isEmpty()) << korean;
 }
