@@ -37,6 +37,12 @@ QString DesktopChannel::productName() const
     return QString::fromLatin1(kValues[value_].productName);
 }
 
+QString DesktopChannel::telemetryName() const
+{
+    static const char* const names[] = {"stable", "beta", "dev"};
+    return QString::fromLatin1(names[value_]);
+}
+
 QString DesktopChannel::urlScheme() const
 {
     return QString::fromLatin1(kValues[value_].urlScheme);

@@ -23,6 +23,8 @@ public:
     QString productName() const;
     QString urlScheme() const;
     QUrl settingsURL() const;
+    // "stable", "beta" or "dev", as usage statistics report it.
+    QString telemetryName() const;
     bool allowsUpdates() const { return value_ != dev; }
     bool startsWithGlobalHotkeys() const { return allowsUpdates(); }
 

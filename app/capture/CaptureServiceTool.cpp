@@ -2,6 +2,7 @@
 
 #include "app/capture/DesktopCover.h"
 #include "app/capture/WallpaperProvider.h"
+#include "app/install/TelemetryNotice.h"
 #include "app/services/Settings.h"
 #include "app/stack/ItemActions.h"
 #include "app/stack/StackController.h"
@@ -142,6 +143,7 @@ void CaptureService::runScreencapture(CaptureMode mode, const std::optional<QStr
     run.arguments = ScreencaptureArguments::build(mode, services_.settings.playSound(),
                                                   environment_.displayNumberUnderMouse(), run.output);
     environment_.setCaptureInProgress(true);
+    TelemetryNotice::shared().update();
     run.covered = services_.settings.hideDesktopIconsWhileCapturing() && environment_.desktopShowsIcons();
     const auto launch = [self = QPointer(this), run] {
         QTimer::singleShot(kToolDelayMs, self, [self, run] {
@@ -181,6 +183,7 @@ void CaptureService::endScreencapture(const ToolRun& run)
         services_.cover.endTemporary(std::nullopt, run.mode == CaptureMode::window);
     isCapturing_ = false;
     environment_.setCaptureInProgress(false);
+    TelemetryNotice::shared().update();
 }
 
 void CaptureService::finishScreencapture(const ToolRun& run)

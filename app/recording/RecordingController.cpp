@@ -1,6 +1,7 @@
 #include "app/recording/RecordingController.h"
 
 #include "app/capture/DesktopCover.h"
+#include "app/install/TelemetryNotice.h"
 #include "app/recording/ClickHighlighter.h"
 #include "app/recording/RecordingDelivery.h"
 #include "app/services/ActiveScreen.h"
@@ -151,6 +152,7 @@ void RecordingController::prepare(const Screen& screen, const QRectF& rect, cons
     rect_ = region;
     sourceApp_ = sourceApp;
     setPhase(Phase::preparing);
+    TelemetryNotice::shared().update();
     environment_.setActiveScreen(screen.displayNumber);
     environment_.setCaptureInProgress(true);
     showBorder();
@@ -476,6 +478,7 @@ void RecordingController::reset()
     screen_.reset();
     setPhase(Phase::idle);
     environment_.setCaptureInProgress(false);
+    TelemetryNotice::shared().update();
 }
 
 } // namespace kivano

@@ -6,6 +6,7 @@
 #include "app/capture/SelectionOverlay.h"
 #include "app/history/HistoryWindowController.h"
 #include "app/install/LoginItemPrompts.h"
+#include "app/install/Telemetry.h"
 #include "app/install/UpdateController.h"
 #include "app/recording/RecordingController.h"
 #include "app/recording/RecordingDelivery.h"
@@ -78,9 +79,8 @@ ShellServices ShellServices::standard()
     s.noteLoginItemLaunch = &LoginItemPrompts::noteLaunch;
     // The install mover comes with installation; until then nothing is offered.
     s.offerInstallMove = [] { return false; };
-    // Builds from source send no usage statistics.
-    s.startTelemetry = [] {};
-    s.endTelemetry = [] {};
+    s.startTelemetry = &Telemetry::start;
+    s.endTelemetry = &Telemetry::end;
     s.makeUpdates = &UpdateController::make;
     s.welcome = &LoginItemPrompts::welcome;
     s.countLaunch = &LoginItemPrompts::countLaunch;

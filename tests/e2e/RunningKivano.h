@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRect>
 #include <QStringList>
 #include <cstdlib>
 #include <memory>
@@ -20,9 +21,9 @@ class RunningKivano {
 public:
     static QString program() { return QStringLiteral(KIVANO_TEST_BINARY_DIR "/app/kivano"); }
 
-    explicit RunningKivano(const QStringList& arguments = {})
+    explicit RunningKivano(const QStringList& arguments = {}, const QString& programPath = program())
     {
-        process_.setProgram(program());
+        process_.setProgram(programPath);
         process_.setArguments(arguments);
         process_.setProcessChannelMode(QProcess::MergedChannels);
         // The interface's own language, whatever the machine's.
@@ -95,6 +96,27 @@ inline int visibleWindows(qint64 pid)
 inline bool pressAndWaitForGrab(const QString& keys)
 {
     return runTool({"xdotool", "key", keys}).exitCode == 0 && waitUntil(keyboardIsGrabbed);
+}
+
+// A window's frame as xdotool reports it.
+inline QRect windowGeometry(const QString& window)
+{
+    QRect rect;
+    for (const QByteArray& line : runTool({"xdotool", "getwindowgeometry", "--shell", window}).output.split('\n')) {
+        const QList<QByteArray> pair = line.split('=');
+        if (pair.size() != 2)
+            continue;
+        const int value = pair.at(1).toInt();
+        if (pair.at(0) == "X")
+            rect.moveLeft(value);
+        else if (pair.at(0) == "Y")
+            rect.moveTop(value);
+        else if (pair.at(0) == "WIDTH")
+            rect.setWidth(value);
+        else if (pair.at(0) == "HEIGHT")
+            rect.setHeight(value);
+    }
+    return rect;
 }
 
 } // namespace kivano::test

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/TelemetryAvailability.h"
+
+#include <QByteArray>
+#include <optional>
+
+namespace kivano {
+
+class TelemetrySession;
+
+// The entry points of usage statistics: the launch, the settings switch and the quit.
+namespace Telemetry {
+
+// Worked out by `start()`; a development build until then.
+const TelemetryAvailability& availability();
+// The one live session; null until `start()` made one, and for the whole run when statistics
+// are not available.
+TelemetrySession* session();
+
+// Once, after the single-instance check: works out the availability and begins the session, or
+// logs why not.
+void start();
+// The settings switch.
+void setSending(bool on);
+// At quit: settles a first-run choice still open and stops sending.
+void end();
+
+// The deployment's analytics configuration: "<app folder>/share/kivano/analytics.json" when
+// there is one, else the disabled copy built into the program.
+std::optional<QByteArray> configurationData();
+
+} // namespace Telemetry
+
+} // namespace kivano
