@@ -46,6 +46,8 @@ QScrollArea* scrolling(SettingsPage* page)
     area->setWidget(page);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
+    // Tab goes from the sidebar straight to the form's first control.
+    area->setFocusPolicy(Qt::NoFocus);
     return area;
 }
 

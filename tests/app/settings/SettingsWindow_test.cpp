@@ -1,5 +1,6 @@
 #include "SettingsFixture.h"
 
+#include <QApplication>
 #include <QTest>
 
 using namespace kivano;
@@ -58,4 +59,17 @@ TEST_F(SettingsWindow, SectionTitlesInSidebarOrder)
     for (int i = 0; i < view().sidebar()->count(); ++i)
         titles << view().sidebar()->item(i)->text();
     EXPECT_EQ(titles, (QStringList{"일반", "스택·기록", "캡처", "녹화", "단축키"}));
+}
+
+TEST_F(SettingsWindow, KeyboardAloneMovesTheStackToTheLeft)
+{
+    controller->show();
+    QWidget* window = controller->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_EQ(QApplication::focusWidget(), view().sidebar());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(defaults->stringFor("stackEdge"), "left");
 }
