@@ -5,6 +5,7 @@
 #include "app/settings/SettingsView.h"
 #include "platform/bundle/AppIdentity.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/log/Log.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -61,6 +62,8 @@ void SettingsWindowController::show(std::optional<SettingsSection> section)
 {
     if (section)
         model_.setSection(section);
+    const auto current = model_.section();
+    qCInfo(Log::app).noquote() << "settings: showing" << SettingsSections::rawValue(current.value_or(SettingsSection::general));
     const bool shown = window_->isVisible();
     if (!shown) {
         FocusRestorer::shared().rememberFrontmostApp();
