@@ -2,7 +2,7 @@
 
 #include "platform/hotkeys/KeyPositions.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QKeyEvent>
 
 namespace kivano {
@@ -59,6 +59,10 @@ void HotkeyRecorderFilter::install()
         installed_ = true;
     }
     disconnect(activeConnection_);
+    if (QWidget* active = QApplication::activeWindow(); active && !keyboardHolder_) {
+        active->grabKeyboard();
+        keyboardHolder_ = active;
+    }
     window_ = QGuiApplication::focusWindow();
     if (window_) {
         activeConnection_ = connect(window_, &QWindow::activeChanged, this, [this] {
@@ -72,6 +76,9 @@ void HotkeyRecorderFilter::remove()
 {
     disconnect(activeConnection_);
     window_.clear();
+    if (keyboardHolder_)
+        keyboardHolder_->releaseKeyboard();
+    keyboardHolder_.clear();
     if (installed_) {
         qApp->removeEventFilter(this);
         installed_ = false;

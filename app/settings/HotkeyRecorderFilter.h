@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 #include <QWindow>
 
 namespace kivano {
@@ -11,6 +12,8 @@ namespace kivano {
 // Feeds the recorder while it listens: every key press in the program (read by its position
 // on the keyboard, so Shift or another layout does not change the stored code) and every mouse
 // press; the window that was active when recording began losing the focus ends the recording.
+// That window holds the keyboard meanwhile, so a combination another program has grabbed
+// reaches the recorder too and can be refused with its reason.
 class HotkeyRecorderFilter : public QObject {
     Q_OBJECT
 public:
@@ -29,6 +32,7 @@ protected:
 private:
     HotkeyRecorder& recorder_;
     QPointer<QWindow> window_;
+    QPointer<QWidget> keyboardHolder_;
     QMetaObject::Connection activeConnection_;
     bool installed_ = false;
 };
