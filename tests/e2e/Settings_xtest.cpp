@@ -14,6 +14,7 @@
 #include <QRect>
 #include <QScreen>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 #include <iostream>
 
 using namespace kivano::test;
@@ -63,6 +64,38 @@ QRect geometry(quint32 window)
 quint32 activeWindow()
 {
     return runTool({"xdotool", "getactivewindow"}).output.trimmed().toUInt();
+}
+
+// Asks the window manager to close the window, as its close button does.
+void closeWindow(quint32 window)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const char name[] = "_NET_CLOSE_WINDOW";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    xcb_client_message_event_t event = {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom->atom;
+    event.data.data32[1] = 2; // a pager's request
+    free(atom);
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+    xcb_disconnect(c);
+}
+
+// Opens the shortcut section of the running copy and starts recording the area row from the
+// keyboard (sidebar, preset, full-screen row, area row), as a keyboard user does.
+void recordAreaRow(RunningKivano& kivano)
+{
+    ASSERT_EQ(runSecondLaunch({"--", "kivano://settings?section=shortcuts"}), 0);
+    ASSERT_TRUE(waitUntil([] { return settingsWindow() != 0 && activeWindow() == settingsWindow(); }))
+        << kivano.log().toStdString();
+    xdotool({"key", "Tab", "Tab", "Tab", "space"});
+    // While a row records, the settings window holds the keyboard.
+    ASSERT_TRUE(waitUntil(keyboardIsGrabbed));
 }
 
 QJsonObject storedDefaults(const TempHome& home)
@@ -153,4 +186,33 @@ TEST(SettingsX, KeyboardAloneMovesTheStackToTheLowerLeft)
     ASSERT_TRUE(monitor);
     ASSERT_TRUE(monitor->grabWindow(0).save(shot));
     std::cout << "screenshot: " << shot.toStdString() << std::endl;
+}
+
+TEST(SettingsX, RecordedKeyWorksAndClosingWhileRecordingGivesTheKeysBack)
+{
+    startXApplication({.width = 1920, .windowManager = true});
+    TempHome home;
+    RunningKivano kivano;
+    ASSERT_TRUE(kivano.waitForLaunch());
+    ASSERT_TRUE(waitUntil([&] { return visibleWindows(kivano.pid()) == 0; }));
+
+    recordAreaRow(kivano);
+    closeWindow(settingsWindow());
+    ASSERT_TRUE(waitUntil([] { return settingsWindow() == 0 && !keyboardIsGrabbed(); }));
+    ASSERT_TRUE(pressAndWaitForGrab("ctrl+shift+4")) << "the area key is registered again" << kivano.log().toStdString();
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(waitUntil([] { return !keyboardIsGrabbed(); }));
+
+    recordAreaRow(kivano);
+    xdotool({"key", "ctrl+alt+5"});
+    const QJsonObject area{{"keyCode", 23}, {"modifiers", 2304}};
+    ASSERT_TRUE(waitUntil([&] { return storedDefaults(home).value("customHotkeys").toObject().value("captureArea") == area; }))
+        << QJsonDocument(storedDefaults(home)).toJson().toStdString();
+    ASSERT_TRUE(waitUntil([] { return !keyboardIsGrabbed(); }));
+
+    X11Probe probe;
+    ForeignWindow front;
+    ASSERT_TRUE(front.activate(probe));
+    EXPECT_TRUE(pressAndWaitForGrab("ctrl+alt+5")) << "the recorded key opens the overlay" << kivano.log().toStdString();
+    xdotool({"key", "Escape"});
 }
