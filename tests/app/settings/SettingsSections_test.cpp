@@ -4,6 +4,8 @@
 #include "platform/notifications/NotificationCenter.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QWheelEvent>
@@ -143,6 +145,40 @@ TEST_F(SettingsSections, ExportFolderOutsideThePresetsIsAFourthChoice)
     choose(folders, 1);
     EXPECT_EQ(settings->exportFolder(), home.path() + "/Downloads");
     EXPECT_EQ(folders->count(), 3) << "the other folder leaves the list once it is no longer stored";
+}
+
+TEST_F(SettingsSections, ChosenFolderIsStoredAndACancelledChoiceChangesNothing)
+{
+    SettingsPage& page = open(SettingsSection::capture);
+    QPushButton* choose = nullptr;
+    for (QPushButton* button : page.findChildren<QPushButton*>()) {
+        if (button->text() == QString::fromUtf8("다른 폴더 선택…"))
+            choose = button;
+    }
+    ASSERT_TRUE(choose);
+    const QString before = settings->exportFolder();
+    const QString shots = home.path() + "/Shots";
+    ASSERT_TRUE(QDir().mkpath(shots));
+    const auto dialog = [&] {
+        choose->click();
+        auto* found = controller->window()->findChild<QFileDialog*>();
+        EXPECT_TRUE(found && found->isVisible());
+        return found;
+    };
+
+    QFileDialog* cancelled = dialog();
+    ASSERT_TRUE(cancelled);
+    cancelled->reject();
+    EXPECT_EQ(settings->exportFolder(), before);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QFileDialog* accepted = dialog();
+    ASSERT_TRUE(accepted);
+    accepted->selectFile(shots);
+    static_cast<QDialog*>(accepted)->accept(); // the dialog's own OK, reached as any dialog's
+    EXPECT_EQ(QDir::cleanPath(settings->exportFolder()), shots);
+    auto* folders = child<QComboBox>(page, "exportFolder");
+    EXPECT_EQ(folders->currentText(), QString::fromUtf8("다른 폴더: Shots"));
 }
 
 TEST_F(SettingsSections, HistoryPeriodReadsAtLeastOneAndPrunesAtOnce)
