@@ -1,5 +1,7 @@
 #include "SettingsFixture.h"
 
+#include "app/settings/SettingsForm.h"
+
 #include <QApplication>
 #include <QTest>
 
@@ -72,4 +74,21 @@ TEST_F(SettingsWindow, KeyboardAloneMovesTheStackToTheLeft)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     EXPECT_EQ(defaults->stringFor("stackEdge"), "left");
+}
+
+TEST_F(SettingsWindow, BecomingActiveReadsEverythingAgain)
+{
+    controller->show(SettingsSection::stack);
+    QWidget* window = controller->window();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    auto* days = static_cast<QComboBox*>(fieldFor(*view().page(SettingsSection::stack), QString::fromUtf8("닫은 항목 보관 기간")));
+    ASSERT_TRUE(days);
+    defaults->set("historyDays", 30); // changed behind the program's back, no notice posted
+    EXPECT_NE(days->currentText(), "30일");
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    EXPECT_EQ(days->currentText(), "30일");
 }
