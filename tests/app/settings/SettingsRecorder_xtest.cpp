@@ -4,6 +4,7 @@
 #include "app/settings/ShortcutSettings.h"
 #include "platform/defaults/UserDefaults.h"
 #include "support/TempHome.h"
+#include "support/X11Probe.h"
 #include "support/XSession.h"
 
 #include <QFile>
@@ -92,5 +93,23 @@ TEST(SettingsRecorderX, KeyAnotherProgramHoldsIsRefused)
     const QString refused = QString::fromUtf8("시스템이 쓰는 단축키라 쓸 수 없습니다(Alt+Shift+H)");
     ASSERT_TRUE(waitUntil([&] { return notes(page, HotkeyAction::selfTimer) == QStringList{refused}; }))
         << notes(page, HotkeyAction::selfTimer).join('|').toStdString();
+    EXPECT_EQ(stored(), nullptr);
+}
+
+TEST(SettingsRecorderX, AnotherWindowTakingTheFocusEndsTheRecording)
+{
+    startXApplication({.width = 1920, .windowManager = true});
+    TempHome home;
+    ShortcutSettings& page = openShortcuts();
+    clickKeyButton(page, HotkeyAction::history);
+    ASSERT_TRUE(waitUntil(keyboardIsGrabbed)) << "the window holds the keyboard while the row records";
+
+    X11Probe probe;
+    ForeignWindow front;
+    ASSERT_TRUE(front.activate(probe));
+    EXPECT_TRUE(waitUntil([] { return !SettingsWindowController::shared().model().recorder().isRecording(); }));
+    EXPECT_TRUE(waitUntil([] { return !keyboardIsGrabbed(); })) << "the keyboard is given back";
+    xdotool({"key", "ctrl+alt+5"});
+    waitUntil([] { return false; }, 300);
     EXPECT_EQ(stored(), nullptr);
 }
