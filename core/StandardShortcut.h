@@ -32,6 +32,9 @@ std::optional<StandardShortcut> fromName(const QString& name);
 // the same commands.
 const QHash<Hotkey, StandardShortcut>& keys();
 
+// The translated title the settings name a shortcut by ("붙여넣기").
+QString title(StandardShortcut shortcut);
+
 } // namespace StandardShortcuts
 
 } // namespace kivano

@@ -338,7 +338,7 @@ void AppDelegate::updateStatusIcon()
 
 void AppDelegate::showSettings()
 {
-    services_.showSettings();
+    services_.showSettings(std::nullopt);
 }
 
 void AppDelegate::popUpStatusMenu()

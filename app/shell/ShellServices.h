@@ -8,6 +8,7 @@
 #include "core/HotkeyAssignments.h"
 #include "core/ImageImport.h"
 #include "core/KeyCombo.h"
+#include "core/SettingsSection.h"
 
 #include <QList>
 #include <QObject>
@@ -117,9 +118,8 @@ struct ShellServices {
 
     // Windows and URL commands.
     std::function<void()> showHistory;
-    std::function<void()> showSettings;
-    // Shows the settings at a section ("general", "stack", ...); none keeps the current one.
-    std::function<void(const std::optional<QString>& section)> showSettingsSection;
+    // Shows the settings at a section; none keeps the current one.
+    std::function<void(std::optional<SettingsSection>)> showSettings;
     std::function<void()> popUpStatusMenu;
     std::function<void(const QUrl&)> handleURL;
     // Shows the consent panel for a command; false when another one is open. The answer comes

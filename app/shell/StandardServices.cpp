@@ -25,6 +25,7 @@
 #include "app/services/Settings.h"
 #include "app/services/SingleInstance.h"
 #include "app/services/Toast.h"
+#include "app/settings/SettingsWindowController.h"
 #include "core/HotkeyAction.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/log/Log.h"
@@ -40,12 +41,6 @@
 namespace kivano {
 
 namespace {
-
-// Logs a call whose subsystem is not in the program yet.
-std::function<void()> notBuilt(const char* what)
-{
-    return [what] { qCInfo(Log::app) << what << "is not available in this build"; };
-}
 
 // The URL commands run against the program's own services, which live as long as the process.
 void runURLCommand(const QUrl& url)
@@ -171,10 +166,7 @@ ShellServices ShellServices::standard()
     };
 
     s.showHistory = [] { HistoryWindowController::shared().show(); };
-    s.showSettings = notBuilt("settings window");
-    s.showSettingsSection = [](const std::optional<QString>&) {
-        qCInfo(Log::app) << "settings window is not available in this build";
-    };
+    s.showSettings = [](std::optional<SettingsSection> section) { SettingsWindowController::shared().show(section); };
     s.popUpStatusMenu = [] {
         if (AppDelegate* delegate = AppDelegate::shared())
             delegate->popUpStatusMenu();

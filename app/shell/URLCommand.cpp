@@ -99,11 +99,10 @@ void trim(const ShellServices& s)
 }
 
 // A section the settings window has; none keeps the one it shows.
-std::optional<QString> settingsSection(const QList<P::Item>& items)
+std::optional<SettingsSection> settingsSection(const QList<P::Item>& items)
 {
-    static const QStringList sections = {"general", "stack", "capture", "recording", "shortcuts"};
     const auto section = P::value(items, QStringLiteral("section"));
-    return section && sections.contains(*section) ? section : std::nullopt;
+    return section ? SettingsSections::fromRawValue(*section) : std::nullopt;
 }
 
 void restore(const ShellServices& s)
@@ -146,7 +145,7 @@ const QHash<QString, Action>& actions()
         {"open-history", calling(&ShellServices::showHistory)},
         {"settings",
          [](const ShellServices& s, const QList<P::Item>& items) {
-             s.showSettingsSection(settingsSection(items));
+             s.showSettings(settingsSection(items));
          }},
         {"restore", [](const ShellServices& s, const QList<P::Item>&) { restore(s); }},
         {"close-all", calling(&ShellServices::closeAll)},

@@ -133,7 +133,9 @@ inline ShellServices ShellFixture::services()
     s.cancelRecording = note("cancelRecording");
     s.stopRecording = note("stopRecording");
     s.showHistory = note("showHistory");
-    s.showSettings = note("showSettings");
+    s.showSettings = [this](std::optional<SettingsSection> section) {
+        calls << (section ? "showSettings " + SettingsSections::rawValue(*section) : QStringLiteral("showSettings"));
+    };
     s.handleURL = [this](const QUrl& url) { calls << "handleURL " + url.toString(); };
 
     s.allowedURLCommands = [this] { return allowed; };
@@ -170,9 +172,6 @@ inline ShellServices ShellFixture::services()
                      .arg(rect.y())
                      .arg(rect.width())
                      .arg(rect.height());
-    };
-    s.showSettingsSection = [this](const std::optional<QString>& section) {
-        calls << "showSettingsSection " + section.value_or("(none)");
     };
     s.popUpStatusMenu = note("popUpStatusMenu");
     s.askConsent = [this](const QString& command, const QUrl&, std::function<void(bool, bool)> onAnswer) {
