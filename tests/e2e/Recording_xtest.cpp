@@ -31,18 +31,9 @@ QJsonArray index(const QString& dataHome)
 // the recording panel.
 QRect panelBelowRegion(qint64 pid)
 {
-    const QByteArray ids = runTool({"xdotool", "search", "--onlyvisible", "--pid", QString::number(pid)}).output;
-    for (const QByteArray& id : ids.split('\n')) {
-        if (id.isEmpty())
-            continue;
-        const QByteArray shell = runTool({"xdotool", "getwindowgeometry", "--shell", QString::fromLatin1(id)}).output;
-        QMap<QByteArray, int> v;
-        for (const QByteArray& line : shell.split('\n'))
-            if (line.contains('='))
-                v[line.split('=').first()] = line.split('=').last().toInt();
-        if (v["HEIGHT"] == 46 && v["Y"] > 500)
-            return QRect(v["X"], v["Y"], v["WIDTH"], v["HEIGHT"]);
-    }
+    for (const QRect& frame : visibleWindowFrames(pid))
+        if (frame.height() == 46 && frame.y() > 500)
+            return frame;
     return {};
 }
 

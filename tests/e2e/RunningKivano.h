@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRect>
 #include <QStringList>
 #include <cstdlib>
 #include <memory>
@@ -89,6 +90,38 @@ inline int visibleWindows(qint64 pid)
 {
     const QByteArray out = runTool({"xdotool", "search", "--onlyvisible", "--pid", QString::number(pid)}).output.trimmed();
     return out.isEmpty() ? 0 : int(out.count('\n')) + 1;
+}
+
+// A window's frame in root coordinates, as xdotool reports it.
+inline QRect windowGeometry(const QString& window)
+{
+    QRect rect;
+    for (const QByteArray& line : runTool({"xdotool", "getwindowgeometry", "--shell", window}).output.split('\n')) {
+        const QList<QByteArray> pair = line.split('=');
+        if (pair.size() != 2)
+            continue;
+        const int value = pair.at(1).toInt();
+        if (pair.at(0) == "X")
+            rect.moveLeft(value);
+        else if (pair.at(0) == "Y")
+            rect.moveTop(value);
+        else if (pair.at(0) == "WIDTH")
+            rect.setWidth(value);
+        else if (pair.at(0) == "HEIGHT")
+            rect.setHeight(value);
+    }
+    return rect;
+}
+
+// The frames of a process's windows that are on screen.
+inline QList<QRect> visibleWindowFrames(qint64 pid)
+{
+    QList<QRect> frames;
+    const QByteArray out = runTool({"xdotool", "search", "--onlyvisible", "--pid", QString::number(pid)}).output;
+    for (const QByteArray& id : out.split('\n'))
+        if (!id.isEmpty())
+            frames.append(windowGeometry(QString::fromLatin1(id)));
+    return frames;
 }
 
 // Presses a key that opens an overlay; true once the overlay holds the keyboard.

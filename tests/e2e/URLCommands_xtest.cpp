@@ -24,37 +24,12 @@ void xdotool(const QStringList& arguments)
     ASSERT_EQ(runTool(QStringList{"xdotool"} + arguments).exitCode, 0) << arguments.join(' ').toStdString();
 }
 
-QRect geometry(const QString& window)
-{
-    QRect rect;
-    for (const QByteArray& line : runTool({"xdotool", "getwindowgeometry", "--shell", window}).output.split('\n')) {
-        const QList<QByteArray> pair = line.split('=');
-        if (pair.size() != 2)
-            continue;
-        const int value = pair.at(1).toInt();
-        if (pair.at(0) == "X")
-            rect.moveLeft(value);
-        else if (pair.at(0) == "Y")
-            rect.moveTop(value);
-        else if (pair.at(0) == "WIDTH")
-            rect.setWidth(value);
-        else if (pair.at(0) == "HEIGHT")
-            rect.setHeight(value);
-    }
-    return rect;
-}
-
 // The consent panel of the program: its one visible window as wide as the panel.
 std::optional<QRect> consentPanel(qint64 pid)
 {
-    const QByteArray out = runTool({"xdotool", "search", "--onlyvisible", "--pid", QString::number(pid)}).output;
-    for (const QByteArray& id : out.trimmed().split('\n')) {
-        if (id.isEmpty())
-            continue;
-        const QRect rect = geometry(QString::fromLatin1(id));
+    for (const QRect& rect : visibleWindowFrames(pid))
         if (rect.width() == kPanelWidth)
             return rect;
-    }
     return std::nullopt;
 }
 
