@@ -140,14 +140,10 @@ AnnotationRenderer::AnnotationRenderer(const QImage& base)
 
 std::optional<QImage> AnnotationRenderer::render(const QList<Annotation>& marks)
 {
-    QImage image(base_.size(), QImage::Format_RGBA8888_Premultiplied);
+    QImage image = base_.copy(); // a plain copy of the pixels, far cheaper than painting them
     if (image.isNull())
         return std::nullopt;
-    image.setColorSpace(base_.colorSpace());
     QPainter painter(&image);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(0, 0, base_);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setRenderHint(QPainter::Antialiasing);
     draw(painter, marks);
     painter.end();

@@ -2,6 +2,7 @@
 
 #include "platform/files/SafeFile.h"
 
+#include <QColorSpace>
 #include <QThread>
 #include <QtEndian>
 #include <libdeflate.h>
@@ -196,6 +197,27 @@ std::vector<Stripe> encodeStripes(const QImage& words, int channels)
     return stripes;
 }
 
+// An image in another colour space than sRGB (Display P3, say) carries its ICC profile, so
+// its colours read back as they were; sRGB and untagged images need none.
+void appendColourProfile(QByteArray& out, const QColorSpace& space)
+{
+    if (!space.isValid() || space == QColorSpace(QColorSpace::SRgb))
+        return;
+    const QByteArray profile = space.iccProfile();
+    if (profile.isEmpty())
+        return;
+    uLongf size = compressBound(uLong(profile.size()));
+    QByteArray chunk("ICC Profile\0\0", 13); // name, its terminator, deflate
+    const qsizetype start = chunk.size();
+    chunk.resize(start + qsizetype(size));
+    if (compress2(reinterpret_cast<Bytef*>(chunk.data() + start), &size, reinterpret_cast<const Bytef*>(profile.constData()),
+                  uLong(profile.size()), Z_BEST_COMPRESSION)
+        != Z_OK)
+        return;
+    chunk.resize(start + qsizetype(size));
+    appendChunk(out, "iCCP", chunk.constData(), chunk.size());
+}
+
 QByteArray header(const QImage& image, int channels, double scale)
 {
     char ihdr[13];
@@ -214,6 +236,7 @@ QByteArray header(const QImage& image, int channels, double scale)
     qToBigEndian<quint32>(perMetre, phys + 4);
     phys[8] = 1; // unit: metre
     appendChunk(out, "pHYs", phys, sizeof phys);
+    appendColourProfile(out, image.colorSpace());
     return out;
 }
 
