@@ -29,6 +29,7 @@ constexpr qint64 kScale = 2;
 
 std::vector<double> commitSeconds;
 std::vector<double> encodeSeconds;
+std::vector<double> writeSeconds;
 
 Annotation mark(Annotation::Kind kind, QPointF start, QPointF end, int index)
 {
@@ -124,15 +125,21 @@ void CommitEdit5K(benchmark::State& state)
     }
 }
 
+// The encoder alone, and (for comparison) the encoder writing its file durably as a commit does.
 void EncodeSamePixels5K(benchmark::State& state)
 {
     const QImage drawn = AnnotationRenderer(bench::desktopPicture(kSize)).render(marks()).value_or(QImage());
+    QTemporaryDir dir;
+    const bool toFile = state.range(0) == 1;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        benchmark::DoNotOptimize(PngWriter::encode(drawn, double(kScale)));
+        if (toFile)
+            PngWriter::write(drawn, dir.filePath("drawn.png"), double(kScale));
+        else
+            benchmark::DoNotOptimize(PngWriter::encode(drawn, double(kScale)));
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        encodeSeconds.push_back(seconds);
+        (toFile ? writeSeconds : encodeSeconds).push_back(seconds);
         state.SetIterationTime(seconds);
     }
 }
@@ -140,7 +147,7 @@ void EncodeSamePixels5K(benchmark::State& state)
 } // namespace
 
 BENCHMARK(CommitEdit5K)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
-BENCHMARK(EncodeSamePixels5K)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(EncodeSamePixels5K)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 int main(int argc, char** argv)
 {
@@ -151,8 +158,10 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     const double commit = median(commitSeconds);
     const double encode = median(encodeSeconds);
-    if (commit > 0 && encode > 0)
-        std::printf("median commit %.0f ms, median PNG encoding %.0f ms, ratio %.3f (goal <= 1.5)\n", commit * 1000,
-                    encode * 1000, commit / encode);
+    const double write = median(writeSeconds);
+    if (commit > 0 && encode > 0 && write > 0)
+        std::printf("median commit %.0f ms, median PNG encoding %.0f ms, ratio %.3f (goal <= 1.5); "
+                    "encoding and writing the file %.0f ms, ratio %.3f\n",
+                    commit * 1000, encode * 1000, commit / encode, write * 1000, commit / write);
     return 0;
 }
