@@ -41,13 +41,15 @@ QRect panelBelowRegion(qint64 pid)
     return {};
 }
 
-// Chooses the region 300,200 → 700,500 and starts after the 3-2-1.
-void startRecording(RunningKivano& kivano)
+// Chooses a region (by default 300,200 → 700,500) and starts after the 3-2-1.
+void startRecording(RunningKivano& kivano, QPoint from = {300, 200}, QPoint to = {700, 500})
 {
     xdotool({"key", "ctrl+shift+5"});
     ASSERT_TRUE(waitUntil(keyboardIsGrabbed)) << kivano.log().toStdString();
-    xdotool({"mousemove", "300", "200", "mousedown", "1"});
-    xdotool({"mousemove", "500", "350", "mousemove", "700", "500", "mouseup", "1"});
+    const QPoint middle = (from + to) / 2;
+    xdotool({"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1"});
+    xdotool({"mousemove", QString::number(middle.x()), QString::number(middle.y()), "mousemove", QString::number(to.x()),
+             QString::number(to.y()), "mouseup", "1"});
     ASSERT_TRUE(waitUntil([&] { return !panelBelowRegion(kivano.pid()).isNull(); })) << kivano.log().toStdString();
     xdotool({"key", "Return"});
     ASSERT_TRUE(kivano.waitForLog("recording started", 15000)) << kivano.log().toStdString();
@@ -296,4 +298,51 @@ TEST_F(RecordingTwoMonitorsE2E, TheRecordedMonitorGoingAwaySavesWhatWasRecordedW
     EXPECT_GT(frames, 0);
     EXPECT_TRUE(waitUntil([&] { return leftovers().isEmpty(); }));
     EXPECT_TRUE(panelBelowRegion(kivano.pid()).isNull()) << "the recording is over";
+}
+
+TEST_F(RecordingE2E, AClickOnTheRecordingPanelMakesNoRipple)
+{
+    presetSettings({{"highlightClicks", true}});
+    const DropTarget plain(QRect(250, 100, 500, 400));
+    ASSERT_TRUE(plain.waitFor("ready"));
+    RunningKivano kivano;
+    ASSERT_TRUE(kivano.waitForLaunch());
+    // As high as the screen: the panel sits inside the region and is recorded.
+    startRecording(kivano, {300, 0}, {700, 1079});
+    QRect panel;
+    ASSERT_TRUE(waitUntil([&] { return !(panel = panelBelowRegion(kivano.pid())).isNull(); }, 5000));
+    waitUntil([] { return false; }, 800);
+    // Right clicks: the panel's buttons answer only the left one, and no blue is on the panel.
+    const QPoint onPanel(panel.x() + 118, panel.center().y());
+    click(onPanel, 3);
+    waitUntil([] { return false; }, 1000);
+    click({500, 300}, 3);
+    waitUntil([] { return false; }, 1000);
+    xdotool({"mousemove", "1000", "700"});
+    xdotool({"key", "ctrl+shift+5"});
+    ASSERT_TRUE(kivano.waitForLog("recorded ", 20000)) << kivano.log().toStdString();
+    const QJsonArray items = index(dataHome());
+    ASSERT_EQ(items.size(), 1);
+
+    const auto blueNear = [](const QImage& frame, QPoint at) {
+        for (int y = at.y() - 30; y <= at.y() + 30; ++y)
+            for (int x = at.x() - 30; x <= at.x() + 30; ++x) {
+                const QColor c = frame.rect().contains(x, y) ? QColor(frame.pixel(x, y)) : QColor();
+                if (c.blue() > c.red() + 90 && c.blue() > c.green() + 30)
+                    return true;
+            }
+        return false;
+    };
+    int onThePanel = 0, inTheRegion = 0;
+    QImage panelFrame;
+    ASSERT_TRUE(MovieReader::readFrames(dataHome() + "/Kivano/Captures/" + items[0].toObject()["fileName"].toString(),
+                                        [&](const QImage& frame, double) {
+                                            onThePanel += blueNear(frame, onPanel - QPoint(300, 0)) ? 1 : 0;
+                                            inTheRegion += blueNear(frame, {200, 300}) ? 1 : 0;
+                                            panelFrame = frame;
+                                            return true;
+                                        }));
+    EXPECT_GT(inTheRegion, 0) << "a right click elsewhere in the region ripples";
+    EXPECT_EQ(onThePanel, 0) << "none on the program's own panel";
+    panelFrame.copy(QRect(panel.topLeft() - QPoint(300, 0), panel.size())).save(outputFolder("RecordingE2E") + "/panel-in-region.png");
 }
