@@ -76,6 +76,24 @@ void click(QPoint point, int button = 1)
     xdotool({"mousemove", QString::number(point.x()), QString::number(point.y()), "click", QString::number(button)});
 }
 
+// Whether a pixel of the tint lies within 30 pixels of a point of a frame.
+bool tintedNear(const QImage& frame, QPoint at, const std::function<bool(const QColor&)>& isTint)
+{
+    for (int y = at.y() - 30; y <= at.y() + 30; ++y)
+        for (int x = at.x() - 30; x <= at.x() + 30; ++x)
+            if (frame.rect().contains(x, y) && isTint(QColor(frame.pixel(x, y))))
+                return true;
+    return false;
+}
+bool orange(const QColor& c)
+{
+    return c.red() > c.green() + 60 && c.red() > c.blue() + 90;
+}
+bool blue(const QColor& c)
+{
+    return c.blue() > c.red() + 90 && c.blue() > c.green() + 30;
+}
+
 // A session with a window manager, a private home and no sound server.
 class RecordingE2E : public ::testing::Test {
 protected:
@@ -100,7 +118,29 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QJsonDocument(values).toJson());
     }
+    // Stops with the hot key, the pointer out of the way; the one stored movie.
+    QString stopAndTakeMovie(RunningKivano& kivano) const
+    {
+        runTool({"xdotool", "mousemove", "1000", "700"});
+        runTool({"xdotool", "key", "ctrl+shift+5"});
+        EXPECT_TRUE(kivano.waitForLog("recorded ", 20000)) << kivano.log().toStdString();
+        const QJsonArray items = index(dataHome());
+        EXPECT_EQ(items.size(), 1);
+        return items.isEmpty() ? QString() : dataHome() + "/Kivano/Captures/" + items[0].toObject()["fileName"].toString();
+    }
+    // Click highlighting on, a plain window under the region to take the clicks (a right click
+    // on the desktop opens the window manager's menu), and the program.
+    std::unique_ptr<RunningKivano> launchHighlightingClicks(const QRect& plainWindow)
+    {
+        presetSettings({{"highlightClicks", true}});
+        plain = std::make_unique<DropTarget>(plainWindow);
+        EXPECT_TRUE(plain->waitFor("ready"));
+        auto kivano = std::make_unique<RunningKivano>();
+        EXPECT_TRUE(kivano->waitForLaunch());
+        return kivano;
+    }
     std::unique_ptr<TempHome> home;
+    std::unique_ptr<DropTarget> plain;
 };
 
 // Two monitors, LEFT and RIGHT; the region lies on LEFT.
@@ -213,50 +253,30 @@ TEST_F(RecordingE2E, CancelOnThePanelLeavesNoFileAndRestartKeepsOnlyTheSecondTak
 
 TEST_F(RecordingE2E, ClicksInTheRegionRippleOrangeForTheLeftButtonAndBlueForTheRight)
 {
-    presetSettings({{"highlightClicks", true}});
-    // A plain window under the region takes the clicks (a right click on the desktop opens the
-    // window manager's menu).
-    const DropTarget plain(QRect(250, 150, 500, 400));
-    ASSERT_TRUE(plain.waitFor("ready"));
-    RunningKivano kivano;
-    ASSERT_TRUE(kivano.waitForLaunch());
-    startRecording(kivano);
+    const auto kivano = launchHighlightingClicks(QRect(250, 150, 500, 400));
+    startRecording(*kivano);
     waitUntil([] { return false; }, 800);
     click({400, 300}, 1);
     waitUntil([] { return false; }, 1000);
     click({600, 420}, 3);
     waitUntil([] { return false; }, 1000);
-    xdotool({"mousemove", "1000", "700"});
-    xdotool({"key", "ctrl+shift+5"});
-    ASSERT_TRUE(kivano.waitForLog("recorded ", 20000)) << kivano.log().toStdString();
-    const QJsonArray items = index(dataHome());
-    ASSERT_EQ(items.size(), 1);
+    const QString movie = stopAndTakeMovie(*kivano);
 
     // Frame times of each colour around each press (region pixels, the region at 300,200).
-    const auto tinted = [](const QImage& frame, QPoint at, auto&& isTint) {
-        for (int y = at.y() - 30; y <= at.y() + 30; ++y)
-            for (int x = at.x() - 30; x <= at.x() + 30; ++x)
-                if (frame.rect().contains(x, y) && isTint(QColor(frame.pixel(x, y))))
-                    return true;
-        return false;
-    };
-    const auto orange = [](const QColor& c) { return c.red() > c.green() + 60 && c.red() > c.blue() + 90; };
-    const auto blue = [](const QColor& c) { return c.blue() > c.red() + 90 && c.blue() > c.green() + 30; };
     QList<double> orangeLeft, blueRight, wrongTint;
     QImage firstOrange;
-    ASSERT_TRUE(MovieReader::readFrames(dataHome() + "/Kivano/Captures/" + items[0].toObject()["fileName"].toString(),
-                                        [&](const QImage& frame, double time) {
-                                            if (tinted(frame, {100, 100}, orange)) {
-                                                if (orangeLeft.isEmpty())
-                                                    firstOrange = frame;
-                                                orangeLeft.append(time);
-                                            }
-                                            if (tinted(frame, {300, 220}, blue))
-                                                blueRight.append(time);
-                                            if (tinted(frame, {100, 100}, blue) || tinted(frame, {300, 220}, orange))
-                                                wrongTint.append(time);
-                                            return true;
-                                        }));
+    ASSERT_TRUE(MovieReader::readFrames(movie, [&](const QImage& frame, double time) {
+        if (tintedNear(frame, {100, 100}, orange)) {
+            if (orangeLeft.isEmpty())
+                firstOrange = frame;
+            orangeLeft.append(time);
+        }
+        if (tintedNear(frame, {300, 220}, blue))
+            blueRight.append(time);
+        if (tintedNear(frame, {100, 100}, blue) || tintedNear(frame, {300, 220}, orange))
+            wrongTint.append(time);
+        return true;
+    }));
     ASSERT_FALSE(orangeLeft.isEmpty()) << "a left click ripples orange";
     ASSERT_FALSE(blueRight.isEmpty()) << "a right click ripples blue";
     EXPECT_TRUE(wrongTint.isEmpty());
@@ -302,15 +322,11 @@ TEST_F(RecordingTwoMonitorsE2E, TheRecordedMonitorGoingAwaySavesWhatWasRecordedW
 
 TEST_F(RecordingE2E, AClickOnTheRecordingPanelMakesNoRipple)
 {
-    presetSettings({{"highlightClicks", true}});
-    const DropTarget plain(QRect(250, 100, 500, 400));
-    ASSERT_TRUE(plain.waitFor("ready"));
-    RunningKivano kivano;
-    ASSERT_TRUE(kivano.waitForLaunch());
+    const auto kivano = launchHighlightingClicks(QRect(250, 100, 500, 400));
     // As high as the screen: the panel sits inside the region and is recorded.
-    startRecording(kivano, {300, 0}, {700, 1079});
+    startRecording(*kivano, {300, 0}, {700, 1079});
     QRect panel;
-    ASSERT_TRUE(waitUntil([&] { return !(panel = panelBelowRegion(kivano.pid())).isNull(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !(panel = panelBelowRegion(kivano->pid())).isNull(); }, 5000));
     waitUntil([] { return false; }, 800);
     // Right clicks: the panel's buttons answer only the left one, and no blue is on the panel.
     const QPoint onPanel(panel.x() + 118, panel.center().y());
@@ -318,30 +334,16 @@ TEST_F(RecordingE2E, AClickOnTheRecordingPanelMakesNoRipple)
     waitUntil([] { return false; }, 1000);
     click({500, 300}, 3);
     waitUntil([] { return false; }, 1000);
-    xdotool({"mousemove", "1000", "700"});
-    xdotool({"key", "ctrl+shift+5"});
-    ASSERT_TRUE(kivano.waitForLog("recorded ", 20000)) << kivano.log().toStdString();
-    const QJsonArray items = index(dataHome());
-    ASSERT_EQ(items.size(), 1);
+    const QString movie = stopAndTakeMovie(*kivano);
 
-    const auto blueNear = [](const QImage& frame, QPoint at) {
-        for (int y = at.y() - 30; y <= at.y() + 30; ++y)
-            for (int x = at.x() - 30; x <= at.x() + 30; ++x) {
-                const QColor c = frame.rect().contains(x, y) ? QColor(frame.pixel(x, y)) : QColor();
-                if (c.blue() > c.red() + 90 && c.blue() > c.green() + 30)
-                    return true;
-            }
-        return false;
-    };
     int onThePanel = 0, inTheRegion = 0;
     QImage panelFrame;
-    ASSERT_TRUE(MovieReader::readFrames(dataHome() + "/Kivano/Captures/" + items[0].toObject()["fileName"].toString(),
-                                        [&](const QImage& frame, double) {
-                                            onThePanel += blueNear(frame, onPanel - QPoint(300, 0)) ? 1 : 0;
-                                            inTheRegion += blueNear(frame, {200, 300}) ? 1 : 0;
-                                            panelFrame = frame;
-                                            return true;
-                                        }));
+    ASSERT_TRUE(MovieReader::readFrames(movie, [&](const QImage& frame, double) {
+        onThePanel += tintedNear(frame, onPanel - QPoint(300, 0), blue) ? 1 : 0;
+        inTheRegion += tintedNear(frame, {200, 300}, blue) ? 1 : 0;
+        panelFrame = frame;
+        return true;
+    }));
     EXPECT_GT(inTheRegion, 0) << "a right click elsewhere in the region ripples";
     EXPECT_EQ(onThePanel, 0) << "none on the program's own panel";
     panelFrame.copy(QRect(panel.topLeft() - QPoint(300, 0), panel.size())).save(outputFolder("RecordingE2E") + "/panel-in-region.png");
