@@ -1,6 +1,7 @@
 #include "platform/imageio/PngWriter.h"
 
 #include "platform/files/SafeFile.h"
+#include "platform/imageio/LargeMemory.h"
 
 #include <QColorSpace>
 #include <QThread>
@@ -14,7 +15,6 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <sys/mman.h>
 #include <thread>
 #include <vector>
 
@@ -29,34 +29,6 @@ namespace {
 constexpr int kCompressionLevel = 3;
 constexpr quint8 kFilterPaeth = 4;
 constexpr int kMinimumStripeRows = 64;
-constexpr size_t kHugePage = size_t(2) << 20;
-
-// Scratch memory for a whole image, in huge pages where the kernel offers them: tens of
-// megabytes of fresh small pages cost a page fault each, which dominates on virtual machines.
-class Scratch {
-public:
-    Scratch() = default;
-    explicit Scratch(size_t bytes)
-    {
-        if (bytes < kHugePage) {
-            data_.reset(static_cast<quint8*>(std::malloc(std::max<size_t>(bytes, 1))));
-            return;
-        }
-        const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        data_.reset(static_cast<quint8*>(std::aligned_alloc(kHugePage, rounded)));
-        if (data_)
-            madvise(data_.get(), rounded, MADV_HUGEPAGE);
-    }
-    quint8* data() const { return data_.get(); }
-    explicit operator bool() const { return data_ != nullptr; }
-
-private:
-    struct Free {
-        void operator()(quint8* p) const { std::free(p); }
-    };
-    std::unique_ptr<quint8, Free> data_;
-};
-
 void appendChunk(QByteArray& out, const char type[4], const char* data, qsizetype size)
 {
     char length[4];
