@@ -174,7 +174,6 @@ bool AnnotationEditor::open(const QUuid& id, std::function<void()> onClose)
 
 AnnotationEditor::AnnotationEditor(const CaptureItem& item, const QImage& base, const EditDocument& document)
     : itemID_(item.id)
-    , base_(base)
     , imageScale_(item.scale >= 2 ? double(item.scale) : 1.0)
 {
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -223,7 +222,8 @@ bool AnnotationEditor::commit()
         return false;
     }
     const EditDocument document{canvas_->annotations(), canvas_->background()};
-    if (!editing.apply(document, *item, base_, canvas_->wallpaper())) {
+    // The canvas renderer's base: the opened image, already in the form the renderer draws on.
+    if (!editing.apply(document, *item, canvas_->renderer().base(), canvas_->wallpaper())) {
         s.toast(tr("편집한 이미지를 저장하지 못했습니다"), kWarning, 3);
         return false;
     }

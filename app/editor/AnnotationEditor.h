@@ -88,7 +88,6 @@ private:
     void didClose();
 
     QUuid itemID_;
-    QImage base_;
     double imageScale_ = 1;
     AnnotationCanvas* canvas_ = nullptr;
     QButtonGroup* tools_ = nullptr;

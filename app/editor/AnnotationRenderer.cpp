@@ -3,10 +3,12 @@
 #include "app/editor/MarkPainting.h"
 #include "core/MarkShapes.h"
 #include "core/StrokeGeometry.h"
+#include "platform/imageio/LargeMemory.h"
 
 #include <QColorSpace>
 #include <QPainter>
 #include <QPainterPath>
+#include <cstring>
 
 namespace kivano {
 
@@ -140,14 +142,14 @@ AnnotationRenderer::AnnotationRenderer(const QImage& base)
 
 std::optional<QImage> AnnotationRenderer::render(const QList<Annotation>& marks)
 {
-    QImage image(base_.size(), QImage::Format_RGBA8888_Premultiplied);
+    // A plain copy of the pixels, into memory that a whole capture does not fault in page by page.
+    QImage image = largeImage(base_.size(), base_.format());
     if (image.isNull())
         return std::nullopt;
+    for (int y = 0; y < base_.height(); ++y)
+        std::memcpy(image.scanLine(y), base_.constScanLine(y), size_t(std::min(image.bytesPerLine(), base_.bytesPerLine())));
     image.setColorSpace(base_.colorSpace());
     QPainter painter(&image);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(0, 0, base_);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setRenderHint(QPainter::Antialiasing);
     draw(painter, marks);
     painter.end();

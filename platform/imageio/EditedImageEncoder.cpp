@@ -3,6 +3,7 @@
 #include "core/ImageImport.h"
 #include "platform/files/SafeFile.h"
 #include "platform/imageio/HeifCodec.h"
+#include "platform/imageio/PngWriter.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -100,6 +101,10 @@ std::optional<QByteArray> encode(const QImage& image, const QString& type, qint6
     if (image.isNull())
         return std::nullopt;
     const Properties props = properties(type, scale);
+    if (type == Types::png) {
+        QByteArray png = PngWriter::encode(image, double(scale));
+        return png.isEmpty() ? std::nullopt : std::optional(std::move(png));
+    }
     if (const QByteArray format = qtFormat(type); !format.isEmpty())
         return encodeWithQt(image, format, props);
     return HeifCodec::encode(image, type, int(std::lround(props.lossyQuality.value_or(1.0) * 100)));
@@ -107,6 +112,8 @@ std::optional<QByteArray> encode(const QImage& image, const QString& type, qint6
 
 bool write(const QImage& image, const QString& path, const QString& type, qint64 scale)
 {
+    if (type == Types::png) // the fast encoder, written in parts without one copy of the whole file
+        return PngWriter::write(image, path, double(scale));
     const auto data = encode(image, type, scale);
     if (!data)
         return false;

@@ -1,7 +1,9 @@
 #include "platform/imageio/PngWriter.h"
 
 #include "platform/files/SafeFile.h"
+#include "platform/imageio/LargeMemory.h"
 
+#include <QColorSpace>
 #include <QThread>
 #include <QtEndian>
 #include <libdeflate.h>
@@ -13,7 +15,6 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <sys/mman.h>
 #include <thread>
 #include <vector>
 
@@ -28,34 +29,6 @@ namespace {
 constexpr int kCompressionLevel = 3;
 constexpr quint8 kFilterPaeth = 4;
 constexpr int kMinimumStripeRows = 64;
-constexpr size_t kHugePage = size_t(2) << 20;
-
-// Scratch memory for a whole image, in huge pages where the kernel offers them: tens of
-// megabytes of fresh small pages cost a page fault each, which dominates on virtual machines.
-class Scratch {
-public:
-    Scratch() = default;
-    explicit Scratch(size_t bytes)
-    {
-        if (bytes < kHugePage) {
-            data_.reset(static_cast<quint8*>(std::malloc(std::max<size_t>(bytes, 1))));
-            return;
-        }
-        const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        data_.reset(static_cast<quint8*>(std::aligned_alloc(kHugePage, rounded)));
-        if (data_)
-            madvise(data_.get(), rounded, MADV_HUGEPAGE);
-    }
-    quint8* data() const { return data_.get(); }
-    explicit operator bool() const { return data_ != nullptr; }
-
-private:
-    struct Free {
-        void operator()(quint8* p) const { std::free(p); }
-    };
-    std::unique_ptr<quint8, Free> data_;
-};
-
 void appendChunk(QByteArray& out, const char type[4], const char* data, qsizetype size)
 {
     char length[4];
@@ -196,6 +169,27 @@ std::vector<Stripe> encodeStripes(const QImage& words, int channels)
     return stripes;
 }
 
+// An image in another colour space than sRGB (Display P3, say) carries its ICC profile, so
+// its colours read back as they were; sRGB and untagged images need none.
+void appendColourProfile(QByteArray& out, const QColorSpace& space)
+{
+    if (!space.isValid() || space == QColorSpace(QColorSpace::SRgb))
+        return;
+    const QByteArray profile = space.iccProfile();
+    if (profile.isEmpty())
+        return;
+    uLongf size = compressBound(uLong(profile.size()));
+    QByteArray chunk("ICC Profile\0\0", 13); // name, its terminator, deflate
+    const qsizetype start = chunk.size();
+    chunk.resize(start + qsizetype(size));
+    if (compress2(reinterpret_cast<Bytef*>(chunk.data() + start), &size, reinterpret_cast<const Bytef*>(profile.constData()),
+                  uLong(profile.size()), Z_BEST_COMPRESSION)
+        != Z_OK)
+        return;
+    chunk.resize(start + qsizetype(size));
+    appendChunk(out, "iCCP", chunk.constData(), chunk.size());
+}
+
 QByteArray header(const QImage& image, int channels, double scale)
 {
     char ihdr[13];
@@ -214,6 +208,7 @@ QByteArray header(const QImage& image, int channels, double scale)
     qToBigEndian<quint32>(perMetre, phys + 4);
     phys[8] = 1; // unit: metre
     appendChunk(out, "pHYs", phys, sizeof phys);
+    appendColourProfile(out, image.colorSpace());
     return out;
 }
 

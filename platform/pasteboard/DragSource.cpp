@@ -50,6 +50,10 @@ Qt::DropAction exec(QWidget* source, QMimeData* data, const QPixmap& image, cons
     refuseInternalDrops();
     data->setData(kInternalMarker, QByteArray());
     auto* drag = new QDrag(source);
+    // On X11 the target asks for the data after the drop, when exec() has already returned and
+    // the source may be gone (an editor closes on a drop): the drag is not the source's child,
+    // and the platform deletes it once the target has finished.
+    drag->setParent(nullptr);
     drag->setMimeData(data);
     if (!image.isNull()) {
         drag->setPixmap(image);

@@ -1,5 +1,8 @@
 #include "RunningKivano.h"
+#include "app/widgets/OverlayButton.h"
 #include "platform/media/MovieReader.h"
+#include "platform/screens/ScreenGrabber.h"
+#include "support/DropTarget.h"
 #include "support/TempHome.h"
 #include "support/XSession.h"
 
@@ -8,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -31,31 +35,63 @@ QJsonArray index(const QString& dataHome)
 // the recording panel.
 QRect panelBelowRegion(qint64 pid)
 {
-    const QByteArray ids = runTool({"xdotool", "search", "--onlyvisible", "--pid", QString::number(pid)}).output;
-    for (const QByteArray& id : ids.split('\n')) {
-        if (id.isEmpty())
-            continue;
-        const QByteArray shell = runTool({"xdotool", "getwindowgeometry", "--shell", QString::fromLatin1(id)}).output;
-        QMap<QByteArray, int> v;
-        for (const QByteArray& line : shell.split('\n'))
-            if (line.contains('='))
-                v[line.split('=').first()] = line.split('=').last().toInt();
-        if (v["HEIGHT"] == 46 && v["Y"] > 500)
-            return QRect(v["X"], v["Y"], v["WIDTH"], v["HEIGHT"]);
-    }
+    for (const QRect& frame : visibleWindowFrames(pid))
+        if (frame.height() == 46 && frame.y() > 500)
+            return frame;
     return {};
 }
 
-// Chooses the region 300,200 → 700,500 and starts after the 3-2-1.
-void startRecording(RunningKivano& kivano)
+// Chooses a region (by default 300,200 → 700,500) and starts after the 3-2-1.
+void startRecording(RunningKivano& kivano, QPoint from = {300, 200}, QPoint to = {700, 500})
 {
     xdotool({"key", "ctrl+shift+5"});
     ASSERT_TRUE(waitUntil(keyboardIsGrabbed)) << kivano.log().toStdString();
-    xdotool({"mousemove", "300", "200", "mousedown", "1"});
-    xdotool({"mousemove", "500", "350", "mousemove", "700", "500", "mouseup", "1"});
+    const QPoint middle = (from + to) / 2;
+    xdotool({"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1"});
+    xdotool({"mousemove", QString::number(middle.x()), QString::number(middle.y()), "mousemove", QString::number(to.x()),
+             QString::number(to.y()), "mouseup", "1"});
     ASSERT_TRUE(waitUntil([&] { return !panelBelowRegion(kivano.pid()).isNull(); })) << kivano.log().toStdString();
     xdotool({"key", "Return"});
     ASSERT_TRUE(kivano.waitForLog("recording started", 15000)) << kivano.log().toStdString();
+}
+
+// The recording panel's button with this title and symbol, counted from the panel's right edge:
+// its inset of 11, the stop button, 6 apart and a 4-point spacer before it, then the buttons
+// named before `title` from the right.
+QPoint panelButton(const QRect& panel, const QStringList& fromTheRight)
+{
+    using Style = OverlayButton::Style;
+    const auto width = [](const QString& title, const char* symbol, Style style) {
+        return OverlayButton(title, QString::fromLatin1(symbol), style).preferredSize().width();
+    };
+    int right = panel.right() + 1 - 11 - width("정지", "stop.fill", Style::pill) - 6 - 4 - 6;
+    const QMap<QString, const char*> symbols{{"취소", "xmark"}, {"다시", "arrow.counterclockwise"}};
+    for (qsizetype i = 0; i + 1 < fromTheRight.size(); ++i)
+        right -= width(fromTheRight[i], symbols[fromTheRight[i]], Style::footer) + 6;
+    return {right - width(fromTheRight.last(), symbols[fromTheRight.last()], Style::footer) / 2, panel.center().y()};
+}
+
+void click(QPoint point, int button = 1)
+{
+    xdotool({"mousemove", QString::number(point.x()), QString::number(point.y()), "click", QString::number(button)});
+}
+
+// Whether a pixel of the tint lies within 30 pixels of a point of a frame.
+bool tintedNear(const QImage& frame, QPoint at, const std::function<bool(const QColor&)>& isTint)
+{
+    for (int y = at.y() - 30; y <= at.y() + 30; ++y)
+        for (int x = at.x() - 30; x <= at.x() + 30; ++x)
+            if (frame.rect().contains(x, y) && isTint(QColor(frame.pixel(x, y))))
+                return true;
+    return false;
+}
+bool orange(const QColor& c)
+{
+    return c.red() > c.green() + 60 && c.red() > c.blue() + 90;
+}
+bool blue(const QColor& c)
+{
+    return c.blue() > c.red() + 90 && c.blue() > c.green() + 30;
 }
 
 // A session with a window manager, a private home and no sound server.
@@ -63,12 +99,54 @@ class RecordingE2E : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        startXApplication({.width = 1920, .windowManager = true});
+        startXApplication(options());
         home = std::make_unique<TempHome>();
         qputenv("PULSE_SERVER", "unix:/nonexistent");
     }
+    virtual XSessionOptions options() const { return {.width = 1920, .windowManager = true}; }
     QString dataHome() const { return home->dataHome(); }
+    QStringList captures() const { return QDir(dataHome() + "/Kivano/Captures").entryList(QDir::Files | QDir::Hidden); }
+    QStringList leftovers() const
+    {
+        return QDir(dataHome() + "/Kivano/Recordings").entryList(QDir::Files | QDir::Hidden);
+    }
+    // Stored settings the program reads at launch.
+    void presetSettings(const QJsonObject& values) const
+    {
+        QDir().mkpath(home->configHome());
+        QFile file(home->configHome() + "/ai.tamberlin.kivano.json");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(values).toJson());
+    }
+    // Stops with the hot key, the pointer out of the way; the one stored movie.
+    QString stopAndTakeMovie(RunningKivano& kivano) const
+    {
+        runTool({"xdotool", "mousemove", "1000", "700"});
+        runTool({"xdotool", "key", "ctrl+shift+5"});
+        EXPECT_TRUE(kivano.waitForLog("recorded ", 20000)) << kivano.log().toStdString();
+        const QJsonArray items = index(dataHome());
+        EXPECT_EQ(items.size(), 1);
+        return items.isEmpty() ? QString() : dataHome() + "/Kivano/Captures/" + items[0].toObject()["fileName"].toString();
+    }
+    // Click highlighting on, a plain window under the region to take the clicks (a right click
+    // on the desktop opens the window manager's menu), and the program.
+    std::unique_ptr<RunningKivano> launchHighlightingClicks(const QRect& plainWindow)
+    {
+        presetSettings({{"highlightClicks", true}});
+        plain = std::make_unique<DropTarget>(plainWindow);
+        EXPECT_TRUE(plain->waitFor("ready"));
+        auto kivano = std::make_unique<RunningKivano>();
+        EXPECT_TRUE(kivano->waitForLaunch());
+        return kivano;
+    }
     std::unique_ptr<TempHome> home;
+    std::unique_ptr<DropTarget> plain;
+};
+
+// Two monitors, LEFT and RIGHT; the region lies on LEFT.
+class RecordingTwoMonitorsE2E : public RecordingE2E {
+protected:
+    XSessionOptions options() const override { return {.monitors = 2, .windowManager = true}; }
 };
 
 } // namespace
@@ -136,4 +214,137 @@ TEST_F(RecordingE2E, AKilledRecordingIsInTheHistoryAfterTheNextLaunch)
                                         [&](const QImage&, double) { return ++frames > 0; }));
     EXPECT_GT(frames, 0);
     EXPECT_TRUE(QDir(dataHome() + "/Kivano/Recordings").entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(RecordingE2E, CancelOnThePanelLeavesNoFileAndRestartKeepsOnlyTheSecondTake)
+{
+    RunningKivano kivano;
+    ASSERT_TRUE(kivano.waitForLaunch());
+    startRecording(kivano);
+    QRect panel;
+    ASSERT_TRUE(waitUntil([&] { return !(panel = panelBelowRegion(kivano.pid())).isNull(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !leftovers().isEmpty(); })) << "the movie is being written";
+    waitUntil([] { return false; }, 1000);
+
+    click(panelButton(panel, {"취소"}));
+    ASSERT_TRUE(waitUntil([&] { return panelBelowRegion(kivano.pid()).isNull(); })) << "the panel goes";
+    EXPECT_TRUE(waitUntil([&] { return leftovers().isEmpty() && captures().isEmpty(); }))
+        << (leftovers() + captures()).join(", ").toStdString();
+    EXPECT_TRUE(index(dataHome()).isEmpty());
+
+    // Recording again on the same program: restart throws the first take away.
+    startRecording(kivano);
+    ASSERT_TRUE(waitUntil([&] { return !(panel = panelBelowRegion(kivano.pid())).isNull(); }, 5000));
+    waitUntil([] { return false; }, 1000);
+    const qsizetype starts = kivano.log().count("recording started");
+    click(panelButton(panel, {"취소", "다시"}));
+    ASSERT_TRUE(waitUntil([&] { return kivano.log().count("recording started") == starts + 1; }, 15000))
+        << "counted down and started again: " << kivano.log().toStdString();
+    EXPECT_EQ(leftovers().filter(QRegularExpression("\\.mp4$")).size(), 1) << leftovers().join(", ").toStdString();
+    waitUntil([] { return false; }, 1000);
+    xdotool({"key", "ctrl+shift+5"});
+    ASSERT_TRUE(kivano.waitForLog("recorded ", 20000)) << kivano.log().toStdString();
+    const QJsonArray items = index(dataHome());
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(captures(), QStringList{items[0].toObject()["fileName"].toString()}) << "no reservation of the first take";
+    EXPECT_LT(items[0].toObject()["duration"].toDouble(), 3.0) << "only the take after the restart";
+    EXPECT_TRUE(waitUntil([&] { return leftovers().isEmpty(); }));
+}
+
+TEST_F(RecordingE2E, ClicksInTheRegionRippleOrangeForTheLeftButtonAndBlueForTheRight)
+{
+    const auto kivano = launchHighlightingClicks(QRect(250, 150, 500, 400));
+    startRecording(*kivano);
+    waitUntil([] { return false; }, 800);
+    click({400, 300}, 1);
+    waitUntil([] { return false; }, 1000);
+    click({600, 420}, 3);
+    waitUntil([] { return false; }, 1000);
+    const QString movie = stopAndTakeMovie(*kivano);
+
+    // Frame times of each colour around each press (region pixels, the region at 300,200).
+    QList<double> orangeLeft, blueRight, wrongTint;
+    QImage firstOrange;
+    ASSERT_TRUE(MovieReader::readFrames(movie, [&](const QImage& frame, double time) {
+        if (tintedNear(frame, {100, 100}, orange)) {
+            if (orangeLeft.isEmpty())
+                firstOrange = frame;
+            orangeLeft.append(time);
+        }
+        if (tintedNear(frame, {300, 220}, blue))
+            blueRight.append(time);
+        if (tintedNear(frame, {100, 100}, blue) || tintedNear(frame, {300, 220}, orange))
+            wrongTint.append(time);
+        return true;
+    }));
+    ASSERT_FALSE(orangeLeft.isEmpty()) << "a left click ripples orange";
+    ASSERT_FALSE(blueRight.isEmpty()) << "a right click ripples blue";
+    EXPECT_TRUE(wrongTint.isEmpty());
+    EXPECT_LE(orangeLeft.last() - orangeLeft.first(), 0.5 + 0.05) << "a ripple lasts half a second";
+    EXPECT_LE(blueRight.last() - blueRight.first(), 0.5 + 0.05);
+    EXPECT_LT(orangeLeft.last(), blueRight.first()) << "one after the other, as clicked";
+    firstOrange.save(outputFolder("RecordingE2E") + "/left-click-ripple.png");
+}
+
+TEST_F(RecordingTwoMonitorsE2E, TheRecordedMonitorGoingAwaySavesWhatWasRecordedWithANotice)
+{
+    RunningKivano kivano;
+    ASSERT_TRUE(kivano.waitForLaunch());
+    startRecording(kivano);
+    for (int x = 350; x < 650; x += 30) {
+        xdotool({"mousemove", QString::number(x), "300"});
+        waitUntil([] { return false; }, 100);
+    }
+    // The launch's welcome notice is gone before the monitor goes.
+    const auto noticeShown = [&] {
+        for (const QRect& frame : visibleWindowFrames(kivano.pid()))
+            if (frame.top() < 150 && frame.left() >= 1920)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitUntil([&] { return !noticeShown(); }, 10000));
+
+    ASSERT_EQ(runTool({"xrandr", "--delmonitor", "LEFT"}).exitCode, 0);
+
+    ASSERT_TRUE(kivano.waitForLog("recording stream stopped", 10000)) << kivano.log().toStdString();
+    EXPECT_TRUE(waitUntil(noticeShown, 5000)) << "the notice shows on the monitor that is left";
+    ScreenGrabber().grab(QRect(1920, 0, 1920, 1080)).image.save(outputFolder("RecordingE2E") + "/monitor-gone.png");
+    ASSERT_TRUE(kivano.waitForLog("recorded ", 20000)) << kivano.log().toStdString();
+    const QJsonArray items = index(dataHome());
+    ASSERT_EQ(items.size(), 1);
+    int frames = 0;
+    EXPECT_TRUE(MovieReader::readFrames(dataHome() + "/Kivano/Captures/" + items[0].toObject()["fileName"].toString(),
+                                        [&](const QImage&, double) { return ++frames > 0; }));
+    EXPECT_GT(frames, 0);
+    EXPECT_TRUE(waitUntil([&] { return leftovers().isEmpty(); }));
+    EXPECT_TRUE(panelBelowRegion(kivano.pid()).isNull()) << "the recording is over";
+}
+
+TEST_F(RecordingE2E, AClickOnTheRecordingPanelMakesNoRipple)
+{
+    const auto kivano = launchHighlightingClicks(QRect(250, 100, 500, 400));
+    // As high as the screen: the panel sits inside the region and is recorded.
+    startRecording(*kivano, {300, 0}, {700, 1079});
+    QRect panel;
+    ASSERT_TRUE(waitUntil([&] { return !(panel = panelBelowRegion(kivano->pid())).isNull(); }, 5000));
+    waitUntil([] { return false; }, 800);
+    // Right clicks: the panel's buttons answer only the left one, and no blue is on the panel.
+    const QPoint onPanel(panel.x() + 118, panel.center().y());
+    click(onPanel, 3);
+    waitUntil([] { return false; }, 1000);
+    click({500, 300}, 3);
+    waitUntil([] { return false; }, 1000);
+    const QString movie = stopAndTakeMovie(*kivano);
+
+    int onThePanel = 0, inTheRegion = 0;
+    QImage panelFrame;
+    ASSERT_TRUE(MovieReader::readFrames(movie, [&](const QImage& frame, double) {
+        onThePanel += tintedNear(frame, onPanel - QPoint(300, 0), blue) ? 1 : 0;
+        inTheRegion += tintedNear(frame, {200, 300}, blue) ? 1 : 0;
+        panelFrame = frame;
+        return true;
+    }));
+    EXPECT_GT(inTheRegion, 0) << "a right click elsewhere in the region ripples";
+    EXPECT_EQ(onThePanel, 0) << "none on the program's own panel";
+    panelFrame.copy(QRect(panel.topLeft() - QPoint(300, 0), panel.size())).save(outputFolder("RecordingE2E") + "/panel-in-region.png");
 }

@@ -92,13 +92,7 @@ inline int visibleWindows(qint64 pid)
     return out.isEmpty() ? 0 : int(out.count('\n')) + 1;
 }
 
-// Presses a key that opens an overlay; true once the overlay holds the keyboard.
-inline bool pressAndWaitForGrab(const QString& keys)
-{
-    return runTool({"xdotool", "key", keys}).exitCode == 0 && waitUntil(keyboardIsGrabbed);
-}
-
-// A window's frame as xdotool reports it.
+// A window's frame in root coordinates, as xdotool reports it.
 inline QRect windowGeometry(const QString& window)
 {
     QRect rect;
@@ -117,6 +111,23 @@ inline QRect windowGeometry(const QString& window)
             rect.setHeight(value);
     }
     return rect;
+}
+
+// The frames of a process's windows that are on screen.
+inline QList<QRect> visibleWindowFrames(qint64 pid)
+{
+    QList<QRect> frames;
+    const QByteArray out = runTool({"xdotool", "search", "--onlyvisible", "--pid", QString::number(pid)}).output;
+    for (const QByteArray& id : out.split('\n'))
+        if (!id.isEmpty())
+            frames.append(windowGeometry(QString::fromLatin1(id)));
+    return frames;
+}
+
+// Presses a key that opens an overlay; true once the overlay holds the keyboard.
+inline bool pressAndWaitForGrab(const QString& keys)
+{
+    return runTool({"xdotool", "key", keys}).exitCode == 0 && waitUntil(keyboardIsGrabbed);
 }
 
 } // namespace kivano::test

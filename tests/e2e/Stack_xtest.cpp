@@ -2,13 +2,13 @@
 #include "app/widgets/OverlayButton.h"
 #include "platform/screens/Monitors.h"
 #include "support/ClickTarget.h"
+#include "support/DropTarget.h"
 #include "support/Pointer.h"
 #include "support/X11Probe.h"
 #include "support/XSession.h"
 
 #include <QDir>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QScreen>
 #include <QWindow>
@@ -158,29 +158,6 @@ TEST(StackX, SaveOnACardPutsACopyInTheExportFolder)
 }
 
 namespace {
-
-// Another client's window that takes drops and writes down what it got.
-class DropTarget {
-public:
-    explicit DropTarget(const QRect& frame)
-        : frame_(frame)
-    {
-        xSession().spawn({KIVANO_TEST_BINARY_DIR "/tests/helpers/drop-target/kivano-drop-target", report(),
-                          QString::number(frame.x()), QString::number(frame.y()), QString::number(frame.width()),
-                          QString::number(frame.height())});
-    }
-    QString report() const { return dir_.filePath("report"); }
-    QStringList lines() const { return QString::fromUtf8(readFile(report())).split('\n', Qt::SkipEmptyParts); }
-    bool waitFor(const QString& line) const
-    {
-        return waitUntil([&] { return lines().contains(line); }, 10000);
-    }
-    QPoint centre() const { return frame_.center(); }
-
-private:
-    QTemporaryDir dir_;
-    QRect frame_;
-};
 
 QPoint centreOf(QWidget* widget)
 {

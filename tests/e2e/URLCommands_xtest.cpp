@@ -27,14 +27,9 @@ void xdotool(const QStringList& arguments)
 // The consent panel of the program: its one visible window as wide as the panel.
 std::optional<QRect> consentPanel(qint64 pid)
 {
-    const QByteArray out = runTool({"xdotool", "search", "--onlyvisible", "--pid", QString::number(pid)}).output;
-    for (const QByteArray& id : out.trimmed().split('\n')) {
-        if (id.isEmpty())
-            continue;
-        const QRect rect = windowGeometry(QString::fromLatin1(id));
+    for (const QRect& rect : visibleWindowFrames(pid))
         if (rect.width() == kPanelWidth)
             return rect;
-    }
     return std::nullopt;
 }
 

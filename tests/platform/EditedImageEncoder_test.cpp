@@ -5,6 +5,7 @@
 #include "platform/imageio/ImageWriter.h"
 #include "support/ImageFiles.h"
 
+#include <QColorSpace>
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -92,6 +93,19 @@ TEST(ImageWriter, ReplacesEditedImageInItsOwnType)
 
     // Only the three captures: no hidden temporary file is left.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
+
+TEST(ImageWriter, AnEditedCaptureKeepsItsColourSpace)
+{
+    QTemporaryDir dir;
+    QImage p3 = solidImage({6, 4}, QColor(200, 40, 30));
+    p3.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    for (const char* name : {"shot.png", "shot.jpg"}) {
+        writeFile(dir.filePath(name), encoded(p3, QByteArray(name).endsWith("png") ? "png" : "jpeg"));
+        ASSERT_TRUE(ImageWriter::replaceEdited(p3, dir.filePath(name), 1));
+        EXPECT_EQ(ImageWriter::loadImage(dir.filePath(name)).colorSpace().primaries(), QColorSpace::Primaries::DciP3D65)
+            << name;
+    }
 }
 
 TEST(ImageWriter, FailureLeavesCaptureAndFolderAsTheyWere)

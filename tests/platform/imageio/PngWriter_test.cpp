@@ -3,6 +3,7 @@
 #include "support/TempHome.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
 #include <QRandomGenerator>
@@ -111,4 +112,20 @@ TEST(PngWriter, WritesAPrivateFile)
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(QImage(path).size(), QSize(30, 20));
     EXPECT_FALSE(PngWriter::write(QImage(4, 4, QImage::Format_RGB32), home.path() + "/missing/shot.png", 1));
+}
+
+TEST(PngWriter, AColourSpaceOtherThanSrgbTravelsWithTheImage)
+{
+    QImage p3 = noise({16, 8}, QImage::Format_RGB32, false);
+    p3.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    const QByteArray tagged = PngWriter::encode(p3, 1);
+    EXPECT_TRUE(tagged.contains("iCCP"));
+    const QImage back = decode(tagged);
+    EXPECT_EQ(back.colorSpace().primaries(), QColorSpace::Primaries::DciP3D65);
+    EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), p3) << "the pixels are not converted";
+
+    QImage srgb = p3;
+    srgb.setColorSpace(QColorSpace(QColorSpace::SRgb));
+    EXPECT_FALSE(PngWriter::encode(srgb, 1).contains("iCCP")) << "sRGB is what an untagged PNG means";
+    EXPECT_FALSE(PngWriter::encode(noise({16, 8}, QImage::Format_RGB32, false), 1).contains("iCCP"));
 }

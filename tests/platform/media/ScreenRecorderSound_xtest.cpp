@@ -143,8 +143,13 @@ TEST(RecorderSoundX, SystemAudioAndMicrophoneLineUpWithThePictureAndMixIntoOneTr
             onset = system->start + double(at) / 48000;
     ASSERT_GE(onset, 0);
     std::cout << "tone onset - flash = " << (onset - flashAt) * 1000 << " ms" << std::endl;
-    // The null sink renders what it is given on its own timer: its latency comes on top.
-    EXPECT_NEAR(onset, flashAt, 0.25);
+    // The sound is stamped when the sink renders it, as a listener hears it, so it never comes
+    // before the picture by more than the frame the flash may fall into. It does come later: the
+    // player's buffer and the null sink's timer (150 to 200 ms here) lie between writing the tone
+    // and rendering it, and the test cannot see that delay to line the flash up with it.
+    const double frame = 1.0 / 30;
+    EXPECT_GE(onset, flashAt - frame);
+    EXPECT_LE(onset, flashAt + 0.25);
 
     EXPECT_EQ(AudioMixdown::mixIfNeeded(movie), std::nullopt);
     const auto mixed = MovieReader::readSound(movie, 0);

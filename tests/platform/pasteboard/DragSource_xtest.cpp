@@ -1,14 +1,14 @@
 #include "platform/pasteboard/DragSource.h"
 
+#include "support/DropTarget.h"
 #include "support/Pointer.h"
 #include "support/XSession.h"
 
-#include <QFile>
 #include <QHBoxLayout>
-#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 #include <optional>
@@ -22,6 +22,7 @@ namespace {
 class DragStarter : public QWidget {
 public:
     std::optional<Qt::DropAction> result;
+    std::function<void()> afterDrag = [] {};
     std::function<QMimeData*()> makeData = [] {
         auto* data = new QMimeData;
         data->setText("dragged text");
@@ -34,6 +35,7 @@ protected:
         if (!(event->buttons() & Qt::LeftButton) || result)
             return;
         result = DragSource::exec(this, makeData(), {}, {});
+        afterDrag();
     }
 };
 
@@ -67,15 +69,8 @@ TEST(DragSourceX, OurOwnTextFieldRefusesADragOfOurs)
 TEST(DragSourceX, AnotherApplicationGetsACopyOnly)
 {
     startXApplication({.width = 800, .height = 600});
-    QTemporaryDir dir;
-    const QString report = dir.filePath("report");
-    xSession().spawn({KIVANO_TEST_BINARY_DIR "/tests/helpers/drop-target/kivano-drop-target", report, "400", "0",
-                      "300", "300"});
-    const auto reportText = [&] {
-        QFile file(report);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    };
-    ASSERT_TRUE(waitUntil([&] { return reportText().contains("ready"); }, 10000));
+    const DropTarget target(QRect(400, 0, 300, 300));
+    ASSERT_TRUE(target.waitFor("ready"));
 
     DragStarter source;
     source.makeData = [] {
@@ -92,9 +87,35 @@ TEST(DragSourceX, AnotherApplicationGetsACopyOnly)
 
     ASSERT_TRUE(waitUntil([&] { return source.result.has_value(); }));
     EXPECT_EQ(*source.result, Qt::CopyAction);
-    ASSERT_TRUE(waitUntil([&] { return reportText().contains("done"); }));
-    const QStringList lines = reportText().split('\n', Qt::SkipEmptyParts);
-    EXPECT_TRUE(lines.contains("actions 1")) << reportText().toStdString(); // copy is all that is offered
+    ASSERT_TRUE(target.waitFor("done"));
+    const QStringList lines = target.lines();
+    EXPECT_TRUE(lines.contains("actions 1")) << lines.join(" | ").toStdString(); // copy is all that is offered
     EXPECT_TRUE(lines.contains("action 1"));
     EXPECT_TRUE(lines.contains("url file:///captures/Kivano%201.png"));
+}
+
+TEST(DragSourceX, TheDataOutlivesASourceThatClosesOnTheDrop)
+{
+    startXApplication({.width = 800, .height = 600});
+    const DropTarget target(QRect(400, 0, 300, 300));
+    ASSERT_TRUE(target.waitFor("ready"));
+    auto* source = new DragStarter;
+    QPointer<DragStarter> alive(source);
+    source->makeData = [] {
+        auto* data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile("/captures/Kivano 2.png")});
+        return data;
+    };
+    // The target asks for the URLs only after the drop, when the source window is already gone.
+    source->afterDrag = [source] { source->deleteLater(); };
+    source->setWindowFlag(Qt::FramelessWindowHint);
+    source->setGeometry(0, 0, 300, 300);
+    source->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(source));
+
+    ASSERT_TRUE(dragWithPointer({150, 150}, {550, 150}));
+
+    ASSERT_TRUE(target.waitFor("done"));
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_TRUE(target.lines().contains("url file:///captures/Kivano%202.png")) << target.lines().join(" | ").toStdString();
 }
