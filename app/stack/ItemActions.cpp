@@ -2,6 +2,7 @@
 
 #include "app/editor/AnnotationEditor.h"
 #include "app/stack/ExportCopier.h"
+#include "app/stack/ItemActionsServices.h"
 #include "app/stack/PinController.h"
 #include "app/stack/QuickLookController.h"
 #include "app/store/CaptureStore.h"
@@ -51,7 +52,7 @@ QString folderName(const QString& folder)
 
 ItemActions& ItemActions::shared()
 {
-    static ItemActions* actions = new ItemActions(
+    static ItemActions* actions = new ItemActions(withImageServices(
         {&CaptureStore::shared(), [] { return Settings::shared().closeAfterUse(); },
          [] { return Settings::shared().exportFolder(); }, [] { return QGuiApplication::queryKeyboardModifiers(); },
          &Toast::show,
@@ -60,7 +61,7 @@ ItemActions& ItemActions::shared()
          },
          QGuiApplication::clipboard(), [](const QUuid& id) { return AnnotationEditor::open(id); },
          [](const QUuid& id) { QuickLookController::shared().show(id); },
-         [](const QUuid& id) { PinController::shared().pin(id); }});
+         [](const QUuid& id) { PinController::shared().pin(id); }}));
     return *actions;
 }
 
