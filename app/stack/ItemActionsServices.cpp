@@ -5,7 +5,7 @@
 
 namespace kivano {
 
-ItemActions::Environment withImageServices(ItemActions::Environment environment)
+ItemActions::Environment withImageReaders(ItemActions::Environment environment)
 {
     environment.recognizeText = [](const QString& path, TextRecognizer::Completion done) {
         TextRecognizer::recognize(path, std::move(done));
@@ -13,6 +13,12 @@ ItemActions::Environment withImageServices(ItemActions::Environment environment)
     environment.removeBackground = [](const QString& path, BackgroundRemover::Completion done) {
         BackgroundRemover::removeBackground(path, std::move(done));
     };
+    return environment;
+}
+
+ItemActions::Environment withImageServices(ItemActions::Environment environment)
+{
+    environment = withImageReaders(std::move(environment));
     environment.isBusy = &LoginItemPrompts::isBusy;
     environment.previewOpened = [](const QList<CaptureItem>& opened) { QuickLookController::shared().show(opened); };
     environment.previewShowing = [] { return QuickLookController::shared().isShowing(); };

@@ -2,6 +2,8 @@
 #include "app/widgets/OverlayButton.h"
 #include "platform/screens/Monitors.h"
 #include "support/ClickTarget.h"
+#include "support/SubjectFixtures.h"
+#include "support/TextFixtures.h"
 #include "support/Pointer.h"
 #include "support/X11Probe.h"
 #include "support/XSession.h"
@@ -269,4 +271,67 @@ TEST(StackX, WhenTheActiveMonitorGoesTheStackMovesToTheOneLeft)
     const QRect remaining = QGuiApplication::screens().first()->availableGeometry();
     EXPECT_TRUE(waitUntil([&] { return rig.stack->cardFrame(id) && remaining.contains(*rig.stack->cardFrame(id)); }));
     EXPECT_FALSE(rig.stack->isAnimating()) << "a screen change lays out without animation";
+}
+
+namespace {
+
+// An image written into the captures folder and added the way a capture is, its card shown.
+QUuid addShownImage(StackRig& rig, const QImage& image)
+{
+    const QString path = rig.capturePath("picture.png");
+    writeFile(path, encoded(image, "png"));
+    const QUuid id = rig.store->add(path, QStringLiteral("Terminal")).value_or(CaptureItem{}).id;
+    EXPECT_TRUE(waitUntil([&] { return settled(rig, {id}); }));
+    return id;
+}
+
+} // namespace
+
+TEST(StackX, TheCutOutButtonAddsTheSubjectOnTransparency)
+{
+    startXApplication({.width = 1600, .height = 900, .windowManager = true});
+    StackRig rig;
+    const SubjectFixture fixture = subjectFixture(Backdrop::flat, {480, 320});
+    const QUuid id = addShownImage(rig, fixture.image);
+
+    clickButton(rig.card(id), "cutoutButton");
+    ASSERT_TRUE(waitUntil([&] { return !rig.toasts.isEmpty(); }, 120000));
+    EXPECT_EQ(rig.toasts, QStringList{QString::fromUtf8("배경을 제거했습니다")});
+    ASSERT_EQ(rig.store->items().size(), 2);
+    const QImage cutOut(rig.store->fileURL(rig.store->items().last()));
+    ASSERT_FALSE(cutOut.isNull());
+    EXPECT_TRUE(cutOut.hasAlphaChannel());
+    EXPECT_LT(cutOut.width(), fixture.image.width()) << "cropped to the subject";
+    EXPECT_LT(cutOut.height(), fixture.image.height()) << "cropped to the subject";
+    for (const QPoint corner : {QPoint(0, 0), QPoint(cutOut.width() - 1, 0), QPoint(0, cutOut.height() - 1),
+                                QPoint(cutOut.width() - 1, cutOut.height() - 1)})
+        EXPECT_EQ(cutOut.pixelColor(corner).alpha(), 0) << corner.x() << "," << corner.y();
+    EXPECT_EQ(cutOut.pixelColor(cutOut.width() / 2, cutOut.height() / 2).alpha(), 255);
+}
+
+TEST(StackX, TheCutOutButtonOnABlankPictureFindsNoSubject)
+{
+    startXApplication({.width = 1600, .height = 900, .windowManager = true});
+    StackRig rig;
+    const QUuid id = addShownImage(rig, solidImage({320, 200}, QColor(230, 230, 230)));
+
+    clickButton(rig.card(id), "cutoutButton");
+    ASSERT_TRUE(waitUntil([&] { return !rig.toasts.isEmpty(); }, 120000));
+    EXPECT_EQ(rig.toasts, QStringList{QString::fromUtf8("피사체를 찾지 못했습니다")});
+    EXPECT_EQ(rig.store->items().size(), 1);
+}
+
+TEST(StackX, TheTextButtonPutsTheRecognisedTextOnTheClipboard)
+{
+    startXApplication({.width = 1600, .height = 900, .windowManager = true});
+    StackRig rig;
+    const TextFixture fixture = textFixtures().first(); // Korean and English
+    const QUuid id = addShownImage(rig, fixture.image);
+
+    clickButton(rig.card(id), "textButton");
+    ASSERT_TRUE(waitUntil([&] { return !rig.toasts.isEmpty(); }, 120000));
+    EXPECT_TRUE(rig.toasts.first().endsWith(QString::fromUtf8("줄을 복사했습니다"))) << rig.toasts.first().toStdString();
+    const ToolResult pasted = runServing({"xclip", "-selection", "clipboard", "-o"});
+    ASSERT_EQ(pasted.exitCode, 0);
+    EXPECT_GT(characterAccuracy(fixture.lines, QString::fromUtf8(pasted.output)), 0.8) << pasted.output.toStdString();
 }
