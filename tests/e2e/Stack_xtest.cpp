@@ -335,3 +335,102 @@ TEST(StackX, TheTextButtonPutsTheRecognisedTextOnTheClipboard)
     ASSERT_EQ(pasted.exitCode, 0);
     EXPECT_GT(characterAccuracy(fixture.lines, QString::fromUtf8(pasted.output)), 0.8) << pasted.output.toStdString();
 }
+
+namespace {
+
+// Another client's window that a drag of FILE starts from: as its URL or as a direct save promise.
+class DragSourceWindow {
+public:
+    DragSourceWindow(const QString& mode, const QString& file, const QRect& frame)
+        : frame_(frame)
+    {
+        xSession().spawn({KIVANO_TEST_BINARY_DIR "/tests/helpers/drag-source/kivano-drag-source", report(), mode, file,
+                          QString::number(frame.x()), QString::number(frame.y()), QString::number(frame.width()),
+                          QString::number(frame.height())});
+    }
+    QString report() const { return dir_.filePath("report"); }
+    QStringList lines() const { return QString::fromUtf8(readFile(report())).split('\n', Qt::SkipEmptyParts); }
+    bool waitFor(const QString& prefix) const
+    {
+        return waitUntil([&] { return std::any_of(lines().begin(), lines().end(), [&](const QString& line) {
+                                      return line.startsWith(prefix);
+                                  }); },
+                         10000);
+    }
+    QPoint centre() const { return frame_.center(); }
+
+private:
+    QTemporaryDir dir_;
+    QRect frame_;
+};
+
+QStringList dropFolders(const StackRig& rig)
+{
+    return QDir(rig.store->temporaryDirectory()).entryList({"kivano-drop-*"}, QDir::AllEntries | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+TEST(StackX, AFileDraggedFromAnotherApplicationOntoTheFooterBecomesACapture)
+{
+    startXApplication({.width = 1600, .height = 900, .windowManager = true});
+    StackRig rig;
+    addShownShot(rig);
+    const QString picture = rig.home.path() + "/outside.png";
+    writeFile(picture, encoded(solidImage({64, 48}, QColor(10, 200, 90)), "png"));
+    DragSourceWindow source("file", picture, QRect(100, 100, 300, 200));
+    ASSERT_TRUE(source.waitFor("ready"));
+
+    ASSERT_TRUE(dragWithPointer(source.centre(), centreOf(rig.footer())));
+
+    ASSERT_TRUE(source.waitFor("done"));
+    ASSERT_TRUE(waitUntil([&] { return rig.store->items().size() == 2; }));
+    EXPECT_EQ(rig.store->items().last().fileName, QString("outside.png"));
+    EXPECT_EQ(rig.store->items().last().sourceApp, QString::fromUtf8("파일"));
+    EXPECT_FALSE(rig.footer()->isDropTarget());
+}
+
+TEST(StackX, AFilePromisedByDirectSaveOntoACardBecomesACaptureAndItsFolderGoes)
+{
+    startXApplication({.width = 1600, .height = 900, .windowManager = true});
+    StackRig rig;
+    const QUuid id = addShownShot(rig);
+    const QString picture = rig.home.path() + "/promised.png";
+    writeFile(picture, encoded(solidImage({40, 30}, QColor(200, 20, 120)), "png"));
+    DragSourceWindow source("xds", picture, QRect(100, 100, 300, 200));
+    ASSERT_TRUE(source.waitFor("ready"));
+
+    ASSERT_TRUE(dragWithPointer(source.centre(), centreOf(rig.card(id))));
+
+    ASSERT_TRUE(source.waitFor("saved")) << source.lines().join(" | ").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return rig.store->items().size() == 2; })) << rig.toasts.join(" | ").toStdString();
+    const CaptureItem added = rig.store->items().last();
+    EXPECT_EQ(added.fileName, QString("promised.png"));
+    EXPECT_EQ(readFile(rig.store->fileURL(added)), readFile(picture));
+    EXPECT_TRUE(dropFolders(rig).isEmpty());
+    EXPECT_FALSE(rig.card(id)->isDropTarget());
+    EXPECT_TRUE(rig.toasts.isEmpty()) << rig.toasts.join(" | ").toStdString();
+}
+
+TEST(StackX, ACardDraggedOntoAnotherCardIsNotTaken)
+{
+    startXApplication({.width = 1600, .height = 900, .windowManager = true});
+    StackRig rig;
+    const QUuid lower = rig.addShot("lower.png").id;
+    const QUuid upper = rig.addShot("upper.png").id;
+    ASSERT_TRUE(waitUntil([&] { return settled(rig, {lower, upper}); }));
+    bool highlighted = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (const QUuid& id : {lower, upper})
+            highlighted = highlighted || (rig.card(id) && rig.card(id)->isDropTarget());
+    });
+    watch.start(10);
+
+    ASSERT_TRUE(dragWithPointer(centreOf(rig.card(upper)), centreOf(rig.card(lower))));
+
+    ASSERT_TRUE(waitUntil([&] { return !rig.card(upper) || !rig.card(upper)->isDragging(); }));
+    EXPECT_FALSE(highlighted);
+    EXPECT_EQ(rig.store->items().size(), 2);
+    EXPECT_TRUE(rig.store->item(upper)->isOnStack) << "a drag nobody took closes nothing";
+}
