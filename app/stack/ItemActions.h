@@ -41,6 +41,8 @@ public:
         QClipboard* clipboard = nullptr;
         // Opens the annotation editor of an image capture.
         std::function<bool(const QUuid& id)> openEditor;
+        // Opens the trim window of a video or GIF capture, or brings its open one forward.
+        std::function<void(const QUuid& id)> openTrimEditor;
         // The preview panel's toggle-free show, and pinning; the menus and buttons call these.
         std::function<void(const QUuid&)> preview;
         std::function<void(const QUuid&)> pin;
@@ -72,7 +74,8 @@ public:
     void open(const QUuid& id);
     // Opens a video with the desktop's default video player.
     void openInQuickTime(const QUuid& id);
-    // Opens the capture's editor: the annotation editor for an image, the preview for text and links.
+    // Opens the capture's editor: the annotation editor for an image, the trim window for a video or
+    // a GIF whose movie is kept, the preview for text and links.
     void edit(const QUuid& id);
 
     // What a capture dragged out carries: its file, or for text and links the text itself.
