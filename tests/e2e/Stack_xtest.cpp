@@ -390,19 +390,23 @@ TEST(StackX, AFileDraggedFromAnotherApplicationOntoTheFooterBecomesACapture)
     EXPECT_FALSE(rig.footer()->isDropTarget());
 }
 
-TEST(StackX, AFilePromisedByDirectSaveOntoACardBecomesACaptureAndItsFolderGoes)
+namespace {
+
+// A file promised by another client in `mode`, dropped on a card: one capture with its bytes, and
+// no drop folder left.
+void dropPromiseOnACard(const QString& mode)
 {
     startXApplication({.width = 1600, .height = 900, .windowManager = true});
     StackRig rig;
     const QUuid id = addShownShot(rig);
     const QString picture = rig.home.path() + "/promised.png";
     writeFile(picture, encoded(solidImage({40, 30}, QColor(200, 20, 120)), "png"));
-    DragSourceWindow source("xds", picture, QRect(100, 100, 300, 200));
+    DragSourceWindow source(mode, picture, QRect(100, 100, 300, 200));
     ASSERT_TRUE(source.waitFor("ready"));
 
     ASSERT_TRUE(dragWithPointer(source.centre(), centreOf(rig.card(id))));
 
-    ASSERT_TRUE(source.waitFor("saved")) << source.lines().join(" | ").toStdString();
+    ASSERT_TRUE(source.waitFor("done")) << source.lines().join(" | ").toStdString();
     ASSERT_TRUE(waitUntil([&] { return rig.store->items().size() == 2; })) << rig.toasts.join(" | ").toStdString();
     const CaptureItem added = rig.store->items().last();
     EXPECT_EQ(added.fileName, QString("promised.png"));
@@ -410,6 +414,18 @@ TEST(StackX, AFilePromisedByDirectSaveOntoACardBecomesACaptureAndItsFolderGoes)
     EXPECT_TRUE(dropFolders(rig).isEmpty());
     EXPECT_FALSE(rig.card(id)->isDropTarget());
     EXPECT_TRUE(rig.toasts.isEmpty()) << rig.toasts.join(" | ").toStdString();
+}
+
+} // namespace
+
+TEST(StackX, AFilePromisedByDirectSaveOntoACardBecomesACaptureAndItsFolderGoes)
+{
+    dropPromiseOnACard("xds");
+}
+
+TEST(StackX, ADirectSaveSourceThatSendsTheBytesHasThemWrittenByUs)
+{
+    dropPromiseOnACard("xds-fallback");
 }
 
 TEST(StackX, ACardDraggedOntoAnotherCardIsNotTaken)

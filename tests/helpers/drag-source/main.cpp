@@ -1,11 +1,13 @@
 // kivano-drag-source REPORT MODE FILE X Y W H: a window of another client at that place. A drag
 // that starts in it carries FILE: in MODE "file" as its URL, in MODE "xds" as an X direct save
-// promise named after FILE, written where the drop target asks. Appends "ready" to REPORT once on
-// screen, "saved PATH" when it wrote the promised file, and "done ACTION" when the drag ended.
+// promise named after FILE, written where the drop target asks, and in MODE "xds-fallback" as a
+// promise whose source asks the target to write the bytes it sends. Appends "ready" to REPORT once
+// on screen, "saved PATH" when it wrote the promised file, and "done ACTION" when the drag ended.
 #include <QApplication>
 #include <QDrag>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTimer>
@@ -46,8 +48,8 @@ xcb_window_t dragWindow(xcb_connection_t* connection)
 
 class DirectSaveData : public QMimeData {
 public:
-    DirectSaveData(xcb_connection_t* connection, QString file)
-        : connection_(connection), file_(std::move(file))
+    DirectSaveData(xcb_connection_t* connection, QString file, bool savesItself)
+        : connection_(connection), file_(std::move(file)), savesItself_(savesItself)
     {
     }
 
@@ -73,6 +75,8 @@ protected:
             return source.readAll();
         if (type != "XdndDirectSave0")
             return {};
+        if (!savesItself_)
+            return QByteArray("F");
         const QString target = QUrl::fromEncoded(targetURI()).path();
         QFile saved(target);
         if (target.isEmpty() || !saved.open(QIODevice::WriteOnly) || saved.write(source.readAll()) < 0)
@@ -99,6 +103,7 @@ private:
 
     xcb_connection_t* connection_;
     QString file_;
+    bool savesItself_;
 };
 
 class DragSource : public QWidget {
@@ -106,9 +111,7 @@ public:
     DragSource(QString mode, QString file)
         : mode_(std::move(mode)), file_(std::move(file))
     {
-        connection_ = xcb_connect(nullptr, nullptr);
     }
-    ~DragSource() override { xcb_disconnect(connection_); }
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override
@@ -116,9 +119,10 @@ protected:
         if (!(event->buttons() & Qt::LeftButton) || dragging_)
             return;
         dragging_ = true;
+        xcb_connection_t* connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
         auto* drag = new QDrag(this);
-        if (mode_ == "xds") {
-            auto* data = new DirectSaveData(connection_, file_);
+        if (mode_.startsWith("xds")) {
+            auto* data = new DirectSaveData(connection, file_, mode_ == "xds");
             drag->setMimeData(data);
             QTimer::singleShot(0, this, [data] { data->propose(); });
         } else {
@@ -133,7 +137,6 @@ protected:
 private:
     QString mode_;
     QString file_;
-    xcb_connection_t* connection_;
     bool dragging_ = false;
 };
 
