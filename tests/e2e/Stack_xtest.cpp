@@ -374,11 +374,13 @@ QStringList dropFolders(const StackRig& rig)
 TEST(StackX, AFileDraggedFromAnotherApplicationOntoTheFooterBecomesACapture)
 {
     startXApplication({.width = 1600, .height = 900, .windowManager = true});
+    const QTemporaryDir outside;
+    const QString picture = outside.filePath("outside.png");
+    writeFile(picture, encoded(solidImage({64, 48}, QColor(10, 200, 90)), "png"));
+    // The other client starts first, as in the other drag scenes.
+    DragSourceWindow source("file", picture, QRect(100, 100, 300, 200));
     StackRig rig;
     addShownShot(rig);
-    const QString picture = rig.home.path() + "/outside.png";
-    writeFile(picture, encoded(solidImage({64, 48}, QColor(10, 200, 90)), "png"));
-    DragSourceWindow source("file", picture, QRect(100, 100, 300, 200));
     ASSERT_TRUE(source.waitFor("ready"));
 
     ASSERT_TRUE(dragWithPointer(source.centre(), centreOf(rig.footer())));
@@ -397,11 +399,12 @@ namespace {
 void dropPromiseOnACard(const QString& mode)
 {
     startXApplication({.width = 1600, .height = 900, .windowManager = true});
-    StackRig rig;
-    const QUuid id = addShownShot(rig);
-    const QString picture = rig.home.path() + "/promised.png";
+    const QTemporaryDir outside;
+    const QString picture = outside.filePath("promised.png");
     writeFile(picture, encoded(solidImage({40, 30}, QColor(200, 20, 120)), "png"));
     DragSourceWindow source(mode, picture, QRect(100, 100, 300, 200));
+    StackRig rig;
+    const QUuid id = addShownShot(rig);
     ASSERT_TRUE(source.waitFor("ready"));
 
     ASSERT_TRUE(dragWithPointer(source.centre(), centreOf(rig.card(id))));
