@@ -17,4 +17,9 @@ void countLaunch(bool showedFirstRunWindow);
 // The program relaunches itself: the next launch is not one by the user ("loginItem.relaunching").
 void markRelaunching();
 
+// Whether something owns the screen now: a capture being taken, the selection overlay, the self
+// timer, a scrolling capture, a recording in any phase but idle, an annotation or trim editor,
+// or a hot key being recorded. Opened images are not previewed meanwhile.
+bool isBusy();
+
 } // namespace kivano::LoginItemPrompts

@@ -1,5 +1,6 @@
 #include "app/stack/CardView.h"
 
+#include "app/stack/ImageDropTarget.h"
 #include "app/stack/ItemActions.h"
 #include "app/widgets/AspectImageView.h"
 #include "app/store/CaptureStore.h"
@@ -116,6 +117,12 @@ CardView::CardView(const CaptureItem& item, CaptureStore& store, ItemActions& ac
     editButton_->onClick = [this] { actions_.edit(itemID_); };
     closeButton_->onClick = [this] { store_.close(itemID_); };
     pinButton_->onClick = [this] { actions_.pin(itemID_); };
+    textButton_->onClick = [this] { actions_.recognizeText(itemID_); };
+    cutoutButton_->onClick = [this] { actions_.removeBackground(itemID_); };
+    new ImageDropTarget(this, actions_, store_, [this](bool over) {
+        isDropTarget_ = over;
+        updateBorder();
+    });
 
     infoLabel_ = new QLabel(hoverView_);
     infoLabel_->setObjectName("infoLabel");
@@ -177,8 +184,8 @@ void CardView::setNewest(bool newest)
 
 void CardView::updateBorder()
 {
-    borderWidth_ = isNewest_ ? 2 : 1;
-    borderColor_ = isNewest_ ? Theme::accent() : QColor(255, 255, 255, 41);
+    borderWidth_ = isDropTarget_ ? 4 : isNewest_ ? 2 : 1;
+    borderColor_ = isDropTarget_ || isNewest_ ? Theme::accent() : QColor(255, 255, 255, 41);
     border_->update();
 }
 

@@ -43,6 +43,8 @@ public:
     void reloadImage();
     void setNewest(bool newest);
     bool isNewest() const { return isNewest_; }
+    // A drag with an image that can be dropped is over the card.
+    bool isDropTarget() const { return isDropTarget_; }
     void updateBorder();
     int borderWidth() const { return borderWidth_; }
     QColor borderColor() const { return borderColor_; }
@@ -95,6 +97,7 @@ private:
     bool isDragging_ = false;
     bool isHovering_ = false;
     bool isNewest_ = false;
+    bool isDropTarget_ = false;
     int borderWidth_ = 1;
     QColor borderColor_;
 };

@@ -2,6 +2,7 @@
 
 #include "app/editor/AnnotationEditor.h"
 #include "app/stack/ExportCopier.h"
+#include "app/stack/ItemActionsServices.h"
 #include "app/stack/PinController.h"
 #include "app/stack/QuickLookController.h"
 #include "app/store/CaptureStore.h"
@@ -51,7 +52,7 @@ QString folderName(const QString& folder)
 
 ItemActions& ItemActions::shared()
 {
-    static ItemActions* actions = new ItemActions(
+    static ItemActions* actions = new ItemActions(withImageServices(
         {&CaptureStore::shared(), [] { return Settings::shared().closeAfterUse(); },
          [] { return Settings::shared().exportFolder(); }, [] { return QGuiApplication::queryKeyboardModifiers(); },
          &Toast::show,
@@ -60,7 +61,7 @@ ItemActions& ItemActions::shared()
          },
          QGuiApplication::clipboard(), [](const QUuid& id) { return AnnotationEditor::open(id); },
          [](const QUuid& id) { QuickLookController::shared().show(id); },
-         [](const QUuid& id) { PinController::shared().pin(id); }});
+         [](const QUuid& id) { PinController::shared().pin(id); }}));
     return *actions;
 }
 
@@ -73,6 +74,10 @@ void ItemActions::edit(const QUuid& id)
         env_.openEditor(id);
     else if (item->isTextual() && env_.preview)
         env_.preview(id);
+    else if (item->isMedia() && !env_.store->canTrim(*item))
+        env_.toast(tr("원본 동영상이 없는 GIF는 다듬을 수 없습니다"), QStringLiteral("film"), 2.5);
+    else if (item->isMedia() && env_.openTrimEditor)
+        env_.openTrimEditor(id);
 }
 
 ItemActions::ItemActions(Environment environment)

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "app/editor/BackgroundRemover.h"
 #include "core/CaptureItem.h"
 #include "core/ImageImport.h"
+#include "platform/vision/TextRecognizer.h"
 
 #include <QList>
 #include <QFileDialog>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -38,9 +41,22 @@ public:
         QClipboard* clipboard = nullptr;
         // Opens the annotation editor of an image capture.
         std::function<bool(const QUuid& id)> openEditor;
+        // Opens the trim window of a video or GIF capture, or brings its open one forward.
+        std::function<void(const QUuid& id)> openTrimEditor;
         // The preview panel's toggle-free show, and pinning; the menus and buttons call these.
         std::function<void(const QUuid&)> preview;
         std::function<void(const QUuid&)> pin;
+        // Reads the text of an image file; the completion runs once, on the GUI thread.
+        std::function<void(const QString& path, TextRecognizer::Completion)> recognizeText;
+        // Cuts the subject out of an image file; the completion runs once, on the GUI thread.
+        std::function<void(const QString& path, BackgroundRemover::Completion)> removeBackground;
+        // Whether something owns the screen now (a capture, the overlay, the self timer, a
+        // scrolling capture, a recording, an editor, a hot key being recorded, the first-run
+        // panel): opened images are then not previewed.
+        std::function<bool()> isBusy;
+        // Shows images just opened in the preview.
+        std::function<void(const QList<CaptureItem>&)> previewOpened;
+        std::function<bool()> previewShowing;
     };
 
     explicit ItemActions(Environment environment);
@@ -58,7 +74,8 @@ public:
     void open(const QUuid& id);
     // Opens a video with the desktop's default video player.
     void openInQuickTime(const QUuid& id);
-    // Opens the capture's editor: the annotation editor for an image, the preview for text and links.
+    // Opens the capture's editor: the annotation editor for an image, the trim window for a video or
+    // a GIF whose movie is kept, the preview for text and links.
     void edit(const QUuid& id);
 
     // What a capture dragged out carries: its file, or for text and links the text itself.
@@ -81,6 +98,11 @@ public:
     // could be added.
     void addClipboard();
 
+    // Reads the text of an image capture and puts it on the clipboard through showRecognized.
+    void recognizeText(const QUuid& id);
+    // Cuts the subject of an image capture out as a new PNG capture; one removal per capture
+    // at a time, ending with a toast.
+    void removeBackground(const QUuid& id);
     // Recognised text on the clipboard, trimmed, with a toast counting its lines; a toast alone
     // when there is none.
     void showRecognized(const QString& text);
@@ -98,9 +120,11 @@ private:
     bool copyToClipboard(const CaptureItem& item);
     void saveItems(const QList<CaptureItem>& items, bool closeAfter);
     void toastSaveFailure(const QString& error);
+    void storeCutOut(bool written, const QString& temporary, const std::optional<QString>& sourceApp);
 
     Environment env_;
     QPointer<QFileDialog> openPanel_;
+    QSet<QUuid> removingBackground_;
 };
 
 } // namespace kivano

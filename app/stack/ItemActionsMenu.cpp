@@ -14,8 +14,7 @@ namespace {
 
 using Kind = CaptureItem::Kind;
 
-// The trim window, the GIF maker, text recognition and background removal come with their own
-// subsystems; until then their rows do nothing but say so in the log.
+// The trim window and the GIF maker come with their own subsystems; until then their rows do nothing but say so in the log.
 std::function<void()> notBuilt(const char* what)
 {
     return [what] { qCInfo(Log::app) << what << "is not available in this build"; };
@@ -54,8 +53,8 @@ QMenu* ItemActions::contextMenu(const QUuid& id, bool onStack)
         add(tr("편집…"), "pencil", [this, id] { edit(id); });
         add(tr("훑어보기"), "eye", preview);
         add(tr("화면에 고정"), "pin", [this, id] { pin(id); });
-        add(tr("텍스트 추출 (OCR)"), "text.viewfinder", notBuilt("text recognition"));
-        add(tr("배경 제거"), "person.and.background.dotted", notBuilt("background removal"));
+        add(tr("텍스트 추출 (OCR)"), "text.viewfinder", [this, id] { recognizeText(id); });
+        add(tr("배경 제거"), "person.and.background.dotted", [this, id] { removeBackground(id); });
         add(tr("기본 앱으로 열기"), "photo", [this, id] { open(id); });
         break;
     case Kind::video:

@@ -11,8 +11,10 @@
 
 namespace kivano {
 
-// The route decides the Quick Look preview after opening, which the program does not have yet.
-QList<CaptureItem> ItemActions::openImages(const QList<QUrl>& urls, ImageImport::OpenRoute,
+// Second launches and files named on the command line count as the program being active: on
+// X11 nothing activates the program a file is opened with, so only the busy rule holds back the
+// preview.
+QList<CaptureItem> ItemActions::openImages(const QList<QUrl>& urls, ImageImport::OpenRoute route,
                                            const std::optional<QString>& sourceApp, bool reportsFailures)
 {
     if (urls.isEmpty())
@@ -28,12 +30,20 @@ QList<CaptureItem> ItemActions::openImages(const QList<QUrl>& urls, ImageImport:
             results.append(imported.error());
     }
     const auto [opened, failures] = ImageImport::batch(results);
-    qCInfo(Log::capture).noquote() << QStringLiteral("open images: opened=%1 failed=%2 skipped=%3 preview=0")
+    const bool busy = env_.isBusy && env_.isBusy();
+    const bool preview = ImageImport::previewsAfterOpening(route, int(opened.size()), busy) && env_.previewOpened;
+    qCInfo(Log::capture).noquote() << QStringLiteral("open images: opened=%1 failed=%2 skipped=%3 preview=%4")
                                           .arg(opened.size())
                                           .arg(failures.size())
-                                          .arg(split.skipped);
+                                          .arg(split.skipped)
+                                          .arg(int(preview));
     if (reportsFailures)
         showOpenFailures(failures, split.skipped);
+    if (preview) {
+        if (route == ImageImport::OpenRoute::finder)
+            FocusRestorer::shared().rememberLastOtherApp();
+        env_.previewOpened(opened);
+    }
     return opened;
 }
 
@@ -81,7 +91,9 @@ void ItemActions::openImagePanel()
         const QList<QUrl> chosen = result == QDialog::Accepted ? panel->selectedUrls() : QList<QUrl>{};
         openPanel_.clear();
         openImages(chosen, ImageImport::OpenRoute::menu, QCoreApplication::translate("ItemActions", "파일"), true);
-        FocusRestorer::shared().restoreIfNoWindows(panel);
+        // The preview of what was opened keeps the program in front.
+        if (!(env_.previewShowing && env_.previewShowing()))
+            FocusRestorer::shared().restoreIfNoWindows(panel);
     });
     openPanel_ = panel;
     panel->open();

@@ -1,5 +1,7 @@
 #include "app/stack/ItemActions.h"
 
+#include "app/store/CaptureStore.h"
+
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -18,6 +20,24 @@ qsizetype lineCount(const QString& text)
 }
 
 } // namespace
+
+void ItemActions::recognizeText(const QUuid& id)
+{
+    if (!requireImage(id, QCoreApplication::translate("ItemActions", "동영상·GIF에서는 텍스트를 추출할 수 없습니다")))
+        return;
+    const auto item = env_.store->item(id);
+    if (!item)
+        return;
+    env_.recognizeText(filePath(*item), [self = QPointer(this)](const TextRecognizer::Result& result) {
+        if (!self)
+            return;
+        if (!result.engineAvailable)
+            return self->env_.toast(
+                QCoreApplication::translate("ItemActions", "텍스트 인식 데이터(tesseract-ocr-kor, tesseract-ocr-eng)가 없습니다"),
+                QStringLiteral("exclamationmark.triangle.fill"), 3);
+        self->showRecognized(result.text);
+    });
+}
 
 void ItemActions::showRecognized(const QString& text)
 {

@@ -1,5 +1,6 @@
 #include "app/stack/StackFooterView.h"
 
+#include "app/stack/ImageDropTarget.h"
 #include "app/stack/ItemActions.h"
 #include "app/store/CaptureStore.h"
 #include "app/widgets/OverlayButton.h"
@@ -44,6 +45,10 @@ StackFooterView::StackFooterView(CaptureStore& store, ItemActions& actions, std:
                                         tr("스택의 캡처를 모두 닫기 (기록에는 남음)"), this);
     closeAllButton_->setObjectName("closeAllButton");
     closeAllButton_->onClick = [this] { store_.closeAll(); };
+    new ImageDropTarget(this, actions_, store_, [this](bool over) {
+        isDropTarget_ = over;
+        QWidget::update();
+    });
 }
 
 void StackFooterView::update(int total, int hidden)
@@ -61,6 +66,12 @@ void StackFooterView::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(translucent ? QColor(24, 24, 26, 215) : QColor(32, 32, 34));
     painter.drawRoundedRect(QRectF(rect()), 14, 14);
+    if (isDropTarget_) {
+        constexpr qreal width = 4;
+        painter.setPen(QPen(Theme::accent(), width));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2), 12, 12);
+    }
 }
 
 void StackFooterView::resizeEvent(QResizeEvent* event)

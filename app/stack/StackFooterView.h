@@ -29,6 +29,8 @@ public:
     // The full label; the one shown is cut at its tail when the buttons leave too little room.
     const QString& labelText() const { return labelText_; }
     bool isDragging() const { return !draggedIDs_.isEmpty(); }
+    // A drag with an image that can be dropped is over the footer.
+    bool isDropTarget() const { return isDropTarget_; }
 
 signals:
     void dragFinished();
@@ -54,6 +56,7 @@ private:
     OverlayButton* closeAllButton_;
     std::optional<QPoint> mouseDown_;
     QList<QUuid> draggedIDs_;
+    bool isDropTarget_ = false;
 };
 
 } // namespace kivano

@@ -86,6 +86,9 @@ public:
     QString postersDirectory() const { return root_ + QStringLiteral("/Posters"); }
     // Where the screen-capture tool writes, outside the captures folder; emptied at launch.
     QString toolStagingDirectory() const { return root_ + QStringLiteral("/.tool-staging"); }
+    // The program's temporary files that end up in the store (cut-outs, dropped files), on its
+    // file system so that moving them in never copies; made on demand, emptied of them at launch.
+    QString temporaryDirectory() const { return root_ + QStringLiteral("/.temporary"); }
     QString indexURL() const { return root_ + QStringLiteral("/index.json"); }
     QString fileURL(const CaptureItem& item) const { return capturesDirectory() + QLatin1Char('/') + item.fileName; }
 

@@ -35,6 +35,7 @@ QList<CaptureStore::TemporaryPlace> CaptureStore::temporaryPlaces() const
         {annotationsDirectory(), written},
         {postersDirectory(), written},
         {toolStagingDirectory(), {QString()}}, // whatever the capture tool left behind
+        {temporaryDirectory(), {QStringLiteral("kivano-cutout-"), QStringLiteral("kivano-drop-")}},
     };
 }
 

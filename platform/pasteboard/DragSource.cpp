@@ -26,7 +26,7 @@ protected:
         if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
             return QObject::eventFilter(watched, event);
         auto* drop = static_cast<QDropEvent*>(event);
-        if (!drop->source() && !drop->mimeData()->hasFormat(kInternalMarker))
+        if (!isInternal(*drop))
             return false;
         drop->setDropAction(Qt::IgnoreAction);
         drop->ignore();
@@ -35,6 +35,11 @@ protected:
 };
 
 } // namespace
+
+bool isInternal(const QDropEvent& event)
+{
+    return event.source() || event.mimeData()->hasFormat(kInternalMarker);
+}
 
 void refuseInternalDrops()
 {

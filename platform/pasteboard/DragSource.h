@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <Qt>
 
+class QDropEvent;
 class QMimeData;
 class QWidget;
 
@@ -17,5 +18,8 @@ Qt::DropAction exec(QWidget* source, QMimeData* data, const QPixmap& image, cons
 // Makes every widget of the program refuse drags that started in the program (Qt's text fields
 // accept any text by default). exec() calls it; widgets that start drags of their own call it too.
 void refuseInternalDrops();
+
+// Whether a drag began in the program: it has a source here, or carries our private marker.
+bool isInternal(const QDropEvent& event);
 
 } // namespace kivano::DragSource

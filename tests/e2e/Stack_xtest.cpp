@@ -3,6 +3,8 @@
 #include "platform/screens/Monitors.h"
 #include "support/ClickTarget.h"
 #include "support/DropTarget.h"
+#include "support/SubjectFixtures.h"
+#include "support/TextFixtures.h"
 #include "support/Pointer.h"
 #include "support/X11Probe.h"
 #include "support/XSession.h"
@@ -246,4 +248,185 @@ TEST(StackX, WhenTheActiveMonitorGoesTheStackMovesToTheOneLeft)
     const QRect remaining = QGuiApplication::screens().first()->availableGeometry();
     EXPECT_TRUE(waitUntil([&] { return rig.stack->cardFrame(id) && remaining.contains(*rig.stack->cardFrame(id)); }));
     EXPECT_FALSE(rig.stack->isAnimating()) << "a screen change lays out without animation";
+}
+
+namespace {
+
+// An image written into the captures folder and added the way a capture is, its card shown.
+QUuid addShownImage(StackRig& rig, const QImage& image)
+{
+    const QString path = rig.capturePath("picture.png");
+    writeFile(path, encoded(image, "png"));
+    const QUuid id = rig.store->add(path, QStringLiteral("Terminal")).value_or(CaptureItem{}).id;
+    EXPECT_TRUE(waitUntil([&] { return settled(rig, {id}); }));
+    return id;
+}
+
+} // namespace
+
+TEST(StackX, TheCutOutButtonAddsTheSubjectOnTransparency)
+{
+    startXApplication({.width = 1600, .height = 900, .windowManager = true});
+    StackRig rig;
+    const SubjectFixture fixture = subjectFixture(Backdrop::flat, {480, 320});
+    const QUuid id = addShownImage(rig, fixture.image);
+
+    clickButton(rig.card(id), "cutoutButton");
+    ASSERT_TRUE(waitUntil([&] { return !rig.toasts.isEmpty(); }, 120000));
+    EXPECT_EQ(rig.toasts, QStringList{QString::fromUtf8("배경을 제거했습니다")});
+    ASSERT_EQ(rig.store->items().size(), 2);
+    const QImage cutOut(rig.store->fileURL(rig.store->items().last()));
+    ASSERT_FALSE(cutOut.isNull());
+    EXPECT_TRUE(cutOut.hasAlphaChannel());
+    EXPECT_LT(cutOut.width(), fixture.image.width()) << "cropped to the subject";
+    EXPECT_LT(cutOut.height(), fixture.image.height()) << "cropped to the subject";
+    for (const QPoint corner : {QPoint(0, 0), QPoint(cutOut.width() - 1, 0), QPoint(0, cutOut.height() - 1),
+                                QPoint(cutOut.width() - 1, cutOut.height() - 1)})
+        EXPECT_EQ(cutOut.pixelColor(corner).alpha(), 0) << corner.x() << "," << corner.y();
+    EXPECT_EQ(cutOut.pixelColor(cutOut.width() / 2, cutOut.height() / 2).alpha(), 255);
+}
+
+TEST(StackX, TheCutOutButtonOnABlankPictureFindsNoSubject)
+{
+    startXApplication({.width = 1600, .height = 900, .windowManager = true});
+    StackRig rig;
+    const QUuid id = addShownImage(rig, solidImage({320, 200}, QColor(230, 230, 230)));
+
+    clickButton(rig.card(id), "cutoutButton");
+    ASSERT_TRUE(waitUntil([&] { return !rig.toasts.isEmpty(); }, 120000));
+    EXPECT_EQ(rig.toasts, QStringList{QString::fromUtf8("피사체를 찾지 못했습니다")});
+    EXPECT_EQ(rig.store->items().size(), 1);
+}
+
+TEST(StackX, TheTextButtonPutsTheRecognisedTextOnTheClipboard)
+{
+    startXApplication({.width = 1600, .height = 900, .windowManager = true});
+    StackRig rig;
+    const TextFixture fixture = textFixtures().first(); // Korean and English
+    const QUuid id = addShownImage(rig, fixture.image);
+
+    clickButton(rig.card(id), "textButton");
+    ASSERT_TRUE(waitUntil([&] { return !rig.toasts.isEmpty(); }, 120000));
+    EXPECT_TRUE(rig.toasts.first().endsWith(QString::fromUtf8("줄을 복사했습니다"))) << rig.toasts.first().toStdString();
+    const ToolResult pasted = runServing({"xclip", "-selection", "clipboard", "-o"});
+    ASSERT_EQ(pasted.exitCode, 0);
+    EXPECT_GT(characterAccuracy(fixture.lines, QString::fromUtf8(pasted.output)), 0.8) << pasted.output.toStdString();
+}
+
+namespace {
+
+// Another client's window that a drag of FILE starts from: as its URL or as a direct save promise.
+class DragSourceWindow {
+public:
+    DragSourceWindow(const QString& mode, const QString& file, const QRect& frame)
+        : frame_(frame)
+    {
+        xSession().spawn({KIVANO_TEST_BINARY_DIR "/tests/helpers/drag-source/kivano-drag-source", report(), mode, file,
+                          QString::number(frame.x()), QString::number(frame.y()), QString::number(frame.width()),
+                          QString::number(frame.height())});
+    }
+    QString report() const { return dir_.filePath("report"); }
+    QStringList lines() const { return QString::fromUtf8(readFile(report())).split('\n', Qt::SkipEmptyParts); }
+    bool waitFor(const QString& prefix) const
+    {
+        return waitUntil([&] { return std::any_of(lines().begin(), lines().end(), [&](const QString& line) {
+                                      return line.startsWith(prefix);
+                                  }); },
+                         10000);
+    }
+    QPoint centre() const { return frame_.center(); }
+
+private:
+    QTemporaryDir dir_;
+    QRect frame_;
+};
+
+QStringList dropFolders(const StackRig& rig)
+{
+    return QDir(rig.store->temporaryDirectory()).entryList({"kivano-drop-*"}, QDir::AllEntries | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+TEST(StackX, AFileDraggedFromAnotherApplicationOntoTheFooterBecomesACapture)
+{
+    startXApplication({.width = 1600, .height = 900, .windowManager = true});
+    const QTemporaryDir outside;
+    const QString picture = outside.filePath("outside.png");
+    writeFile(picture, encoded(solidImage({64, 48}, QColor(10, 200, 90)), "png"));
+    // The other client starts first, as in the other drag scenes.
+    DragSourceWindow source("file", picture, QRect(100, 100, 300, 200));
+    StackRig rig;
+    addShownShot(rig);
+    ASSERT_TRUE(source.waitFor("ready"));
+
+    ASSERT_TRUE(dragWithPointer(source.centre(), centreOf(rig.footer())));
+
+    ASSERT_TRUE(source.waitFor("done"));
+    ASSERT_TRUE(waitUntil([&] { return rig.store->items().size() == 2; }));
+    EXPECT_EQ(rig.store->items().last().fileName, QString("outside.png"));
+    EXPECT_EQ(rig.store->items().last().sourceApp, QString::fromUtf8("파일"));
+    EXPECT_FALSE(rig.footer()->isDropTarget());
+}
+
+namespace {
+
+// A file promised by another client in `mode`, dropped on a card: one capture with its bytes, and
+// no drop folder left.
+void dropPromiseOnACard(const QString& mode)
+{
+    startXApplication({.width = 1600, .height = 900, .windowManager = true});
+    const QTemporaryDir outside;
+    const QString picture = outside.filePath("promised.png");
+    writeFile(picture, encoded(solidImage({40, 30}, QColor(200, 20, 120)), "png"));
+    DragSourceWindow source(mode, picture, QRect(100, 100, 300, 200));
+    StackRig rig;
+    const QUuid id = addShownShot(rig);
+    ASSERT_TRUE(source.waitFor("ready"));
+
+    ASSERT_TRUE(dragWithPointer(source.centre(), centreOf(rig.card(id))));
+
+    ASSERT_TRUE(source.waitFor("done")) << source.lines().join(" | ").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return rig.store->items().size() == 2; })) << rig.toasts.join(" | ").toStdString();
+    const CaptureItem added = rig.store->items().last();
+    EXPECT_EQ(added.fileName, QString("promised.png"));
+    EXPECT_EQ(readFile(rig.store->fileURL(added)), readFile(picture));
+    EXPECT_TRUE(dropFolders(rig).isEmpty());
+    EXPECT_FALSE(rig.card(id)->isDropTarget());
+    EXPECT_TRUE(rig.toasts.isEmpty()) << rig.toasts.join(" | ").toStdString();
+}
+
+} // namespace
+
+TEST(StackX, AFilePromisedByDirectSaveOntoACardBecomesACaptureAndItsFolderGoes)
+{
+    dropPromiseOnACard("xds");
+}
+
+TEST(StackX, ADirectSaveSourceThatSendsTheBytesHasThemWrittenByUs)
+{
+    dropPromiseOnACard("xds-fallback");
+}
+
+TEST(StackX, ACardDraggedOntoAnotherCardIsNotTaken)
+{
+    startXApplication({.width = 1600, .height = 900, .windowManager = true});
+    StackRig rig;
+    const QUuid lower = rig.addShot("lower.png").id;
+    const QUuid upper = rig.addShot("upper.png").id;
+    ASSERT_TRUE(waitUntil([&] { return settled(rig, {lower, upper}); }));
+    bool highlighted = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (const QUuid& id : {lower, upper})
+            highlighted = highlighted || (rig.card(id) && rig.card(id)->isDropTarget());
+    });
+    watch.start(10);
+
+    ASSERT_TRUE(dragWithPointer(centreOf(rig.card(upper)), centreOf(rig.card(lower))));
+
+    ASSERT_TRUE(waitUntil([&] { return !rig.card(upper) || !rig.card(upper)->isDragging(); }));
+    EXPECT_FALSE(highlighted);
+    EXPECT_EQ(rig.store->items().size(), 2);
+    EXPECT_TRUE(rig.store->item(upper)->isOnStack) << "a drag nobody took closes nothing";
 }

@@ -23,6 +23,8 @@ protected:
             toasts << QStringLiteral("%1|%2|%3").arg(text, symbol).arg(seconds);
         };
         environment.clipboard = QGuiApplication::clipboard();
+        environment.isBusy = [this] { return busy; };
+        environment.previewOpened = [this](const QList<CaptureItem>& opened) { previews.append(opened); };
         actions = std::make_unique<ItemActions>(std::move(environment));
         QGuiApplication::clipboard()->clear();
     }
@@ -47,6 +49,8 @@ protected:
     }
 
     QStringList toasts;
+    bool busy = false;
+    QList<QList<CaptureItem>> previews;
     std::unique_ptr<ItemActions> actions;
 };
 
@@ -98,4 +102,41 @@ TEST_F(OpenImagesTest, ClipboardContentsBecomeACaptureOrATellingToast)
     ASSERT_EQ(store->stackItems().size(), 1);
     EXPECT_EQ(store->stackItems().first().kind(), CaptureItem::Kind::text);
     EXPECT_EQ(toasts.size(), 2);
+}
+
+TEST_F(OpenImagesTest, OpenedImagesArePreviewedFromTheFileManagerAndThePanelWhenNothingIsBusy)
+{
+    using Route = ImageImport::OpenRoute;
+    const struct {
+        Route route;
+        bool busy;
+        bool previewed;
+    } cases[] = {
+        {Route::finder, false, true}, // a second launch or a file on the command line
+        {Route::menu, false, true},
+        {Route::finder, true, false},
+        {Route::menu, true, false},
+        {Route::drop, false, false},
+        {Route::urlAdd, false, false},
+        {Route::urlAnnotate, false, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        busy = c.busy;
+        previews.clear();
+        const QUrl file = image(QString("case%1.png").arg(n++));
+        const auto opened = actions->openImages({file, notAnImage(QString("bad%1.png").arg(n))}, c.route, {}, false);
+        ASSERT_EQ(opened.size(), 1);
+        if (c.previewed) {
+            ASSERT_EQ(previews.size(), 1) << int(c.route) << c.busy;
+            EXPECT_EQ(previews[0], opened);
+        } else {
+            EXPECT_TRUE(previews.isEmpty()) << int(c.route) << c.busy;
+        }
+    }
+    // Nothing opened, nothing to preview.
+    busy = false;
+    previews.clear();
+    actions->openImages({notAnImage("only.png")}, Route::menu, {}, false);
+    EXPECT_EQ(previews.size(), 0);
 }

@@ -42,11 +42,15 @@ protected:
             edited.append(id);
             return true;
         };
+        environment.openTrimEditor = [this](const QUuid& id) { trimmed.append(id); };
+        environment.preview = [this](const QUuid& id) { previewed.append(id); };
         actions = std::make_unique<ItemActions>(std::move(environment));
         QGuiApplication::clipboard()->clear();
     }
 
     QList<QUuid> edited;
+    QList<QUuid> trimmed;
+    QList<QUuid> previewed;
     bool onStack(const QUuid& id) const { return store->item(id) && store->item(id)->isOnStack; }
     bool waitForToast() { return waitUntil([this] { return !toasts.isEmpty(); }); }
 
@@ -276,4 +280,22 @@ TEST_F(ItemActionsTest, EditOpensTheAnnotationEditorForImagesOnly)
     EXPECT_TRUE(edited.isEmpty());
     actions->edit(image.id);
     EXPECT_EQ(edited, QList<QUuid>{image.id});
+}
+
+TEST_F(ItemActionsTest, EditTrimsVideosAndGifsWithTheirMoviePreviewsTextAndRefusesAGifWithoutItsMovie)
+{
+    const CaptureItem video = appendFile("clip.mp4", "movie");
+    const CaptureItem kept = appendFile("kept.gif", "gif");
+    writeFile(root + "/Originals/" + kept.idText() + ".mp4", "movie");
+    const CaptureItem bare = appendFile("bare.gif", "gif");
+    const CaptureItem link = appendFile("page.webloc", "link");
+    for (const CaptureItem& item : {video, kept, bare, link})
+        actions->edit(item.id);
+    EXPECT_EQ(trimmed, (QList<QUuid>{video.id, kept.id}));
+    EXPECT_EQ(previewed, QList<QUuid>{link.id});
+    EXPECT_TRUE(edited.isEmpty());
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_EQ(toasts[0].text, "원본 동영상이 없는 GIF는 다듬을 수 없습니다");
+    EXPECT_EQ(toasts[0].symbol, "film");
+    EXPECT_EQ(toasts[0].seconds, 2.5);
 }

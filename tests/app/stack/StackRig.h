@@ -3,6 +3,7 @@
 #include "app/stack/CardView.h"
 #include "app/stack/FloatingPanel.h"
 #include "app/stack/ItemActions.h"
+#include "app/stack/ItemActionsServices.h"
 #include "app/stack/StackController.h"
 #include "app/stack/StackFooterView.h"
 #include "app/services/ActiveScreen.h"
@@ -35,7 +36,7 @@ struct StackRig {
             [this](const QString& text, const QString&, double) { toasts.append(text); },
             [](const QString&, const QString&) { return QString(); },
             QGuiApplication::clipboard()};
-        actions = std::make_unique<ItemActions>(std::move(actionsEnvironment));
+        actions = std::make_unique<ItemActions>(withImageReaders(std::move(actionsEnvironment)));
         stack = std::make_unique<StackController>(StackController::Environment{
             store.get(), actions.get(), &settings, &activeScreen, &center, [this] { ++historyShown; }, std::move(hooks),
             std::move(cardLeft)});

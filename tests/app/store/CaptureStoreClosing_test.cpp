@@ -191,3 +191,20 @@ TEST_F(CaptureStoreClosing, LaunchCleanUpRemovesLeftoversOnly)
     EXPECT_EQ(readFile(outside + "/precious.png"), "keep");
     EXPECT_EQ(changes, 0);
 }
+
+TEST_F(CaptureStoreClosing, LaunchCleanUpTakesOnlyOurOwnTemporaryEntriesAndFollowsNoLink)
+{
+    const QString temporary = store->temporaryDirectory();
+    const QString outside = home.path() + "/outside";
+    QDir().mkpath(outside);
+    writeFile(outside + "/precious.png", "keep");
+    QDir().mkpath(temporary + "/kivano-drop-A");
+    writeFile(temporary + "/kivano-cutout-1.png", "x");
+    writeFile(temporary + "/kivano-drop-A/dropped.png", "x");
+    ASSERT_TRUE(QFile::link(outside, temporary + "/kivano-drop-B"));
+    writeFile(temporary + "/someone-else.png", "x");
+    store->removeTemporaryFiles();
+    EXPECT_EQ(QDir(temporary).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{"someone-else.png"});
+    EXPECT_EQ(readFile(outside + "/precious.png"), "keep");
+}

@@ -1,0 +1,90 @@
+#include "app/stack/ItemActions.h"
+
+#include "app/store/CaptureStore.h"
+#include "platform/files/SafeFile.h"
+#include "platform/files/SafeRemove.h"
+#include "platform/imageio/EditedImageEncoder.h"
+#include "platform/log/Log.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace kivano {
+
+namespace {
+
+const QString kCutOutSymbol = QStringLiteral("person.and.background.dotted");
+const QString kFailureSymbol = QStringLiteral("exclamationmark.triangle.fill");
+
+QString text(const char* source)
+{
+    return QCoreApplication::translate("ItemActions", source);
+}
+
+// A new name for a cut-out in the store's temporary folder; empty when the folder cannot be made.
+QString temporaryCutOut(const CaptureStore& store)
+{
+    const QString folder = store.temporaryDirectory();
+    if (!SafeFile::makePrivateFolder(folder))
+        return {};
+    return folder + QStringLiteral("/kivano-cutout-") + QUuid::createUuid().toString(QUuid::WithoutBraces)
+        + QStringLiteral(".png");
+}
+
+} // namespace
+
+void ItemActions::removeBackground(const QUuid& id)
+{
+    const auto item = env_.store->item(id);
+    if (!item || !item->isImage() || removingBackground_.contains(id))
+        return;
+    removingBackground_.insert(id);
+    const qint64 scale = item->scale;
+    const std::optional<QString> sourceApp = item->sourceApp;
+    env_.removeBackground(filePath(*item), [self = QPointer(this), id, scale,
+                                            sourceApp](const BackgroundRemover::Outcome& outcome) {
+        if (!self)
+            return;
+        using Kind = BackgroundRemover::Outcome::Kind;
+        if (outcome.kind != Kind::image) {
+            self->removingBackground_.remove(id);
+            if (outcome.kind == Kind::noSubject)
+                self->env_.toast(text("피사체를 찾지 못했습니다"), kCutOutSymbol, 1.6);
+            else
+                self->env_.toast(text("배경을 제거하지 못했습니다"), kFailureSymbol, 3);
+            return;
+        }
+        const QString temporary = temporaryCutOut(*self->env_.store);
+        QtConcurrent::run(QThreadPool::globalInstance(),
+                          [image = outcome.image, temporary, scale] {
+                              return !temporary.isEmpty()
+                                  && EditedImageEncoder::write(image, temporary, ImageImport::Types::png, scale);
+                          })
+            .then(self, [self, id, temporary, sourceApp](bool written) {
+                self->removingBackground_.remove(id);
+                self->storeCutOut(written, temporary, sourceApp);
+            });
+    });
+}
+
+void ItemActions::storeCutOut(bool written, const QString& temporary, const std::optional<QString>& sourceApp)
+{
+    CaptureStore& store = *env_.store;
+    const QString destination = uniqueURL(store.capturesDirectory(),
+                                          CaptureStore::fileDateText(QDateTime::currentDateTime()), QStringLiteral("png"));
+    const bool moved = written && SafeFile::moveNoReplace(temporary, destination) == SafeFile::MoveResult::moved;
+    if (moved && store.add(destination, sourceApp)) {
+        env_.toast(text("배경을 제거했습니다"), kCutOutSymbol, 1.6);
+        return;
+    }
+    if (!temporary.isEmpty())
+        SafeRemove::removeTree(temporary);
+    if (moved)
+        SafeRemove::removeTree(destination);
+    qCCritical(Log::capture) << "background removal result could not be saved";
+    env_.toast(text("배경을 제거하지 못했습니다"), kFailureSymbol, 3);
+}
+
+} // namespace kivano

@@ -1,0 +1,28 @@
+#include "app/stack/ItemActionsServices.h"
+
+#include "app/install/LoginItemPrompts.h"
+#include "app/stack/QuickLookController.h"
+
+namespace kivano {
+
+ItemActions::Environment withImageReaders(ItemActions::Environment environment)
+{
+    environment.recognizeText = [](const QString& path, TextRecognizer::Completion done) {
+        TextRecognizer::recognize(path, std::move(done));
+    };
+    environment.removeBackground = [](const QString& path, BackgroundRemover::Completion done) {
+        BackgroundRemover::removeBackground(path, std::move(done));
+    };
+    return environment;
+}
+
+ItemActions::Environment withImageServices(ItemActions::Environment environment)
+{
+    environment = withImageReaders(std::move(environment));
+    environment.isBusy = &LoginItemPrompts::isBusy;
+    environment.previewOpened = [](const QList<CaptureItem>& opened) { QuickLookController::shared().show(opened); };
+    environment.previewShowing = [] { return QuickLookController::shared().isShowing(); };
+    return environment;
+}
+
+} // namespace kivano
