@@ -29,6 +29,21 @@ void ItemActions::pin(const QUuid& id)
         env_.pin(id);
 }
 
+void ItemActions::recognizeText(const QUuid&)
+{
+    notBuilt("text recognition")();
+}
+
+void ItemActions::removeBackground(const QUuid&)
+{
+    notBuilt("background removal")();
+}
+
+void ItemActions::makeGIF(const QUuid&)
+{
+    notBuilt("GIF making")();
+}
+
 QMenu* ItemActions::contextMenu(const QUuid& id, bool onStack)
 {
     auto* menu = new QMenu;
@@ -54,14 +69,14 @@ QMenu* ItemActions::contextMenu(const QUuid& id, bool onStack)
         add(tr("편집…"), "pencil", [this, id] { edit(id); });
         add(tr("훑어보기"), "eye", preview);
         add(tr("화면에 고정"), "pin", [this, id] { pin(id); });
-        add(tr("텍스트 추출 (OCR)"), "text.viewfinder", notBuilt("text recognition"));
-        add(tr("배경 제거"), "person.and.background.dotted", notBuilt("background removal"));
+        add(tr("텍스트 추출 (OCR)"), "text.viewfinder", [this, id] { recognizeText(id); });
+        add(tr("배경 제거"), "person.and.background.dotted", [this, id] { removeBackground(id); });
         add(tr("기본 앱으로 열기"), "photo", [this, id] { open(id); });
         break;
     case Kind::video:
         add(tr("다듬기…"), "scissors", notBuilt("the trim window"));
         add(tr("재생"), "play", preview);
-        add(tr("GIF로 만들기"), "photo.stack", notBuilt("GIF making"));
+        add(tr("GIF로 만들기"), "photo.stack", [this, id] { makeGIF(id); });
         add(tr("동영상 플레이어로 열기"), "film", [this, id] { openInQuickTime(id); });
         break;
     case Kind::gif:
