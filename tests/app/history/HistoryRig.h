@@ -29,9 +29,10 @@ public:
         sizes_.append(maxPixelSize);
         ++running_;
         mostAtOnce_ = std::max(mostAtOnce_, running_);
-        while (allowed_ == 0)
+        while (allowed_ == 0 && !let_.contains(path))
             changed_.wait(&mutex_);
-        --allowed_;
+        if (!let_.removeOne(path))
+            --allowed_;
         --running_;
         if (unreadable_.contains(path))
             return {};
@@ -41,6 +42,13 @@ public:
     {
         QMutexLocker lock(&mutex_);
         allowed_ += count;
+        changed_.wakeAll();
+    }
+    // Lets one decode of `path` through.
+    void let(const QString& path)
+    {
+        QMutexLocker lock(&mutex_);
+        let_.append(path);
         changed_.wakeAll();
     }
     void makeUnreadable(const QString& path)
@@ -72,6 +80,7 @@ private:
     QStringList started_;
     QList<int> sizes_;
     QStringList unreadable_;
+    QStringList let_;
     int allowed_ = 0;
     int running_ = 0;
     int mostAtOnce_ = 0;
