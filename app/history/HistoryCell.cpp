@@ -75,7 +75,7 @@ void ToolbarButton::setShowsTitle(bool shows)
     setToolButtonStyle(text().isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
 }
 
-int HistoryCell::height()
+int HistoryCell::cellHeight()
 {
     return int(std::ceil(QFontMetricsF(captionFont()).lineSpacing())) + kTextTop;
 }
@@ -188,6 +188,8 @@ void HistoryCell::rebuildToolbarIfNeeded()
                 action(id);
         }, toolbar_);
         toolbarLayout_->addWidget(button);
+        // Shown now, not on the layout's later call, so the toolbar is sized with it.
+        button->show();
         return button;
     };
     if (!item.isOnStack)
@@ -322,7 +324,7 @@ void HistoryCell::paintEvent(QPaintEvent*)
     painter.setPen(secondary);
     painter.setFont(captionFont());
     const QFontMetrics metrics(captionFont());
-    const int textHeight = this->height() - 2 * kMargin - kTextTop;
+    const int textHeight = QWidget::height() - 2 * kMargin - kTextTop;
     const int infoWidth = metrics.horizontalAdvance(info_);
     const int left = kMargin, right = width() - kMargin;
     painter.drawText(QRect(right - infoWidth, kTextTop + kMargin, infoWidth, textHeight), Qt::AlignRight | Qt::AlignTop, info_);

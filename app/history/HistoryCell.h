@@ -52,7 +52,7 @@ public:
     static constexpr int kBoxHeight = 136;
     static constexpr int kTextTop = 142;
     // The cell's height in the grid: the text line under the box included.
-    static int height();
+    static int cellHeight();
 
     HistoryCell(HistoryThumbnails& thumbnails, const HistoryCellActions& actions, QWidget* parent);
 

@@ -18,7 +18,7 @@ namespace kivano {
 HistoryCollectionView::HistoryCollectionView(HistoryGridController& controller, QWidget* parent)
     : QAbstractScrollArea(parent), controller_(controller)
 {
-    layout_.cellHeight = HistoryCell::height();
+    layout_.cellHeight = HistoryCell::cellHeight();
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -166,3 +166,17 @@ bool HistoryView::showsEmptyState() const
 }
 
 } // namespace kivano
+
+namespace kivano {
+
+QList<QAbstractButton*> HistoryView::filterButtons() const
+{
+    return filters_->buttons();
+}
+
+QString HistoryView::retentionText() const
+{
+    return retention_->text();
+}
+
+} // namespace kivano

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 
+class QAbstractButton;
 class QButtonGroup;
 class QLabel;
 class QStackedWidget;
@@ -36,6 +37,9 @@ public:
     // Shows the model's filtered list.
     void refresh();
     bool showsEmptyState() const;
+    // The filter's segments, in order.
+    QList<QAbstractButton*> filterButtons() const;
+    QString retentionText() const;
 
 private:
     QWidget* makeBar();

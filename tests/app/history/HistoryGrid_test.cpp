@@ -338,9 +338,18 @@ TEST_F(HistoryGridTest, AToolbarButtonActsWithoutTouchingTheSelection)
     QList<ToolbarButton*> buttons = cell->toolbar()->findChildren<ToolbarButton*>();
     ASSERT_EQ(buttons.size(), 5);
     EXPECT_EQ(buttons.first()->fullTitle(), QStringLiteral("스택으로"));
+    EXPECT_EQ(cell->toolbar()->width(), cell->toolbar()->sizeHint().width());
+    EXPECT_TRUE(cell->toolbar()->geometry().intersects(cell->boxRect()));
     QTest::mouseClick(buttons.first(), Qt::LeftButton);
     EXPECT_EQ(store->stackItems().size(), 12);
     EXPECT_EQ(selected(), (QList<int>{5}));
+
+    // Reloaded under the pointer, the cell builds its toolbar afresh, sized to its buttons.
+    grid->show(newestFirst());
+    ASSERT_TRUE(cell->hovering());
+    EXPECT_EQ(cell->toolbar()->findChildren<ToolbarButton*>().size(), 4);
+    EXPECT_EQ(cell->toolbar()->width(), cell->toolbar()->sizeHint().width());
+    EXPECT_GT(cell->toolbar()->width(), 4 * 20);
 }
 
 namespace {
@@ -363,7 +372,7 @@ TEST_F(HistoryCellTest, ToolbarsFollowTheKindAndGiveUpTheTitleWhenNarrow)
     } cases[] = {{image, 4}, {closedVideo, 5}, {text, 3}};
     for (const auto& c : cases) {
         HistoryCell cell(*thumbnails, {}, nullptr);
-        cell.resize(210, HistoryCell::height() + 10);
+        cell.resize(210, HistoryCell::cellHeight() + 10);
         cell.configure(c.item);
         EXPECT_TRUE(cell.toolbar()->findChildren<ToolbarButton*>().isEmpty()) << "built only when needed";
         cell.setHovering(true);
@@ -371,17 +380,17 @@ TEST_F(HistoryCellTest, ToolbarsFollowTheKindAndGiveUpTheTitleWhenNarrow)
     }
 
     HistoryCell cell(*thumbnails, {}, nullptr);
-    cell.resize(400, HistoryCell::height() + 10);
+    cell.resize(400, HistoryCell::cellHeight() + 10);
     cell.show();
     cell.configure(closedVideo);
     cell.setHovering(true);
     auto* restore = cell.toolbar()->findChildren<ToolbarButton*>().first();
     EXPECT_TRUE(restore->showsTitle());
     EXPECT_EQ(cell.toolbar()->layout()->spacing(), 6);
-    cell.resize(150, cell.height());
+    cell.resize(150, cell.QWidget::height());
     EXPECT_FALSE(restore->showsTitle()) << "a narrow cell shows the symbol alone";
     EXPECT_EQ(cell.toolbar()->layout()->spacing(), 4);
-    cell.resize(400, cell.height());
+    cell.resize(400, cell.QWidget::height());
     EXPECT_TRUE(restore->showsTitle());
     EXPECT_LE(cell.toolbar()->width(), 400 - 2 * HistoryCell::kMargin - 8);
 }
