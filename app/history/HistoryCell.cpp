@@ -114,7 +114,7 @@ void HistoryCell::showThumbnail(const CaptureItem& item)
     const std::optional<CaptureItem> previous = shownItem_;
     shownItem_ = item;
     if (auto picture = thumbnails_.cached(item)) {
-        image_ = *picture;
+        setPicture(*picture);
         return;
     }
     QPointer<HistoryCell> self(this);
@@ -122,12 +122,18 @@ void HistoryCell::showThumbnail(const CaptureItem& item)
         // A late picture for another capture, or for an older revision, stays out of the cell.
         if (!self || !self->shownItem_ || !sameRevision(*self->shownItem_, item))
             return;
-        self->image_ = image;
-        self->update();
+        self->setPicture(image);
     });
     // The same capture refreshed (after an edit, say) keeps its old picture until the new one comes.
     if (!previous || previous->id != item.id)
-        image_ = QImage();
+        setPicture(QImage());
+}
+
+void HistoryCell::setPicture(const QImage& image)
+{
+    image_ = image;
+    drawn_ = QPixmap();
+    update();
 }
 
 void HistoryCell::prepareForReuse()
@@ -135,7 +141,7 @@ void HistoryCell::prepareForReuse()
     if (shownItem_)
         thumbnails_.deprioritize(*shownItem_);
     shownItem_.reset();
-    image_ = QImage();
+    setPicture(QImage());
     if (hovering_) {
         hovering_ = false;
         updateHover();
@@ -289,13 +295,17 @@ void HistoryCell::paintEvent(QPaintEvent*)
     painter.fillPath(clip, QColor(31, 31, 31));
     if (!image_.isNull()) {
         const QRect inside = box.adjusted(4, 4, -4, -4);
-        QSize fitted = image_.size().scaled(inside.size(), Qt::KeepAspectRatio);
+        const QSize fitted = image_.size().scaled(inside.size(), Qt::KeepAspectRatio);
+        const qreal ratio = devicePixelRatioF();
+        if (drawn_.isNull() || drawn_.deviceIndependentSize().toSize() != fitted) {
+            drawn_ = QPixmap::fromImage(image_.scaled(fitted * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            drawn_.setDevicePixelRatio(ratio);
+        }
         QRect target(QPoint(), fitted);
         target.moveCenter(inside.center());
         painter.save();
         painter.setClipPath(clip);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(target, image_);
+        painter.drawPixmap(target.topLeft(), drawn_);
         painter.restore();
     }
     if (hovering_) {

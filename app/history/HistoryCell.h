@@ -3,6 +3,7 @@
 #include "core/CaptureItem.h"
 
 #include <QImage>
+#include <QPixmap>
 #include <QToolButton>
 #include <QUuid>
 #include <QWidget>
@@ -85,6 +86,7 @@ private:
     void showThumbnail(const CaptureItem& item);
     void updateHover();
     void fitToolbar();
+    void setPicture(const QImage& image);
     void paintBadge(QPainter& painter, const QString& text, const QColor& fill, bool topRight) const;
 
     HistoryThumbnails& thumbnails_;
@@ -98,6 +100,9 @@ private:
     bool hovering_ = false;
     bool showsSelection_ = false;
     QImage image_;
+    // The picture at the size it is drawn, made once per picture and size, so that scrolling
+    // only copies pixels.
+    QPixmap drawn_;
     QString caption_;
     QString info_;
     QString badge_;
