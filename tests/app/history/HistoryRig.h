@@ -124,7 +124,7 @@ protected:
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        grid = new HistoryGridController({store.get(), actions.get(), thumbnails.get(), nullptr,
+        grid = new HistoryGridController({store.get(), actions.get(), thumbnails.get(), quickLook,
                                           [this] { return exportFolder; },
                                           [this](QMimeData* data, QWidget*) { drags.emplace_back(data); }},
                                          window.get());
@@ -160,6 +160,7 @@ protected:
     std::unique_ptr<HistoryThumbnails> thumbnails;
     std::unique_ptr<QWidget> window;
     HistoryGridController* grid = nullptr;
+    QuickLookController* quickLook = nullptr; // none unless a test sets one before makeGrid()
     std::vector<std::unique_ptr<QMimeData>> drags;
 };
 
