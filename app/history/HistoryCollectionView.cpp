@@ -155,8 +155,10 @@ void HistoryCollectionView::updateGeometries()
     bar->setRange(0, std::max(0, int(std::ceil(layout_.contentHeight())) - viewport()->height()));
 }
 
-void HistoryCollectionView::scrollContentsBy(int, int)
+void HistoryCollectionView::scrollContentsBy(int dx, int dy)
 {
+    // The cells on screen move with the pixels already drawn; only what scrolls in is painted.
+    viewport()->scroll(dx, dy);
     layoutCells();
     updateHoverFromPointer();
 }
