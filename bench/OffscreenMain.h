@@ -5,11 +5,13 @@
 
 namespace kivano::bench {
 
-// Runs the benchmarks of a program that needs a GUI application (images, fonts) but no display.
-inline int runOffscreen(int argc, char** argv)
+// Runs the benchmarks of a program that needs a GUI application (images, fonts; widgets with
+// QApplication) but no display.
+template <class Application = QGuiApplication>
+int runOffscreen(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    Application app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

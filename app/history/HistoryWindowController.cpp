@@ -1,13 +1,53 @@
 #include "app/history/HistoryWindowController.h"
 
+#include "app/history/HistoryCollectionView.h"
+#include "app/history/HistoryThumbnails.h"
+#include "app/history/HistoryView.h"
 #include "app/services/FocusRestorer.h"
 #include "app/services/MouseScreen.h"
+#include "app/services/Settings.h"
+#include "app/shell/AppDelegate.h"
+#include "app/stack/ItemActions.h"
+#include "app/stack/QuickLookController.h"
+#include "app/store/CaptureStore.h"
 #include "platform/bundle/AppIdentity.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/notifications/NotificationCenter.h"
 
+#include <QCursor>
 #include <QEvent>
+#include <QMenu>
+#include <QShortcut>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace kivano {
+
+namespace {
+
+// The window's frame is kept under this name between runs.
+const QString kFrameKey = QStringLiteral("KivanoHistoryWindow");
+
+HistoryView::Environment standardEnvironment(QWidget* window)
+{
+    HistoryView::Environment environment;
+    environment.grid = {&CaptureStore::shared(), &ItemActions::shared(), &HistoryThumbnails::shared(),
+                        &QuickLookController::shared(), [] { return Settings::shared().exportFolder(); }};
+    environment.notifications = &NotificationCenter::defaultCenter();
+    environment.historyDays = [] { return Settings::shared().historyDays(); };
+    environment.showMenu = [] {
+        AppDelegate* delegate = AppDelegate::shared();
+        if (!delegate)
+            return;
+        delegate->statusMenu().clear();
+        delegate->buildMenu(delegate->statusMenu());
+        delegate->statusMenu().popup(QCursor::pos());
+    };
+    environment.closeWindow = [window] { window->close(); };
+    return environment;
+}
+
+} // namespace
 
 HistoryWindowController& HistoryWindowController::shared()
 {
@@ -16,11 +56,18 @@ HistoryWindowController& HistoryWindowController::shared()
 }
 
 HistoryWindowController::HistoryWindowController()
-    : window_(std::make_unique<QWidget>())
+    : window_(std::make_unique<QWidget>()), defaults_(UserDefaults::standard())
 {
     window_->setWindowTitle(tr("%1 기록").arg(AppIdentity::productName()));
-    window_->setMinimumSize(560, 380);
+    auto* layout = new QVBoxLayout(window_.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    view_ = new HistoryView(standardEnvironment(window_.get()), window_.get());
+    layout->addWidget(view_);
     window_->resize(880, 600);
+    if (const auto frame = defaults_.dataFor(kFrameKey))
+        window_->restoreGeometry(*frame);
+    auto* close = new QShortcut(QKeySequence::Close, window_.get());
+    connect(close, &QShortcut::activated, window_.get(), &QWidget::close);
     window_->installEventFilter(this);
 }
 
@@ -42,11 +89,20 @@ void HistoryWindowController::show()
         window_->activateWindow();
 }
 
+void HistoryWindowController::saveFrame()
+{
+    defaults_.setData(kFrameKey, window_->saveGeometry());
+}
+
 bool HistoryWindowController::eventFilter(QObject* watched, QEvent* event)
 {
-    // Closing only hides the window; the application the user came from gets the focus back.
-    if (watched == window_.get() && event->type() == QEvent::Close)
+    // Closing only hides the window: it opens again with nothing selected, where it was left,
+    // and the application the user came from gets the focus back.
+    if (watched == window_.get() && event->type() == QEvent::Close) {
+        view_->grid().view()->deselectAll();
+        saveFrame();
         FocusRestorer::shared().restoreIfNoWindows(window_.get());
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -1,5 +1,7 @@
 #include "app/services/MouseScreen.h"
 
+#include "core/WindowPlacement.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -13,15 +15,14 @@ void moveToMouseScreen(QWidget* window)
     QScreen* screen = QGuiApplication::screenAt(pointer);
     if (!screen)
         return;
-    const QRect visible = screen->availableGeometry();
     const QRect frame = window->frameGeometry();
-    if (visible.contains(frame))
+    const QRect target = WindowPlacement::onVisibleFrame(frame, screen->availableGeometry());
+    if (target == frame)
         return;
     const QSize margins = frame.size() - window->size();
-    const QSize size = frame.size().boundedTo(visible.size());
-    QRect target(QPoint(), size);
-    target.moveCenter(visible.center());
-    window->setGeometry(QRect(target.topLeft(), size - margins));
+    // A top-level's position is its frame's, its size the inside's.
+    window->resize(target.size() - margins);
+    window->move(target.topLeft());
 }
 
 } // namespace kivano

@@ -28,6 +28,21 @@ void ItemActions::pin(const QUuid& id)
         env_.pin(id);
 }
 
+void ItemActions::recognizeText(const QUuid&)
+{
+    notBuilt("text recognition")();
+}
+
+void ItemActions::removeBackground(const QUuid&)
+{
+    notBuilt("background removal")();
+}
+
+void ItemActions::makeGIF(const QUuid&)
+{
+    notBuilt("GIF making")();
+}
+
 QMenu* ItemActions::contextMenu(const QUuid& id, bool onStack)
 {
     auto* menu = new QMenu;
@@ -60,7 +75,7 @@ QMenu* ItemActions::contextMenu(const QUuid& id, bool onStack)
     case Kind::video:
         add(tr("다듬기…"), "scissors", notBuilt("the trim window"));
         add(tr("재생"), "play", preview);
-        add(tr("GIF로 만들기"), "photo.stack", notBuilt("GIF making"));
+        add(tr("GIF로 만들기"), "photo.stack", [this, id] { makeGIF(id); });
         add(tr("동영상 플레이어로 열기"), "film", [this, id] { openInQuickTime(id); });
         break;
     case Kind::gif:

@@ -145,6 +145,8 @@ public:
 
     // The picture of a capture, made once and cached; none when none can be made.
     std::optional<QImage> thumbnail(const CaptureItem& item);
+    // The picture already made for a capture, without making one.
+    std::optional<QImage> cachedThumbnail(const QUuid& id) const;
 
     QString sidecarURL(const QString& folder, const CaptureItem& item, const QString& ext) const
     {

@@ -20,6 +20,13 @@ std::optional<QImage> CaptureStore::thumbnail(const CaptureItem& item)
     return made;
 }
 
+std::optional<QImage> CaptureStore::cachedThumbnail(const QUuid& id) const
+{
+    if (const QImage* cached = thumbnails_.object(id))
+        return *cached;
+    return std::nullopt;
+}
+
 std::optional<QImage> CaptureStore::makeThumbnail(const CaptureItem& item) const
 {
     if (item.isTextual()) {

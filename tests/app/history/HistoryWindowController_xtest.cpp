@@ -3,6 +3,7 @@
 #include "platform/workspace/AppActivation.h"
 
 #include "support/Pointer.h"
+#include "support/TempHome.h"
 #include "support/X11Probe.h"
 #include "support/XSession.h"
 
@@ -11,6 +12,7 @@
 #include <QScreen>
 #include <QThread>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace kivano;
@@ -19,6 +21,7 @@ using namespace kivano::test;
 TEST(HistoryWindowX, ShowComesUpActiveOnThePointersScreenAndStaysPutWhileShown)
 {
     startXApplication({.monitors = 2, .windowManager = true});
+    TempHome home; // the window opens the program's store and defaults
     ASSERT_TRUE(waitUntil([] { return QGuiApplication::screens().size() == 2; }));
     X11Probe probe;
     const QRect right(1920, 0, 1920, 1080);
@@ -45,6 +48,7 @@ TEST(HistoryWindowX, ShowComesUpActiveOnThePointersScreenAndStaysPutWhileShown)
 TEST(HistoryWindowX, ClosingHandsTheFocusBackToTheApplicationItWasOpenedFrom)
 {
     startXApplication({.width = 1280, .height = 800, .windowManager = true});
+    TempHome home; // the window opens the program's store and defaults
     const auto frontPid = [] {
         const auto front = AppActivation::system().frontmostApp();
         return front ? front->pid : -1;
@@ -76,6 +80,7 @@ TEST(HistoryWindowX, ClosingHandsTheFocusBackToTheApplicationItWasOpenedFrom)
 TEST(HistoryWindowX, AWindowJustShownDoesNotTakeTheFocusBackFromTheApplicationTurnedTo)
 {
     startXApplication({.width = 1280, .height = 800, .windowManager = true});
+    TempHome home; // the window opens the program's store and defaults
     X11Probe probe;
     ForeignWindow other;
     ASSERT_TRUE(other.activate(probe));
@@ -97,4 +102,27 @@ TEST(HistoryWindowX, AWindowJustShownDoesNotTakeTheFocusBackFromTheApplicationTu
 
     waitUntil([] { return false; }, 1000); // the map and whatever it sets off are handled
     EXPECT_EQ(probe.activeWindow(), other.id());
+}
+
+TEST(HistoryWindowX, TheFrameLeftAtClosingComesBackInTheNextRun)
+{
+    startXApplication({.width = 1280, .height = 800, .windowManager = true});
+    TempHome home;
+    movePointer({640, 400});
+    QRect left;
+    {
+        HistoryWindowController history;
+        history.show();
+        QWidget* window = history.window();
+        ASSERT_TRUE(waitUntil([&] { return window->isVisible() && window->windowHandle()->isExposed(); }));
+        window->setGeometry(100, 120, 700, 500);
+        ASSERT_TRUE(waitUntil([&] { return window->geometry() == QRect(100, 120, 700, 500); }));
+        left = window->geometry();
+        window->close();
+    }
+    HistoryWindowController next;
+    next.show();
+    EXPECT_TRUE(waitUntil([&] { return next.window()->geometry() == left; }))
+        << next.window()->geometry().x() << "," << next.window()->geometry().y() << " "
+        << next.window()->width() << "x" << next.window()->height();
 }

@@ -4,6 +4,7 @@
 #include "app/stack/PreviewViewer.h"
 #include "app/stack/QuickLookEditPanel.h"
 #include "app/store/StoreFixture.h"
+#include "support/NoDesktop.h"
 #include "support/XSession.h"
 
 #include <QDir>
@@ -16,15 +17,6 @@ using namespace kivano;
 using namespace kivano::test;
 
 namespace {
-
-class NoDesktop final : public AppActivation {
-public:
-    std::optional<RunningApp> frontmostApp() const override { return std::nullopt; }
-    bool isTerminated(const RunningApp&) const override { return false; }
-    bool activate(const RunningApp&) override { return false; }
-    void deactivate() override {}
-    void startWatching() override {}
-};
 
 // A browsing window that counts how often it is told browsing ended.
 class CountingSource : public QObject, public QuickLookSource {

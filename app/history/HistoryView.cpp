@@ -1,0 +1,182 @@
+#include "app/history/HistoryView.h"
+
+#include "app/history/HistoryCollectionView.h"
+#include "app/history/HistoryModel.h"
+#include "app/services/Symbols.h"
+#include "app/store/CaptureStore.h"
+#include "platform/workspace/Workspace.h"
+
+#include <QButtonGroup>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kivano {
+
+namespace {
+
+QString filterTitle(HistoryFilter filter)
+{
+    switch (filter) {
+    case HistoryFilter::stack:
+        return HistoryView::tr("스택에 있음");
+    case HistoryFilter::closed:
+        return HistoryView::tr("닫은 항목");
+    case HistoryFilter::all:
+        break;
+    }
+    return HistoryView::tr("전체");
+}
+
+QColor textColour(const QWidget* widget)
+{
+    return widget->palette().color(QPalette::WindowText);
+}
+
+} // namespace
+
+HistoryView::HistoryView(Environment environment, QWidget* parent)
+    : QWidget(parent), env_(std::move(environment)),
+      model_(new HistoryModel(*env_.grid.store, *env_.notifications, this)),
+      grid_(new HistoryGridController(env_.grid, this))
+{
+    setMinimumSize(560, 380);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(makeBar());
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    column->addWidget(divider);
+    pages_ = new QStackedWidget(this);
+    emptyState_ = makeEmptyState();
+    pages_->addWidget(emptyState_);
+    pages_->addWidget(grid_->view());
+    column->addWidget(pages_, 1);
+    connect(model_, &HistoryModel::changed, this, &HistoryView::refresh);
+    refresh();
+}
+
+QWidget* HistoryView::makeBar()
+{
+    auto* bar = new QWidget(this);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(10);
+
+    auto* segments = new QWidget(bar);
+    segments->setAccessibleName(tr("보기"));
+    segments->setFixedWidth(300);
+    auto* segmentRow = new QHBoxLayout(segments);
+    segmentRow->setContentsMargins(0, 0, 0, 0);
+    segmentRow->setSpacing(0);
+    filters_ = new QButtonGroup(this);
+    for (HistoryFilter filter : HistoryFilters::allCases) {
+        auto* button = new QPushButton(filterTitle(filter), segments);
+        button->setCheckable(true);
+        button->setChecked(filter == model_->filter());
+        segmentRow->addWidget(button);
+        filters_->addButton(button, int(filter));
+    }
+    connect(filters_, &QButtonGroup::idClicked, this, [this](int id) { model_->setFilter(HistoryFilter(id)); });
+    row->addWidget(segments);
+    row->addStretch(1);
+
+    retention_ = new QLabel(bar);
+    QPalette secondary = retention_->palette();
+    QColor grey = textColour(this);
+    grey.setAlphaF(0.55f);
+    secondary.setColor(QPalette::WindowText, grey);
+    retention_->setPalette(secondary);
+    row->addWidget(retention_);
+
+    CaptureStore* store = env_.grid.store;
+    auto* closeAll = new QPushButton(tr("스택 모두 닫기"), bar);
+    connect(closeAll, &QPushButton::clicked, this, [store] { store->closeAll(); });
+    row->addWidget(closeAll);
+    auto* openFolder = new QPushButton(tr("폴더 열기"), bar);
+    connect(openFolder, &QPushButton::clicked, this, [store] { Workspace::open(store->capturesDirectory()); });
+    row->addWidget(openFolder);
+
+    auto* gear = new QToolButton(bar);
+    gear->setIcon(QIcon(Symbols::pixmap(QStringLiteral("gearshape"), 14, textColour(this), devicePixelRatioF())));
+    gear->setToolTip(tr("캡처·설정 메뉴 (메뉴 막대 아이콘과 같음)"));
+    gear->setAccessibleName(gear->toolTip());
+    connect(gear, &QToolButton::clicked, this, [this] {
+        if (env_.showMenu)
+            env_.showMenu();
+    });
+    row->addWidget(gear);
+
+    auto* close = new QToolButton(bar);
+    close->setText(tr("창 닫기"));
+    close->setIcon(QIcon(Symbols::pixmap(QStringLiteral("xmark"), 12, textColour(this), devicePixelRatioF())));
+    close->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    close->setAccessibleName(tr("창 닫기"));
+    close->setToolTip(tr("닫기 (Ctrl+W)"));
+    connect(close, &QToolButton::clicked, this, [this] {
+        if (env_.closeWindow)
+            env_.closeWindow();
+    });
+    row->addWidget(close);
+    return bar;
+}
+
+QWidget* HistoryView::makeEmptyState()
+{
+    auto* page = new QWidget(this);
+    auto* column = new QVBoxLayout(page);
+    column->addStretch(1);
+    auto* symbol = new QLabel(page);
+    symbol->setPixmap(Symbols::pixmap(QStringLiteral("square.stack.3d.up"), 40, textColour(this), devicePixelRatioF()));
+    symbol->setAlignment(Qt::AlignCenter);
+    column->addWidget(symbol);
+    auto* title = new QLabel(tr("항목이 없습니다"), page);
+    QFont bold = title->font();
+    bold.setBold(true);
+    bold.setPixelSize(17);
+    title->setFont(bold);
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+    auto* description = new QLabel(tr("캡처하거나 클립보드를 스택에 추가하면 여기에 모입니다."), page);
+    description->setAlignment(Qt::AlignCenter);
+    description->setWordWrap(true);
+    column->addWidget(description);
+    column->addStretch(1);
+    return page;
+}
+
+void HistoryView::refresh()
+{
+    // The stored number is read afresh each time the content is produced.
+    retention_->setText(tr("닫은 항목은 %1일 보관").arg(std::max(1, env_.historyDays ? env_.historyDays() : 1)));
+    const QList<CaptureItem> shown = model_->filtered();
+    grid_->show(shown);
+    pages_->setCurrentWidget(shown.isEmpty() ? emptyState_ : static_cast<QWidget*>(grid_->view()));
+}
+
+bool HistoryView::showsEmptyState() const
+{
+    return pages_->currentWidget() == emptyState_;
+}
+
+} // namespace kivano
+
+namespace kivano {
+
+QList<QAbstractButton*> HistoryView::filterButtons() const
+{
+    return filters_->buttons();
+}
+
+QString HistoryView::retentionText() const
+{
+    return retention_->text();
+}
+
+} // namespace kivano

@@ -1,0 +1,227 @@
+// The history window over 10,000 captures hard-linked from a few 12-megapixel PNG and JPEG files:
+// showing the grid until its first screen of cells has pictures, scrolling through every row
+// (frame times, and whether any picture was decoded on the GUI thread), and the first 200
+// pictures through the thumbnail workers against plain QImageReader reads on one thread.
+
+#include "OffscreenMain.h"
+
+#include "app/history/HistoryCell.h"
+#include "app/history/HistoryCollectionView.h"
+#include "app/history/HistoryGridController.h"
+#include "app/history/HistoryThumbnails.h"
+#include "app/stack/ItemActions.h"
+#include "app/store/CaptureStore.h"
+#include "platform/files/SafeFile.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImageReader>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <algorithm>
+#include <atomic>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+using namespace kivano;
+
+namespace {
+
+constexpr int kCaptures = 10000;
+
+// A busy 4000 × 3000 picture, so that neither format compresses it to nothing.
+QImage busyPicture(int seed)
+{
+    QImage image(4000, 3000, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 4000, 3000);
+    gradient.setColorAt(0, QColor::fromHsv(seed * 70 % 360, 200, 230));
+    gradient.setColorAt(1, QColor::fromHsv(seed * 70 % 360 + 0, 120, 60));
+    painter.fillRect(image.rect(), gradient);
+    for (int y = 0; y < 3000; y += 40) {
+        for (int x = (y / 40 % 2) * 20; x < 4000; x += 40)
+            painter.fillRect(x, y, 20, 20, QColor::fromRgb((x * 7 + y * 3 + seed) & 0xffffff));
+    }
+    return image;
+}
+
+// One store of 10,000 records over hard links, made once for the whole run.
+struct Library {
+    QTemporaryDir folder;
+    std::unique_ptr<CaptureStore> store;
+    QList<CaptureItem> newestFirst;
+
+    Library()
+    {
+        const QString root = folder.path() + "/Kivano";
+        QDir().mkpath(root + "/Captures");
+        QStringList sources;
+        for (int i = 0; i < 4; ++i) {
+            const QString path = folder.path() + QStringLiteral("/source%1.%2").arg(i).arg(i % 2 ? "jpg" : "png");
+            busyPicture(i).save(path, i % 2 ? "JPEG" : "PNG", i % 2 ? 90 : -1);
+            sources << path;
+        }
+        nlohmann::json records = nlohmann::json::array();
+        for (int i = 0; i < kCaptures; ++i) {
+            CaptureItem item;
+            item.id = QUuid::createUuid();
+            item.fileName = QStringLiteral("capture %1.%2").arg(i).arg(i % 2 ? "jpg" : "png");
+            item.createdAt = Date{800000000.0 + i};
+            item.pixelWidth = 4000;
+            item.pixelHeight = 3000;
+            item.isOnStack = false;
+            item.closedAt = item.createdAt;
+            ::link(sources[i % 4].toLocal8Bit().constData(), (root + "/Captures/" + item.fileName).toLocal8Bit().constData());
+            records.push_back(item.toJson());
+        }
+        SafeFile::atomicWrite(root + "/index.json", QByteArray::fromStdString(records.dump()));
+        store = std::make_unique<CaptureStore>(root);
+        newestFirst = store->items();
+        std::reverse(newestFirst.begin(), newestFirst.end());
+    }
+};
+
+Library& library()
+{
+    static Library made;
+    return made;
+}
+
+// The history's grid in a window of its opening size, over fresh thumbnails that count every
+// decode made on the GUI thread.
+struct Window {
+    std::atomic<int> guiDecodes{0};
+    std::unique_ptr<ItemActions> actions;
+    std::unique_ptr<HistoryThumbnails> thumbnails;
+    std::unique_ptr<QWidget> window;
+    HistoryGridController* grid = nullptr;
+
+    Window()
+    {
+        ItemActions::Environment environment;
+        environment.store = library().store.get();
+        actions = std::make_unique<ItemActions>(std::move(environment));
+        thumbnails = std::make_unique<HistoryThumbnails>(HistoryThumbnails::Environment{
+            library().store.get(), [] { return 2.0; }, [this](const QString& path, int size) {
+                if (QThread::currentThread() == qApp->thread())
+                    ++guiDecodes;
+                return HistoryThumbnails::decodeFile(path, size);
+            }});
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        grid = new HistoryGridController({library().store.get(), actions.get(), thumbnails.get(), nullptr,
+                                          [] { return QStringLiteral("Export"); }, {}},
+                                         window.get());
+        layout->addWidget(grid->view());
+        window->resize(880, 547);
+    }
+
+    bool firstScreenPainted() const
+    {
+        const QList<int> visible = grid->view()->visibleItems();
+        return !visible.isEmpty() && std::all_of(visible.begin(), visible.end(), [this](int index) {
+            const HistoryCell* cell = grid->view()->cell(index);
+            return cell && cell->showsPicture();
+        });
+    }
+};
+
+void waitFor(const std::function<bool()>& condition)
+{
+    while (!condition()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);
+    }
+}
+
+void ShowToFirstScreen(benchmark::State& state)
+{
+    library();
+    for (auto _ : state) {
+        Window w;
+        QElapsedTimer clock;
+        clock.start();
+        w.window->show();
+        w.grid->show(library().newestFirst);
+        waitFor([&] { return w.firstScreenPainted(); });
+        w.grid->view()->viewport()->repaint();
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+    }
+}
+
+void ScrollThroughAll(benchmark::State& state)
+{
+    library();
+    for (auto _ : state) {
+        Window w;
+        w.window->show();
+        w.grid->show(library().newestFirst);
+        QScrollBar* bar = w.grid->view()->verticalScrollBar();
+        std::vector<double> frames;
+        QElapsedTimer total;
+        total.start();
+        for (int value = 0; value <= bar->maximum(); value += 120) {
+            QElapsedTimer frame;
+            frame.start();
+            bar->setValue(value);
+            // The window paints what changed, as it would before the next screen refresh.
+            QCoreApplication::processEvents();
+            frames.push_back(frame.nsecsElapsed() / 1e6);
+        }
+        state.SetIterationTime(total.nsecsElapsed() / 1e9);
+        std::sort(frames.begin(), frames.end());
+        state.counters["frames"] = double(frames.size());
+        state.counters["p50_ms"] = frames[frames.size() / 2];
+        state.counters["p99_ms"] = frames[frames.size() * 99 / 100];
+        state.counters["max_ms"] = frames.back();
+        state.counters["gui_decodes"] = w.guiDecodes.load();
+        w.thumbnails->shutDown();
+    }
+}
+
+// The first 200 pictures through the workers, against plain reads scaled on one thread: the
+// ratio is the worker time over the plain time, measured in the same run.
+void FirstTwoHundred(benchmark::State& state)
+{
+    const QList<CaptureItem> first = library().newestFirst.mid(0, 200);
+    for (auto _ : state) {
+        Window w;
+        QElapsedTimer clock;
+        clock.start();
+        int delivered = 0;
+        for (const CaptureItem& item : first)
+            w.thumbnails->load(item, ThumbnailRequests::high, [&](const QImage&) { ++delivered; });
+        waitFor([&] { return delivered == first.size(); });
+        const double workers = clock.nsecsElapsed() / 1e9;
+
+        clock.restart();
+        for (const CaptureItem& item : first) {
+            QImageReader reader(library().store->fileURL(item));
+            reader.setAutoTransform(true);
+            const QImage image = reader.read();
+            benchmark::DoNotOptimize(image.scaled(410, 410, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        }
+        const double plain = clock.nsecsElapsed() / 1e9;
+        state.SetIterationTime(workers);
+        state.counters["plain_s"] = plain;
+        state.counters["ratio"] = workers / plain;
+    }
+}
+
+BENCHMARK(ShowToFirstScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(ScrollThroughAll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(FirstTwoHundred)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QImageReader::setAllocationLimit(1024);
+    return kivano::bench::runOffscreen<QApplication>(argc, argv);
+}

@@ -1,0 +1,80 @@
+#include "app/history/HistoryModel.h"
+#include "app/history/HistoryRig.h"
+#include "app/history/HistoryView.h"
+
+#include <QAbstractButton>
+#include <QTest>
+
+using namespace kivano;
+using namespace kivano::test;
+
+namespace {
+
+class HistoryViewTest : public HistoryFixture {
+protected:
+    HistoryView& makeView()
+    {
+        gate.open();
+        HistoryView::Environment environment;
+        environment.grid = {store.get(), actions.get(), thumbnails.get(), nullptr, [this] { return exportFolder; }, {}};
+        environment.notifications = &center;
+        environment.historyDays = [this] { return days; };
+        view = std::make_unique<HistoryView>(std::move(environment));
+        view->resize(880, 600);
+        view->show();
+        return *view;
+    }
+    QStringList shownFiles() const
+    {
+        QStringList names;
+        for (const CaptureItem& item : view->grid().items())
+            names << item.fileName;
+        return names;
+    }
+    void TearDown() override
+    {
+        view.reset();
+        HistoryFixture::TearDown();
+    }
+
+    int days = 30;
+    std::unique_ptr<HistoryView> view;
+};
+
+} // namespace
+
+TEST_F(HistoryViewTest, TheGridFollowsTheStoreNewestFirstThroughTheFilter)
+{
+    const CaptureItem older = addShot(QStringLiteral("older.png"));
+    addShot(QStringLiteral("newer.png"));
+    makeView();
+    const QList<QAbstractButton*> segments = view->filterButtons();
+    ASSERT_EQ(segments.size(), 3);
+    EXPECT_EQ(segments[0]->text(), QStringLiteral("전체"));
+    EXPECT_EQ(segments[1]->text(), QStringLiteral("스택에 있음"));
+    EXPECT_EQ(segments[2]->text(), QStringLiteral("닫은 항목"));
+    EXPECT_EQ(shownFiles(), (QStringList{"newer.png", "older.png"}));
+
+    QTest::mouseClick(segments[2], Qt::LeftButton);
+    EXPECT_EQ(view->model().filter(), HistoryFilter::closed);
+    EXPECT_TRUE(view->showsEmptyState()) << "nothing closed, though the store has captures";
+
+    store->close(older.id);
+    EXPECT_FALSE(view->showsEmptyState());
+    EXPECT_EQ(shownFiles(), QStringList{"older.png"});
+
+    QTest::mouseClick(segments[1], Qt::LeftButton);
+    EXPECT_EQ(shownFiles(), QStringList{"newer.png"});
+    store->closeAll();
+    EXPECT_TRUE(view->showsEmptyState());
+}
+
+TEST_F(HistoryViewTest, TheRetentionCaptionReadsTheSettingWhenTheListChanges)
+{
+    days = 1;
+    makeView();
+    EXPECT_EQ(view->retentionText(), QStringLiteral("닫은 항목은 1일 보관"));
+    days = 30;
+    addShot();
+    EXPECT_EQ(view->retentionText(), QStringLiteral("닫은 항목은 30일 보관"));
+}
