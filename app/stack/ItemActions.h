@@ -111,10 +111,7 @@ public:
     QMenu* contextMenu(const QUuid& id, bool onStack);
     // Pins the capture when it is a still image, else says why not.
     void pin(const QUuid& id);
-    // Text recognition, background removal and GIF making on a capture, for every menu that
-    // offers them.
-    void recognizeText(const QUuid& id);
-    void removeBackground(const QUuid& id);
+    // A GIF made from a video capture, for every menu that offers it.
     void makeGIF(const QUuid& id);
 
     // A capture is closed after use only when asked, the setting is on and Alt is not held.

@@ -14,7 +14,7 @@ namespace {
 
 using Kind = CaptureItem::Kind;
 
-// The trim window and the GIF maker come with their own subsystems; until then their rows do nothing but say so in the log.
+// The GIF maker comes with its own subsystem; until then its row does nothing but say so in the log.
 std::function<void()> notBuilt(const char* what)
 {
     return [what] { qCInfo(Log::app) << what << "is not available in this build"; };
@@ -26,16 +26,6 @@ void ItemActions::pin(const QUuid& id)
 {
     if (requireImage(id, tr("동영상·GIF는 화면에 고정할 수 없습니다")) && env_.pin)
         env_.pin(id);
-}
-
-void ItemActions::recognizeText(const QUuid&)
-{
-    notBuilt("text recognition")();
-}
-
-void ItemActions::removeBackground(const QUuid&)
-{
-    notBuilt("background removal")();
 }
 
 void ItemActions::makeGIF(const QUuid&)
