@@ -6,6 +6,7 @@
 #include "core/Date.h"
 #include "core/Expected.h"
 #include "core/ImageImport.h"
+#include "core/TrimDocument.h"
 #include "platform/pasteboard/Clipboard.h"
 
 #include <QCache>
@@ -133,9 +134,9 @@ public:
 
     // Kept originals, replaced media and edited images.
     bool canTrim(const CaptureItem& item) const;
-    // Commits a trimmed export (a ".trim-" file in the captures folder); `document` is the trim
-    // document's JSON form, whose "sourceScale" becomes the record's originalScale.
-    std::optional<MediaError> replaceMedia(const QUuid& id, const QString& newFile, const nlohmann::json& document,
+    // Commits a trimmed export (a ".trim-" file in the captures folder) with the trim document
+    // that made it, whose source scale becomes the record's originalScale.
+    std::optional<MediaError> replaceMedia(const QUuid& id, const QString& newFile, const TrimDocument& document,
                                            QSizeF pixelSize, qint64 scale, double duration,
                                            const std::optional<QImage>& poster);
     void itemDidChangeImage(const QUuid& id);
