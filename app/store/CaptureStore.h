@@ -38,6 +38,9 @@ struct FileError {
 // The first free path in `folder` for baseName.ext: the plain name, then "baseName (2).ext",
 // "baseName (3).ext" and so on. The name is only chosen; the caller creates the file.
 QString uniqueURL(const QString& folder, const QString& baseName, const QString& ext);
+// The same name, taken at once by creating it empty (mode 0600), so a writer that finishes
+// later still finds it its own; none when the folder refuses.
+std::optional<QString> reserveUniqueURL(const QString& folder, const QString& baseName, const QString& ext);
 
 // Every capture of one release channel: the files under the store root, the records in memory
 // and the same records in "index.json". GUI thread only; every change rewrites the index and
