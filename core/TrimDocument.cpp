@@ -7,6 +7,15 @@
 
 namespace kivano {
 
+TrimDocument TrimDocument::wholeGif(int fps, int width, qint64 sourceScale)
+{
+    TrimDocument document;
+    document.options = {ExportOptions::Format::gif, ExportOptions::VideoSize::original, true, fps, width};
+    document.original = document.options;
+    document.sourceScale = sourceScale;
+    return document;
+}
+
 std::optional<QByteArray> TrimDocument::encoded() const
 {
     if (!std::isfinite(start) || (end && !std::isfinite(*end)))

@@ -19,6 +19,10 @@ struct TrimDocument {
 
     friend bool operator==(const TrimDocument&, const TrimDocument&) = default;
 
+    // The document of a GIF just made from a whole movie recorded at `sourceScale`: its choices,
+    // sound included and original size for a later MP4, are also the ones to revert to.
+    static TrimDocument wholeGif(int fps, int width, qint64 sourceScale);
+
     // Compact JSON, keys "start", "end" (left out when none), "options", "sourceScale",
     // "original"; none when start or end is not a finite number, so no such file is written.
     std::optional<QByteArray> encoded() const;

@@ -3,7 +3,6 @@
 #include "platform/media/AudioMixdown.h"
 #include "app/services/Settings.h"
 #include "core/TrimDocument.h"
-#include "platform/files/SafeFile.h"
 #include "platform/media/GIFMaker.h"
 #include "app/services/Toast.h"
 #include "app/stack/ItemActions.h"
@@ -174,15 +173,6 @@ void announce(const Services& services, const CaptureItem& item)
         services.copy(item.id);
 }
 
-TrimDocument gifDocument(int fps, int width, qint64 sourceScale)
-{
-    TrimDocument document;
-    document.options = {ExportOptions::Format::gif, ExportOptions::VideoSize::original, true, fps, width};
-    document.original = document.options;
-    document.sourceScale = sourceScale;
-    return document;
-}
-
 void deliverGif(const Services& services, const ScreenRecorder::Result& recorded,
                 const RecordingFiles::Reservation& files, QSizeF pointSize, const std::optional<QString>& sourceApp,
                 std::function<void()> done)
@@ -223,9 +213,7 @@ void deliverGif(const Services& services, const ScreenRecorder::Result& recorded
                 if (made.keptOriginal)
                     item.originalScale = scale;
                 store.append(item);
-                const auto document = gifDocument(fps, width, scale).encoded();
-                if (!SafeFile::atomicWrite(store.sidecarURL(store.annotationsDirectory(), item, QStringLiteral("json")),
-                                           *document))
+                if (!store.writeTrimDocument(item, TrimDocument::wholeGif(fps, width, scale)))
                     qCWarning(Log::capture()).noquote() << "trim document failed:" << std::strerror(errno);
                 logRecorded(item, recorded);
                 announce(services, item);

@@ -41,6 +41,10 @@ public:
         // The preview panel's toggle-free show, and pinning; the menus and buttons call these.
         std::function<void(const QUuid&)> preview;
         std::function<void(const QUuid&)> pin;
+        // Opens (or brings forward) the trim window of a video or GIF capture.
+        std::function<void(const QUuid&)> openTrimEditor;
+        // The GIF frame rate and width settings, read when a GIF is made; unset: the shared settings.
+        std::function<std::pair<int, int>()> gifSettings;
     };
 
     explicit ItemActions(Environment environment);
@@ -89,6 +93,11 @@ public:
     QMenu* contextMenu(const QUuid& id, bool onStack);
     // Pins the capture when it is a still image, else says why not.
     void pin(const QUuid& id);
+    // Opens the trim window of a video, or of a GIF whose source movie is kept.
+    void trim(const QUuid& id);
+    // Makes a new GIF capture from a video capture, keeping a copy of the movie as its source.
+    // The work runs on a worker; a toast ends it.
+    void makeGIF(const QUuid& id);
 
     // A capture is closed after use only when asked, the setting is on and Alt is not held.
     bool closesAfterUse(bool closeAfter) const;

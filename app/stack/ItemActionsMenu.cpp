@@ -59,13 +59,13 @@ QMenu* ItemActions::contextMenu(const QUuid& id, bool onStack)
         add(tr("기본 앱으로 열기"), "photo", [this, id] { open(id); });
         break;
     case Kind::video:
-        add(tr("다듬기…"), "scissors", notBuilt("the trim window"));
+        add(tr("다듬기…"), "scissors", [this, id] { trim(id); });
         add(tr("재생"), "play", preview);
-        add(tr("GIF로 만들기"), "photo.stack", notBuilt("GIF making"));
+        add(tr("GIF로 만들기"), "photo.stack", [this, id] { makeGIF(id); });
         add(tr("동영상 플레이어로 열기"), "film", [this, id] { openInQuickTime(id); });
         break;
     case Kind::gif:
-        add(tr("다듬기…"), "scissors", notBuilt("the trim window"));
+        add(tr("다듬기…"), "scissors", [this, id] { trim(id); });
         add(tr("훑어보기"), "eye", preview);
         add(tr("기본 앱으로 열기"), "photo", [this, id] { open(id); });
         break;

@@ -143,6 +143,8 @@ public:
                                            QSizeF pixelSize, qint64 scale, double duration,
                                            const std::optional<QImage>& poster);
     void itemDidChangeImage(const QUuid& id);
+    // Writes the trim document of a capture atomically; false (errno set) when it could not be.
+    bool writeTrimDocument(const CaptureItem& item, const TrimDocument& document) const;
 
     // The picture of a capture, made once and cached; none when none can be made.
     std::optional<QImage> thumbnail(const CaptureItem& item);

@@ -152,6 +152,16 @@ std::optional<CaptureStore::MediaError> CaptureStore::replaceMedia(const QUuid& 
     return std::nullopt;
 }
 
+bool CaptureStore::writeTrimDocument(const CaptureItem& item, const TrimDocument& document) const
+{
+    const std::optional<QByteArray> bytes = document.encoded();
+    if (!bytes) {
+        errno = EINVAL;
+        return false;
+    }
+    return SafeFile::atomicWrite(sidecarURL(annotationsDirectory(), item, QStringLiteral("json")), *bytes);
+}
+
 void CaptureStore::itemDidChangeImage(const QUuid& id)
 {
     auto found = std::find_if(items_.begin(), items_.end(), [&](const CaptureItem& item) { return item.id == id; });
