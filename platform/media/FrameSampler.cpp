@@ -1,5 +1,7 @@
 #include "platform/media/FrameSampler.h"
 
+#include "platform/media/MediaFile.h"
+
 #include <QFile>
 #include <algorithm>
 #include <cmath>
@@ -149,20 +151,7 @@ std::optional<QImage> FrameSampler::frameAt(double seconds)
 
 QImage FrameSampler::picture(const AVFrame* frame)
 {
-    QImage image(frameSize_, QImage::Format_RGB32);
-    d->scaler = sws_getCachedContext(d->scaler, frame->width, frame->height, AVPixelFormat(frame->format),
-                                     frameSize_.width(), frameSize_.height(), AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr,
-                                     nullptr, nullptr);
-    if (!d->scaler)
-        return {};
-    // Honour the movie's own matrix and range; RGB out is full range.
-    const int colorspace = frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
-    sws_setColorspaceDetails(d->scaler, sws_getCoefficients(colorspace), frame->color_range == AVCOL_RANGE_JPEG,
-                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-    uint8_t* planes[] = {image.bits()};
-    const int strides[] = {int(image.bytesPerLine())};
-    sws_scale(d->scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
-    return image;
+    return MediaFile::rgbImage(frame, frameSize_, &d->scaler);
 }
 
 } // namespace kivano

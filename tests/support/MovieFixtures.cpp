@@ -25,6 +25,8 @@ bool writeMovie(const QString& path, const MovieSpec& spec)
     MovieWriter::Config config;
     config.path = path;
     config.video = VideoEncoding::h264Settings(spec.size.width(), spec.size.height(), spec.fps);
+    // As a delivered capture is: one index up front.
+    config.fragmented = false;
     for (const MovieSpec::Tone& tone : spec.tones)
         config.audio.append(VideoEncoding::aacSettings(tone.channels));
     QString error;
@@ -33,7 +35,7 @@ bool writeMovie(const QString& path, const MovieSpec& spec)
     if (!writer)
         return false;
     for (const MovieSpec::Frame& frame : spec.frames)
-        if (!writer->writeVideo(frame.image, nanoseconds(frame.time))) {
+        if (!writer->writeVideo(frame.image, nanoseconds(frame.time), frame.keyFrame)) {
             ADD_FAILURE() << "frame at " << frame.time << ": " << writer->error().toStdString();
             return false;
         }

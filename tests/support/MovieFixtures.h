@@ -14,6 +14,7 @@ struct MovieSpec {
     struct Frame {
         double time = 0; // seconds
         QImage image;
+        bool keyFrame = false; // forced; the encoder adds its own every 2 × fps frames
     };
     struct Tone {
         int channels = 2;
