@@ -79,9 +79,9 @@ RecordingController::Environment completed(RecordingController::Environment e)
         };
     if (!e.deliver)
         e.deliver = [](const std::optional<ScreenRecorder::Result>& result, const RecordingFiles::Reservation& files,
-                       QSizeF pointSize, const std::optional<QString>& sourceApp) {
+                       RecordingFormat format, QSizeF pointSize, const std::optional<QString>& sourceApp) {
             RecordingDelivery::deliver(RecordingDelivery::Services::standard(CaptureStore::shared()), result, files,
-                                      pointSize, sourceApp);
+                                      format, pointSize, sourceApp);
         };
     if (!e.now)
         e.now = [] { return QDateTime::currentDateTime(); };
@@ -196,9 +196,11 @@ ScreenRecorder::Options RecordingController::recorderOptions()
     ScreenRecorder::Options options;
     options.fps = settings_.recordingFPS() == 60 ? 60 : 30;
     options.showsCursor = settings_.recordCursor();
-    options.systemAudio = settings_.recordSystemAudio();
-    options.microphone = settings_.recordMicrophone() && environment_.microphoneAllowed();
-    if (settings_.recordMicrophone() && !options.microphone)
+    // A GIF has no sound.
+    const bool mp4 = format_ == RecordingFormat::mp4;
+    options.systemAudio = mp4 && settings_.recordSystemAudio();
+    options.microphone = mp4 && settings_.recordMicrophone() && environment_.microphoneAllowed();
+    if (mp4 && settings_.recordMicrophone() && !options.microphone)
         environment_.toast(text("마이크 권한이 없어 마이크 없이 녹화합니다"), QStringLiteral("mic.slash.fill"), 2.5);
     options.scaleToOneX = settings_.recordingScaleToOneX();
     return options;
@@ -210,8 +212,7 @@ void RecordingController::startRecording()
         return;
     hotkeys_.unregister(kEscapeKeyId);
     setPhase(Phase::starting);
-    // Until GIF recordings can be delivered, every recording is an MP4; the stored choice stays.
-    format_ = RecordingFormat::mp4;
+    format_ = settings_.recordingFormat();
     auto attempt = std::make_shared<Attempt>();
     attempt->token = ++nextToken_;
     startingToken_ = attempt->token;
@@ -297,17 +298,17 @@ void RecordingController::didStart(const std::shared_ptr<Attempt>& attempt,
     }
     startingToken_ = 0;
     current_ = attempt;
-    format_ = RecordingFormat::mp4;
     elapsedBeforePause_ = 0;
     resumedAt_.emplace();
     resumedAt_->start();
     setPhase(Phase::recording);
     showRecordingPanel();
     const QSize pixels = attempt->recorder->pixelSize();
-    qCInfo(Log::capture()).noquote() << QStringLiteral("recording started %1x%2 %3fps format=mp4")
+    qCInfo(Log::capture()).noquote() << QStringLiteral("recording started %1x%2 %3fps format=%4")
                                             .arg(pixels.width())
                                             .arg(pixels.height())
-                                            .arg(settings_.recordingFPS() == 60 ? 60 : 30);
+                                            .arg(settings_.recordingFPS() == 60 ? 60 : 30)
+                                            .arg(rawValue(format_));
 }
 
 void RecordingController::failStart(const std::shared_ptr<Attempt>& attempt, const QString& description)
@@ -387,13 +388,14 @@ void RecordingController::stop()
     std::shared_ptr<Attempt> attempt = std::move(current_);
     const QSizeF pointSize = rect_.size();
     const std::optional<QString> sourceApp = sourceApp_;
+    const RecordingFormat format = format_;
     QPointer<RecordingController> self(this);
-    attempt->recorder->stop([self, attempt, pointSize, sourceApp](std::optional<ScreenRecorder::Result> result) {
+    attempt->recorder->stop([self, attempt, pointSize, sourceApp, format](std::optional<ScreenRecorder::Result> result) {
         if (!self)
             return;
         self->releaseCaptureHelpers(*attempt);
         self->reset();
-        self->environment_.deliver(result, *attempt->files, pointSize, sourceApp);
+        self->environment_.deliver(result, *attempt->files, format, pointSize, sourceApp);
         attempt->recorder.reset();
     });
 }

@@ -61,7 +61,7 @@ public:
                                                                  const std::optional<QString>& sourceApp)>
             reserve;
         std::function<void(const std::optional<ScreenRecorder::Result>&, const RecordingFiles::Reservation&,
-                           QSizeF pointSize, const std::optional<QString>& sourceApp)>
+                           RecordingFormat format, QSizeF pointSize, const std::optional<QString>& sourceApp)>
             deliver;
         std::function<QDateTime()> now;
     };

@@ -2,6 +2,8 @@
 
 #include "platform/media/AudioMixdown.h"
 #include "app/services/Settings.h"
+#include "core/TrimDocument.h"
+#include "platform/media/GIFMaker.h"
 #include "app/services/Toast.h"
 #include "app/stack/ItemActions.h"
 #include "app/store/CaptureStore.h"
@@ -15,7 +17,9 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QThreadPool>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace kivano::RecordingDelivery {
 
@@ -47,6 +51,43 @@ Finished finishMovie(const RecordingFiles::Reservation& files, int audioTracks, 
     }
     finished.poster = MediaInfo::posterFrame(*finished.path);
     return finished;
+}
+
+// What the worker made of a GIF recording: the GIF, or why not and the movie kept as an MP4.
+struct GifRecording {
+    QUuid id;
+    std::optional<QString> gif;
+    QSize pixels;
+    double duration = 0;
+    bool keptOriginal = false;
+    QString failure;
+    Finished movie; // when the GIF failed
+};
+
+GifRecording makeGif(const Services& services, const RecordingFiles::Reservation& files, const QString& gifPath,
+                     const QString& originalPath, int fps, int maxWidth)
+{
+    const auto byteLimit = services.byteLimit;
+    GifRecording made;
+    const auto gif = services.makeGif({files.movie, gifPath, fps, maxWidth});
+    if (!gif) {
+        // The recording is never lost to a failed conversion: it is kept as an MP4 capture.
+        QFile::remove(gifPath);
+        made.failure = GIFMaker::description(gif.error());
+        made.movie = finishMovie(files, 0, byteLimit);
+        return made;
+    }
+    made.gif = gifPath;
+    made.pixels = *gif;
+    made.duration = MediaInfo::gifDuration(gifPath);
+    RecordingFiles::Reservation keep = files;
+    keep.reserved = originalPath;
+    made.keptOriginal = RecordingFiles::finish(keep, byteLimit).has_value();
+    if (made.keptOriginal)
+        QFile::remove(files.reserved);
+    else
+        qCCritical(Log::capture()).noquote() << "keeping original failed:" << files.movie;
+    return made;
 }
 
 // Off the GUI thread, then back on it while the store is still there.
@@ -92,9 +133,97 @@ void writePoster(const CaptureStore& store, const CaptureItem& item, const QImag
 
 Services Services::standard(CaptureStore& store)
 {
-    return Services{store, Toast::show, [] { return Settings::shared().copyAfterCapture(); },
-                    [](const QUuid& id) { ItemActions::shared().copy(id, false); }, std::nullopt};
+    return Services{store,
+                    Toast::show,
+                    [] { return Settings::shared().copyAfterCapture(); },
+                    [](const QUuid& id) { ItemActions::shared().copy(id, false); },
+                    std::nullopt,
+                    [] { return std::pair(Settings::shared().gifFPS(), Settings::shared().gifWidth()); }};
 }
+
+namespace {
+
+void logRecorded(const CaptureItem& item, const ScreenRecorder::Result& recorded)
+{
+    qCInfo(Log::capture()).noquote() << QStringLiteral("recorded %1 %2x%3 %4s frames=%5")
+                                            .arg(item.fileName)
+                                            .arg(item.pixelWidth)
+                                            .arg(item.pixelHeight)
+                                            .arg(recorded.duration, 0, 'f', 6)
+                                            .arg(recorded.frameCount);
+}
+
+// The MP4 road: the record with its poster.
+CaptureItem storeMovie(const Services& services, const ScreenRecorder::Result& recorded, const QString& path,
+                       const QImage& poster, QSizeF pointSize, const std::optional<QString>& sourceApp)
+{
+    CaptureStore& store = services.store;
+    const CaptureItem item = record(path, recorded.pixelSize, pointSize.width(), recorded.duration, sourceApp);
+    writePoster(store, item, poster);
+    store.append(item);
+    logRecorded(item, recorded);
+    return item;
+}
+
+void announce(const Services& services, const CaptureItem& item)
+{
+    services.toast(text("녹화 완료 · %1").arg(item.durationText().value_or(QString())), QStringLiteral("record.circle"),
+                   1.6);
+    if (services.copyAfterCapture())
+        services.copy(item.id);
+}
+
+void deliverGif(const Services& services, const ScreenRecorder::Result& recorded,
+                const RecordingFiles::Reservation& files, QSizeF pointSize, const std::optional<QString>& sourceApp,
+                std::function<void()> done)
+{
+    services.toast(text("GIF 만드는 중…"), QStringLiteral("hourglass"), 60);
+    CaptureStore& store = services.store;
+    const auto [fps, width] = services.gifSettings();
+    const qint64 scale = recordingScale(recorded.pixelSize.width(), pointSize.width());
+    const int maxWidth = ExportOptions::gifMaxWidth(width, recorded.pixelSize.width(), scale);
+    const std::optional<QString> gifPath =
+        reserveUniqueURL(store.capturesDirectory(), CaptureStore::fileDateText(QDateTime::currentDateTime()),
+                         QStringLiteral("gif"));
+    const QUuid id = QUuid::createUuid();
+    const QString original =
+        store.originalsDirectory() + QLatin1Char('/') + id.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".mp4");
+    inBackground(
+        store,
+        [services, files, gifPath, original, fps, maxWidth, id] {
+            GifRecording made;
+            if (gifPath) {
+                made = makeGif(services, files, *gifPath, original, fps, maxWidth);
+            } else {
+                made.failure = GIFMaker::description(GIFMaker::GIFError::cannotWrite);
+                made.movie = finishMovie(files, 0, services.byteLimit);
+            }
+            made.id = id;
+            return made;
+        },
+        [services, recorded, pointSize, sourceApp, done, fps, width, scale](const GifRecording& made) {
+            if (!made.gif) {
+                services.toast(text("GIF를 만들지 못했습니다: %1").arg(made.failure), kWarning, 3);
+                if (made.movie.path)
+                    storeMovie(services, recorded, *made.movie.path, made.movie.poster, pointSize, sourceApp);
+            } else {
+                CaptureStore& store = services.store;
+                CaptureItem item = record(*made.gif, made.pixels, pointSize.width(), made.duration, sourceApp);
+                item.id = made.id;
+                if (made.keptOriginal)
+                    item.originalScale = scale;
+                store.append(item);
+                if (!store.writeTrimDocument(item, TrimDocument::wholeGif(fps, width, scale)))
+                    qCWarning(Log::capture()).noquote() << "trim document failed:" << std::strerror(errno);
+                logRecorded(item, recorded);
+                announce(services, item);
+            }
+            if (done)
+                done();
+        });
+}
+
+} // namespace
 
 qint64 recordingScale(qint64 pixelWidth, double pointWidth)
 {
@@ -102,8 +231,8 @@ qint64 recordingScale(qint64 pixelWidth, double pointWidth)
 }
 
 void deliver(const Services& services, const std::optional<ScreenRecorder::Result>& result,
-             const RecordingFiles::Reservation& files, QSizeF pointSize, const std::optional<QString>& sourceApp,
-             std::function<void()> done)
+             const RecordingFiles::Reservation& files, RecordingFormat format, QSizeF pointSize,
+             const std::optional<QString>& sourceApp, std::function<void()> done)
 {
     if (!result) {
         RecordingFiles::discard(files);
@@ -113,6 +242,10 @@ void deliver(const Services& services, const std::optional<ScreenRecorder::Resul
         return;
     }
     const ScreenRecorder::Result recorded = *result;
+    if (format == RecordingFormat::gif) {
+        deliverGif(services, recorded, files, pointSize, sourceApp, std::move(done));
+        return;
+    }
     const auto byteLimit = services.byteLimit;
     inBackground(
         services.store, [files, recorded, byteLimit] { return finishMovie(files, recorded.audioTrackCount, byteLimit); },
@@ -120,21 +253,7 @@ void deliver(const Services& services, const std::optional<ScreenRecorder::Resul
             if (!finished.path) {
                 services.toast(text("캡처를 저장하지 못했습니다"), kWarning, 1.6);
             } else {
-                CaptureStore& store = services.store;
-                const CaptureItem item =
-                    record(*finished.path, recorded.pixelSize, pointSize.width(), recorded.duration, sourceApp);
-                writePoster(store, item, finished.poster);
-                store.append(item);
-                qCInfo(Log::capture()).noquote() << QStringLiteral("recorded %1 %2x%3 %4s frames=%5")
-                                                        .arg(item.fileName)
-                                                        .arg(item.pixelWidth)
-                                                        .arg(item.pixelHeight)
-                                                        .arg(recorded.duration, 0, 'f', 6)
-                                                        .arg(recorded.frameCount);
-                services.toast(text("녹화 완료 · %1").arg(item.durationText().value_or(QString())),
-                               QStringLiteral("record.circle"), 1.6);
-                if (services.copyAfterCapture())
-                    services.copy(item.id);
+                announce(services, storeMovie(services, recorded, *finished.path, finished.poster, pointSize, sourceApp));
             }
             if (done)
                 done();

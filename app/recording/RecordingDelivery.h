@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/recording/RecordingFiles.h"
+#include "core/SettingsValues.h"
+#include "platform/media/GIFMaker.h"
 #include "platform/media/ScreenRecorder.h"
 
 #include <QSizeF>
@@ -14,7 +16,9 @@ class CaptureStore;
 
 // Turns a finished recording into a capture: the movie put in its place in the captures
 // folder, its sound tracks mixed into one, a poster, the record on the stack, a toast and,
-// when asked for, the copy. Also finishes at launch the movies of recordings that never ended.
+// when asked for, the copy. A GIF recording becomes a GIF made from the movie, which is kept
+// as its source with a trim document. Also finishes at launch the movies of recordings that
+// never ended.
 namespace RecordingDelivery {
 
 struct Services {
@@ -23,6 +27,10 @@ struct Services {
     std::function<bool()> copyAfterCapture;
     std::function<void(const QUuid&)> copy;
     std::optional<qint64> byteLimit; // for tests: the index move fails after this many bytes
+    // The GIF frame rate and width settings ("gifFPS", "gifWidth"), read when a GIF is made.
+    std::function<std::pair<int, int>()> gifSettings = [] { return std::pair(15, 1280); };
+    // The converter, called on a worker.
+    std::function<Expected<QSize, GIFMaker::GIFError>(const GIFMaker::Request&)> makeGif = GIFMaker::make;
     static Services standard(CaptureStore& store);
 };
 
@@ -31,8 +39,8 @@ qint64 recordingScale(qint64 pixelWidth, double pointWidth);
 
 // Runs on the GUI thread; the file work happens on a worker. `done` follows the store's change.
 void deliver(const Services& services, const std::optional<ScreenRecorder::Result>& result,
-             const RecordingFiles::Reservation& files, QSizeF pointSize, const std::optional<QString>& sourceApp,
-             std::function<void()> done = {});
+             const RecordingFiles::Reservation& files, RecordingFormat format, QSizeF pointSize,
+             const std::optional<QString>& sourceApp, std::function<void()> done = {});
 
 // Stores each leftover movie that still plays as a closed capture, visible in the history.
 void recover(const Services& services);

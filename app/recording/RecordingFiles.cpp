@@ -10,10 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
-#include <cerrno>
-#include <fcntl.h>
+#include <cstdio>
 #include <nlohmann/json.hpp>
-#include <unistd.h>
 
 namespace kivano::RecordingFiles {
 
@@ -21,22 +19,6 @@ namespace {
 
 const QString kPrefix = QStringLiteral(".kivano-recording-");
 constexpr qint64 kLargestSidecar = 64 * 1024;
-
-// Creates the first free "name.mp4" (or "name (n).mp4") exclusively, empty, mode 0600.
-std::optional<QString> holdName(const QString& folder, const QString& name)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString path = uniqueURL(folder, name, QStringLiteral("mp4"));
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
-            return path;
-        }
-        if (errno != EEXIST)
-            return std::nullopt;
-    }
-    return std::nullopt;
-}
 
 bool replace(const QString& from, const QString& to)
 {
@@ -70,7 +52,7 @@ std::optional<Leftover> readLeftover(const CaptureStore& store, const QString& s
             return leftover;
         }
     }
-    const std::optional<QString> held = holdName(store.capturesDirectory(), name);
+    const std::optional<QString> held = reserveUniqueURL(store.capturesDirectory(), name, QStringLiteral("mp4"));
     if (!held)
         return std::nullopt;
     leftover.files.reserved = *held;
@@ -91,7 +73,7 @@ std::optional<Reservation> reserve(const CaptureStore& store, const QDateTime& s
     if (!SafeFile::makePrivateFolder(dir))
         return std::nullopt;
     const QString name = CaptureStore::fileDateText(start);
-    const std::optional<QString> held = holdName(store.capturesDirectory(), name);
+    const std::optional<QString> held = reserveUniqueURL(store.capturesDirectory(), name, QStringLiteral("mp4"));
     if (!held)
         return std::nullopt;
     const QString base = dir + QLatin1Char('/') + kPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();

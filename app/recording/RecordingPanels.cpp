@@ -114,12 +114,11 @@ void RecordingController::showBorder()
 
 void RecordingController::showPreparePanel()
 {
-    const bool mp4 = true; // GIF recordings arrive with the trim editor
+    const bool mp4 = settings_.recordingFormat() == RecordingFormat::mp4;
     auto* size = label(QStringLiteral("%1×%2").arg(qRound(rect_.width())).arg(qRound(rect_.height())), 11.5,
                        QFont::DemiBold, 0.7);
     auto* mp4Chip = new ToggleChip(QStringLiteral("MP4"), {}, text("동영상으로 녹화"), mp4);
     auto* gifChip = new ToggleChip(QStringLiteral("GIF"), {}, text("GIF로 녹화 (소리 없음)"), !mp4);
-    gifChip->setEnabled(false);
     auto* audioChip = new ToggleChip(text("시스템 소리"), QStringLiteral("speaker.wave.2.fill"),
                                      text("Mac에서 나는 소리를 함께 녹음"), settings_.recordSystemAudio());
     auto* micChip = new ToggleChip(text("마이크"), QStringLiteral("mic.fill"), text("마이크 소리를 함께 녹음"),
@@ -131,12 +130,22 @@ void RecordingController::showPreparePanel()
     audioChip->setObjectName(QStringLiteral("systemAudioChip"));
     micChip->setObjectName(QStringLiteral("microphoneChip"));
     clickChip->setObjectName(QStringLiteral("clickChip"));
-    // The format chips select rather than flip.
-    mp4Chip->onChange = [mp4Chip = QPointer(mp4Chip), &settings = settings_](bool) {
-        settings.setRecordingFormat(RecordingFormat::mp4);
-        if (mp4Chip)
-            mp4Chip->setOn(true);
+    audioChip->setEnabled(mp4);
+    micChip->setEnabled(mp4);
+    // The format chips select rather than flip; a GIF has no sound, so its chips rest meanwhile.
+    auto select = [mp4Chip = QPointer(mp4Chip), gifChip = QPointer(gifChip), audioChip = QPointer(audioChip),
+                   micChip = QPointer(micChip), &settings = settings_](RecordingFormat format) {
+        settings.setRecordingFormat(format);
+        const bool mp4 = format == RecordingFormat::mp4;
+        for (auto [chip, on] : {std::pair{mp4Chip, mp4}, std::pair{gifChip, !mp4}})
+            if (chip)
+                chip->setOn(on);
+        for (const auto& chip : {audioChip, micChip})
+            if (chip)
+                chip->setEnabled(mp4);
     };
+    mp4Chip->onChange = [select](bool) { select(RecordingFormat::mp4); };
+    gifChip->onChange = [select](bool) { select(RecordingFormat::gif); };
     Settings* settings = &settings_;
     audioChip->onChange = [settings](bool on) { settings->setRecordSystemAudio(on); };
     clickChip->onChange = [settings](bool on) { settings->setHighlightClicks(on); };

@@ -74,10 +74,8 @@ void ItemActions::edit(const QUuid& id)
         env_.openEditor(id);
     else if (item->isTextual() && env_.preview)
         env_.preview(id);
-    else if (item->isMedia() && !env_.store->canTrim(*item))
-        env_.toast(tr("원본 동영상이 없는 GIF는 다듬을 수 없습니다"), QStringLiteral("film"), 2.5);
-    else if (item->isMedia() && env_.openTrimEditor)
-        env_.openTrimEditor(id);
+    else if (item->isMedia())
+        trim(id);
 }
 
 ItemActions::ItemActions(Environment environment)

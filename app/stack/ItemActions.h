@@ -57,6 +57,8 @@ public:
         // Shows images just opened in the preview.
         std::function<void(const QList<CaptureItem>&)> previewOpened;
         std::function<bool()> previewShowing;
+        // The GIF frame rate and width settings, read when a GIF is made; unset: the shared settings.
+        std::function<std::pair<int, int>()> gifSettings;
     };
 
     explicit ItemActions(Environment environment);
@@ -111,7 +113,10 @@ public:
     QMenu* contextMenu(const QUuid& id, bool onStack);
     // Pins the capture when it is a still image, else says why not.
     void pin(const QUuid& id);
-    // A GIF made from a video capture, for every menu that offers it.
+    // Opens the trim window of a video, or of a GIF whose source movie is kept.
+    void trim(const QUuid& id);
+    // Makes a new GIF capture from a video capture, keeping a copy of the movie as its source.
+    // The work runs on a worker; a toast ends it.
     void makeGIF(const QUuid& id);
 
     // A capture is closed after use only when asked, the setting is on and Alt is not held.

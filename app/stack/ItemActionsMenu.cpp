@@ -2,7 +2,6 @@
 
 #include "app/store/CaptureStore.h"
 #include "app/widgets/ClosureMenuItem.h"
-#include "platform/log/Log.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,23 +13,12 @@ namespace {
 
 using Kind = CaptureItem::Kind;
 
-// The GIF maker comes with its own subsystem; until then its row does nothing but say so in the log.
-std::function<void()> notBuilt(const char* what)
-{
-    return [what] { qCInfo(Log::app) << what << "is not available in this build"; };
-}
-
 } // namespace
 
 void ItemActions::pin(const QUuid& id)
 {
     if (requireImage(id, tr("동영상·GIF는 화면에 고정할 수 없습니다")) && env_.pin)
         env_.pin(id);
-}
-
-void ItemActions::makeGIF(const QUuid&)
-{
-    notBuilt("GIF making")();
 }
 
 QMenu* ItemActions::contextMenu(const QUuid& id, bool onStack)
@@ -63,13 +51,13 @@ QMenu* ItemActions::contextMenu(const QUuid& id, bool onStack)
         add(tr("기본 앱으로 열기"), "photo", [this, id] { open(id); });
         break;
     case Kind::video:
-        add(tr("다듬기…"), "scissors", notBuilt("the trim window"));
+        add(tr("다듬기…"), "scissors", [this, id] { trim(id); });
         add(tr("재생"), "play", preview);
         add(tr("GIF로 만들기"), "photo.stack", [this, id] { makeGIF(id); });
         add(tr("동영상 플레이어로 열기"), "film", [this, id] { openInQuickTime(id); });
         break;
     case Kind::gif:
-        add(tr("다듬기…"), "scissors", notBuilt("the trim window"));
+        add(tr("다듬기…"), "scissors", [this, id] { trim(id); });
         add(tr("훑어보기"), "eye", preview);
         add(tr("기본 앱으로 열기"), "photo", [this, id] { open(id); });
         break;

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <dirent.h>
@@ -46,6 +48,22 @@ QString uniqueURL(const QString& folder, const QString& baseName, const QString&
     for (int counter = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++counter)
         candidate = folder + QLatin1Char('/') + baseName + QStringLiteral(" (%1)").arg(counter) + suffix;
     return candidate;
+}
+
+std::optional<QString> reserveUniqueURL(const QString& folder, const QString& baseName, const QString& ext)
+{
+    // Another writer may take the name between the look and the create: look again.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString path = uniqueURL(folder, baseName, ext);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+        if (errno != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 CaptureStore::CaptureStore(const QString& rootDirectory) : CaptureStore(rootDirectory, Environment())

@@ -6,6 +6,7 @@
 #include "core/Date.h"
 #include "core/Expected.h"
 #include "core/ImageImport.h"
+#include "core/TrimDocument.h"
 #include "platform/pasteboard/Clipboard.h"
 
 #include <QCache>
@@ -37,6 +38,9 @@ struct FileError {
 // The first free path in `folder` for baseName.ext: the plain name, then "baseName (2).ext",
 // "baseName (3).ext" and so on. The name is only chosen; the caller creates the file.
 QString uniqueURL(const QString& folder, const QString& baseName, const QString& ext);
+// The same name, taken at once by creating it empty (mode 0600), so a writer that finishes
+// later still finds it its own; none when the folder refuses.
+std::optional<QString> reserveUniqueURL(const QString& folder, const QString& baseName, const QString& ext);
 
 // Every capture of one release channel: the files under the store root, the records in memory
 // and the same records in "index.json". GUI thread only; every change rewrites the index and
@@ -136,12 +140,14 @@ public:
 
     // Kept originals, replaced media and edited images.
     bool canTrim(const CaptureItem& item) const;
-    // Commits a trimmed export (a ".trim-" file in the captures folder); `document` is the trim
-    // document's JSON form, whose "sourceScale" becomes the record's originalScale.
-    std::optional<MediaError> replaceMedia(const QUuid& id, const QString& newFile, const nlohmann::json& document,
+    // Commits a trimmed export (a ".trim-" file in the captures folder) with the trim document
+    // that made it, whose source scale becomes the record's originalScale.
+    std::optional<MediaError> replaceMedia(const QUuid& id, const QString& newFile, const TrimDocument& document,
                                            QSizeF pixelSize, qint64 scale, double duration,
                                            const std::optional<QImage>& poster);
     void itemDidChangeImage(const QUuid& id);
+    // Writes the trim document of a capture atomically; false (errno set) when it could not be.
+    bool writeTrimDocument(const CaptureItem& item, const TrimDocument& document) const;
 
     // The picture of a capture, made once and cached; none when none can be made.
     std::optional<QImage> thumbnail(const CaptureItem& item);

@@ -15,7 +15,6 @@
 #include <cstring>
 #include <cstdio>
 #include <limits>
-#include <nlohmann/json.hpp>
 
 namespace kivano {
 
@@ -87,13 +86,16 @@ Expected<bool, FileError> CaptureStore::preserveOriginalVideo(const CaptureItem&
 }
 
 std::optional<CaptureStore::MediaError> CaptureStore::replaceMedia(const QUuid& id, const QString& newFile,
-                                                                   const nlohmann::json& document, QSizeF pixelSize,
+                                                                   const TrimDocument& document, QSizeF pixelSize,
                                                                    qint64 scale, double duration,
                                                                    const std::optional<QImage>& poster)
 {
     auto found = std::find_if(items_.begin(), items_.end(), [&](const CaptureItem& item) { return item.id == id; });
     if (found == items_.end())
         return StoreError::itemMissing;
+    const std::optional<QByteArray> documentBytes = document.encoded();
+    if (!documentBytes)
+        return FileError{QStringLiteral("the trim document holds a time that is not a number")};
     const CaptureItem before = *found;
     RollBack rollBack{sidecarURL(annotationsDirectory(), before, QStringLiteral("json"))};
     const auto previous = readIfPresent(rollBack.documentPath);
@@ -107,7 +109,7 @@ std::optional<CaptureStore::MediaError> CaptureStore::replaceMedia(const QUuid& 
     if (*kept)
         rollBack.copiedOriginal = sidecarURL(originalsDirectory(), before, QStringLiteral("mp4"));
 
-    if (!SafeFile::atomicWrite(rollBack.documentPath, QByteArray::fromStdString(document.dump()))) {
+    if (!SafeFile::atomicWrite(rollBack.documentPath, *documentBytes)) {
         rollBack.run();
         return FileError{QStringLiteral("cannot write the trim document")};
     }
@@ -133,10 +135,7 @@ std::optional<CaptureStore::MediaError> CaptureStore::replaceMedia(const QUuid& 
     found->pixelHeight = wholePixels(pixelSize.height(), found->pixelHeight);
     found->scale = scale < 2 ? 1 : scale;
     found->duration = duration;
-    const auto sourceScale = document.find("sourceScale");
-    found->originalScale = sourceScale != document.end() && sourceScale->is_number_integer()
-        ? std::optional<qint64>(sourceScale->get<qint64>())
-        : std::nullopt;
+    found->originalScale = document.sourceScale;
     found->revision = found->revision.value_or(0) + 1;
     const QString newName = found->fileName;
 
@@ -151,6 +150,16 @@ std::optional<CaptureStore::MediaError> CaptureStore::replaceMedia(const QUuid& 
     postStoreDidChange();
     postItemDidUpdate(id);
     return std::nullopt;
+}
+
+bool CaptureStore::writeTrimDocument(const CaptureItem& item, const TrimDocument& document) const
+{
+    const std::optional<QByteArray> bytes = document.encoded();
+    if (!bytes) {
+        errno = EINVAL;
+        return false;
+    }
+    return SafeFile::atomicWrite(sidecarURL(annotationsDirectory(), item, QStringLiteral("json")), *bytes);
 }
 
 void CaptureStore::itemDidChangeImage(const QUuid& id)

@@ -11,6 +11,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
 #include <libavutil/mem.h>
+#include <libswscale/swscale.h>
 }
 
 namespace kivano::MediaFile {
@@ -64,6 +65,29 @@ QString errorText(int code)
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
     return QString::fromUtf8(text);
+}
+
+QImage rgbImage(const AVFrame* frame, QSize size, SwsContext** scaler)
+{
+    if (size.isEmpty())
+        size = QSize(frame->width, frame->height);
+    SwsContext* own = nullptr;
+    SwsContext** context = scaler ? scaler : &own;
+    *context = sws_getCachedContext(*context, frame->width, frame->height, AVPixelFormat(frame->format), size.width(),
+                                    size.height(), AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    QImage image;
+    if (*context) {
+        image = QImage(size, QImage::Format_RGB32);
+        // Honour the movie's own matrix and range; RGB out is full range.
+        const int colorspace = frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
+        sws_setColorspaceDetails(*context, sws_getCoefficients(colorspace), frame->color_range == AVCOL_RANGE_JPEG,
+                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+        uint8_t* planes[] = {image.bits()};
+        const int strides[] = {int(image.bytesPerLine())};
+        sws_scale(*context, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    }
+    sws_freeContext(own);
+    return image;
 }
 
 AVFormatContext* openOutput(const QString& path, std::optional<qint64> byteLimit, QString* error)

@@ -12,6 +12,10 @@ struct AVFormatContext;
 struct AVFrame;
 struct AVIOContext;
 struct AVPacket;
+struct SwsContext;
+
+#include <QImage>
+#include <QSize>
 
 namespace kivano::MediaFile {
 
@@ -25,6 +29,11 @@ void closeOutput(AVFormatContext* context);
 
 // libavformat's text for an error code.
 QString errorText(int code);
+
+// A decoded picture as RGB32 at `size` (its own size when empty), honouring the movie's matrix
+// and range. `scaler` keeps the conversion between calls when given (free it with
+// sws_freeContext). Null when it cannot be converted.
+QImage rgbImage(const AVFrame* frame, QSize size = {}, SwsContext** scaler = nullptr);
 
 // The AAC encoder every movie of the program uses, taking planar float samples, opened; null with
 // `error` (libavcodec's code) when it cannot be. `globalHeader` for outputs that want one.

@@ -3,6 +3,7 @@
 #include "platform/media/MediaFile.h"
 
 #include <QFile>
+#include <cmath>
 #include <vector>
 
 extern "C" {
@@ -13,7 +14,13 @@ namespace kivano::MovieRemux {
 
 namespace {
 
-bool copy(AVFormatContext* input, AVFormatContext* output, QString* error)
+// A stream's first timestamp, from which its seconds count.
+int64_t streamStart(const AVStream* stream)
+{
+    return stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+}
+
+bool copy(AVFormatContext* input, AVFormatContext* output, const std::optional<Window>& window, QString* error)
 {
     std::vector<int> map(input->nb_streams, -1);
     for (unsigned i = 0; i < input->nb_streams; ++i) {
@@ -36,6 +43,18 @@ bool copy(AVFormatContext* input, AVFormatContext* output, QString* error)
         if (av_read_frame(input, packet) < 0)
             break;
         const int target = map[size_t(packet->stream_index)];
+        if (target >= 0 && window) {
+            // Only what starts inside the window, moved to start at zero.
+            const AVStream* stream = input->streams[packet->stream_index];
+            const int64_t shift = streamStart(stream) + int64_t(std::llround(window->start / av_q2d(stream->time_base)));
+            const double at = (packet->pts - streamStart(stream)) * av_q2d(stream->time_base);
+            if (packet->pts == AV_NOPTS_VALUE || at < window->start - 1e-6 || at >= window->end - 1e-6) {
+                av_packet_unref(packet);
+                continue;
+            }
+            packet->pts -= shift;
+            packet->dts = packet->dts == AV_NOPTS_VALUE ? packet->pts : packet->dts - shift;
+        }
         if (target >= 0) {
             av_packet_rescale_ts(packet, input->streams[packet->stream_index]->time_base,
                                  output->streams[target]->time_base);
@@ -47,7 +66,7 @@ bool copy(AVFormatContext* input, AVFormatContext* output, QString* error)
     }
     av_packet_free(&packet);
     if (r >= 0)
-        r = copier.finish(double(input->duration) / AV_TIME_BASE);
+        r = copier.finish(window ? window->end - window->start : double(input->duration) / AV_TIME_BASE);
     if (r >= 0)
         r = av_write_trailer(output);
     if (r >= 0 && output->pb->error < 0)
@@ -57,9 +76,8 @@ bool copy(AVFormatContext* input, AVFormatContext* output, QString* error)
     return r >= 0;
 }
 
-} // namespace
-
-bool faststart(const QString& from, const QString& to, QString* error, std::optional<qint64> byteLimit)
+bool remux(const QString& from, const QString& to, const std::optional<Window>& window, QString* error,
+           std::optional<qint64> byteLimit)
 {
     AVFormatContext* input = nullptr;
     if (const int r = avformat_open_input(&input, QFile::encodeName(from).constData(), nullptr, nullptr); r < 0) {
@@ -70,12 +88,32 @@ bool faststart(const QString& from, const QString& to, QString* error, std::opti
     if (!ok)
         *error = QStringLiteral("unreadable movie");
     AVFormatContext* output = ok ? MediaFile::openOutput(to, byteLimit, error) : nullptr;
-    ok = output && copy(input, output, error);
+    if (ok && window) {
+        const int video = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        const AVStream* stream = video >= 0 ? input->streams[video] : nullptr;
+        if (stream)
+            av_seek_frame(input, video,
+                          streamStart(stream) + int64_t(std::llround(window->start / av_q2d(stream->time_base))),
+                          AVSEEK_FLAG_BACKWARD);
+    }
+    ok = output && copy(input, output, window, error);
     MediaFile::closeOutput(output);
     avformat_close_input(&input);
     if (!ok && output)
         QFile::remove(to);
     return ok;
+}
+
+} // namespace
+
+bool faststart(const QString& from, const QString& to, QString* error, std::optional<qint64> byteLimit)
+{
+    return remux(from, to, std::nullopt, error, byteLimit);
+}
+
+bool cut(const QString& from, const QString& to, Window window, QString* error, std::optional<qint64> byteLimit)
+{
+    return remux(from, to, window, error, byteLimit);
 }
 
 } // namespace kivano::MovieRemux

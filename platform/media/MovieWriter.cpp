@@ -251,7 +251,7 @@ std::unique_ptr<MovieWriter> MovieWriter::open(const Config& config, QString* er
     return std::unique_ptr<MovieWriter>(new MovieWriter(std::move(d)));
 }
 
-bool MovieWriter::writeVideo(const QImage& frame, qint64 time)
+bool MovieWriter::writeVideo(const QImage& frame, qint64 time, bool keyFrame)
 {
     if (hasFailed())
         return false;
@@ -271,6 +271,7 @@ bool MovieWriter::writeVideo(const QImage& frame, qint64 time)
     const int strides[1] = {int(source.bytesPerLine())};
     sws_scale(d->scaler, planes, strides, 0, source.height(), d->picture->data, d->picture->linesize);
     d->picture->pts = av_rescale_q(time, kNanoseconds, kVideoTimeBase);
+    d->picture->pict_type = keyFrame ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     if (const int r = avcodec_send_frame(d->video, d->picture); r < 0)
         return d->fail(QStringLiteral("encoding"), r);
     return d->drain(d->video, d->videoStream);

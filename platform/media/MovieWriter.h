@@ -30,7 +30,8 @@ public:
     MovieWriter& operator=(const MovieWriter&) = delete;
 
     // One frame (RGB32) shown from `time` nanoseconds on; scaled to the video size. Times must rise.
-    bool writeVideo(const QImage& frame, qint64 time);
+    // A key frame where asked (one that a cut can start from), else where the encoder likes.
+    bool writeVideo(const QImage& frame, qint64 time, bool keyFrame = false);
     // Interleaved samples in the track's channel count, following what the track already holds.
     bool writeAudio(int track, const float* samples, int frames);
     bool writeSilence(int track, qint64 frames);

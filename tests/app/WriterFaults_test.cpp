@@ -66,7 +66,9 @@ protected:
         defaults = std::make_unique<UserDefaults>("test.faults", home.configHome());
         defaults->set("historyDays", 30);
         const QImage image = solidImage({64, 48});
-        const nlohmann::json document = {{"sourceScale", 2}, {"start", 1.5}};
+        TrimDocument document;
+        document.sourceScale = 2;
+        document.start = 1.5;
         return {
             {"index", root, [this, shot] {
                  store->close(shot.id);

@@ -1,5 +1,6 @@
 #include "RunningKivano.h"
 #include "app/widgets/OverlayButton.h"
+#include "core/TrimDocument.h"
 #include "platform/media/MovieReader.h"
 #include "platform/screens/ScreenGrabber.h"
 #include "support/DropTarget.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -185,6 +187,43 @@ TEST_F(RecordingE2E, HotKeyRegionCountdownPauseAndStopGiveAnMp4CardWithAPoster)
     EXPECT_TRUE(QDir(dataHome() + "/Kivano/Recordings").entryList(QDir::Files | QDir::Hidden).isEmpty());
     runTool({"xdotool", "mousemove", "1000", "700"});
     runTool({"import", "-window", "root", outputFolder("RecordingE2E") + "/after-recording.png"});
+}
+
+TEST_F(RecordingE2E, AGifRecordingGivesAGifCardWithItsMovieAndTrimDocument)
+{
+    QDir().mkpath(home->configHome());
+    QFile defaults(home->configHome() + "/ai.tamberlin.kivano.json");
+    ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+    defaults.write(R"({"recordingFormat": "gif", "gifFPS": 10, "gifWidth": 640})");
+    defaults.close();
+
+    RunningKivano kivano;
+    ASSERT_TRUE(kivano.waitForLaunch());
+    startRecording(kivano);
+    EXPECT_TRUE(kivano.log().contains("format=gif"));
+    waitUntil([] { return false; }, 1500);
+    xdotool({"key", "ctrl+shift+5"});
+    ASSERT_TRUE(kivano.waitForLog("recorded ", 30000)) << kivano.log().toStdString();
+
+    const QJsonArray items = index(dataHome());
+    ASSERT_EQ(items.size(), 1);
+    const QJsonObject item = items[0].toObject();
+    const QString name = item["fileName"].toString();
+    EXPECT_TRUE(name.startsWith("Kivano ") && name.endsWith(".gif")) << name.toStdString();
+    EXPECT_EQ(item["pixelWidth"].toInt(), 400) << "the region's width";
+    EXPECT_EQ(QImageReader(dataHome() + "/Kivano/Captures/" + name).size().width(), 400);
+    EXPECT_GT(item["duration"].toDouble(), 1.0);
+    const QString id = item["id"].toString();
+    const auto movie = MovieReader::probe(dataHome() + "/Kivano/Originals/" + id + ".mp4");
+    ASSERT_TRUE(movie) << "the movie is kept as the GIF's source";
+    EXPECT_EQ(movie->count(MovieReader::Track::Kind::audio), 0) << "a GIF recording has no sound";
+    QFile documentFile(dataHome() + "/Kivano/Annotations/" + id + ".json");
+    ASSERT_TRUE(documentFile.open(QIODevice::ReadOnly));
+    const auto document = TrimDocument::decoded(documentFile.readAll());
+    ASSERT_TRUE(document);
+    EXPECT_EQ(*document, TrimDocument::wholeGif(10, 640, 1));
+    EXPECT_EQ(QDir(dataHome() + "/Kivano/Captures").entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    EXPECT_TRUE(QDir(dataHome() + "/Kivano/Recordings").entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(RecordingE2E, AKilledRecordingIsInTheHistoryAfterTheNextLaunch)

@@ -91,8 +91,9 @@ protected:
                                                              home.path() + "/r.mp4"});
         };
         e.deliver = [this](const std::optional<ScreenRecorder::Result>& result, const RecordingFiles::Reservation&,
-                           QSizeF size, const std::optional<QString>& app) {
+                           RecordingFormat format, QSizeF size, const std::optional<QString>& app) {
             delivered.append({result.has_value(), size, app});
+            deliveredFormats.append(format);
         };
         return e;
     }
@@ -132,6 +133,7 @@ protected:
     QStringList toasts;
     QStringList coverCalls;
     QList<Delivery> delivered;
+    QList<RecordingFormat> deliveredFormats;
     bool captureInProgress = false;
     quint32 activeScreen = 0;
     bool covers = false;
@@ -317,7 +319,7 @@ TEST_F(RecordingControllerTest, TheCountdownShowsThreeTwoOneThenStarts)
     EXPECT_EQ(controller->phase(), Phase::starting);
 }
 
-TEST_F(RecordingControllerTest, OptionsComeFromTheSettingsAndAGifChoiceRecordsAnMp4)
+TEST_F(RecordingControllerTest, TheFormatChipsSelectAndAGifRecordsWithoutSound)
 {
     settings.setRecordingFormat(RecordingFormat::gif);
     settings.setRecordingFPS(60);
@@ -328,20 +330,42 @@ TEST_F(RecordingControllerTest, OptionsComeFromTheSettingsAndAGifChoiceRecordsAn
     auto* gif = controller->panel()->findChild<ToggleChip*>("gifChip");
     auto* mp4 = controller->panel()->findChild<ToggleChip*>("mp4Chip");
     auto* audio = controller->panel()->findChild<ToggleChip*>("systemAudioChip");
-    ASSERT_TRUE(gif && mp4 && audio);
-    EXPECT_FALSE(gif->isOn());
-    EXPECT_FALSE(gif->isEnabled());
-    EXPECT_TRUE(mp4->isOn());
+    auto* mic = controller->panel()->findChild<ToggleChip*>("microphoneChip");
+    ASSERT_TRUE(gif && mp4 && audio && mic);
+    // GIF stored: the sound chips rest, showing their stored states.
+    EXPECT_TRUE(gif->isOn());
+    EXPECT_FALSE(mp4->isOn());
+    EXPECT_FALSE(audio->isEnabled());
+    EXPECT_FALSE(mic->isEnabled());
     EXPECT_TRUE(audio->isOn());
+
+    QTest::mouseClick(mp4, Qt::LeftButton);
+    EXPECT_EQ(settings.recordingFormat(), RecordingFormat::mp4);
+    EXPECT_TRUE(mp4->isOn());
+    EXPECT_FALSE(gif->isOn());
+    EXPECT_TRUE(audio->isEnabled());
+    QTest::mouseClick(mp4, Qt::LeftButton);
+    EXPECT_TRUE(mp4->isOn()) << "the chip that is on stays on";
+    QTest::mouseClick(gif, Qt::LeftButton);
+    EXPECT_EQ(settings.recordingFormat(), RecordingFormat::gif);
+    EXPECT_TRUE(gif->isOn());
+    EXPECT_FALSE(mp4->isOn());
+    EXPECT_FALSE(audio->isEnabled());
+
     controller->beginCountdown();
     ASSERT_TRUE(waitForRecorder(1));
     const ScreenRecorder::Options options = madeWith[0].second;
     EXPECT_EQ(options.fps, 60);
-    EXPECT_TRUE(options.systemAudio);
-    EXPECT_FALSE(options.microphone) << "no microphone source";
+    EXPECT_FALSE(options.systemAudio) << "a GIF has no sound";
+    EXPECT_FALSE(options.microphone);
     EXPECT_TRUE(options.scaleToOneX);
-    EXPECT_EQ(toasts.last(), QString::fromUtf8("마이크 권한이 없어 마이크 없이 녹화합니다"));
-    EXPECT_EQ(settings.recordingFormat(), RecordingFormat::gif) << "the stored choice stays";
+    EXPECT_FALSE(toasts.contains(QString::fromUtf8("마이크 권한이 없어 마이크 없이 녹화합니다")));
+    recorder(1)->startDone(std::nullopt);
+    ASSERT_EQ(controller->phase(), Phase::recording);
+    settings.setRecordingFormat(RecordingFormat::mp4);
+    controller->stop();
+    recorder(1)->stopDone(ScreenRecorder::Result{});
+    ASSERT_EQ(deliveredFormats, QList<RecordingFormat>{RecordingFormat::gif}) << "the format it started with";
 }
 
 TEST_F(RecordingControllerTest, TheMicrophoneChipTurnsItselfOffWithoutASource)

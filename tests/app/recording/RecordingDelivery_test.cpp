@@ -1,5 +1,7 @@
 #include "app/recording/RecordingDelivery.h"
 #include "app/store/CaptureStore.h"
+#include "core/TrimDocument.h"
+#include "support/ImageFiles.h"
 #include "platform/media/MovieReader.h"
 #include "platform/media/MovieWriter.h"
 #include "platform/notifications/NotificationCenter.h"
@@ -8,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -66,10 +69,17 @@ protected:
         return *files;
     }
 
-    void deliver(const std::optional<ScreenRecorder::Result>& result, const RecordingFiles::Reservation& files)
+    void deliver(const std::optional<ScreenRecorder::Result>& result, const RecordingFiles::Reservation& files,
+                 RecordingFormat format = RecordingFormat::mp4)
     {
         bool done = false;
-        RecordingDelivery::deliver(services(), result, files, QSizeF(160, 120), QStringLiteral("Editor"),
+        RecordingDelivery::Services made = services();
+        made.gifSettings = [this] { return std::pair(15, gifWidth); };
+        if (gifFails)
+            made.makeGif = [](const GIFMaker::Request&) -> Expected<QSize, GIFMaker::GIFError> {
+                return unexpected(GIFMaker::GIFError::cannotWrite);
+            };
+        RecordingDelivery::deliver(made, result, files, format, QSizeF(160, 120), QStringLiteral("Editor"),
                                    [&] { done = true; });
         ASSERT_TRUE(test::waitUntil([&] { return done; }, 20000));
     }
@@ -87,6 +97,8 @@ protected:
     QList<QUuid> copied;
     bool copyAfter = false;
     std::optional<qint64> byteLimit;
+    int gifWidth = 1280;
+    bool gifFails = false;
 };
 
 ScreenRecorder::Result result(const QString& url, int soundTracks)
@@ -181,6 +193,74 @@ TEST_F(RecordingDeliveryTest, ARecordingCutOffByACrashIsStoredClosedAtTheNextLau
     EXPECT_EQ(item.sourceApp, QStringLiteral("Editor"));
     EXPECT_NEAR(item.duration.value_or(0), 1.0, 0.1);
     EXPECT_EQ(captures(), QStringList{item.fileName});
+}
+
+TEST_F(RecordingDeliveryTest, AGifKeepsItsMovieAndTrimDocument)
+{
+    const struct {
+        int gifWidth;
+        QSize gif;
+        qint64 scale;
+    } cases[] = {
+        {1280, {160, 120}, 1}, // never wider than the region in points
+        {0, {320, 240}, 2},    // the original pixels
+    };
+    for (const auto& c : cases) {
+        gifWidth = c.gifWidth;
+        toasts.clear();
+        const RecordingFiles::Reservation files = reserve();
+        writeMovie(files.movie, 0);
+        deliver(result(files.movie, 0), files, RecordingFormat::gif);
+
+        const CaptureItem item = store->items().last();
+        EXPECT_TRUE(item.fileName.endsWith(".gif")) << item.fileName.toStdString();
+        EXPECT_EQ(QSize(int(item.pixelWidth), int(item.pixelHeight)), c.gif);
+        EXPECT_EQ(item.scale, c.scale);
+        EXPECT_EQ(item.originalScale, 2) << "the recording's own scale";
+        EXPECT_NEAR(item.duration.value_or(0), 1.0, 0.011);
+        EXPECT_EQ(QImageReader(store->fileURL(item)).size(), c.gif);
+        EXPECT_EQ(toasts, (QStringList{QString::fromUtf8("GIF 만드는 중…"), QString::fromUtf8("녹화 완료 · 0:01")}));
+
+        const QString original = store->sidecarURL(store->originalsDirectory(), item, "mp4");
+        const auto info = MovieReader::probe(original);
+        ASSERT_TRUE(info) << "the movie is kept as the GIF's source";
+        EXPECT_EQ(info->count(MovieReader::Track::Kind::video), 1);
+        const auto document =
+            TrimDocument::decoded(test::readFile(store->sidecarURL(store->annotationsDirectory(), item, "json")));
+        ASSERT_TRUE(document);
+        EXPECT_EQ(document->start, 0);
+        EXPECT_FALSE(document->end);
+        EXPECT_EQ(document->sourceScale, 2);
+        EXPECT_EQ(document->options, (ExportOptions{ExportOptions::Format::gif, ExportOptions::VideoSize::original,
+                                                    true, 15, c.gifWidth}));
+        EXPECT_EQ(document->original, document->options);
+        EXPECT_FALSE(QFile::exists(files.reserved)) << "the movie's held name is let go";
+        EXPECT_TRUE(leftovers().isEmpty());
+    }
+    EXPECT_EQ(captures().size(), 2) << "two GIFs, nothing else";
+}
+
+TEST_F(RecordingDeliveryTest, AFailedGifKeepsTheRecordingAsAnMp4)
+{
+    gifFails = true;
+    const RecordingFiles::Reservation files = reserve();
+    writeMovie(files.movie, 0);
+    deliver(result(files.movie, 0), files, RecordingFormat::gif);
+
+    ASSERT_EQ(store->items().size(), 1);
+    const CaptureItem item = store->items().first();
+    EXPECT_EQ(item.fileName, "Kivano 2026-03-05 at 14.07.09.mp4");
+    EXPECT_EQ(item.scale, 2);
+    EXPECT_FALSE(item.originalScale);
+    EXPECT_EQ(item.duration, 1.0);
+    EXPECT_TRUE(QFile::exists(store->sidecarURL(store->postersDirectory(), item, "png")));
+    EXPECT_FALSE(QFile::exists(store->sidecarURL(store->annotationsDirectory(), item, "json")));
+    EXPECT_EQ(toasts.last(), QString::fromUtf8("GIF를 만들지 못했습니다: GIF 파일을 만들지 못했습니다"));
+    int frames = 0;
+    EXPECT_TRUE(MovieReader::readFrames(store->fileURL(item), [&](const QImage&, double) { return ++frames > 0; }));
+    EXPECT_EQ(frames, 10);
+    EXPECT_EQ(captures(), QStringList{item.fileName}) << "no GIF name left behind";
+    EXPECT_TRUE(leftovers().isEmpty());
 }
 
 TEST(RecordingDeliveryScale, PixelsOverPointsRoundedAtLeastOne)

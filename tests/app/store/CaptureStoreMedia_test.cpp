@@ -2,16 +2,19 @@
 
 #include "platform/files/FileFaults.h"
 
-#include <nlohmann/json.hpp>
+#include <cmath>
 
 using namespace kivano;
 using namespace kivano::test;
 
 namespace {
 
-nlohmann::json trimDocument(qint64 sourceScale)
+TrimDocument trimDocument(qint64 sourceScale)
 {
-    return {{"start", 1.5}, {"options", {{"format", "mp4"}}}, {"original", {{"format", "mp4"}}}, {"sourceScale", sourceScale}};
+    TrimDocument document;
+    document.start = 1.5;
+    document.sourceScale = sourceScale;
+    return document;
 }
 
 } // namespace
@@ -68,7 +71,7 @@ TEST_F(CaptureStoreMedia, FirstTrimKeepsTheOriginalOnce)
     EXPECT_EQ(after.pixelWidth, 640);
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(updates, QList<QUuid>({video.id, video.id}));
-    EXPECT_EQ(nlohmann::json::parse(readFile(sidecar(store->annotationsDirectory(), video, "json")).toStdString()),
+    EXPECT_EQ(TrimDocument::decoded(readFile(sidecar(store->annotationsDirectory(), video, "json"))),
               trimDocument(2));
 }
 
@@ -120,7 +123,16 @@ TEST_F(CaptureStoreMedia, FailedReplacementRollsBack)
     EXPECT_EQ(indexBytes(), index);
     EXPECT_EQ(changes, 0);
 
-    const auto missing = store->replaceMedia(QUuid::createUuid(), exported("mp4"), trimDocument(1), {1, 1}, 1, 1, std::nullopt);
+    // A document that cannot be written leaves the capture as it was.
+    TrimDocument endless = trimDocument(2);
+    endless.end = NAN;
+    const QString trimmed = exported("mp4");
+    EXPECT_TRUE(store->replaceMedia(video.id, trimmed, endless, {1, 1}, 1, 1, std::nullopt));
+    EXPECT_FALSE(QFileInfo::exists(sidecar(store->annotationsDirectory(), video, "json")));
+    EXPECT_EQ(*store->item(video.id), video);
+    EXPECT_EQ(changes, 0);
+
+    const auto missing = store->replaceMedia(QUuid::createUuid(), trimmed, trimDocument(1), {1, 1}, 1, 1, std::nullopt);
     ASSERT_TRUE(missing);
     EXPECT_EQ(std::get<CaptureStore::StoreError>(*missing), CaptureStore::StoreError::itemMissing);
 }

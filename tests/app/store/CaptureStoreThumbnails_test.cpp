@@ -1,6 +1,5 @@
 #include "StoreFixture.h"
 
-#include <nlohmann/json.hpp>
 
 using namespace kivano;
 using namespace kivano::test;
@@ -55,8 +54,7 @@ TEST_F(CaptureStoreThumbnails, VideoNeedsItsPoster)
 
     const QString trimmed = capturePath(".trim-1.mp4");
     writeFile(trimmed, "trimmed");
-    const nlohmann::json document = {{"sourceScale", 1}};
-    ASSERT_FALSE(store->replaceMedia(video.id, trimmed, document, {64, 32}, 1, 1, solidImage({64, 32})));
+    ASSERT_FALSE(store->replaceMedia(video.id, trimmed, TrimDocument{}, {64, 32}, 1, 1, solidImage({64, 32})));
     const auto picture = store->thumbnail(*store->item(video.id));
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->size(), QSize(64, 32));
