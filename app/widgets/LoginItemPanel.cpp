@@ -105,4 +105,17 @@ FirstClickCheckbox::FirstClickCheckbox(QWidget* parent) : QCheckBox(parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
+FirstClickLink::FirstClickLink(const QString& title, QWidget* parent) : QPushButton(title, parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setFlat(true);
+    setCursor(Qt::PointingHandCursor);
+    QFont font = Theme::systemFont(12, QFont::Medium);
+    font.setUnderline(true);
+    setFont(font);
+    setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; padding: 0; text-align: left; }")
+                      .arg(Theme::accent().name()));
+    setAccessibleDescription(QStringLiteral("link"));
+}
+
 } // namespace kivano

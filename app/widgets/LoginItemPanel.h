@@ -3,6 +3,7 @@
 #include "app/widgets/HUDPanel.h"
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <QFont>
 #include <QLabel>
 #include <QList>
@@ -48,6 +49,14 @@ class FirstClickCheckbox : public QCheckBox {
     Q_OBJECT
 public:
     explicit FirstClickCheckbox(QWidget* parent = nullptr);
+};
+
+// The underlined accent-coloured text link of a prompt panel; like the panel's other controls it
+// never takes the focus and acts on the first click.
+class FirstClickLink : public QPushButton {
+    Q_OBJECT
+public:
+    explicit FirstClickLink(const QString& title, QWidget* parent = nullptr);
 };
 
 } // namespace kivano
