@@ -5,6 +5,7 @@
 #include "app/capture/ScreenPermission.h"
 #include "app/capture/SelectionOverlay.h"
 #include "app/history/HistoryWindowController.h"
+#include "app/install/InstallMover.h"
 #include "app/install/LoginItemPrompts.h"
 #include "app/install/UpdateController.h"
 #include "app/recording/RecordingController.h"
@@ -26,6 +27,7 @@
 #include "app/services/Toast.h"
 #include "core/HotkeyAction.h"
 #include "platform/bundle/Bundle.h"
+#include "platform/defaults/UserDefaults.h"
 #include "platform/log/Log.h"
 #include "platform/screens/Screens.h"
 #include "platform/workspace/AppActivation.h"
@@ -76,8 +78,7 @@ ShellServices ShellServices::standard()
     s.channel = DesktopChannel(Bundle::identifier());
 
     s.noteLoginItemLaunch = &LoginItemPrompts::noteLaunch;
-    // The install mover comes with installation; until then nothing is offered.
-    s.offerInstallMove = [] { return false; };
+    s.offerInstallMove = [] { return InstallMover::offerAtLaunch(UserDefaults::standard()); };
     // Builds from source send no usage statistics.
     s.startTelemetry = [] {};
     s.endTelemetry = [] {};

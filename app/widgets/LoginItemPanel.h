@@ -33,6 +33,10 @@ public:
     static QLabel* label(const QString& text, qreal size, QFont::Weight weight, qreal alpha, int width);
     // The text as the label shows it.
     static QString labelText(const QString& text);
+    // A word joiner between adjacent Hangul syllables: Qt would break a line between any two,
+    // Korean breaks between words.
+    static QString keepHangulWords(const QString& text);
+    static bool isHangulSyllable(QChar c);
     // A column of the views at a fixed width, inside the panel's insets, each at its own width
     // from the left; the composer gives the button row the full inner width.
     static QWidget* stack(const QList<QWidget*>& views, int width);

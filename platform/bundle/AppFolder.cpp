@@ -44,6 +44,9 @@ QJsonObject readInfo(const QString& folder)
 QJsonObject runningInfo()
 {
     QJsonObject info = Bundle::info();
+    // The update entries come from the app folder only: a build-tree run has no feed.
+    for (const QString& key : {UpdateFeed::urlKey, UpdateFeed::publicKeyKey})
+        info.remove(key);
     const auto folder = running();
     if (!folder)
         return info;

@@ -54,6 +54,7 @@ qint64 pump(int in, AtomicFile& out, qint64 cap)
             if (allowed < 0)
                 return -1;
             n = ::copy_file_range(in, nullptr, out.descriptor(), nullptr, size_t(allowed), 0);
+            FileFaults::unused(allowed - std::max<qint64>(n, 0));
             if (n < 0 && total == 0 && kernelCopyUnavailable(errno)) {
                 kernelCopy = false;
                 continue;
