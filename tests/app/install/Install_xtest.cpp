@@ -87,6 +87,14 @@ struct ReplaceFixture {
         for (int pid : RunningCopies::inFolder(installed))
             ::kill(pid, SIGKILL);
     }
+    // Starts the newer copy and answers its question with a key.
+    bool answerWith(const QString& key)
+    {
+        start(newer, downloaded + "/bin/kivano");
+        const QByteArray panel = waitForWindow(newer.processId());
+        return !panel.isEmpty()
+            && runTool({"xdotool", "windowactivate", "--sync", QString::fromLatin1(panel), "key", key}).exitCode == 0;
+    }
     // The older copy has launched and holds the single-instance lock.
     bool olderLaunched()
     {
@@ -107,10 +115,7 @@ TEST(InstallE2E, ReplaceEndsTheRunningOlderCopyAndOpensTheNewOne)
     test::startXApplication({.width = 1280, .height = 800, .windowManager = true});
     ReplaceFixture f;
     ASSERT_TRUE(f.olderLaunched());
-    start(f.newer, f.downloaded + "/bin/kivano");
-    const QByteArray panel = waitForWindow(f.newer.processId());
-    ASSERT_FALSE(panel.isEmpty()) << "the replace question";
-    runTool({"xdotool", "windowactivate", "--sync", QString::fromLatin1(panel), "key", "Return"});
+    ASSERT_TRUE(f.answerWith("Return")) << "the replace question";
 
     ASSERT_TRUE(f.newer.waitForFinished(30000));
     EXPECT_EQ(f.newer.exitCode(), 0) << f.newer.readAll().toStdString();
@@ -129,10 +134,7 @@ TEST(InstallE2E, DecliningTheReplacementHandsOverToTheRunningCopy)
     test::startXApplication({.width = 1280, .height = 800, .windowManager = true});
     ReplaceFixture f;
     ASSERT_TRUE(f.olderLaunched());
-    start(f.newer, f.downloaded + "/bin/kivano");
-    const QByteArray panel = waitForWindow(f.newer.processId());
-    ASSERT_FALSE(panel.isEmpty()) << "the replace question";
-    runTool({"xdotool", "windowactivate", "--sync", QString::fromLatin1(panel), "key", "Escape"});
+    ASSERT_TRUE(f.answerWith("Escape")) << "the replace question";
 
     ASSERT_TRUE(f.newer.waitForFinished(30000));
     EXPECT_EQ(f.newer.exitCode(), 0);
