@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -39,13 +40,16 @@ void makeAppFolder(const QString& folder, const QString& build)
     file.write(QJsonDocument(info).toJson());
 }
 
-void start(QProcess& process, const QString& program)
+// With `outputFile` the output goes there instead of to the test.
+void start(QProcess& process, const QString& program, const QString& outputFile = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("LANGUAGE", "ko");
     environment.insert("LANG", "ko_KR.UTF-8");
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
+    if (!outputFile.isEmpty())
+        process.setStandardOutputFile(outputFile);
     process.start(program, {});
 }
 
@@ -141,4 +145,93 @@ TEST(InstallE2E, DecliningTheReplacementHandsOverToTheRunningCopy)
     EXPECT_TRUE(f.newer.readAll().contains("another Kivano holds the capture folder, exiting")) << "handed over";
     EXPECT_EQ(f.older.state(), QProcess::Running);
     EXPECT_TRUE(QFileInfo::exists(f.downloaded));
+}
+
+namespace {
+
+// A home outside /tmp: there a copy counts as unpacked for the moment and is never installed.
+class HomeOutsideTmp {
+public:
+    HomeOutsideTmp() : saved_(qgetenv("TMPDIR"))
+    {
+        QDir().mkpath(folder_);
+        qputenv("TMPDIR", folder_.toUtf8());
+    }
+    ~HomeOutsideTmp()
+    {
+        if (saved_.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", saved_);
+    }
+
+private:
+    QString folder_ = QStringLiteral(KIVANO_TEST_BINARY_DIR "/test-homes");
+    QByteArray saved_;
+};
+
+QRect windowGeometry(const QByteArray& window)
+{
+    const QByteArray out =
+        runTool({"xdotool", "getwindowgeometry", "--shell", QString::fromLatin1(window)}).output;
+    QHash<QByteArray, int> values;
+    for (const QByteArray& line : out.split('\n')) {
+        const QList<QByteArray> parts = line.split('=');
+        if (parts.size() == 2)
+            values.insert(parts[0], parts[1].toInt());
+    }
+    return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+}
+
+QByteArray activeWindow()
+{
+    return runTool({"xprop", "-root", "_NET_ACTIVE_WINDOW"}).output.trimmed();
+}
+
+} // namespace
+
+TEST(InstallE2E, MovedCopyShowsItsFirstRunPanelAndRegistersTheLoginItem)
+{
+    test::startXApplication({.width = 1280, .height = 800, .windowManager = true});
+    HomeOutsideTmp outside;
+    test::TempHome home;
+    const QString installed = QDir::homePath() + "/Applications/" + Bundle::name();
+    const QString downloaded = QDir::homePath() + "/Downloads/" + Bundle::name();
+    makeAppFolder(downloaded, Bundle::version());
+    const auto endInstalledCopies = qScopeGuard([&] {
+        for (int pid : RunningCopies::inFolder(installed))
+            ::kill(pid, SIGKILL);
+    });
+
+    QProcess launcher;
+    // The copy it opens inherits its output: a file outlives the launcher, a pipe would not.
+    const QString log = home.path() + "/launcher.log";
+    start(launcher, downloaded + "/bin/kivano", log);
+    const QByteArray question = waitForWindow(launcher.processId());
+    ASSERT_FALSE(question.isEmpty()) << "the move question";
+    runTool({"xdotool", "windowactivate", "--sync", QString::fromLatin1(question), "key", "Return"});
+    ASSERT_TRUE(launcher.waitForFinished(30000));
+    EXPECT_EQ(launcher.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(downloaded)) << "moved, not copied";
+
+    ASSERT_TRUE(waitUntil([&] { return !RunningCopies::inFolder(installed).isEmpty(); }, 10000));
+    const qint64 copy = RunningCopies::inFolder(installed).first();
+    const QByteArray activeBefore = activeWindow();
+    const QByteArray panel = waitForWindow(copy);
+    ASSERT_FALSE(panel.isEmpty()) << "the first-run panel\n" << runTool({"cat", log}).output.toStdString();
+    runTool({"import", "-window", "root", test::outputFolder("InstallE2E") + "/first-run.png"});
+    const QRect geometry = windowGeometry(panel);
+    EXPECT_EQ(geometry.width(), 400);
+    EXPECT_NEAR(geometry.center().x(), 640, 2) << "top centre";
+    EXPECT_LT(geometry.top(), 60);
+    EXPECT_EQ(activeWindow(), activeBefore) << "the panel takes no focus";
+
+    // "확인" sits at the panel's lower right.
+    const QString autostart = QDir::homePath() + "/.config/autostart/" + Bundle::identifier() + ".desktop";
+    runTool({"xdotool", "mousemove", QString::number(geometry.right() - 45), QString::number(geometry.bottom() - 28),
+             "click", "1"});
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(autostart); }, 10000));
+    QFile entry(autostart);
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(entry.readAll().contains("Exec=env KIVANO_LAUNCHED_AS_LOGIN_ITEM=1 " + QFile::encodeName(installed)));
 }
