@@ -148,20 +148,29 @@ TEST_F(InstallMoverTest, CopyFailingPartWayLeavesTheOldCopy)
 {
     makeAppFolder(source, "10", "new");
     makeAppFolder(destination, "9", "old");
-    // The copy goes in name order: Info.json, bin/kivano, then the data files; the second data
-    // file fails half way.
-    const qint64 before = QFileInfo(source + "/Info.json").size() + QFileInfo(source + "/bin/kivano").size() + 1000 + 500;
-    {
-        FileFaults::Injected fault({FileFaults::Step::write, before, ENOSPC});
-        const auto error = InstallMover::install(source, destination, true);
-        ASSERT_TRUE(error);
-        EXPECT_TRUE(error->contains("data1")) << error->toStdString();
+    // The copy goes in name order: Info.json, bin/kivano, then the data files.
+    const qint64 intoSecondDataFile =
+        QFileInfo(source + "/Info.json").size() + QFileInfo(source + "/bin/kivano").size() + 1000 + 500;
+    const struct {
+        FileFaults::Fault fault;
+        const char* inError;
+    } cases[] = {
+        {{FileFaults::Step::write, intoSecondDataFile, ENOSPC}, "data1"},
+        {{FileFaults::Step::sync, 0, EIO}, ".Kivano.install-"},
+    };
+    for (const auto& c : cases) {
+        {
+            FileFaults::Injected fault(c.fault);
+            const auto error = InstallMover::install(source, destination, true);
+            ASSERT_TRUE(error);
+            EXPECT_TRUE(error->contains(c.inError)) << error->toStdString();
+        }
+        EXPECT_EQ(buildAt(destination), "9");
+        EXPECT_EQ(QDir(destination + "/share/kivano").entryList(QDir::Files).size(), 4);
+        EXPECT_EQ(hiddenEntries(InstallMover::applicationsFolder()), QStringList{});
+        EXPECT_TRUE(QFileInfo::exists(source));
+        EXPECT_EQ(trashInfos(home), QStringList{});
     }
-    EXPECT_EQ(buildAt(destination), "9");
-    EXPECT_EQ(QDir(destination + "/share/kivano").entryList(QDir::Files).size(), 4);
-    EXPECT_EQ(hiddenEntries(InstallMover::applicationsFolder()), QStringList{});
-    EXPECT_TRUE(QFileInfo::exists(source));
-    EXPECT_EQ(trashInfos(home), QStringList{});
 }
 
 TEST_F(InstallMoverTest, SwapThroughASetAsideNameWhereExchangeIsRefused)
