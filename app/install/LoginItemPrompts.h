@@ -1,8 +1,59 @@
 #pragma once
 
+#include "core/TelemetryMode.h"
+
+#include <QRect>
+#include <QStringList>
 #include <functional>
+#include <optional>
+
+namespace kivano {
+class FirstRunPanel;
+class LoginItems;
+class UserDefaults;
+class LoginItemOfferPanel;
+} // namespace kivano
 
 namespace kivano::LoginItemPrompts {
+
+// What the prompts read of the rest of the program; `standard()` is the program's own, tests
+// give their own.
+struct Environment {
+    static Environment standard();
+
+    UserDefaults* defaults = nullptr;
+    LoginItems* loginItems = nullptr;
+
+    // A capture, selection, self timer, scrolling capture, recording, editor or hot-key
+    // recording is under way: no prompt may interrupt it.
+    std::function<bool()> isBusy;
+    std::function<bool()> isScreenUnseen;
+    // This build and copy may be offered the login item.
+    std::function<bool()> isEligible;
+    std::function<QString()> build;
+    // The area-capture key as the desktop writes it; none when it has no key.
+    std::function<std::optional<QString>()> captureKeys;
+    // The desktop screenshot shortcuts the program has taken over.
+    std::function<QStringList()> claimedKeys;
+    // Where the tray icon is on the screen, when the tray says.
+    std::function<std::optional<QRect>()> trayGeometry;
+    // The visible area of the screen the first-run panel shows on.
+    std::function<std::optional<QRect>()> activeScreenArea;
+    std::function<void()> openGeneralSettings;
+
+    // The usage-statistics session, when there is one: the mode while the first-run choice is
+    // pending, the checkbox state, the panel's first appearance and its answer.
+    std::function<std::optional<TelemetryMode>()> pendingStatisticsMode;
+    std::function<void(bool checked)> statisticsChecked;
+    std::function<void()> statisticsAppeared;
+    std::function<void(bool checked)> statisticsAnswered;
+};
+
+constexpr int kWatchIntervalMs = 500;
+constexpr int kReofferDelayMs = 5000;
+constexpr int kFirstRunTopGap = 18;
+
+void setEnvironment(Environment environment);
 
 // Whether the desktop started this run from the autostart entry, which marks it with
 // KIVANO_LAUNCHED_AS_LOGIN_ITEM=1. Read once at launch and taken out of the environment, so
@@ -10,16 +61,24 @@ namespace kivano::LoginItemPrompts {
 void noteLaunch();
 bool launchedAsLoginItem();
 
-// The first launch shows the welcome toast once ("didShowWelcome"); later launches show
-// nothing. True when a first-run panel was shown instead.
+// The first launch shows the first-run panel when it has something to ask, else the welcome
+// toast ("didShowWelcome"); later launches show nothing. True when the panel was created.
 bool welcome(const std::function<void()>& toast);
+// Counts a launch by hand and, when the rules say so, offers the login item 5 s later.
 void countLaunch(bool showedFirstRunWindow);
 // The program relaunches itself: the next launch is not one by the user ("loginItem.relaunching").
 void markRelaunching();
 
-// Whether something owns the screen now: a capture being taken, the selection overlay, the self
-// timer, a scrolling capture, a recording in any phase but idle, an annotation or trim editor,
-// or a hot key being recorded. Opened images are not previewed meanwhile.
+// Shows the later login-item offer unless something stands in the way.
+void offerIfIdle();
 bool isBusy();
+// The first-run panel while it is open (shown or hidden), and the offer while it is open.
+FirstRunPanel* firstRunPanel();
+LoginItemOfferPanel* offerPanel();
+// One tick of the watcher: hides the prompts while the user is busy, shows the first-run panel
+// once the user is idle and sees the screen, closes the offer for good when busy.
+void updateVisibility();
+// Forgets the prompts of this run (tests).
+void reset();
 
 } // namespace kivano::LoginItemPrompts

@@ -3,6 +3,8 @@
 #include "app/install/DefaultsTelemetryStore.h"
 #include "app/install/TelemetrySession.h"
 #include "app/services/LocalizationTable.h"
+#include "core/UpdateFeed.h"
+#include "platform/bundle/AppFolder.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/bundle/OsRelease.h"
 #include "platform/defaults/UserDefaults.h"
@@ -80,9 +82,9 @@ void start()
 {
     if (session())
         return;
-    // A release build is one whose bundle information names a valid update feed; builds from
-    // source carry none.
-    constexpr bool hasUpdateFeed = false;
+    // A release build is one whose app folder's information names a valid update feed; builds
+    // from source carry none.
+    const bool hasUpdateFeed = UpdateFeed::fromInfo(AppFolder::runningInfo()).has_value();
     storedAvailability() = TelemetryAvailability::make(Bundle::info(), AnalyticsConfig::fromData(configurationData()),
                                                        environment(), hasUpdateFeed);
     const TelemetryAvailability& current = availability();

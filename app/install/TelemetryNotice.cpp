@@ -6,11 +6,13 @@
 #include "app/services/EditorRegistry.h"
 #include "app/services/Theme.h"
 #include "app/services/Toast.h"
+#include "app/settings/SettingsWindowController.h"
 #include "app/stack/StackController.h"
 #include "app/widgets/HUDPanel.h"
 #include "app/widgets/LoginItemPanel.h"
 #include "app/widgets/PillButton.h"
 #include "platform/log/Log.h"
+#include "platform/session/ScreenVisibility.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -65,9 +67,7 @@ TelemetryNotice::Services TelemetryNotice::Services::standard()
             || StackController::shared().captureInProgress() || EditorRegistry::annotationEditors().count() > 0
             || EditorRegistry::trimEditors().count() > 0;
     };
-    // The locked-screen, console and display-sleep probes come with the first-run prompts, which
-    // share them; until then the screen counts as seen, as it does when those services are missing.
-    s.isScreenUnseen = [] { return false; };
+    s.isScreenUnseen = [] { return ScreenVisibility::shared().isScreenUnseen(); };
     s.toastVisible = [] {
         const HUDPanel* toast = Toast::panel();
         return toast != nullptr && toast->isVisible();
@@ -76,8 +76,7 @@ TelemetryNotice::Services TelemetryNotice::Services::standard()
         QScreen* screen = ActiveScreen::shared().screen();
         return screen != nullptr ? screen->availableGeometry() : QRect();
     };
-    // The settings window is not part of this build yet.
-    s.openGeneralSettings = [] { qCInfo(Log::app) << "settings window is not available in this build"; };
+    s.openGeneralSettings = [] { SettingsWindowController::shared().show(SettingsSection::general); };
     return s;
 }
 

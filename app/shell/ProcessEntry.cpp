@@ -1,10 +1,12 @@
 #include "app/shell/ProcessEntry.h"
 
+#include "app/install/InstallMover.h"
 #include "app/shell/AppDelegate.h"
 #include "app/services/SecondLaunch.h"
 #include "app/services/LocalizationTable.h"
 #include "app/services/Settings.h"
 #include "platform/bundle/Bundle.h"
+#include "platform/defaults/UserDefaults.h"
 #include "platform/hotkeys/HotKeyCenter.h"
 #include "platform/ipc/InstanceMessage.h"
 #include "platform/log/Log.h"
@@ -52,7 +54,11 @@ int run(int argc, char** argv)
     }
     Log::install();
     const QList<QUrl> items = InstanceMessage::fromArguments(arguments.items, QDir::currentPath()).items;
-    switch (SecondLaunch::handOver(Bundle::identifier(), items)) {
+    // A copy with an install offer asks first; it hands over only when it stays where it is.
+    const SecondLaunch::Handoff handoff = InstallMover::hasOffer(UserDefaults::standard())
+                                              ? SecondLaunch::Handoff::launch
+                                              : SecondLaunch::handOver(Bundle::identifier(), items);
+    switch (handoff) {
     case SecondLaunch::Handoff::delivered:
         return 0;
     case SecondLaunch::Handoff::failed:

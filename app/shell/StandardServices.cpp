@@ -5,6 +5,7 @@
 #include "app/capture/ScreenPermission.h"
 #include "app/capture/SelectionOverlay.h"
 #include "app/history/HistoryWindowController.h"
+#include "app/install/InstallMover.h"
 #include "app/install/LoginItemPrompts.h"
 #include "app/install/Telemetry.h"
 #include "app/install/UpdateController.h"
@@ -28,6 +29,7 @@
 #include "app/settings/SettingsWindowController.h"
 #include "core/HotkeyAction.h"
 #include "platform/bundle/Bundle.h"
+#include "platform/defaults/UserDefaults.h"
 #include "platform/log/Log.h"
 #include "platform/screens/Screens.h"
 #include "platform/workspace/AppActivation.h"
@@ -72,8 +74,7 @@ ShellServices ShellServices::standard()
     s.channel = DesktopChannel(Bundle::identifier());
 
     s.noteLoginItemLaunch = &LoginItemPrompts::noteLaunch;
-    // The install mover comes with installation; until then nothing is offered.
-    s.offerInstallMove = [] { return false; };
+    s.offerInstallMove = [] { return InstallMover::offerAtLaunch(UserDefaults::standard()); };
     s.startTelemetry = &Telemetry::start;
     s.endTelemetry = &Telemetry::end;
     s.makeUpdates = &UpdateController::make;

@@ -12,11 +12,6 @@ namespace {
 
 constexpr char16_t kWordJoiner = 0x2060;
 
-bool isHangulSyllable(QChar c)
-{
-    return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3;
-}
-
 QPalette darkPalette()
 {
     QPalette palette;
@@ -37,18 +32,28 @@ LoginItemPanel::LoginItemPanel(int width) : HUDPanel(QSize(width, kInitialHeight
     setPalette(darkPalette());
 }
 
+bool LoginItemPanel::isHangulSyllable(QChar c)
+{
+    return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3;
+}
+
+QString LoginItemPanel::keepHangulWords(const QString& text)
+{
+    QString result = text;
+    for (qsizetype i = result.size() - 1; i > 0; --i) {
+        if (isHangulSyllable(result.at(i)) && isHangulSyllable(result.at(i - 1)))
+            result.insert(i, QChar(kWordJoiner));
+    }
+    return result;
+}
+
 QString LoginItemPanel::labelText(const QString& text)
 {
     if (std::none_of(text.cbegin(), text.cend(), isHangulSyllable))
         return text;
     QString result = text;
     result.replace(QStringLiteral(". "), QStringLiteral(".\n"));
-    // Qt would break a line between any two syllables; Korean breaks between words.
-    for (qsizetype i = result.size() - 1; i > 0; --i) {
-        if (isHangulSyllable(result.at(i)) && isHangulSyllable(result.at(i - 1)))
-            result.insert(i, QChar(kWordJoiner));
-    }
-    return result;
+    return keepHangulWords(result);
 }
 
 QLabel* LoginItemPanel::label(const QString& text, qreal size, QFont::Weight weight, qreal alpha, int width)
@@ -103,6 +108,19 @@ void LoginItemPanel::setContent(QWidget* stack)
 FirstClickCheckbox::FirstClickCheckbox(QWidget* parent) : QCheckBox(parent)
 {
     setFocusPolicy(Qt::NoFocus);
+}
+
+FirstClickLink::FirstClickLink(const QString& title, QWidget* parent) : QPushButton(title, parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setFlat(true);
+    setCursor(Qt::PointingHandCursor);
+    QFont font = Theme::systemFont(12, QFont::Medium);
+    font.setUnderline(true);
+    setFont(font);
+    setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; padding: 0; text-align: left; }")
+                      .arg(Theme::accent().name()));
+    setAccessibleDescription(QStringLiteral("link"));
 }
 
 } // namespace kivano

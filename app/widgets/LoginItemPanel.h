@@ -3,6 +3,7 @@
 #include "app/widgets/HUDPanel.h"
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <QFont>
 #include <QLabel>
 #include <QList>
@@ -32,6 +33,10 @@ public:
     static QLabel* label(const QString& text, qreal size, QFont::Weight weight, qreal alpha, int width);
     // The text as the label shows it.
     static QString labelText(const QString& text);
+    // A word joiner between adjacent Hangul syllables: Qt would break a line between any two,
+    // Korean breaks between words.
+    static QString keepHangulWords(const QString& text);
+    static bool isHangulSyllable(QChar c);
     // A column of the views at a fixed width, inside the panel's insets, each at its own width
     // from the left; the composer gives the button row the full inner width.
     static QWidget* stack(const QList<QWidget*>& views, int width);
@@ -48,6 +53,14 @@ class FirstClickCheckbox : public QCheckBox {
     Q_OBJECT
 public:
     explicit FirstClickCheckbox(QWidget* parent = nullptr);
+};
+
+// The underlined accent-coloured text link of a prompt panel; like the panel's other controls it
+// never takes the focus and acts on the first click.
+class FirstClickLink : public QPushButton {
+    Q_OBJECT
+public:
+    explicit FirstClickLink(const QString& title, QWidget* parent = nullptr);
 };
 
 } // namespace kivano

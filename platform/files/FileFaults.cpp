@@ -47,6 +47,15 @@ qint64 allowedWrite(qint64 want)
     return allowed;
 }
 
+void unused(qint64 bytes)
+{
+    if (!g_active || bytes <= 0)
+        return;
+    QMutexLocker lock(&g_mutex);
+    if (g_fault && g_fault->step == Step::write)
+        g_written -= bytes;
+}
+
 bool fails(Step step)
 {
     if (!g_active)

@@ -14,6 +14,7 @@ enum class Step {
     place,      // giving the new file its name (link or rename)
     folderSync, // syncing the folder after the new name is in place
     read,       // reading a file through RegularFile
+    exchange,   // swapping two paths in one rename
 };
 
 struct Fault {
@@ -34,6 +35,9 @@ public:
 // How many of `want` bytes may be written now: `want` without a fault, fewer when the fault's
 // byte count is reached within them, -1 (errno set) once it is reached.
 qint64 allowedWrite(qint64 want);
+// Gives back the part of an allowance that was not written (a copy that met the end of its file),
+// so the fault strikes at the byte it names.
+void unused(qint64 bytes);
 // Whether the step fails now; errno is set when it does.
 bool fails(Step step);
 

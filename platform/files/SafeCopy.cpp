@@ -40,8 +40,30 @@ bool kernelCopyUnavailable(int error)
     return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
-// Copies until end of file or until one byte past the cap has arrived; -1 on an error.
-qint64 pump(int in, AtomicFile& out, qint64 cap)
+// Writes all of `data`, asking the fault seam for every part.
+bool writeAll(int out, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const qint64 allowed = FileFaults::allowedWrite(size);
+        if (allowed < 0)
+            return false;
+        const ssize_t n = ::write(out, data, size_t(allowed));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+} // namespace
+
+qint64 copyData(int in, int out, qint64 cap)
 {
     qint64 total = 0;
     bool kernelCopy = true;
@@ -53,7 +75,8 @@ qint64 pump(int in, AtomicFile& out, qint64 cap)
             const qint64 allowed = FileFaults::allowedWrite(want);
             if (allowed < 0)
                 return -1;
-            n = ::copy_file_range(in, nullptr, out.descriptor(), nullptr, size_t(allowed), 0);
+            n = ::copy_file_range(in, nullptr, out, nullptr, size_t(allowed), 0);
+            FileFaults::unused(allowed - std::max<qint64>(n, 0));
             if (n < 0 && total == 0 && kernelCopyUnavailable(errno)) {
                 kernelCopy = false;
                 continue;
@@ -61,7 +84,7 @@ qint64 pump(int in, AtomicFile& out, qint64 cap)
         } else {
             buffer.resize(std::min<qint64>(want, 1024 * 1024));
             n = ::read(in, buffer.data(), size_t(buffer.size()));
-            if (n > 0 && !out.write(QByteArrayView(buffer.constData(), n)))
+            if (n > 0 && !writeAll(out, buffer.constData(), n))
                 return -1;
         }
         if (n < 0 && errno == EINTR)
@@ -74,6 +97,8 @@ qint64 pump(int in, AtomicFile& out, qint64 cap)
     }
     return total;
 }
+
+namespace {
 
 Result fail(Result result, QString* error, const QString& message)
 {
@@ -101,7 +126,7 @@ Result copyRegularFile(const QString& from, const QString& to, qint64 maxBytes, 
     AtomicFile out(to, SafeFile::kPrivateFile);
     if (!out.open())
         return fail(Result::failed, error, describe(out.error()));
-    const qint64 copied = pump(in.get(), out, maxBytes);
+    const qint64 copied = copyData(in.get(), out.descriptor(), maxBytes);
     if (copied < 0)
         return fail(Result::failed, error, describe(out.error() ? out.error() : errno));
     if (copied > maxBytes)

@@ -16,4 +16,8 @@ enum class Result { copied, tooLarge, notRegularFile, failed };
 Result copyRegularFile(const QString& from, const QString& to, qint64 maxBytes, QString* error = nullptr,
                        AtomicFile::Placement placement = AtomicFile::Placement::noReplace);
 
+// Copies the data of the open file `in` into `out` until its end, through the fault seam; stops
+// once one byte past `cap` has arrived. The bytes copied, or -1 (errno set).
+qint64 copyData(int in, int out, qint64 cap);
+
 } // namespace kivano::SafeCopy

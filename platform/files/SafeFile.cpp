@@ -1,5 +1,7 @@
 #include "platform/files/SafeFile.h"
 
+#include "platform/files/FileFaults.h"
+
 #include "platform/files/AtomicFile.h"
 
 #include <QDir>
@@ -54,6 +56,15 @@ MoveResult moveNoReplace(const QString& from, const QString& to)
     if (rc == 0)
         return MoveResult::moved;
     return errno == EEXIST ? MoveResult::targetExists : MoveResult::failed;
+}
+
+bool exchange(const QString& a, const QString& b)
+{
+    if (FileFaults::fails(FileFaults::Step::exchange))
+        return false;
+    const QByteArray first = QFile::encodeName(a);
+    const QByteArray second = QFile::encodeName(b);
+    return ::syscall(SYS_renameat2, AT_FDCWD, first.constData(), AT_FDCWD, second.constData(), RENAME_EXCHANGE) == 0;
 }
 
 std::optional<QString> moveAside(const QString& path, const QString& asideName)

@@ -23,6 +23,10 @@ enum class MoveResult { moved, targetExists, failed };
 // Moves a file or folder into place without ever replacing what is there (renameat2 NOREPLACE).
 MoveResult moveNoReplace(const QString& from, const QString& to);
 
+// Swaps two files or folders in one step (renameat2 EXCHANGE); false with errno set, EINVAL where
+// the file system cannot.
+bool exchange(const QString& a, const QString& b);
+
 // Renames a file to `asideName` in its folder, or "asideName-2" and so on when that is taken;
 // the name given, or none (errno set) when it could not be moved.
 std::optional<QString> moveAside(const QString& path, const QString& asideName);

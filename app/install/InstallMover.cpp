@@ -1,0 +1,346 @@
+#include "app/install/InstallMover.h"
+
+#include "app/install/InstallPromptPanel.h"
+#include "app/services/FocusRestorer.h"
+#include "core/DesktopEntry.h"
+#include "core/UpdateFeed.h"
+#include "platform/bundle/AppFolder.h"
+#include "platform/bundle/AppIdentity.h"
+#include "platform/bundle/Bundle.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/files/RegularFile.h"
+#include "platform/files/SafeFile.h"
+#include "platform/files/SafeRemove.h"
+#include "platform/files/TreeCopy.h"
+#include "platform/log/Log.h"
+#include "platform/process/RunningCopies.h"
+#include "platform/workspace/Trash.h"
+#include "platform/workspace/Workspace.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUuid>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace kivano::InstallMover {
+
+namespace {
+
+QString text(const char* source)
+{
+    return QCoreApplication::translate("InstallMover", source);
+}
+
+QString errorText(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+QString uuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// The folder name the program goes under: one plain name that does not hide itself.
+std::optional<QString> folderName(const QJsonObject& info, const QString& source)
+{
+    const QJsonValue name = info.value(QLatin1String("CFBundleName"));
+    const QString chosen = name.isString() ? name.toString() : QFileInfo(source).fileName();
+    if (!SafeFile::isPlainFileName(chosen) || chosen.startsWith(QLatin1Char('.')))
+        return std::nullopt;
+    return chosen;
+}
+
+// Writable for this user: the path itself when it exists, else the nearest folder above it.
+bool isWritable(const QString& path)
+{
+    QString probe = path;
+    while (!QFileInfo::exists(probe) && probe != QLatin1String("/"))
+        probe = QFileInfo(probe).absolutePath();
+    return ::access(QFile::encodeName(probe).constData(), W_OK) == 0;
+}
+
+bool sameProgram(const QJsonObject& a, const QJsonObject& b)
+{
+    for (const char* key : {"CFBundleIdentifier", "CFBundleVersion"}) {
+        if (!a.value(QLatin1String(key)).isString() || a.value(QLatin1String(key)) != b.value(QLatin1String(key)))
+            return false;
+    }
+    return true;
+}
+
+// Puts the staged copy at the destination in one step, or through a set-aside name where the
+// file system cannot swap. The old copy's path afterwards, none when there was none.
+std::optional<QString> swapIn(const QString& staging, const QString& destination, const QString& name, QString* error)
+{
+    if (!QFileInfo::exists(destination) && !QFileInfo(destination).isSymLink()) {
+        if (SafeFile::moveNoReplace(staging, destination) != SafeFile::MoveResult::moved)
+            *error = errorText(errno);
+        return std::nullopt;
+    }
+    if (SafeFile::exchange(staging, destination))
+        return staging;
+    if (errno != EINVAL) {
+        *error = errorText(errno);
+        return std::nullopt;
+    }
+    const QString aside = QFileInfo(destination).absolutePath() + QStringLiteral("/.%1.old-%2").arg(name, uuid());
+    if (SafeFile::moveNoReplace(destination, aside) != SafeFile::MoveResult::moved) {
+        *error = errorText(errno);
+        return std::nullopt;
+    }
+    if (SafeFile::moveNoReplace(staging, destination) != SafeFile::MoveResult::moved) {
+        *error = errorText(errno);
+        SafeFile::moveNoReplace(aside, destination);
+        return std::nullopt;
+    }
+    return aside;
+}
+
+// Puts the old copy back at the destination after a swap and drops the new one.
+void swapBack(const QString& old, const QString& destination, const QString& staging)
+{
+    bool restored = false;
+    if (old == staging)
+        restored = SafeFile::exchange(staging, destination);
+    else if (SafeFile::moveNoReplace(destination, staging) == SafeFile::MoveResult::moved)
+        restored = SafeFile::moveNoReplace(old, destination) == SafeFile::MoveResult::moved;
+    if (restored)
+        SafeRemove::removeTree(staging);
+    else
+        qCCritical(Log::app).noquote() << "install: the old copy stays at" << old;
+}
+
+// The desktop's menu entry and URL handler start the copy at `folder`.
+void registerMenuEntry(const QString& folder)
+{
+    const QString name = Bundle::identifier() + QStringLiteral(".desktop");
+    const auto entry = RegularFile::read(folder + QStringLiteral("/share/applications/") + name, 64 * 1024);
+    if (!entry)
+        return;
+    const QString exec = DesktopEntry::execValue({AppFolder::executable(folder), QStringLiteral("--")});
+    QStringList lines = QString::fromUtf8(*entry).split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        if (line.startsWith(QLatin1String("Exec=")))
+            line = QStringLiteral("Exec=%1 %U").arg(exec);
+    }
+    const QString target = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/applications/");
+    QDir().mkpath(target);
+    const auto permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    if (!SafeFile::atomicWrite(target + name, lines.join(QLatin1Char('\n')).toUtf8(), permissions))
+        qCWarning(Log::app).noquote() << "install: menu entry not written:" << errorText(errno);
+}
+
+void showAlert(const QString& message, const QString& informative)
+{
+    FocusRestorer::shared().rememberFrontmostApp();
+    QMessageBox box(QMessageBox::Warning, AppIdentity::productName(), message);
+    box.setInformativeText(informative);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.exec();
+}
+
+// Starts the copy at `folder` and lets this one quit once the event loop runs.
+void openAndQuit(const QString& folder)
+{
+    if (!QProcess::startDetached(AppFolder::executable(folder), {})) {
+        qCWarning(Log::app).noquote() << "install: could not open" << folder;
+        const QString product = AppIdentity::productName();
+        showAlert(text("응용 프로그램 폴더의 %1 앱을 열지 못했습니다").arg(product),
+                  text("응용 프로그램 폴더에서 %1 앱을 직접 열어 주세요.").arg(product));
+    }
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+} // namespace
+
+QString applicationsFolder()
+{
+    return QDir::homePath() + QStringLiteral("/Applications");
+}
+
+std::optional<Current> offerFor(const QString& source, const QJsonObject& info, bool dontAsk)
+{
+    const auto name = folderName(info, source);
+    if (!name)
+        return std::nullopt;
+    Current current;
+    current.source = source;
+    current.destination = applicationsFolder() + QLatin1Char('/') + *name;
+    current.placement = InstallPlacements::of(source, AppFolder::isOnReadOnlyVolume(source), AppFolder::temporaryFolders());
+    std::optional<InstalledApp> installed;
+    const bool exists = QFileInfo::exists(current.destination);
+    if (exists)
+        installed = InstalledApp::fromInfo(AppFolder::readInfo(current.destination));
+    const QJsonValue identifier = info.value(QLatin1String("CFBundleIdentifier"));
+    const QJsonValue build = info.value(QLatin1String("CFBundleVersion"));
+    current.offer = InstallOffer::decide({
+        UpdateFeed::fromInfo(info).has_value(),
+        current.placement,
+        dontAsk,
+        identifier.isString() ? std::optional(identifier.toString()) : std::nullopt,
+        build.isString() ? build.toString() : QStringLiteral("0"),
+        installed,
+        isWritable(applicationsFolder()) && (!exists || isWritable(current.destination)),
+    });
+    return current;
+}
+
+std::optional<Current> currentOffer(bool dontAsk)
+{
+    const auto folder = AppFolder::running();
+    if (!folder)
+        return std::nullopt;
+    return offerFor(*folder, AppFolder::runningInfo(), dontAsk);
+}
+
+std::optional<Prompt> prompt(const InstallOffer& offer, InstallPlacement placement, const QString& version)
+{
+    const QString product = AppIdentity::productName();
+    const bool dontAsk = InstallPlacements::allowsDontAsk(placement);
+    switch (offer.kind) {
+    case InstallOffer::Kind::replace:
+        return Prompt{text("%1 앱을 새 버전으로 바꿀까요?").arg(product),
+                      text("이전 버전이 실행 중이면 종료하며, 녹화 중이었다면 녹화가 끊깁니다. 이전 앱은 휴지통으로 가고 캡처와 "
+                           "설정은 그대로 남습니다."),
+                      text("바꾸기"), text("바꾸지 않기"), dontAsk,
+                      std::pair(offer.installed->version, version), true};
+    case InstallOffer::Kind::move:
+        return Prompt{text("%1 앱을 응용 프로그램 폴더로 옮길까요?").arg(product),
+                      placement == InstallPlacement::temporary
+                          ? text("지금은 임시 위치나 읽기 전용 위치에서 열려 있어 업데이트를 자동으로 받을 수 없습니다. 응용 프로그램 "
+                                 "폴더로 옮기면 프로그램 메뉴에서 찾을 수 있고 업데이트도 자동으로 받습니다.")
+                          : text("응용 프로그램 폴더에 두면 프로그램 메뉴에서 찾을 수 있습니다. 옮기지 않아도 지금 위치에서 그대로 쓸 "
+                                 "수 있습니다."),
+                      text("옮기기"), text("옮기지 않기"), dontAsk, std::nullopt, true};
+    case InstallOffer::Kind::moveWithFileManager: {
+        const QString message =
+            offer.blocker == MoveBlocker::otherApp
+                ? text("응용 프로그램 폴더에 %1 앱과 이름이 같은 다른 앱이 있어 %1 앱이 스스로 옮기지 못합니다. 파일 관리자에서 "
+                       "확인한 뒤 직접 옮겨 주세요.")
+                : text("이 계정으로는 응용 프로그램 폴더에 %1 앱을 넣거나 바꿀 수 없어 %1 앱이 스스로 옮기지 못합니다. %1 앱을 "
+                       "종료한 뒤, 내려받은 %1 앱을 파일 관리자에서 응용 프로그램 폴더로 끌어다 놓으세요.");
+        return Prompt{text("%1 앱을 응용 프로그램 폴더로 직접 옮겨 주세요").arg(product), message.arg(product),
+                      text("응용 프로그램 폴더 열기"), text("닫기"), dontAsk, std::nullopt, false};
+    }
+    case InstallOffer::Kind::openInstalled:
+    case InstallOffer::Kind::none:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> install(const QString& source, const QString& destination, bool removingSource)
+{
+    const QString product = AppIdentity::productName();
+    if (!RunningCopies::quit(RunningCopies::inFolder(destination)))
+        return text("응용 프로그램 폴더의 %1 앱이 종료되지 않았습니다.").arg(product);
+    const QString folder = QFileInfo(destination).absolutePath();
+    const QString name = QFileInfo(destination).fileName();
+    if (!QDir().mkpath(folder))
+        return errorText(errno);
+    const QString staging = folder + QStringLiteral("/.%1.install-%2").arg(name, uuid());
+    QString error;
+    if (!TreeCopy::copy(source, staging, &error)) {
+        SafeRemove::removeTree(staging);
+        return error;
+    }
+    if (!sameProgram(AppFolder::readInfo(source), AppFolder::readInfo(staging))) {
+        SafeRemove::removeTree(staging);
+        return text("복사한 앱의 정보가 원본과 다릅니다.");
+    }
+    const auto old = swapIn(staging, destination, name, &error);
+    if (!error.isEmpty()) {
+        SafeRemove::removeTree(staging);
+        return error;
+    }
+    if (old && !Trash::system().moveToTrash(*old)) {
+        const QString trashError = text("이전 앱을 휴지통으로 옮기지 못했습니다.");
+        swapBack(*old, destination, staging);
+        return trashError;
+    }
+    if (removingSource)
+        Trash::system().moveToTrash(source);
+    registerMenuEntry(destination);
+    qCInfo(Log::app).noquote() << "install: moved to" << destination;
+    return std::nullopt;
+}
+
+void cleanUpStale(const QString& name)
+{
+    const QDir folder(applicationsFolder());
+    const QString destination = folder.filePath(name);
+    const QStringList stale = folder.entryList({QStringLiteral(".%1.install-*").arg(name), QStringLiteral(".%1.update-*").arg(name),
+                                                QStringLiteral(".%1.old-*").arg(name)},
+                                               QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& entry : stale) {
+        const QString path = folder.filePath(entry);
+        if (entry.contains(QLatin1String(".old-")) && !QFileInfo::exists(destination)
+            && SafeFile::moveNoReplace(path, destination) == SafeFile::MoveResult::moved)
+            continue;
+        Trash::system().moveToTrash(path);
+    }
+}
+
+bool hasOffer(const UserDefaults& defaults)
+{
+    const auto current = currentOffer(defaults.boolFor(dontAskKey));
+    return current && current->offer.kind != InstallOffer::Kind::none;
+}
+
+bool offerAtLaunch(UserDefaults& defaults)
+{
+    const auto current = currentOffer(defaults.boolFor(dontAskKey));
+    if (!current)
+        return false;
+    cleanUpStale(QFileInfo(current->destination).fileName());
+    const InstallOffer& offer = current->offer;
+    if (offer.kind == InstallOffer::Kind::openInstalled) {
+        qCInfo(Log::app).noquote() << "install: opening" << offer.installed->version << offer.installed->build
+                                   << "in the Applications folder instead";
+        // A copy that runs there already is brought forward by the hand-over that follows.
+        if (!RunningCopies::inFolder(current->destination).isEmpty())
+            return false;
+        openAndQuit(current->destination);
+        return true;
+    }
+    const QString version = Bundle::shortVersion().isEmpty() ? QStringLiteral("?") : Bundle::shortVersion();
+    const auto content = prompt(offer, current->placement, version);
+    if (!content)
+        return false;
+    FocusRestorer::shared().rememberFrontmostApp();
+    const InstallPromptPanel::Answer answer = InstallPromptPanel::run(*content);
+    if (answer.dontAsk)
+        defaults.set(dontAskKey, true);
+    if (answer.accepted && offer.kind == InstallOffer::Kind::moveWithFileManager) {
+        QDir().mkpath(applicationsFolder());
+        Workspace::open(applicationsFolder());
+        return false;
+    }
+    if (answer.accepted) {
+        const auto error =
+            install(current->source, current->destination, current->placement == InstallPlacement::elsewhere);
+        if (!error) {
+            openAndQuit(current->destination);
+            return true;
+        }
+        qCWarning(Log::app).noquote() << "install: could not move to" << current->destination << ":" << *error;
+        showAlert(text("%1 앱을 옮기지 못했습니다").arg(AppIdentity::productName()),
+                  *error + QStringLiteral("\n\n") + text("파일 관리자에서 응용 프로그램 폴더로 직접 옮겨 주세요."));
+    } else if (offer.kind == InstallOffer::Kind::replace && !RunningCopies::inFolder(current->destination).isEmpty()) {
+        // The hand-over that follows switches to the running copy.
+        qCInfo(Log::app) << "install: replacement declined, switching to the running copy in the Applications folder";
+        return false;
+    }
+    FocusRestorer::shared().restore();
+    return false;
+}
+
+} // namespace kivano::InstallMover

@@ -1,0 +1,234 @@
+#include "app/install/InstallMover.h"
+#include "platform/files/FileFaults.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kivano;
+
+namespace {
+
+const QString kFeedKey = QString::fromLatin1(QByteArray(32, 'k').toBase64());
+
+QJsonObject info(const QString& build, const QString& version = "1.0")
+{
+    return {{"CFBundleIdentifier", "ai.tamberlin.kivano"}, {"CFBundleName", "Kivano"}, {"CFBundleVersion", build},
+            {"CFBundleShortVersionString", version}, {"KivanoUpdateFeedURL", "https://updates.example.com/feed.json"},
+            {"KivanoUpdatePublicKey", kFeedKey}};
+}
+
+void writeFile(const QString& path, const QByteArray& data, QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(data);
+    file.close();
+    file.setPermissions(permissions);
+}
+
+// A small app folder: information, a program, three data files of 1000 bytes and a link.
+void makeAppFolder(const QString& folder, const QString& build, const QByteArray& fill)
+{
+    writeFile(folder + "/Info.json", QJsonDocument(info(build)).toJson());
+    writeFile(folder + "/bin/kivano", "#!/bin/sh\n" + fill, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (int i = 0; i < 3; ++i)
+        writeFile(folder + QString("/share/kivano/data%1").arg(i), QByteArray(1000, fill.at(0)));
+    QFile::link("data0", folder + "/share/kivano/latest");
+}
+
+QString buildAt(const QString& folder)
+{
+    QFile file(folder + "/Info.json");
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object().value("CFBundleVersion").toString();
+}
+
+QStringList hiddenEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(QRegularExpression("^\\."));
+}
+
+QStringList trashInfos(const test::TempHome& home)
+{
+    return QDir(home.dataHome() + "/Trash/info").entryList(QDir::Files | QDir::Hidden);
+}
+
+class InstallMoverTest : public ::testing::Test {
+protected:
+    test::TempHome home;
+    QString source = home.path() + "/Downloads/Kivano";
+    QString destination = InstallMover::applicationsFolder() + "/Kivano";
+};
+
+} // namespace
+
+TEST(InstallMoverPrompt, TextsPerOffer)
+{
+    const InstalledApp older{QString("ai.tamberlin.kivano"), "9", "1.0"};
+    using K = InstallOffer::Kind;
+    const auto replace = InstallMover::prompt({K::replace, older}, InstallPlacement::elsewhere, "1.1");
+    ASSERT_TRUE(replace);
+    EXPECT_EQ(replace->confirm, "바꾸기");
+    EXPECT_EQ(replace->cancel, "바꾸지 않기");
+    EXPECT_EQ(replace->versions, std::pair(QString("1.0"), QString("1.1")));
+    EXPECT_TRUE(replace->allowsDontAsk);
+    EXPECT_TRUE(replace->animatesMove);
+
+    const auto fromMount = InstallMover::prompt({K::move}, InstallPlacement::temporary, "1.1");
+    ASSERT_TRUE(fromMount);
+    EXPECT_FALSE(fromMount->allowsDontAsk);
+    EXPECT_TRUE(fromMount->message.contains("읽기 전용 위치"));
+    EXPECT_TRUE(fromMount->message.contains("프로그램 메뉴"));
+    EXPECT_FALSE(fromMount->versions);
+
+    const auto notWritable =
+        InstallMover::prompt({K::moveWithFileManager, std::nullopt, MoveBlocker::notWritable}, InstallPlacement::elsewhere, "1");
+    ASSERT_TRUE(notWritable);
+    EXPECT_EQ(notWritable->confirm, "응용 프로그램 폴더 열기");
+    EXPECT_FALSE(notWritable->animatesMove);
+    EXPECT_FALSE(notWritable->message.contains("%1"));
+    EXPECT_FALSE(notWritable->message.contains("관리자 암호"));
+    EXPECT_TRUE(notWritable->message.contains("파일 관리자"));
+    const auto otherApp =
+        InstallMover::prompt({K::moveWithFileManager, std::nullopt, MoveBlocker::otherApp}, InstallPlacement::elsewhere, "1");
+    ASSERT_TRUE(otherApp);
+    EXPECT_NE(otherApp->message, notWritable->message);
+
+    EXPECT_FALSE(InstallMover::prompt({K::openInstalled, older}, InstallPlacement::elsewhere, "1"));
+    EXPECT_FALSE(InstallMover::prompt({}, InstallPlacement::elsewhere, "1"));
+}
+
+TEST_F(InstallMoverTest, OfferFromTheFolders)
+{
+    makeAppFolder(source, "10", "new");
+    const auto nothingThere = InstallMover::offerFor(source, info("10"), false);
+    ASSERT_TRUE(nothingThere);
+    EXPECT_EQ(nothingThere->offer.kind, InstallOffer::Kind::move) << "a missing ~/Applications is made, not refused";
+    EXPECT_EQ(nothingThere->destination, destination);
+
+    makeAppFolder(destination, "9", "old");
+    EXPECT_EQ(InstallMover::offerFor(source, info("10"), false)->offer.kind, InstallOffer::Kind::replace);
+    EXPECT_EQ(InstallMover::offerFor(source, info("9"), false)->offer.kind, InstallOffer::Kind::openInstalled);
+
+    QJsonObject noFeed = info("10");
+    noFeed.remove("KivanoUpdateFeedURL");
+    EXPECT_EQ(InstallMover::offerFor(source, noFeed, false)->offer.kind, InstallOffer::Kind::none);
+
+    for (const char* name : {".Kivano", "..", "a/b", ""}) {
+        QJsonObject odd = info("10");
+        odd["CFBundleName"] = name;
+        EXPECT_FALSE(InstallMover::offerFor(source, odd, false)) << name;
+    }
+}
+
+TEST_F(InstallMoverTest, ReplaceTrashesTheOldCopyAfterTheSwap)
+{
+    makeAppFolder(source, "10", "new");
+    makeAppFolder(destination, "9", "old");
+    ASSERT_EQ(InstallMover::install(source, destination, true), std::nullopt);
+    EXPECT_EQ(buildAt(destination), "10");
+    EXPECT_TRUE(QFileInfo(destination + "/bin/kivano").isExecutable());
+    EXPECT_EQ(QFileInfo(destination + "/share/kivano/latest").symLinkTarget(), destination + "/share/kivano/data0");
+    EXPECT_EQ(hiddenEntries(InstallMover::applicationsFolder()), QStringList{}) << "no staging left";
+    EXPECT_FALSE(QFileInfo::exists(source)) << "the source went to the Trash";
+    EXPECT_EQ(trashInfos(home).size(), 2);
+    EXPECT_EQ(trashInfos(home).filter(QRegularExpression("^Kivano")).size(), 1) << "the source";
+}
+
+TEST_F(InstallMoverTest, CopyFailingPartWayLeavesTheOldCopy)
+{
+    makeAppFolder(source, "10", "new");
+    makeAppFolder(destination, "9", "old");
+    // The copy goes in name order: Info.json, bin/kivano, then the data files.
+    const qint64 intoSecondDataFile =
+        QFileInfo(source + "/Info.json").size() + QFileInfo(source + "/bin/kivano").size() + 1000 + 500;
+    const struct {
+        FileFaults::Fault fault;
+        const char* inError;
+    } cases[] = {
+        {{FileFaults::Step::write, intoSecondDataFile, ENOSPC}, "data1"},
+        {{FileFaults::Step::sync, 0, EIO}, ".Kivano.install-"},
+    };
+    for (const auto& c : cases) {
+        {
+            FileFaults::Injected fault(c.fault);
+            const auto error = InstallMover::install(source, destination, true);
+            ASSERT_TRUE(error);
+            EXPECT_TRUE(error->contains(c.inError)) << error->toStdString();
+        }
+        EXPECT_EQ(buildAt(destination), "9");
+        EXPECT_EQ(QDir(destination + "/share/kivano").entryList(QDir::Files).size(), 4);
+        EXPECT_EQ(hiddenEntries(InstallMover::applicationsFolder()), QStringList{});
+        EXPECT_TRUE(QFileInfo::exists(source));
+        EXPECT_EQ(trashInfos(home), QStringList{});
+    }
+}
+
+TEST_F(InstallMoverTest, SwapThroughASetAsideNameWhereExchangeIsRefused)
+{
+    makeAppFolder(source, "10", "new");
+    makeAppFolder(destination, "9", "old");
+    {
+        FileFaults::Injected fault({FileFaults::Step::exchange, 0, EINVAL});
+        ASSERT_EQ(InstallMover::install(source, destination, false), std::nullopt);
+    }
+    EXPECT_EQ(buildAt(destination), "10");
+    EXPECT_EQ(hiddenEntries(InstallMover::applicationsFolder()), QStringList{});
+    EXPECT_EQ(trashInfos(home).size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(source));
+}
+
+TEST_F(InstallMoverTest, ExchangeFailingOtherwiseChangesNothing)
+{
+    makeAppFolder(source, "10", "new");
+    makeAppFolder(destination, "9", "old");
+    {
+        FileFaults::Injected fault({FileFaults::Step::exchange, 0, EIO});
+        EXPECT_TRUE(InstallMover::install(source, destination, true));
+    }
+    EXPECT_EQ(buildAt(destination), "9");
+    EXPECT_EQ(hiddenEntries(InstallMover::applicationsFolder()), QStringList{});
+    EXPECT_TRUE(QFileInfo::exists(source));
+}
+
+TEST_F(InstallMoverTest, CopiesRunningFromTheDestinationQuitFirst)
+{
+    makeAppFolder(source, "10", "new");
+    makeAppFolder(destination, "9", "old");
+    ASSERT_TRUE(QFile::copy("/bin/sleep", destination + "/bin/helper"));
+    QProcess helper;
+    helper.start(destination + "/bin/helper", {"600"});
+    ASSERT_TRUE(helper.waitForStarted());
+    QProcess outside;
+    outside.start("/bin/sleep", {"600"});
+    ASSERT_TRUE(outside.waitForStarted());
+
+    ASSERT_EQ(InstallMover::install(source, destination, false), std::nullopt);
+    QTRY_COMPARE(helper.state(), QProcess::NotRunning);
+    EXPECT_EQ(outside.state(), QProcess::Running) << "only programs from the destination";
+    EXPECT_EQ(buildAt(destination), "10");
+    outside.kill();
+    outside.waitForFinished();
+}
+
+TEST_F(InstallMoverTest, StaleFoldersAtLaunch)
+{
+    const QString apps = InstallMover::applicationsFolder();
+    makeAppFolder(apps + "/.Kivano.install-1", "10", "a");
+    makeAppFolder(apps + "/.Kivano.update-2", "10", "b");
+    makeAppFolder(apps + "/.Kivano.old-3", "9", "c");
+    makeAppFolder(apps + "/.Other.install-4", "1", "d");
+    InstallMover::cleanUpStale("Kivano");
+    EXPECT_EQ(buildAt(destination), "9") << "a copy set aside comes back";
+    EXPECT_EQ(hiddenEntries(apps), QStringList{".Other.install-4"});
+    EXPECT_EQ(trashInfos(home).size(), 2);
+}

@@ -1,0 +1,87 @@
+#include "app/install/InstallPromptPanel.h"
+#include "app/widgets/PillButton.h"
+
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace kivano;
+
+namespace {
+
+InstallMover::Prompt prompt(bool dontAsk, bool animates, std::optional<std::pair<QString, QString>> versions = {})
+{
+    return {"Kivano 앱을 새 버전으로 바꿀까요?", "설명", "바꾸기", "바꾸지 않기", dontAsk, versions, animates};
+}
+
+// Runs the panel and, once it shows, does what the user does.
+InstallPromptPanel::Answer runWith(const InstallMover::Prompt& content, std::function<void(InstallPromptPanel&)> act)
+{
+    InstallPromptPanel panel(content);
+    QTimer::singleShot(0, &panel, [&] { act(panel); });
+    panel.exec();
+    return panel.answer();
+}
+
+} // namespace
+
+TEST(InstallPromptPanel, KeysAndButtons)
+{
+    const struct {
+        const char* name;
+        bool tick;
+        std::function<void(InstallPromptPanel&)> act;
+        bool accepted;
+    } cases[] = {
+        {"Return confirms", false, [](InstallPromptPanel& p) { QTest::keyClick(&p, Qt::Key_Return); }, true},
+        {"Escape cancels", true, [](InstallPromptPanel& p) { QTest::keyClick(&p, Qt::Key_Escape); }, false},
+        {"cancel button", true, [](InstallPromptPanel& p) { QTest::mouseClick(p.cancelButton(), Qt::LeftButton); }, false},
+        {"confirm button", true, [](InstallPromptPanel& p) { QTest::mouseClick(p.confirmButton(), Qt::LeftButton); }, true},
+    };
+    for (const auto& c : cases) {
+        const auto answer = runWith(prompt(true, false), [&](InstallPromptPanel& panel) {
+            if (c.tick)
+                QTest::mouseClick(panel.dontAskBox(), Qt::LeftButton);
+            c.act(panel);
+        });
+        EXPECT_EQ(answer.accepted, c.accepted) << c.name;
+        EXPECT_EQ(answer.dontAsk, c.tick) << c.name << ": the box is reported whichever button ends it";
+    }
+}
+
+TEST(InstallPromptPanel, ConfirmingPlaysTheMoveFirst)
+{
+    bool movingWhenConfirmed = false;
+    bool disabled = false;
+    const auto answer = runWith(prompt(false, true, std::pair(QString("1.0"), QString("1.1"))), [&](InstallPromptPanel& panel) {
+        EXPECT_EQ(panel.dontAskBox(), nullptr);
+        EXPECT_EQ(panel.journey()->badgeText(), "1.0 → 1.1");
+        QTest::mouseClick(panel.confirmButton(), Qt::LeftButton);
+        movingWhenConfirmed = panel.journey()->isMoving() && panel.isVisible();
+        disabled = !panel.cancelButton()->isEnabled() && !panel.confirmButton()->isEnabled();
+        // Escape while the icon flies changes nothing.
+        QTest::keyClick(&panel, Qt::Key_Escape);
+    });
+    EXPECT_TRUE(movingWhenConfirmed);
+    EXPECT_TRUE(disabled);
+    EXPECT_TRUE(answer.accepted);
+}
+
+TEST(InstallPromptPanel, NoBadgeWithoutVersions)
+{
+    InstallPromptPanel panel(prompt(false, false));
+    EXPECT_TRUE(panel.journey()->badgeText().isEmpty());
+    EXPECT_TRUE(panel.journey()->accessibleName().isEmpty());
+    EXPECT_TRUE(panel.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(panel.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(panel.isModal());
+}
+
+TEST(InstallPromptPanel, WordsStayTogether)
+{
+    const QChar joiner(0x2060);
+    EXPECT_EQ(InstallPromptPanel::unbreakable("Kivano앱"), QString("Kivano") + joiner + "앱");
+    EXPECT_EQ(InstallPromptPanel::unbreakable("2개 바꿀까요?"),
+              QString("2") + joiner + "개 바" + joiner + "꿀" + joiner + "까" + joiner + "요?");
+    EXPECT_EQ(InstallPromptPanel::unbreakable("Move Kivano now"), "Move Kivano now");
+}

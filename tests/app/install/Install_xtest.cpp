@@ -1,0 +1,237 @@
+#include "platform/bundle/Bundle.h"
+#include "platform/process/RunningCopies.h"
+#include "support/TempHome.h"
+#include "support/XSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QScopeGuard>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace kivano;
+using kivano::test::runTool;
+using kivano::test::waitUntil;
+
+namespace {
+
+const QString kKivano = QStringLiteral(KIVANO_TEST_BINARY_DIR "/app/kivano");
+
+// An app folder holding this build's program, whose information names `build` and a feed on
+// this machine.
+void makeAppFolder(const QString& folder, const QString& build)
+{
+    QDir().mkpath(folder + "/bin");
+    ASSERT_TRUE(QFile::copy(kKivano, folder + "/bin/kivano"));
+    QFile(folder + "/bin/kivano").setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QJsonObject info{{"CFBundleIdentifier", Bundle::identifier()},
+                           {"CFBundleName", Bundle::name()},
+                           {"CFBundleVersion", build},
+                           {"CFBundleShortVersionString", build == Bundle::version() ? Bundle::shortVersion() : "0.0.1"},
+                           {"KivanoUpdateFeedURL", "http://127.0.0.1:9/feed.json"},
+                           {"KivanoUpdatePublicKey", QString::fromLatin1(QByteArray(32, 'k').toBase64())}};
+    QFile file(folder + "/Info.json");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(info).toJson());
+}
+
+// With `outputFile` the output goes there instead of to the test.
+void start(QProcess& process, const QString& program, const QString& outputFile = {})
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LANGUAGE", "ko");
+    environment.insert("LANG", "ko_KR.UTF-8");
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    if (!outputFile.isEmpty())
+        process.setStandardOutputFile(outputFile);
+    process.start(program, {});
+}
+
+// The first visible window of the process, once there is one.
+QByteArray waitForWindow(qint64 pid)
+{
+    QByteArray window;
+    waitUntil(
+        [&] {
+            window = runTool({"xdotool", "search", "--onlyvisible", "--pid", QString::number(pid)}).output.trimmed();
+            return !window.isEmpty();
+        },
+        30000);
+    return window.split('\n').first();
+}
+
+struct ReplaceFixture {
+    test::TempHome home;
+    QString installed = QDir::homePath() + "/Applications/" + Bundle::name();
+    QString downloaded = QDir::homePath() + "/Downloads/" + Bundle::name();
+    QProcess older;
+    QProcess newer;
+
+    ReplaceFixture()
+    {
+        // The copy in ~/Applications says it is build 0: an older build of the program.
+        makeAppFolder(installed, "0");
+        makeAppFolder(downloaded, Bundle::version());
+        start(older, installed + "/bin/kivano");
+    }
+    ~ReplaceFixture()
+    {
+        for (QProcess* process : {&older, &newer}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(3000);
+            }
+        }
+        for (int pid : RunningCopies::inFolder(installed))
+            ::kill(pid, SIGKILL);
+    }
+    // Starts the newer copy and answers its question with a key.
+    bool answerWith(const QString& key)
+    {
+        start(newer, downloaded + "/bin/kivano");
+        const QByteArray panel = waitForWindow(newer.processId());
+        return !panel.isEmpty()
+            && runTool({"xdotool", "windowactivate", "--sync", QString::fromLatin1(panel), "key", key}).exitCode == 0;
+    }
+    // The older copy has launched and holds the single-instance lock.
+    bool olderLaunched()
+    {
+        QByteArray log;
+        return waitUntil(
+            [&] {
+                log += older.readAll();
+                return log.contains("hotkeys registered");
+            },
+            30000);
+    }
+};
+
+} // namespace
+
+TEST(InstallE2E, ReplaceEndsTheRunningOlderCopyAndOpensTheNewOne)
+{
+    test::startXApplication({.width = 1280, .height = 800, .windowManager = true});
+    ReplaceFixture f;
+    ASSERT_TRUE(f.olderLaunched());
+    ASSERT_TRUE(f.answerWith("Return")) << "the replace question";
+
+    ASSERT_TRUE(f.newer.waitForFinished(30000));
+    EXPECT_EQ(f.newer.exitCode(), 0) << f.newer.readAll().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return f.older.state() == QProcess::NotRunning; }, 10000)) << "the older copy was ended";
+    QFile info(f.installed + "/Info.json");
+    ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(info.readAll()).object().value("CFBundleVersion").toString(), Bundle::version());
+    EXPECT_TRUE(waitUntil([&] { return !RunningCopies::inFolder(f.installed).isEmpty(); }, 10000))
+        << "the new copy runs from ~/Applications";
+    // The test's home lies under /tmp, where a copy counts as unpacked for the moment: it stays.
+    EXPECT_TRUE(QFileInfo::exists(f.downloaded + "/Info.json"));
+}
+
+TEST(InstallE2E, DecliningTheReplacementHandsOverToTheRunningCopy)
+{
+    test::startXApplication({.width = 1280, .height = 800, .windowManager = true});
+    ReplaceFixture f;
+    ASSERT_TRUE(f.olderLaunched());
+    ASSERT_TRUE(f.answerWith("Escape")) << "the replace question";
+
+    ASSERT_TRUE(f.newer.waitForFinished(30000));
+    EXPECT_EQ(f.newer.exitCode(), 0);
+    EXPECT_TRUE(f.newer.readAll().contains("another Kivano holds the capture folder, exiting")) << "handed over";
+    EXPECT_EQ(f.older.state(), QProcess::Running);
+    EXPECT_TRUE(QFileInfo::exists(f.downloaded));
+}
+
+namespace {
+
+// A home outside /tmp: there a copy counts as unpacked for the moment and is never installed.
+class HomeOutsideTmp {
+public:
+    HomeOutsideTmp() : saved_(qgetenv("TMPDIR"))
+    {
+        QDir().mkpath(folder_);
+        qputenv("TMPDIR", folder_.toUtf8());
+    }
+    ~HomeOutsideTmp()
+    {
+        if (saved_.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", saved_);
+    }
+
+private:
+    QString folder_ = QStringLiteral(KIVANO_TEST_BINARY_DIR "/test-homes");
+    QByteArray saved_;
+};
+
+QRect windowGeometry(const QByteArray& window)
+{
+    const QByteArray out =
+        runTool({"xdotool", "getwindowgeometry", "--shell", QString::fromLatin1(window)}).output;
+    QHash<QByteArray, int> values;
+    for (const QByteArray& line : out.split('\n')) {
+        const QList<QByteArray> parts = line.split('=');
+        if (parts.size() == 2)
+            values.insert(parts[0], parts[1].toInt());
+    }
+    return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+}
+
+QByteArray activeWindow()
+{
+    return runTool({"xprop", "-root", "_NET_ACTIVE_WINDOW"}).output.trimmed();
+}
+
+} // namespace
+
+TEST(InstallE2E, MovedCopyShowsItsFirstRunPanelAndRegistersTheLoginItem)
+{
+    test::startXApplication({.width = 1280, .height = 800, .windowManager = true});
+    HomeOutsideTmp outside;
+    test::TempHome home;
+    const QString installed = QDir::homePath() + "/Applications/" + Bundle::name();
+    const QString downloaded = QDir::homePath() + "/Downloads/" + Bundle::name();
+    makeAppFolder(downloaded, Bundle::version());
+    const auto endInstalledCopies = qScopeGuard([&] {
+        for (int pid : RunningCopies::inFolder(installed))
+            ::kill(pid, SIGKILL);
+    });
+
+    QProcess launcher;
+    // The copy it opens inherits its output: a file outlives the launcher, a pipe would not.
+    const QString log = home.path() + "/launcher.log";
+    start(launcher, downloaded + "/bin/kivano", log);
+    const QByteArray question = waitForWindow(launcher.processId());
+    ASSERT_FALSE(question.isEmpty()) << "the move question";
+    runTool({"xdotool", "windowactivate", "--sync", QString::fromLatin1(question), "key", "Return"});
+    ASSERT_TRUE(launcher.waitForFinished(30000));
+    EXPECT_EQ(launcher.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(downloaded)) << "moved, not copied";
+
+    ASSERT_TRUE(waitUntil([&] { return !RunningCopies::inFolder(installed).isEmpty(); }, 10000));
+    const qint64 copy = RunningCopies::inFolder(installed).first();
+    const QByteArray activeBefore = activeWindow();
+    const QByteArray panel = waitForWindow(copy);
+    ASSERT_FALSE(panel.isEmpty()) << "the first-run panel\n" << runTool({"cat", log}).output.toStdString();
+    runTool({"import", "-window", "root", test::outputFolder("InstallE2E") + "/first-run.png"});
+    const QRect geometry = windowGeometry(panel);
+    EXPECT_EQ(geometry.width(), 400);
+    EXPECT_NEAR(geometry.center().x(), 640, 2) << "top centre";
+    EXPECT_LT(geometry.top(), 60);
+    EXPECT_EQ(activeWindow(), activeBefore) << "the panel takes no focus";
+
+    // "확인" sits at the panel's lower right.
+    const QString autostart = QDir::homePath() + "/.config/autostart/" + Bundle::identifier() + ".desktop";
+    runTool({"xdotool", "mousemove", QString::number(geometry.right() - 45), QString::number(geometry.bottom() - 28),
+             "click", "1"});
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(autostart); }, 10000));
+    QFile entry(autostart);
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(entry.readAll().contains("Exec=env KIVANO_LAUNCHED_AS_LOGIN_ITEM=1 " + QFile::encodeName(installed)));
+}

@@ -1,0 +1,220 @@
+#include "app/install/FirstRunPanel.h"
+#include "app/install/LoginItemOfferPanel.h"
+#include "app/install/LoginItemPrompts.h"
+#include "app/install/LoginItems.h"
+#include "app/widgets/PillButton.h"
+#include "core/LoginItem.h"
+#include "platform/defaults/UserDefaultsAccess.h"
+#include "support/TempHome.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kivano;
+
+namespace {
+
+class LoginItemPromptsTest : public ::testing::Test {
+protected:
+    test::TempHome home;
+    UserDefaults defaults{"test.prompts"};
+    UserDefaultsAccess access{defaults};
+    LoginItems items{defaults};
+    bool busy = false;
+    bool unseen = false;
+    bool eligible = true;
+    std::optional<TelemetryMode> pendingStatistics;
+    QList<QString> statisticsCalls;
+    int toasts = 0;
+    int settingsOpened = 0;
+
+    void SetUp() override
+    {
+        LoginItemPrompts::Environment e;
+        e.defaults = &defaults;
+        e.loginItems = &items;
+        e.isBusy = [this] { return busy; };
+        e.isScreenUnseen = [this] { return unseen; };
+        e.isEligible = [this] { return eligible; };
+        e.build = [] { return QStringLiteral("42"); };
+        e.captureKeys = [] { return std::optional<QString>("Ctrl+Shift+4"); };
+        e.claimedKeys = [] { return QStringList{}; };
+        e.trayGeometry = [] { return std::optional<QRect>(); };
+        e.activeScreenArea = [] { return std::optional<QRect>(QRect(0, 0, 800, 600)); };
+        e.openGeneralSettings = [this] { ++settingsOpened; };
+        e.pendingStatisticsMode = [this] { return pendingStatistics; };
+        e.statisticsChecked = [this](bool on) { statisticsCalls << QString("checked %1").arg(on); };
+        e.statisticsAppeared = [this] { statisticsCalls << "appeared"; };
+        e.statisticsAnswered = [this](bool on) { statisticsCalls << QString("answered %1").arg(on); };
+        LoginItemPrompts::setEnvironment(std::move(e));
+    }
+    void TearDown() override
+    {
+        LoginItemPrompts::reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    bool launch()
+    {
+        const bool showed = LoginItemPrompts::welcome([this] { ++toasts; });
+        LoginItemPrompts::countLaunch(showed);
+        return showed;
+    }
+    LoginItemRecord record() const { return LoginItemRecord::read(access); }
+};
+
+} // namespace
+
+TEST_F(LoginItemPromptsTest, FirstLaunchCreatesThePanelAndShowsItAtTheTopCentre)
+{
+    EXPECT_TRUE(launch());
+    FirstRunPanel* panel = LoginItemPrompts::firstRunPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->pos(), QPoint((800 - panel->width()) / 2, 18));
+    EXPECT_EQ(toasts, 0);
+    EXPECT_TRUE(defaults.boolFor("didShowWelcome"));
+    EXPECT_EQ(record().lastBuild, "42");
+    EXPECT_EQ(record().manualLaunches, 0) << "the first launch is not counted";
+}
+
+TEST_F(LoginItemPromptsTest, NothingToAskGivesTheToast)
+{
+    eligible = false;
+    EXPECT_FALSE(launch());
+    EXPECT_EQ(LoginItemPrompts::firstRunPanel(), nullptr);
+    EXPECT_EQ(toasts, 1);
+    EXPECT_TRUE(defaults.boolFor("didShowWelcome"));
+    EXPECT_FALSE(launch());
+    EXPECT_EQ(toasts, 1) << "only once";
+}
+
+TEST_F(LoginItemPromptsTest, LegacyInstallIsNeverOfferedAgain)
+{
+    defaults.set("didShowWelcome", true);
+    EXPECT_FALSE(launch());
+    EXPECT_EQ(LoginItemPrompts::firstRunPanel(), nullptr);
+    EXPECT_EQ(toasts, 0);
+    EXPECT_TRUE(record().reofferShown);
+}
+
+TEST_F(LoginItemPromptsTest, PanelWaitsForAnIdleUserAndASeenScreen)
+{
+    unseen = true;
+    ASSERT_TRUE(launch());
+    FirstRunPanel* panel = LoginItemPrompts::firstRunPanel();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(defaults.boolFor("didShowWelcome")) << "a run that ends now is a first launch again";
+    unseen = false;
+    busy = true;
+    LoginItemPrompts::updateVisibility();
+    EXPECT_FALSE(panel->isVisible());
+    busy = false;
+    QTRY_VERIFY(panel->isVisible());
+    // Once it has appeared, a locked screen no longer hides it, but being busy does.
+    unseen = true;
+    busy = true;
+    QTRY_VERIFY(!panel->isVisible());
+    busy = false;
+    QTRY_VERIFY(panel->isVisible());
+}
+
+TEST_F(LoginItemPromptsTest, AnswersAreStoredAndRegistered)
+{
+    ASSERT_TRUE(launch());
+    FirstRunPanel* panel = LoginItemPrompts::firstRunPanel();
+    ASSERT_NE(panel->checkbox(), nullptr);
+    EXPECT_TRUE(panel->checkbox()->isChecked());
+    QTest::mouseClick(panel->okButton(), Qt::LeftButton);
+    EXPECT_EQ(LoginItemPrompts::firstRunPanel(), nullptr);
+    EXPECT_EQ(record().firstRunAnswer, LoginItemRecord::Answer::accepted);
+    EXPECT_TRUE(record().registeredByApp);
+    EXPECT_TRUE(QFileInfo::exists(items.entryPath()));
+}
+
+TEST_F(LoginItemPromptsTest, DeclinedThenFourthLaunchByHandOffersOnce)
+{
+    ASSERT_TRUE(launch());
+    FirstRunPanel* panel = LoginItemPrompts::firstRunPanel();
+    QTest::mouseClick(panel->checkbox(), Qt::LeftButton);
+    QTest::mouseClick(panel->okButton(), Qt::LeftButton);
+    EXPECT_EQ(record().firstRunAnswer, LoginItemRecord::Answer::declined);
+    EXPECT_FALSE(QFileInfo::exists(items.entryPath()));
+
+    for (int n = 1; n <= 2; ++n) {
+        launch();
+        EXPECT_EQ(record().manualLaunches, n);
+    }
+    // A login-item launch or a relaunch does not count.
+    LoginItemRecord relaunch = record();
+    relaunch.relaunching = true;
+    relaunch.save(access);
+    launch();
+    EXPECT_EQ(record().manualLaunches, 2);
+    EXPECT_FALSE(record().relaunching);
+
+    launch();
+    EXPECT_EQ(record().manualLaunches, 3);
+    QTRY_VERIFY_WITH_TIMEOUT(LoginItemPrompts::offerPanel() != nullptr, 15000);
+    LoginItemOfferPanel* offer = LoginItemPrompts::offerPanel();
+    EXPECT_TRUE(offer->isVisible());
+    EXPECT_TRUE(record().reofferShown);
+    QTest::mouseClick(offer->acceptButton(), Qt::LeftButton);
+    EXPECT_EQ(LoginItemPrompts::offerPanel(), nullptr);
+    EXPECT_EQ(items.status(), LoginItemStatus::enabled);
+}
+
+TEST_F(LoginItemPromptsTest, BusyClosesTheOfferForGood)
+{
+    LoginItemRecord declined;
+    declined.firstRunAnswer = LoginItemRecord::Answer::declined;
+    declined.save(access);
+    LoginItemPrompts::offerIfIdle();
+    ASSERT_NE(LoginItemPrompts::offerPanel(), nullptr);
+    busy = true;
+    QTRY_COMPARE(LoginItemPrompts::offerPanel(), nullptr);
+    busy = false;
+    LoginItemPrompts::offerIfIdle();
+    EXPECT_EQ(LoginItemPrompts::offerPanel(), nullptr) << "shown at most once";
+}
+
+TEST_F(LoginItemPromptsTest, BusyAtTheMomentOfTheOfferSkipsThisRun)
+{
+    busy = true;
+    LoginItemPrompts::offerIfIdle();
+    EXPECT_EQ(LoginItemPrompts::offerPanel(), nullptr);
+    EXPECT_FALSE(record().reofferShown);
+}
+
+TEST_F(LoginItemPromptsTest, StatisticsHooks)
+{
+    eligible = false;
+    pendingStatistics = TelemetryMode::optIn;
+    ASSERT_TRUE(launch());
+    FirstRunPanel* panel = LoginItemPrompts::firstRunPanel();
+    EXPECT_EQ(panel->checkbox(), nullptr);
+    ASSERT_NE(panel->statisticsCheckbox(), nullptr);
+    EXPECT_EQ(statisticsCalls, QList<QString>{"appeared"});
+    QTest::mouseClick(panel->statisticsCheckbox(), Qt::LeftButton);
+    QTest::mouseClick(panel->statisticsDetails(), Qt::LeftButton);
+    EXPECT_EQ(settingsOpened, 1);
+    EXPECT_EQ(LoginItemPrompts::firstRunPanel(), panel) << "the details leave the panel open";
+    QTest::mouseClick(panel->okButton(), Qt::LeftButton);
+    EXPECT_EQ(statisticsCalls, (QList<QString>{"appeared", "checked 1", "answered 1"}));
+    EXPECT_EQ(record().firstRunAnswer, std::nullopt);
+}
+
+TEST_F(LoginItemPromptsTest, LaunchMarkFromTheEnvironment)
+{
+    qputenv("KIVANO_LAUNCHED_AS_LOGIN_ITEM", "1");
+    LoginItemPrompts::noteLaunch();
+    EXPECT_TRUE(LoginItemPrompts::launchedAsLoginItem());
+    EXPECT_FALSE(qEnvironmentVariableIsSet("KIVANO_LAUNCHED_AS_LOGIN_ITEM"));
+    LoginItemRecord last;
+    last.lastBuild = "42";
+    last.save(access);
+    LoginItemPrompts::countLaunch(false);
+    EXPECT_EQ(record().manualLaunches, 0);
+}
