@@ -1,3 +1,4 @@
+#include "OffscreenMain.h"
 #include "app/editor/AnnotationCanvas.h"
 #include "core/BackgroundRenderer.h"
 #include "core/CanvasEditing.h"
@@ -143,10 +144,5 @@ BENCHMARK(BM_CanvasHitTest)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kivano::bench::runOffscreen<QApplication>(argc, argv);
 }

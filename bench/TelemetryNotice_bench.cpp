@@ -1,3 +1,4 @@
+#include "OffscreenMain.h"
 #include "app/install/TelemetryNotice.h"
 #include "app/widgets/LoginItemPanel.h"
 
@@ -21,10 +22,5 @@ BENCHMARK(BM_NoticeWatcherLook)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kivano::bench::runOffscreen<QApplication>(argc, argv);
 }

@@ -152,10 +152,9 @@ TEST(SettingsX, KeyboardAloneMovesTheStackToTheLowerLeft)
     xdotool({"mousemove", "2900", "500"});
     // The first launch's welcome toast goes before the card comes.
     ASSERT_TRUE(waitUntil([&] { return visibleWindows(kivano.pid()) == 0; }));
-    const QString image = home.path() + "/card.png";
-    ASSERT_TRUE(solidImage({640, 400}, QColor(40, 90, 200)).save(image));
-    ASSERT_EQ(runSecondLaunch({"--", image}), 0);
-    ASSERT_TRUE(waitUntil([&] { return capturesOnStack(home.dataHome()) == 1; }));
+    // A full-screen shot puts one card on the stack.
+    xdotool({"key", "ctrl+shift+3"});
+    ASSERT_TRUE(waitUntil([&] { return capturesOnStack(home.dataHome()) == 1; })) << kivano.log().toStdString();
 
     ASSERT_EQ(runSecondLaunch({"--", "kivano://settings"}), 0);
     ASSERT_TRUE(kivano.waitForLog("settings: showing general"));
@@ -180,7 +179,12 @@ TEST(SettingsX, KeyboardAloneMovesTheStackToTheLowerLeft)
         return !frames.isEmpty() && std::all_of(frames.cbegin(), frames.cend(), [&](const QRect& f) {
             return f.left() >= monitor && f.right() < monitor + 960 && f.top() >= 540;
         });
-    })) << "the cards and the footer in the lower-left corner of one monitor";
+    })) << "the cards and the footer in the lower-left corner of one monitor" << [&] {
+        std::string text;
+        for (const QRect& f : cards())
+            text += " " + std::to_string(f.x()) + "," + std::to_string(f.y()) + " " + std::to_string(f.width()) + "x" + std::to_string(f.height());
+        return text + "\n" + kivano.log().toStdString();
+    }();
     const QString shot = outputFolder("SettingsX") + "/stack-lower-left.png";
     QScreen* monitor = QGuiApplication::screenAt(cards().first().center());
     ASSERT_TRUE(monitor);

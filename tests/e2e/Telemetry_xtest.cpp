@@ -107,9 +107,12 @@ TEST(TelemetryOnX, NoticeShowsUnfocusedAndTheFirstBatchReachesTheCollector)
     EXPECT_EQ(body["batch"][0]["properties"]["os"], "linux");
     EXPECT_FALSE(kivano.log().contains("QaKey")) << "the key is never logged";
 
-    // Only the telemetry keys were added to the defaults; the records themselves are not kept.
+    // Besides the login-item prompts' own record, only the telemetry keys were added to the
+    // defaults; the records themselves are not kept.
     const nlohmann::json stored = storedDefaults(home);
     EXPECT_EQ(stored.value("telemetryNoticeShown", false), true);
-    for (const auto& [key, value] : stored.items())
-        EXPECT_TRUE(key == "didShowWelcome" || QString::fromStdString(key).startsWith("telemetry")) << key;
+    for (const auto& [key, value] : stored.items()) {
+        const QString name = QString::fromStdString(key);
+        EXPECT_TRUE(name == "didShowWelcome" || name.startsWith("telemetry") || name.startsWith("loginItem.")) << key;
+    }
 }
