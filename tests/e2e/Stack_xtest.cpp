@@ -329,10 +329,10 @@ public:
     QStringList lines() const { return QString::fromUtf8(readFile(report())).split('\n', Qt::SkipEmptyParts); }
     bool waitFor(const QString& prefix) const
     {
-        return waitUntil([&] { return std::any_of(lines().begin(), lines().end(), [&](const QString& line) {
-                                      return line.startsWith(prefix);
-                                  }); },
-                         10000);
+        return waitUntil([&] {
+            const QStringList reported = lines();
+            return std::any_of(reported.cbegin(), reported.cend(), [&](const QString& line) { return line.startsWith(prefix); });
+        }, 10000);
     }
     QPoint centre() const { return frame_.center(); }
 

@@ -149,7 +149,9 @@ TEST(InstallE2E, DecliningTheReplacementHandsOverToTheRunningCopy)
 
 namespace {
 
-// A home outside /tmp: there a copy counts as unpacked for the moment and is never installed.
+// A home outside the temporary folders: there a copy counts as unpacked for the moment and is
+// never installed. The build tree may itself lie in /tmp, so the scratch homes go below the
+// user's cache folder.
 class HomeOutsideTmp {
 public:
     HomeOutsideTmp() : saved_(qgetenv("TMPDIR"))
@@ -166,7 +168,7 @@ public:
     }
 
 private:
-    QString folder_ = QStringLiteral(KIVANO_TEST_BINARY_DIR "/test-homes");
+    QString folder_ = QDir::homePath() + QStringLiteral("/.cache/kivano-test-homes");
     QByteArray saved_;
 };
 
