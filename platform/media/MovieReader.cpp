@@ -1,5 +1,7 @@
 #include "platform/media/MovieReader.h"
 
+#include "platform/media/MediaFile.h"
+
 #include <QFile>
 #include <QTransform>
 #include <cmath>
@@ -9,7 +11,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 namespace kivano::MovieReader {
@@ -83,24 +84,6 @@ struct Input {
     }
 };
 
-QImage toImage(const AVFrame* frame)
-{
-    QImage image(frame->width, frame->height, QImage::Format_RGB32);
-    SwsContext* scaler = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
-                                        frame->height, AV_PIX_FMT_BGR0, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!scaler)
-        return {};
-    // Honour the movie's own matrix and range; RGB out is full range.
-    const int space = frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
-    sws_setColorspaceDetails(scaler, sws_getCoefficients(space), frame->color_range == AVCOL_RANGE_JPEG,
-                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-    uint8_t* planes[1] = {image.bits()};
-    const int strides[1] = {int(image.bytesPerLine())};
-    sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
-    sws_freeContext(scaler);
-    return image;
-}
-
 double rotation(const AVStream* stream)
 {
     size_t size = 0;
@@ -155,7 +138,7 @@ QImage posterFrame(const QString& path)
         return {};
     QImage first;
     input.frames([&first](AVFrame* frame) {
-        first = toImage(frame);
+        first = MediaFile::rgbImage(frame);
         return false;
     });
     if (first.isNull())
@@ -172,7 +155,7 @@ bool readFrames(const QString& path, const std::function<bool(const QImage&, dou
     Input input;
     if (!input.open(path) || !input.decode(AVMEDIA_TYPE_VIDEO, 0))
         return false;
-    return input.frames([&](AVFrame* frame) { return use(toImage(frame), input.seconds(frame->best_effort_timestamp)); });
+    return input.frames([&](AVFrame* frame) { return use(MediaFile::rgbImage(frame), input.seconds(frame->best_effort_timestamp)); });
 }
 
 std::optional<Sound> readSound(const QString& path, int audioTrack)
