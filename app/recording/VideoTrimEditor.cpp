@@ -34,6 +34,7 @@
 #include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace kivano {
@@ -214,7 +215,10 @@ VideoTrimEditor::VideoTrimEditor(const CaptureItem& item, const QString& sourceU
         player_->seek(handle == TrimBar::Handle::start ? trimBar_->start() : end.value_or(player_->duration()));
         updateState();
     });
-    connect(trimBar_, &TrimBar::scrubbed, this, [this](double seconds) { player_->seek(seconds); });
+    // The playhead stays inside the range, where playing happens.
+    connect(trimBar_, &TrimBar::scrubbed, this, [this](double seconds) {
+        player_->seek(std::clamp(seconds, trimBar_->start(), trimBar_->end().value_or(player_->duration())));
+    });
     connect(trimBar_, &TrimBar::finished, this, &VideoTrimEditor::trimmingEnded);
     showPlaying();
 
@@ -312,9 +316,9 @@ QWidget* VideoTrimEditor::buildFooter()
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(new EditorDragHandle(*this, footer));
     row->addStretch(1);
-    revertButton_ = new QPushButton(tr("되돌리기"), footer);
-    copyButton_ = new QPushButton(tr("복사"), footer);
-    saveButton_ = new QPushButton(tr("저장"), footer);
+    revertButton_ = new QPushButton(tr("되돌리기(&R)"), footer);
+    copyButton_ = new QPushButton(tr("복사(&C)"), footer);
+    saveButton_ = new QPushButton(tr("저장(&S)"), footer);
     revertButton_->setObjectName(QStringLiteral("revertButton"));
     copyButton_->setObjectName(QStringLiteral("copyButton"));
     saveButton_->setObjectName(QStringLiteral("saveButton"));
