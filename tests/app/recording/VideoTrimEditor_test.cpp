@@ -1,6 +1,8 @@
 #include "app/recording/VideoTrimEditor.h"
 
 #include "app/recording/TrimBar.h"
+#include "app/services/EditorRegistry.h"
+#include "app/shell/QuitGuard.h"
 #include "app/store/StoreFixture.h"
 #include "app/widgets/SegmentedControl.h"
 #include "platform/media/MoviePlayer.h"
@@ -13,6 +15,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <atomic>
 #include <thread>
@@ -49,7 +52,10 @@ protected:
         s.toast = [this](const QString& text, const QString&, double) { toasts.append(text); };
         s.askToSave = [this](VideoTrimEditor&) { ++questions; return answer; };
         s.annotationEditorOpen = [] { return false; };
-        s.editorsDidChange = [] {};
+        s.editorsDidChange = [this] {
+            if (quitGuard)
+                quitGuard->editorsDidChange();
+        };
         s.willOpen = [] {};
         s.closeAfterUse = [] { return true; };
         s.modifiers = [] { return Qt::KeyboardModifiers(); };
@@ -155,6 +161,7 @@ protected:
     std::unique_ptr<Gate> gate;
     std::function<Result(const VideoExporter::Request&)> exporter;
     QList<int> estimatedWidths;
+    std::unique_ptr<QuitGuard> quitGuard;
 };
 
 } // namespace
@@ -462,4 +469,30 @@ TEST_F(VideoTrimEditorTest, DraggingAfterASaveHandsOverTheCaptureFileAndADropClo
     editor->didDropFile();
     EXPECT_FALSE(VideoTrimEditor::editorFor(item.id));
     EXPECT_FALSE(current(item).isOnStack);
+}
+
+TEST_F(VideoTrimEditorTest, QuittingWaitsForASaveAndGoesOnWhenItEndsWithNothingLeftToAsk)
+{
+    quitGuard = std::make_unique<QuitGuard>(QuitGuard::Environment{
+        EditorRegistry::annotationEditors(), EditorRegistry::trimEditors(), [] { return QList<quint32>(); }});
+    QSignalSpy answered(quitGuard.get(), &QuitGuard::waitingQuitAnswered);
+    const CaptureItem item = video(2);
+    VideoTrimEditor* editor = openedWithChange(item);
+    ASSERT_TRUE(editor);
+    gate = std::make_unique<Gate>();
+    editor->commit([](bool) {});
+    EXPECT_EQ(quitGuard->shouldTerminate(), QuitReply::later);
+    EXPECT_EQ(VideoTrimEditor::editorFor(item.id), editor);
+    gate->open = true;
+    ASSERT_TRUE(waitUntil([&] { return !answered.isEmpty(); }, 30000));
+    EXPECT_TRUE(answered[0][0].toBool()) << "saved with nothing changed since: the editor closed and the quit goes on";
+    EXPECT_FALSE(VideoTrimEditor::editorFor(item.id));
+    EXPECT_NEAR(current(item).duration.value_or(0), 1.0, 0.1);
+
+    // One whose user cancels the question keeps the program running.
+    VideoTrimEditor* other = openedWithChange(video(2));
+    ASSERT_TRUE(other);
+    answer = VideoTrimEditor::CloseAnswer::cancel;
+    EXPECT_EQ(quitGuard->shouldTerminate(), QuitReply::cancel);
+    EXPECT_TRUE(other->isVisible());
 }
