@@ -496,3 +496,30 @@ TEST_F(VideoTrimEditorTest, QuittingWaitsForASaveAndGoesOnWhenItEndsWithNothingL
     EXPECT_EQ(quitGuard->shouldTerminate(), QuitReply::cancel);
     EXPECT_TRUE(other->isVisible());
 }
+
+TEST_F(VideoTrimEditorTest, ARangeMovedDuringASaveStaysUnsavedAndIsAskedAboutOnClosing)
+{
+    const CaptureItem item = video(3);
+    VideoTrimEditor* editor = openedWithChange(item);
+    ASSERT_TRUE(editor);
+    gate = std::make_unique<Gate>();
+    editor->saveAndClose();
+    editor->setRange(1, 2);
+    gate->open = true;
+    ASSERT_TRUE(waitUntil([&] { return !editor->isSaving(); }, 30000));
+    EXPECT_TRUE(toasts.contains(QString::fromUtf8("저장했지만, 그 사이 바꾼 구간은 아직 저장하지 않았습니다")));
+    EXPECT_EQ(VideoTrimEditor::editorFor(item.id), editor);
+    EXPECT_TRUE(editor->isWindowModified());
+    EXPECT_NEAR(current(item).duration.value_or(0), 1.0, 0.1) << "the first range was saved";
+
+    // Closed during the next save and moved again: the question comes once that save ends.
+    gate = std::make_unique<Gate>();
+    editor->commit([](bool) {});
+    editor->close();
+    editor->setRange(0, 2.5);
+    answer = VideoTrimEditor::CloseAnswer::cancel;
+    gate->open = true;
+    ASSERT_TRUE(waitUntil([&] { return questions == 1; }, 30000));
+    EXPECT_EQ(VideoTrimEditor::editorFor(item.id), editor) << "the user kept it open";
+    EXPECT_FALSE(editor->asksAfterExport());
+}
