@@ -135,11 +135,7 @@ bool AnnotationEditor::closeAll()
 
 bool AnnotationEditor::open(const QUuid& id, std::function<void()> onClose)
 {
-    if (AnnotationEditor* editor = editorFor(id)) {
-        editor->setWindowState(editor->windowState() & ~Qt::WindowMinimized);
-        editor->show();
-        editor->raise();
-        editor->activateWindow();
+    if (auto* editor = qobject_cast<AnnotationEditor*>(registry().raise(id))) {
         if (!becameActive(editor))
             return false;
         editor->onClose_ = std::move(onClose);

@@ -53,6 +53,18 @@ QWidget* EditorRegistry::window(const QUuid& id) const
     return nullptr;
 }
 
+QWidget* EditorRegistry::raise(const QUuid& id) const
+{
+    QWidget* found = window(id);
+    if (found) {
+        found->setWindowState(found->windowState() & ~Qt::WindowMinimized);
+        found->show();
+        found->raise();
+        found->activateWindow();
+    }
+    return found;
+}
+
 bool EditorRegistry::contains(const QWidget* window) const
 {
     return windows().contains(window);

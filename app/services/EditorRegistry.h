@@ -24,6 +24,9 @@ public:
     QList<QWidget*> windows() const;
     // The window of the capture's editor; null when none is open.
     QWidget* window(const QUuid& id) const;
+    // Brings the capture's editor window forward, out of the dock if minimised; null when none
+    // is open.
+    QWidget* raise(const QUuid& id) const;
     bool contains(const QWidget* window) const;
     int count() const;
     int closingCount() const;

@@ -1,6 +1,7 @@
 #include "app/stack/ItemActions.h"
 
 #include "app/editor/AnnotationEditor.h"
+#include "app/recording/VideoTrimEditor.h"
 #include "app/stack/ExportCopier.h"
 #include "app/stack/ItemActionsServices.h"
 #include "app/stack/PinController.h"
@@ -52,16 +53,23 @@ QString folderName(const QString& folder)
 
 ItemActions& ItemActions::shared()
 {
-    static ItemActions* actions = new ItemActions(withImageServices(
-        {&CaptureStore::shared(), [] { return Settings::shared().closeAfterUse(); },
-         [] { return Settings::shared().exportFolder(); }, [] { return QGuiApplication::queryKeyboardModifiers(); },
-         &Toast::show,
-         [](const QString& fileName, const QString& folder) {
-             return QFileDialog::getSaveFileName(nullptr, {}, folder + QLatin1Char('/') + fileName);
-         },
-         QGuiApplication::clipboard(), [](const QUuid& id) { return AnnotationEditor::open(id); },
-         [](const QUuid& id) { QuickLookController::shared().show(id); },
-         [](const QUuid& id) { PinController::shared().pin(id); }}));
+    static ItemActions* actions = [] {
+        Environment environment;
+        environment.store = &CaptureStore::shared();
+        environment.closeAfterUse = [] { return Settings::shared().closeAfterUse(); };
+        environment.exportFolder = [] { return Settings::shared().exportFolder(); };
+        environment.modifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
+        environment.toast = &Toast::show;
+        environment.chooseSaveLocation = [](const QString& fileName, const QString& folder) {
+            return QFileDialog::getSaveFileName(nullptr, {}, folder + QLatin1Char('/') + fileName);
+        };
+        environment.clipboard = QGuiApplication::clipboard();
+        environment.openEditor = [](const QUuid& id) { return AnnotationEditor::open(id); };
+        environment.openTrimEditor = [](const QUuid& id) { VideoTrimEditor::open(id); };
+        environment.preview = [](const QUuid& id) { QuickLookController::shared().show(id); };
+        environment.pin = [](const QUuid& id) { PinController::shared().pin(id); };
+        return new ItemActions(withImageServices(std::move(environment)));
+    }();
     return *actions;
 }
 

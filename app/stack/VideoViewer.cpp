@@ -1,10 +1,10 @@
 #include "app/stack/VideoViewer.h"
 
+#include "app/widgets/MoviePicture.h"
 #include "platform/media/MoviePlayer.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -15,40 +15,12 @@ namespace {
 
 constexpr int kSliderSteps = 1000;
 
-// The current frame, fitted into the view.
-class Picture : public QWidget {
-public:
-    Picture(MoviePlayer* player, QWidget* parent) : QWidget(parent), player_(player) {}
-    std::function<void()> onPaint;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), Qt::black);
-        const QImage& frame = player_->currentFrame();
-        if (frame.isNull())
-            return;
-        QSizeF size = frame.size();
-        size.scale(QSizeF(this->size()), Qt::KeepAspectRatio);
-        QRectF target(QPointF(0, 0), size);
-        target.moveCenter(QRectF(rect()).center());
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(target, frame);
-        if (onPaint)
-            onPaint();
-    }
-
-private:
-    MoviePlayer* player_;
-};
-
 } // namespace
 
 VideoViewer::VideoViewer(const QString& path, QWidget* parent)
     : PreviewViewer(parent), player_(new MoviePlayer(this))
 {
-    auto* picture = new Picture(player_, this);
+    auto* picture = new MoviePicture(player_, this);
     picture->onPaint = [this] { notePainted(); };
     picture_ = picture;
     playButton_ = new QToolButton(this);
@@ -75,10 +47,7 @@ VideoViewer::VideoViewer(const QString& path, QWidget* parent)
         layout->insertWidget(0, new QLabel(tr("내용을 읽지 못했습니다"), this), 0, Qt::AlignCenter);
         return;
     }
-    connect(player_, &MoviePlayer::frameChanged, this, [this] {
-        picture_->update();
-        updateControls();
-    });
+    connect(player_, &MoviePlayer::frameChanged, this, &VideoViewer::updateControls);
     connect(player_, &MoviePlayer::finished, this, &VideoViewer::updateControls);
     connect(playButton_, &QToolButton::clicked, this, [this] {
         player_->isPlaying() ? player_->pause() : player_->play();

@@ -1,6 +1,8 @@
 #include "platform/media/MovieDecoder.h"
 
 #include <QFile>
+#include <cmath>
+#include <utility>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -16,6 +18,9 @@ namespace {
 
 constexpr size_t kFramesAhead = 6;
 constexpr qint64 kSoundAheadBytes = MovieDecoder::sampleRate * MovieDecoder::channels * 2 * 2; // two seconds
+constexpr int kBytesPerSample = MovieDecoder::channels * 2;
+// Frame times come from integer time stamps: a frame this close to a seek's time is on screen at it.
+constexpr double kTimeSlack = 1e-6;
 
 template<auto Free>
 struct Deleter {
@@ -190,6 +195,10 @@ void MovieDecoder::run()
                 ended_ = false;
         }
         if (seekTo) {
+            frameTarget_ = soundTarget_ = *seekTo;
+            heldFrame_.reset();
+        }
+        if (seekTo) {
             const AVStream* stream = streams_->format->streams[streams_->videoIndex];
             const int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
             const auto target = int64_t(*seekTo / av_q2d(stream->time_base)) + start;
@@ -200,6 +209,11 @@ void MovieDecoder::run()
         }
         if (!decodeNext()) {
             std::lock_guard lock(mutex_);
+            // A seek past the last frame shows that frame.
+            if (heldFrame_ && !seekTo_)
+                frames_.push_back(*heldFrame_);
+            heldFrame_.reset();
+            frameTarget_.reset();
             ended_ = true;
         }
     }
@@ -245,10 +259,7 @@ bool MovieDecoder::decodeNext()
                     uint8_t* planes[] = {image.bits()};
                     const int strides[] = {int(image.bytesPerLine())};
                     sws_scale(s.scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
-                    const double time = secondsOf(s.format->streams[s.videoIndex], frame->best_effort_timestamp);
-                    std::lock_guard lock(mutex_);
-                    if (!seekTo_)
-                        frames_.push_back({time, image});
+                    queueFrame(secondsOf(s.format->streams[s.videoIndex], frame->best_effort_timestamp), image);
                 }
             } else {
                 const int out = swr_get_out_samples(s.resampler.get(), frame->nb_samples);
@@ -257,16 +268,46 @@ bool MovieDecoder::decodeNext()
                 const int converted = swr_convert(s.resampler.get(), &data, out,
                                                   const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
                 if (converted > 0) {
-                    samples.truncate(qsizetype(converted) * channels * 2);
-                    std::lock_guard lock(mutex_);
-                    if (!seekTo_)
-                        sound_.append(samples);
+                    samples.truncate(qsizetype(converted) * kBytesPerSample);
+                    queueSound(secondsOf(s.format->streams[s.audioIndex], frame->best_effort_timestamp), samples);
                 }
             }
             av_frame_unref(frame);
         }
     }
     return more;
+}
+
+void MovieDecoder::queueFrame(double time, const QImage& image)
+{
+    if (frameTarget_) {
+        if (time <= *frameTarget_ + kTimeSlack) {
+            heldFrame_ = Frame{time, image};
+            return;
+        }
+        frameTarget_.reset();
+    }
+    std::lock_guard lock(mutex_);
+    if (seekTo_)
+        return;
+    if (heldFrame_)
+        frames_.push_back(*std::exchange(heldFrame_, std::nullopt));
+    frames_.push_back({time, image});
+}
+
+void MovieDecoder::queueSound(double time, QByteArray samples)
+{
+    if (soundTarget_) {
+        const qint64 skipped = std::llround((*soundTarget_ - time) * sampleRate) * kBytesPerSample;
+        if (skipped >= samples.size())
+            return;
+        if (skipped > 0)
+            samples.remove(0, skipped);
+        soundTarget_.reset();
+    }
+    std::lock_guard lock(mutex_);
+    if (!seekTo_)
+        sound_.append(samples);
 }
 
 } // namespace kivano

@@ -40,7 +40,9 @@ public:
     QByteArray takeSound(qint64 bytes);
     // Every frame and all sound has been handed out.
     bool atEnd();
-    // Drops what was decoded and goes on from the key frame at or before the time.
+    // Drops what was decoded and goes on from the frame on screen at the time (the last one not
+    // after it) and the sound from the time itself: frames and sound between the key frame before
+    // it and the time are decoded but not handed out.
     void seek(double seconds);
 
     struct Streams;
@@ -49,6 +51,8 @@ private:
     explicit MovieDecoder(std::unique_ptr<Streams> streams);
     void run();
     bool decodeNext();
+    void queueFrame(double time, const QImage& image);
+    void queueSound(double time, QByteArray samples);
 
     std::unique_ptr<Streams> streams_;
     double duration_ = 0;
@@ -60,6 +64,10 @@ private:
     std::optional<double> seekTo_;
     bool stopping_ = false;
     bool ended_ = false;
+    // Decoding thread only: what a seek still skips.
+    std::optional<double> frameTarget_;
+    std::optional<Frame> heldFrame_;
+    std::optional<double> soundTarget_;
     std::thread thread_;
 };
 

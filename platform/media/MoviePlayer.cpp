@@ -7,6 +7,7 @@
 #include <QAudioSink>
 #include <QElapsedTimer>
 #include <QMediaDevices>
+#include <algorithm>
 
 namespace kivano {
 
@@ -115,8 +116,8 @@ void MoviePlayer::play()
 {
     if (!decoder_ || playing_)
         return;
-    if (decoder_->atEnd())
-        seek(0);
+    if (decoder_->atEnd() || !isInRange(framePosition_))
+        seek(rangeStart_);
     playing_ = true;
     clock_->start(framePosition_);
     ticker_.start();
@@ -142,6 +143,19 @@ void MoviePlayer::seek(double seconds)
     else
         clock_->stop();
     ticker_.start();
+}
+
+void MoviePlayer::setRange(double start, std::optional<double> end)
+{
+    rangeStart_ = std::max(0.0, start);
+    rangeEnd_ = end;
+}
+
+// A position at the range's end counts as outside: playing from there would stop at once.
+bool MoviePlayer::isInRange(double seconds) const
+{
+    constexpr double kSlack = 1e-3;
+    return seconds >= rangeStart_ - kSlack && (!rangeEnd_ || seconds < *rangeEnd_ - kSlack);
 }
 
 double MoviePlayer::duration() const
@@ -170,6 +184,13 @@ void MoviePlayer::tick()
         return;
     if (playing_)
         clock_->feed(*decoder_);
+    if (playing_ && rangeEnd_ && clock_->now() >= *rangeEnd_) {
+        framePosition_ = *rangeEnd_; // playing again starts over from the range's start
+        pause();
+        ticker_.stop();
+        emit finished();
+        return;
+    }
     // While paused only the first frame after an open or a seek is taken.
     const double now = playing_ ? clock_->now() : -1;
     std::optional<MovieDecoder::Frame> due;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 namespace kivano {
 
@@ -27,8 +28,13 @@ public:
     void play();
     void pause();
     bool isPlaying() const { return playing_; }
-    // Jumps to the key frame at or before the time, in seconds.
+    // Shows the frame on screen at the time, in seconds; playing goes on from there.
     void seek(double seconds);
+    // Playing keeps to the range: it starts from `start` when the position is outside it and
+    // stops at `end` (none: the end of the movie).
+    void setRange(double start, std::optional<double> end);
+    double rangeStart() const { return rangeStart_; }
+    std::optional<double> rangeEnd() const { return rangeEnd_; }
 
     double duration() const;
     double position() const;
@@ -45,6 +51,7 @@ signals:
 
 private:
     void tick();
+    bool isInRange(double seconds) const;
 
     std::unique_ptr<MovieDecoder> decoder_;
     std::unique_ptr<MovieClock> clock_;
@@ -52,6 +59,8 @@ private:
     QImage frame_;
     double framePosition_ = 0;
     bool playing_ = false;
+    double rangeStart_ = 0;
+    std::optional<double> rangeEnd_;
 };
 
 } // namespace kivano

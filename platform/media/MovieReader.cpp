@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QTransform>
+#include <algorithm>
 #include <cmath>
 
 extern "C" {
@@ -126,6 +127,7 @@ std::optional<Info> probe(const QString& path)
         track.sampleRate = p->sample_rate;
         track.channels = p->ch_layout.nb_channels;
         track.start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time * av_q2d(stream->time_base);
+        track.bitsPerSecond = double(std::max<int64_t>(0, p->bit_rate));
         info.tracks.append(track);
     }
     return info;

@@ -25,6 +25,7 @@ struct Track {
     int sampleRate = 0;
     int channels = 0;
     double start = 0;   // seconds
+    double bitsPerSecond = 0; // the track's average data rate; 0 when the file does not tell
 };
 
 struct Info {

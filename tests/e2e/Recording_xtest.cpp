@@ -4,6 +4,7 @@
 #include "platform/media/MovieReader.h"
 #include "platform/screens/ScreenGrabber.h"
 #include "support/DropTarget.h"
+#include "support/MovieFixtures.h"
 #include "support/TempHome.h"
 #include "support/XSession.h"
 
@@ -14,6 +15,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QUrl>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -386,4 +389,163 @@ TEST_F(RecordingE2E, AClickOnTheRecordingPanelMakesNoRipple)
     EXPECT_GT(inTheRegion, 0) << "a right click elsewhere in the region ripples";
     EXPECT_EQ(onThePanel, 0) << "none on the program's own panel";
     panelFrame.copy(QRect(panel.topLeft() - QPoint(300, 0), panel.size())).save(outputFolder("RecordingE2E") + "/panel-in-region.png");
+}
+
+namespace {
+
+// A recorded MP4 trimmed in its trim window, opened from its card.
+class TrimEditorE2E : public RecordingE2E {
+protected:
+    static constexpr QRgb kAccent = qRgb(255, 107, 53);
+
+    // The program's window titled "다듬기 · <file>"; empty when none is on screen.
+    static QString trimWindow(RunningKivano& kivano)
+    {
+        const QByteArray ids = runTool({"xdotool", "search", "--onlyvisible", "--pid", QString::number(kivano.pid())}).output;
+        for (const QByteArray& id : ids.split('\n')) {
+            if (!id.isEmpty()
+                && QString::fromUtf8(runTool({"xdotool", "getwindowname", QString::fromLatin1(id)}).output)
+                       .startsWith(QString::fromUtf8("다듬기 · ")))
+                return QString::fromLatin1(id);
+        }
+        return {};
+    }
+
+    // Hovers the capture's card until its buttons show and clicks the edit button (lower left);
+    // the trim window once it is up.
+    QString openFromCard(RunningKivano& kivano)
+    {
+        QRect card;
+        EXPECT_TRUE(waitUntil([&] {
+            for (const QRect& frame : visibleWindowFrames(kivano.pid()))
+                if (frame.width() == 224 && frame.height() > 40)
+                    card = frame;
+            return !card.isNull();
+        })) << kivano.log().toStdString();
+        xdotool({"mousemove", QString::number(card.center().x() - 3), QString::number(card.center().y())});
+        xdotool({"mousemove", QString::number(card.center().x()), QString::number(card.center().y())});
+        waitUntil([] { return false; }, 500); // the buttons fade in
+        click({card.left() + 20, card.bottom() - 20});
+        QString window;
+        EXPECT_TRUE(waitUntil([&] { return !(window = trimWindow(kivano)).isEmpty(); })) << kivano.log().toStdString();
+        waitUntil([] { return false; }, 500); // the window manager gives it the focus
+        return window;
+    }
+
+    // The trim bar's outer handle edges while trimming, found by the accent of the range's frame:
+    // the row with the most accent pixels is its top edge, the handles bound it left and right.
+    static std::optional<std::pair<QLine, int>> trimBarEdges(const QRect& window)
+    {
+        const QImage image = ScreenGrabber().grab(window).image.convertToFormat(QImage::Format_RGB32);
+        int bestRow = -1;
+        int bestCount = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            int count = 0;
+            for (int x = 0; x < image.width(); ++x)
+                count += colourDistance(image.pixel(x, y), kAccent) < 30 ? 1 : 0;
+            if (count > bestCount) {
+                bestCount = count;
+                bestRow = y;
+            }
+        }
+        if (bestCount < 100)
+            return std::nullopt;
+        int left = image.width();
+        int right = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            if (colourDistance(image.pixel(x, bestRow), kAccent) < 30) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        return std::pair(QLine(window.left() + left, window.top() + bestRow, window.left() + right,
+                               window.top() + bestRow),
+                         bestCount);
+    }
+
+    // Presses at `from` and lets go at `to` in small steps, as a hand would.
+    static void dragAcross(QPoint from, QPoint to)
+    {
+        xdotool({"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1"});
+        for (int step = 1; step <= 10; ++step) {
+            const QPoint at = from + (to - from) * step / 10;
+            xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+        }
+        xdotool({"mouseup", "1"});
+    }
+
+    QString clipboard(const QString& target) const
+    {
+        return QString::fromUtf8(runTool({"xclip", "-selection", "clipboard", "-t", target, "-o"}).output);
+    }
+};
+
+} // namespace
+
+TEST_F(TrimEditorE2E, HandlesDraggedToOneToThreeSecondsSaveATwoSecondGifThatCopiesAsAGif)
+{
+    presetSettings({{"gifFPS", 15}, {"gifWidth", 640}});
+    RunningKivano kivano;
+    ASSERT_TRUE(kivano.waitForLaunch());
+    startRecording(kivano);
+    waitUntil([] { return false; }, 4500);
+    const auto recorded = MovieReader::probe(stopAndTakeMovie(kivano));
+    ASSERT_TRUE(recorded);
+    const QString id = index(dataHome())[0].toObject()["id"].toString();
+    const double duration = recorded->duration;
+    ASSERT_GT(duration, 3.5);
+
+    const QString window = openFromCard(kivano);
+    ASSERT_FALSE(window.isEmpty());
+    const QRect frame = windowGeometry(window);
+    const auto edges = trimBarEdges(frame);
+    ASSERT_TRUE(edges) << "the trim bar is up, framed in the accent colour";
+    // Each handle is 12 wide outside the film, which spans the movie's whole length.
+    constexpr int kHandle = 12;
+    const int filmLeft = edges->first.x1() + 1 + kHandle;
+    const int filmRight = edges->first.x2() - kHandle;
+    const int y = edges->first.y1() + 20;
+    const auto xAt = [&](double seconds) { return filmLeft + int(std::lround(seconds / duration * (filmRight - filmLeft))); };
+    dragAcross({filmLeft - kHandle / 2, y}, {xAt(1.0) - kHandle / 2, y});
+    dragAcross({filmRight + kHandle / 2, y}, {xAt(3.0) + kHandle / 2, y});
+    ScreenGrabber().grab(QRect(0, 0, 1920, 1080)).image.save(outputFolder("TrimEditorE2E") + "/handles-moved.png");
+
+    xdotool({"key", "alt+g"});
+    waitUntil([] { return false; }, 500); // a mnemonic clicks its button a moment later
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(kivano.waitForLog("trimmed ", 30000)) << kivano.log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return trimWindow(kivano).isEmpty(); }))
+        << "OK saves and closes";
+
+    const QJsonObject gif = index(dataHome())[0].toObject();
+    const QString name = gif["fileName"].toString();
+    EXPECT_TRUE(name.endsWith(".gif")) << name.toStdString();
+    EXPECT_NEAR(gif["duration"].toDouble(), 2.0, 0.1);
+    EXPECT_EQ(gif["pixelWidth"].toInt(), 400) << "narrower than 640: the region's own width";
+    EXPECT_EQ(gif["revision"].toInt(), 1);
+    const auto movie = MovieReader::probe(dataHome() + "/Kivano/Originals/" + id + ".mp4");
+    ASSERT_TRUE(movie) << "the recorded movie is kept in Originals";
+    EXPECT_NEAR(movie->duration, duration, 0.1);
+    QFile documentFile(dataHome() + "/Kivano/Annotations/" + id + ".json");
+    ASSERT_TRUE(documentFile.open(QIODevice::ReadOnly));
+    const auto document = TrimDocument::decoded(documentFile.readAll());
+    ASSERT_TRUE(document);
+    EXPECT_NEAR(document->start, 1.0, 0.05);
+    ASSERT_TRUE(document->end);
+    EXPECT_NEAR(*document->end, 3.0, 0.05);
+    EXPECT_EQ(document->options.format, ExportOptions::Format::gif);
+    EXPECT_EQ(document->options.gifFPS, 15);
+    EXPECT_EQ(document->options.gifWidth, 640);
+    EXPECT_EQ(document->original.format, ExportOptions::Format::mp4) << "revert goes back to the MP4";
+    EXPECT_EQ(document->sourceScale, 1);
+    EXPECT_TRUE(QDir(dataHome() + "/Kivano/Captures").entryList({".trim-*"}, QDir::Files | QDir::Hidden).isEmpty());
+
+    // Opened again from the GIF's card, the copy button (Alt+C) copies the GIF and closes.
+    ASSERT_FALSE(openFromCard(kivano).isEmpty());
+    xdotool({"key", "alt+c"});
+    ASSERT_TRUE(waitUntil([&] { return clipboard("TARGETS").contains("image/gif"); })) << clipboard("TARGETS").toStdString();
+    EXPECT_TRUE(clipboard("text/uri-list").contains(QUrl::fromLocalFile(dataHome() + "/Kivano/Captures/" + name).toString(QUrl::FullyEncoded)))
+        << clipboard("text/uri-list").toStdString();
+    EXPECT_TRUE(waitUntil([&] { return trimWindow(kivano).isEmpty(); }));
+    EXPECT_EQ(index(dataHome())[0].toObject()["revision"].toInt(), 1) << "nothing changed: nothing saved again";
 }
