@@ -1,5 +1,7 @@
 #include "app/settings/SettingsModel.h"
 
+#include "app/install/LoginItems.h"
+#include "app/install/Telemetry.h"
 #include "app/services/LocalizationTable.h"
 #include "app/services/Settings.h"
 #include "app/shell/AppDelegate.h"
@@ -98,6 +100,10 @@ SettingsModel::Environment SettingsModel::Environment::standard()
     e.screenshotHotkeys = [] { return ShortcutTakeover::shared().screenshotHotkeys(); };
     e.heldElsewhere = &heldByAnotherProgram;
     e.beep = &QApplication::beep;
+    e.loginItems = &LoginItems::shared();
+    e.statisticsAvailability = &Telemetry::availability;
+    e.statisticsSession = &Telemetry::session;
+    e.setSendingStatistics = &Telemetry::setSending;
     return e;
 }
 

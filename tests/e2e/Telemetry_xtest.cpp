@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
@@ -68,20 +69,36 @@ nlohmann::json storedDefaults(const TempHome& home)
     return nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
 }
 
+// A default-on deployment whose welcome was shown at an earlier launch, started with its
+// batches going to a loopback collector.
+struct DeployedRun {
+    TempHome home;
+    AppFolder folder;
+    LoopbackCollector collector;
+    std::unique_ptr<RunningKivano> kivano;
+
+    bool start()
+    {
+        if (!writeFile(home.configHome() + "/ai.tamberlin.kivano.json", R"({"didShowWelcome": true})")
+            || !folder.make("default-on"))
+            return false;
+        qputenv("KIVANO_TELEMETRY_QA", QByteArray::number(collector.port()));
+        kivano = std::make_unique<RunningKivano>(QStringList{}, folder.program());
+        qunsetenv("KIVANO_TELEMETRY_QA");
+        return kivano->waitForLog("telemetry: started channel=stable test=true loopback=true", 30'000);
+    }
+};
+
 } // namespace
 
 TEST(TelemetryOnX, NoticeShowsUnfocusedAndTheFirstBatchReachesTheCollector)
 {
     startXApplication({.windowManager = true});
-    TempHome home;
-    ASSERT_TRUE(writeFile(home.configHome() + "/ai.tamberlin.kivano.json", R"({"didShowWelcome": true})"));
-    AppFolder folder;
-    ASSERT_TRUE(folder.make("default-on"));
-    LoopbackCollector collector;
-    qputenv("KIVANO_TELEMETRY_QA", QByteArray::number(collector.port()));
-    RunningKivano kivano({}, folder.program());
-    qunsetenv("KIVANO_TELEMETRY_QA");
-    ASSERT_TRUE(kivano.waitForLog("telemetry: started channel=stable test=true loopback=true", 30'000)) << kivano.log().toStdString();
+    DeployedRun run;
+    ASSERT_TRUE(run.start()) << (run.kivano ? run.kivano->log().toStdString() : "");
+    RunningKivano& kivano = *run.kivano;
+    const TempHome& home = run.home;
+    LoopbackCollector& collector = run.collector;
 
     std::optional<std::pair<uint32_t, QRect>> notice;
     ASSERT_TRUE(waitUntil([&] { return (notice = noticeWindow(kivano.pid())).has_value(); }, 30'000));
@@ -115,4 +132,41 @@ TEST(TelemetryOnX, NoticeShowsUnfocusedAndTheFirstBatchReachesTheCollector)
         const QString name = QString::fromStdString(key);
         EXPECT_TRUE(name == "didShowWelcome" || name.startsWith("telemetry") || name.startsWith("loginItem.")) << key;
     }
+}
+
+TEST(TelemetryOnX, SwitchingOffInTheSettingsForgetsTheIdentityAndSendsNothingMore)
+{
+    startXApplication({.windowManager = true});
+    DeployedRun run;
+    ASSERT_TRUE(run.start()) << (run.kivano ? run.kivano->log().toStdString() : "");
+    RunningKivano& kivano = *run.kivano;
+    const TempHome& home = run.home;
+    const LoopbackCollector& collector = run.collector;
+    // The notice's appearance starts sending, which gives the install its identity.
+    ASSERT_TRUE(kivano.waitForLog("telemetry: notice shown", 60'000)) << kivano.log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return storedDefaults(home).contains("telemetryAnonymousID"); }));
+
+    ASSERT_EQ(runSecondLaunch({"--", "kivano://settings"}), 0);
+    ASSERT_TRUE(kivano.waitForLog("settings: showing general")) << kivano.log().toStdString();
+    ASSERT_TRUE(waitUntil([] {
+        const QByteArray name = runTool({"xdotool", "getactivewindow", "getwindowname"}).output.trimmed();
+        return QString::fromUtf8(name) == QString::fromUtf8("Kivano 설정");
+    }));
+    // From the sidebar: the language picker, the login-item switch, the statistics switch.
+    ASSERT_EQ(runTool({"xdotool", "key", "Tab", "Tab", "Tab", "space"}).exitCode, 0);
+    ASSERT_TRUE(kivano.waitForLog("telemetry: turned off in settings")) << kivano.log().toStdString();
+    const qsizetype sentBefore = collector.requests.size();
+
+    const nlohmann::json stored = storedDefaults(home);
+    EXPECT_EQ(stored.value("telemetryState", ""), "denied");
+    for (const char* key : {"telemetryAnonymousID", "telemetryCohortDay", "telemetryDay", "telemetryDayCount",
+                            "telemetryRunningDay"})
+        EXPECT_FALSE(stored.contains(key)) << key;
+    EXPECT_EQ(stored.value("telemetryNoticeShown", false), true);
+    EXPECT_FALSE(QFile::exists(home.configHome() + "/autostart/ai.tamberlin.kivano.desktop"));
+    EXPECT_TRUE(waitUntil([&] { return !noticeWindow(kivano.pid()).has_value(); })) << "the notice goes unanswered";
+
+    // Two send ticks would have come and gone.
+    EXPECT_FALSE(waitUntil([&] { return collector.requests.size() > sentBefore; }, 2 * 60'000 + 10'000))
+        << kivano.log().toStdString();
 }
