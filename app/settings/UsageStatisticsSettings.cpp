@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <initializer_list>
 
 namespace kivano {
 
@@ -44,7 +45,7 @@ void UsageStatisticsSettings::refresh()
     using Kind = TelemetryAvailability::Kind;
     const Kind kind = model_.statisticsAvailability().kind;
     const bool available = kind == Kind::available;
-    for (QWidget* part : {static_cast<QWidget*>(toggle_), privacyRow_, static_cast<QWidget*>(footer_)})
+    for (QWidget* part : std::initializer_list<QWidget*>{toggle_, privacyRow_, footer_})
         part->setVisible(available);
     explanation_->setVisible(!available);
     explanation_->setText(kind == Kind::developmentBuild ? tr("개발용 빌드는 사용 통계를 보내지 않습니다.")
