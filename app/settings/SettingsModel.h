@@ -42,6 +42,11 @@ public:
         // The localisation the running program shows ("ko" or "en").
         std::function<QString()> shownLanguage;
         std::function<void()> relaunch;
+        // The login item, and the usage statistics of this run (no session while unavailable).
+        LoginItems* loginItems = nullptr;
+        std::function<const TelemetryAvailability&()> statisticsAvailability;
+        std::function<TelemetrySession*()> statisticsSession;
+        std::function<void(bool on)> setSendingStatistics;
         QJsonObject bundleInfo;
         QString productName;
         QList<SettingsRules::Folder> folderPresets;
@@ -59,11 +64,6 @@ public:
         std::function<bool(const Hotkey&)> heldElsewhere;
         // The system beep for a refused key.
         std::function<void()> beep;
-        // The login item, and the usage statistics of this run (no session while unavailable).
-        LoginItems* loginItems = nullptr;
-        std::function<const TelemetryAvailability&()> statisticsAvailability;
-        std::function<TelemetrySession*()> statisticsSession;
-        std::function<void(bool on)> setSendingStatistics;
 
         static Environment standard();
     };

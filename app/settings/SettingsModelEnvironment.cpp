@@ -77,6 +77,10 @@ SettingsModel::Environment SettingsModel::Environment::standard()
     e.recordingPhase = [] { return RecordingController::shared().phase(); };
     e.shownLanguage = &LocalizationTable::shown;
     e.relaunch = [] { Relaunch::now(); };
+    e.loginItems = &LoginItems::shared();
+    e.statisticsAvailability = &Telemetry::availability;
+    e.statisticsSession = &Telemetry::session;
+    e.setSendingStatistics = &Telemetry::setSending;
     e.bundleInfo = Bundle::info();
     e.productName = AppIdentity::productName();
     e.folderPresets = presetFolders();
@@ -100,10 +104,6 @@ SettingsModel::Environment SettingsModel::Environment::standard()
     e.screenshotHotkeys = [] { return ShortcutTakeover::shared().screenshotHotkeys(); };
     e.heldElsewhere = &heldByAnotherProgram;
     e.beep = &QApplication::beep;
-    e.loginItems = &LoginItems::shared();
-    e.statisticsAvailability = &Telemetry::availability;
-    e.statisticsSession = &Telemetry::session;
-    e.setSendingStatistics = &Telemetry::setSending;
     return e;
 }
 

@@ -49,6 +49,13 @@ protected:
         e.recordingPhase = [this] { return phase; };
         e.shownLanguage = [] { return QStringLiteral("ko"); };
         e.relaunch = [this] { ++relaunches; };
+        e.loginItems = loginItems.get();
+        e.statisticsAvailability = [this]() -> const TelemetryAvailability& { return statisticsAvailability; };
+        e.statisticsSession = [this] { return statisticsSession.get(); };
+        e.setSendingStatistics = [this](bool on) {
+            if (statisticsSession)
+                statisticsSession->setSending(on);
+        };
         e.bundleInfo = {{"CFBundleShortVersionString", "1.4"}, {"CFBundleVersion", "210"}};
         e.productName = QStringLiteral("Kivano");
         e.folderPresets = {{QString::fromUtf8("데스크탑"), home.path() + "/Desktop"},
@@ -66,13 +73,6 @@ protected:
         e.screenshotHotkeys = [] { return QList<Hotkey>(); };
         e.heldElsewhere = [this](const Hotkey& hotkey) { return heldElsewhere.contains(hotkey); };
         e.beep = [this] { ++beeps; };
-        e.loginItems = loginItems.get();
-        e.statisticsAvailability = [this]() -> const TelemetryAvailability& { return statisticsAvailability; };
-        e.statisticsSession = [this] { return statisticsSession.get(); };
-        e.setSendingStatistics = [this](bool on) {
-            if (statisticsSession)
-                statisticsSession->setSending(on);
-        };
         return e;
     }
 
