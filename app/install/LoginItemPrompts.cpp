@@ -177,8 +177,8 @@ bool standardIsBusy()
 {
     AppDelegate* delegate = AppDelegate::shared();
     return CaptureService::shared().isBusy() || RecordingController::shared().isBusy()
-        || StackController::shared().captureInProgress() || EditorRegistry::annotationEditors().count() > 0 || EditorRegistry::trimEditors().count() > 0
-        || (delegate && delegate->hotkeys().isRecordingHotkey());
+        || StackController::shared().captureInProgress() || EditorRegistry::annotationEditors().count() > 0
+        || EditorRegistry::trimEditors().count() > 0 || (delegate && delegate->hotkeys().isRecordingHotkey());
 }
 
 } // namespace
