@@ -4,6 +4,8 @@
 #include "app/install/FirstRunPanel.h"
 #include "app/install/LoginItemOfferPanel.h"
 #include "app/install/LoginItems.h"
+#include "app/install/Telemetry.h"
+#include "app/install/TelemetrySession.h"
 #include "app/recording/RecordingController.h"
 #include "app/services/ActiveScreen.h"
 #include "app/services/EditorRegistry.h"
@@ -12,6 +14,7 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/ShortcutTakeover.h"
 #include "app/shell/StatusItem.h"
+#include "app/stack/StackController.h"
 #include "core/HotkeyAction.h"
 #include "core/HotkeyKeySequence.h"
 #include "core/InstallOffer.h"
@@ -174,8 +177,8 @@ bool standardIsBusy()
 {
     AppDelegate* delegate = AppDelegate::shared();
     return CaptureService::shared().isBusy() || RecordingController::shared().isBusy()
-        || EditorRegistry::annotationEditors().count() > 0 || EditorRegistry::trimEditors().count() > 0
-        || (delegate && delegate->hotkeys().isRecordingHotkey());
+        || StackController::shared().captureInProgress() || EditorRegistry::annotationEditors().count() > 0
+        || EditorRegistry::trimEditors().count() > 0 || (delegate && delegate->hotkeys().isRecordingHotkey());
 }
 
 } // namespace
@@ -209,6 +212,24 @@ Environment Environment::standard()
         return std::nullopt;
     };
     e.openGeneralSettings = [] { SettingsWindowController::shared().show(SettingsSection::general); };
+    e.pendingStatisticsMode = []() -> std::optional<TelemetryMode> {
+        const TelemetrySession* session = Telemetry::session();
+        if (!session || !session->firstRunStatisticsPending())
+            return std::nullopt;
+        return session->target().config.mode;
+    };
+    e.statisticsChecked = [](bool checked) {
+        if (TelemetrySession* session = Telemetry::session())
+            session->setFirstRunChecked(checked);
+    };
+    e.statisticsAppeared = [] {
+        if (TelemetrySession* session = Telemetry::session())
+            session->firstRunWindowDidAppear();
+    };
+    e.statisticsAnswered = [](bool checked) {
+        if (TelemetrySession* session = Telemetry::session())
+            session->firstRunWindowClosed(checked);
+    };
     return e;
 }
 

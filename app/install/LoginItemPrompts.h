@@ -24,8 +24,9 @@ struct Environment {
     UserDefaults* defaults = nullptr;
     LoginItems* loginItems = nullptr;
 
-    // A capture, selection, self timer, scrolling capture, recording, editor or hot-key
-    // recording is under way: no prompt may interrupt it.
+    // A capture, selection, self timer, scrolling capture, recording, the stack's capture, an
+    // editor or hot-key recording is under way: no prompt, nor the statistics notice, may
+    // interrupt it.
     std::function<bool()> isBusy;
     std::function<bool()> isScreenUnseen;
     // This build and copy may be offered the login item.

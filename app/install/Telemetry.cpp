@@ -45,12 +45,12 @@ QMap<QString, QString> environment()
     return map;
 }
 
-const char* boolText(bool value)
+} // namespace
+
+const char* logText(bool value)
 {
     return value ? "true" : "false";
 }
-
-} // namespace
 
 const TelemetryAvailability& availability()
 {
@@ -101,7 +101,7 @@ void start()
         target, std::make_unique<DefaultsTelemetryStore>(UserDefaults::standard()), common,
         TelemetrySession::Services::standard(common));
     qCInfo(Log::app, "telemetry: started channel=%s test=%s loopback=%s", qPrintable(target.channel.telemetryName()),
-           boolText(target.isTest), boolText(target.loopbackPort.has_value()));
+           logText(target.isTest), logText(target.loopbackPort.has_value()));
     session()->begin(!UserDefaults::standard().boolFor(QStringLiteral("didShowWelcome")));
 }
 

@@ -26,6 +26,9 @@ void setSending(bool on);
 // At quit: settles a first-run choice still open and stops sending.
 void end();
 
+// A flag as the usage-statistics log lines write it: "true" or "false".
+const char* logText(bool value);
+
 // The deployment's analytics configuration: "<app folder>/share/kivano/analytics.json" when
 // there is one, else the disabled copy built into the program.
 std::optional<QByteArray> configurationData();

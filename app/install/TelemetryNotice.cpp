@@ -1,13 +1,9 @@
 #include "app/install/TelemetryNotice.h"
 
-#include "app/capture/CaptureService.h"
-#include "app/recording/RecordingController.h"
+#include "app/install/LoginItemPrompts.h"
 #include "app/services/ActiveScreen.h"
-#include "app/services/EditorRegistry.h"
-#include "app/services/Theme.h"
 #include "app/services/Toast.h"
 #include "app/settings/SettingsWindowController.h"
-#include "app/stack/StackController.h"
 #include "app/widgets/HUDPanel.h"
 #include "app/widgets/LoginItemPanel.h"
 #include "app/widgets/PillButton.h"
@@ -17,7 +13,6 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -33,40 +28,12 @@ QString tr(const char* text)
     return QCoreApplication::translate("TelemetryNotice", text);
 }
 
-// The underlined accent-coloured text link at the left of the button row; like the pill buttons
-// it never takes the focus, so the first click acts.
-class NoticeLink : public QAbstractButton {
-public:
-    explicit NoticeLink(const QString& title)
-    {
-        setText(title);
-        setFocusPolicy(Qt::NoFocus);
-        setCursor(Qt::PointingHandCursor);
-        QFont font = Theme::systemFont(12.5, QFont::Normal);
-        font.setUnderline(true);
-        setFont(font);
-    }
-    QSize sizeHint() const override { return fontMetrics().size(Qt::TextSingleLine, text()) + QSize(2, 4); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setPen(brandAccent(true));
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
-    }
-};
-
 } // namespace
 
 TelemetryNotice::Services TelemetryNotice::Services::standard()
 {
     Services s;
-    s.isBusy = [] {
-        return CaptureService::shared().isBusy() || RecordingController::shared().phase() != RecordingController::Phase::idle
-            || StackController::shared().captureInProgress() || EditorRegistry::annotationEditors().count() > 0
-            || EditorRegistry::trimEditors().count() > 0;
-    };
+    s.isBusy = &LoginItemPrompts::isBusy;
     s.isScreenUnseen = [] { return ScreenVisibility::shared().isScreenUnseen(); };
     s.toastVisible = [] {
         const HUDPanel* toast = Toast::panel();
@@ -202,7 +169,7 @@ void TelemetryNotice::makePanel()
 
 QWidget* TelemetryNotice::button(const QString& title, int kind, TelemetryNoticeAnswer answer)
 {
-    QAbstractButton* button = kind == link ? static_cast<QAbstractButton*>(new NoticeLink(title))
+    QAbstractButton* button = kind == link ? static_cast<QAbstractButton*>(new FirstClickLink(title))
                                            : new PillButton(title, kind == primary);
     QPointer<TelemetryNotice> self(this);
     connect(button, &QAbstractButton::clicked, this, [self, answer] {

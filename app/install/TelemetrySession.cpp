@@ -1,5 +1,9 @@
 #include "app/install/TelemetrySession.h"
 
+#include "app/install/FirstRunPanel.h"
+#include "app/install/LoginItemPrompts.h"
+#include "app/install/LoginItems.h"
+#include "app/install/Telemetry.h"
 #include "app/install/TelemetryNotice.h"
 #include "core/TelemetryBody.h"
 #include "platform/http/TelemetryTransport.h"
@@ -13,9 +17,18 @@ namespace kivano {
 
 namespace {
 
-const char* boolText(bool value)
+TelemetryLoginItem loginItemOf(LoginItemStatus status)
 {
-    return value ? "true" : "false";
+    switch (status) {
+    case LoginItemStatus::enabled:
+        return TelemetryLoginItem::on;
+    case LoginItemStatus::requiresApproval:
+        return TelemetryLoginItem::needsApproval;
+    case LoginItemStatus::notRegistered:
+    case LoginItemStatus::notFound:
+        break;
+    }
+    return TelemetryLoginItem::off;
 }
 
 } // namespace
@@ -30,8 +43,7 @@ TelemetrySession::Services TelemetrySession::Services::standard(const TelemetryC
 
     Services s;
     s.now = [] { return QDateTime::currentDateTimeUtc(); };
-    // The login-item state comes with the login-item service of the first-run prompts.
-    s.loginItem = [] { return TelemetryLoginItem::off; };
+    s.loginItem = [] { return loginItemOf(LoginItems::shared().status()); };
     s.makeUUID = [] { return QUuid::createUuid(); };
     s.calendar = TelemetryDay::deviceCalendar();
     s.send = [transport](const QByteArray& body, const QUrl& url, std::function<void(bool)> completion) {
@@ -56,8 +68,12 @@ TelemetrySession::Services TelemetrySession::Services::standard(const TelemetryC
         TelemetryNotice::shared().schedule(mode, std::move(appeared), std::move(answered));
     };
     s.cancelNotice = [] { TelemetryNotice::shared().cancel(); };
-    // The first-run window belongs to the first-run prompts, which set its box themselves.
-    s.setFirstRunCheckbox = [](bool) {};
+    // Setting the box this way runs none of its actions.
+    s.setFirstRunCheckbox = [](bool checked) {
+        const FirstRunPanel* panel = LoginItemPrompts::firstRunPanel();
+        if (panel && panel->statisticsCheckbox())
+            panel->statisticsCheckbox()->setChecked(checked);
+    };
     s.settingsChanged = [] { NotificationCenter::defaultCenter().post(Notifications::settingsDidChange); };
     return s;
 }
@@ -191,7 +207,7 @@ void TelemetrySession::noticeAnswered(TelemetryNoticeAnswer answer)
         turnOff();
     else if (!before && queue_.maySend())
         startSending(sendInterval);
-    qCInfo(Log::app, "telemetry: notice answered sending=%s", boolText(queue_.maySend()));
+    qCInfo(Log::app, "telemetry: notice answered sending=%s", Telemetry::logText(queue_.maySend()));
     services_.settingsChanged();
 }
 
@@ -226,7 +242,7 @@ void TelemetrySession::firstRunWindowClosed(bool statisticsChecked)
     firstRunPending_ = false;
     if (settleFirstRunChoice(statisticsChecked))
         turnOff();
-    qCInfo(Log::app, "telemetry: first-run window closed sending=%s", boolText(queue_.maySend()));
+    qCInfo(Log::app, "telemetry: first-run window closed sending=%s", Telemetry::logText(queue_.maySend()));
     if (queue_.maySend() && !sending_) {
         const QDateTime shownAt = firstRunVisibleAt_.value_or(services_.now());
         const double waited = double(shownAt.msecsTo(services_.now())) / 1000.0;

@@ -2,7 +2,9 @@
 
 #include "app/services/Settings.h"
 #include "app/services/Symbols.h"
+#include "app/settings/LoginItemSettings.h"
 #include "app/settings/SettingsModel.h"
+#include "app/settings/UsageStatisticsSettings.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -13,6 +15,7 @@ GeneralSettings::GeneralSettings(SettingsModel& model, QWidget* parent)
     : SettingsPage(model, parent)
 {
     addLanguageBlock();
+    addWidget(new LoginItemSettings(model_, this));
     addPermissionBlock();
     addURLCommandBlock();
     addUsageStatisticsBlock();
@@ -92,8 +95,7 @@ void GeneralSettings::addURLCommandBlock()
 
 void GeneralSettings::addUsageStatisticsBlock()
 {
-    SettingsBlock* block = addBlock(tr("사용 통계"));
-    block->addRow(new Footnote(tr("개발용 빌드는 사용 통계를 보내지 않습니다."), block));
+    addWidget(new UsageStatisticsSettings(model_, this));
 }
 
 void GeneralSettings::addUpdateBlock()

@@ -4,8 +4,8 @@
 
 namespace kivano {
 
-// The program as a whole: language, permission, remembered URL commands, usage statistics and
-// updates, one block each, top to bottom.
+// The program as a whole: language, login item, permission, remembered URL commands, usage
+// statistics and updates, one block each, top to bottom.
 class GeneralSettings : public SettingsPage {
     Q_OBJECT
 public:

@@ -18,8 +18,11 @@
 
 namespace kivano {
 
+class LoginItems;
 class NotificationCenter;
 class Settings;
+class TelemetrySession;
+struct TelemetryAvailability;
 
 // What the settings window reads and writes: the selected section, the hot-key recorder with
 // its notes, and every setting the sections edit. It announces `changed()` whenever a setting,
@@ -39,6 +42,11 @@ public:
         // The localisation the running program shows ("ko" or "en").
         std::function<QString()> shownLanguage;
         std::function<void()> relaunch;
+        // The login item, and the usage statistics of this run (no session while unavailable).
+        LoginItems* loginItems = nullptr;
+        std::function<const TelemetryAvailability&()> statisticsAvailability;
+        std::function<TelemetrySession*()> statisticsSession;
+        std::function<void(bool on)> setSendingStatistics;
         QJsonObject bundleInfo;
         QString productName;
         QList<SettingsRules::Folder> folderPresets;
@@ -96,6 +104,16 @@ public:
     void forgetAllowedURLCommands();
 
     QString version() const;
+
+    // The login-item switch: on while the autostart entry is enabled. Writing registers or
+    // unregisters (a failure shows its toast) and reads the real status again.
+    bool opensAtLogin() const;
+    void setOpensAtLogin(bool on);
+
+    // The usage-statistics switch: on exactly while a session runs and may send.
+    const TelemetryAvailability& statisticsAvailability() const { return env_.statisticsAvailability(); }
+    bool sendsUsageStatistics() const;
+    void setSendsUsageStatistics(bool on) { env_.setSendingStatistics(on); }
 
     // Hot keys.
     HotkeyRecorder& recorder() { return recorder_; }

@@ -1,5 +1,7 @@
 #include "app/settings/SettingsModel.h"
 
+#include "app/install/LoginItems.h"
+#include "app/install/Telemetry.h"
 #include "app/services/LocalizationTable.h"
 #include "app/services/Settings.h"
 #include "app/shell/AppDelegate.h"
@@ -75,6 +77,10 @@ SettingsModel::Environment SettingsModel::Environment::standard()
     e.recordingPhase = [] { return RecordingController::shared().phase(); };
     e.shownLanguage = &LocalizationTable::shown;
     e.relaunch = [] { Relaunch::now(); };
+    e.loginItems = &LoginItems::shared();
+    e.statisticsAvailability = &Telemetry::availability;
+    e.statisticsSession = &Telemetry::session;
+    e.setSendingStatistics = &Telemetry::setSending;
     e.bundleInfo = Bundle::info();
     e.productName = AppIdentity::productName();
     e.folderPresets = presetFolders();

@@ -6,8 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
@@ -60,6 +65,19 @@ struct AppFolder {
     }
 };
 
+// Opens the settings of the running copy and flips the usage-statistics switch from the keyboard,
+// as a keyboard user does: from the sidebar, past the language picker and the login-item switch.
+void flipStatisticsSwitch(RunningKivano& kivano)
+{
+    ASSERT_EQ(runSecondLaunch({"--", "kivano://settings"}), 0);
+    ASSERT_TRUE(kivano.waitForLog("settings: showing general")) << kivano.log().toStdString();
+    ASSERT_TRUE(waitUntil([] {
+        const QByteArray name = runTool({"xdotool", "getactivewindow", "getwindowname"}).output.trimmed();
+        return QString::fromUtf8(name) == QString::fromUtf8("Kivano 설정");
+    }));
+    ASSERT_EQ(runTool({"xdotool", "key", "Tab", "Tab", "Tab", "space"}).exitCode, 0);
+}
+
 nlohmann::json storedDefaults(const TempHome& home)
 {
     QFile file(home.configHome() + "/ai.tamberlin.kivano.json");
@@ -68,20 +86,36 @@ nlohmann::json storedDefaults(const TempHome& home)
     return nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
 }
 
+// A deployment in `mode`, started with its batches going to a loopback collector; by default its
+// welcome was shown at an earlier launch.
+struct DeployedRun {
+    TempHome home;
+    AppFolder folder;
+    LoopbackCollector collector;
+    std::unique_ptr<RunningKivano> kivano;
+
+    bool start(const std::string& mode = "default-on", bool welcomed = true)
+    {
+        if ((welcomed && !writeFile(home.configHome() + "/ai.tamberlin.kivano.json", R"({"didShowWelcome": true})"))
+            || !folder.make(mode))
+            return false;
+        qputenv("KIVANO_TELEMETRY_QA", QByteArray::number(collector.port()));
+        kivano = std::make_unique<RunningKivano>(QStringList{}, folder.program());
+        qunsetenv("KIVANO_TELEMETRY_QA");
+        return kivano->waitForLog("telemetry: started channel=stable test=true loopback=true", 30'000);
+    }
+};
+
 } // namespace
 
 TEST(TelemetryOnX, NoticeShowsUnfocusedAndTheFirstBatchReachesTheCollector)
 {
     startXApplication({.windowManager = true});
-    TempHome home;
-    ASSERT_TRUE(writeFile(home.configHome() + "/ai.tamberlin.kivano.json", R"({"didShowWelcome": true})"));
-    AppFolder folder;
-    ASSERT_TRUE(folder.make("default-on"));
-    LoopbackCollector collector;
-    qputenv("KIVANO_TELEMETRY_QA", QByteArray::number(collector.port()));
-    RunningKivano kivano({}, folder.program());
-    qunsetenv("KIVANO_TELEMETRY_QA");
-    ASSERT_TRUE(kivano.waitForLog("telemetry: started channel=stable test=true loopback=true", 30'000)) << kivano.log().toStdString();
+    DeployedRun run;
+    ASSERT_TRUE(run.start()) << (run.kivano ? run.kivano->log().toStdString() : "");
+    RunningKivano& kivano = *run.kivano;
+    const TempHome& home = run.home;
+    LoopbackCollector& collector = run.collector;
 
     std::optional<std::pair<uint32_t, QRect>> notice;
     ASSERT_TRUE(waitUntil([&] { return (notice = noticeWindow(kivano.pid())).has_value(); }, 30'000));
@@ -115,4 +149,65 @@ TEST(TelemetryOnX, NoticeShowsUnfocusedAndTheFirstBatchReachesTheCollector)
         const QString name = QString::fromStdString(key);
         EXPECT_TRUE(name == "didShowWelcome" || name.startsWith("telemetry") || name.startsWith("loginItem.")) << key;
     }
+}
+
+TEST(TelemetryOnX, SwitchingOffInTheSettingsForgetsTheIdentityAndSendsNothingMore)
+{
+    startXApplication({.windowManager = true});
+    DeployedRun run;
+    ASSERT_TRUE(run.start()) << (run.kivano ? run.kivano->log().toStdString() : "");
+    RunningKivano& kivano = *run.kivano;
+    const TempHome& home = run.home;
+    const LoopbackCollector& collector = run.collector;
+    // The notice's appearance starts sending, which gives the install its identity.
+    ASSERT_TRUE(kivano.waitForLog("telemetry: notice shown", 60'000)) << kivano.log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return storedDefaults(home).contains("telemetryAnonymousID"); }));
+
+    flipStatisticsSwitch(kivano);
+    ASSERT_TRUE(kivano.waitForLog("telemetry: turned off in settings")) << kivano.log().toStdString();
+    const qsizetype sentBefore = collector.requests.size();
+
+    const nlohmann::json stored = storedDefaults(home);
+    EXPECT_EQ(stored.value("telemetryState", ""), "denied");
+    for (const char* key : {"telemetryAnonymousID", "telemetryCohortDay", "telemetryDay", "telemetryDayCount",
+                            "telemetryRunningDay"})
+        EXPECT_FALSE(stored.contains(key)) << key;
+    EXPECT_EQ(stored.value("telemetryNoticeShown", false), true);
+    EXPECT_FALSE(QFile::exists(home.configHome() + "/autostart/ai.tamberlin.kivano.desktop"));
+    EXPECT_TRUE(waitUntil([&] { return !noticeWindow(kivano.pid()).has_value(); })) << "the notice goes unanswered";
+
+    // Two send ticks would have come and gone.
+    EXPECT_FALSE(waitUntil([&] { return collector.requests.size() > sentBefore; }, 2 * 60'000 + 10'000))
+        << kivano.log().toStdString();
+}
+
+TEST(TelemetryOnX, SwitchOnWhileTheFirstRunPanelAsksSendsOnceThePanelCloses)
+{
+    startXApplication({.windowManager = true});
+    DeployedRun run;
+    ASSERT_TRUE(run.start("opt-in", false)) << (run.kivano ? run.kivano->log().toStdString() : "");
+    RunningKivano& kivano = *run.kivano;
+    // The first launch's panel carries the opt-in question.
+    ASSERT_TRUE(kivano.waitForLog("telemetry: first-run window shown", 60'000)) << kivano.log().toStdString();
+    std::optional<std::pair<uint32_t, QRect>> panel;
+    ASSERT_TRUE(waitUntil([&] { return (panel = noticeWindow(kivano.pid())).has_value(); }));
+
+    flipStatisticsSwitch(kivano);
+    ASSERT_TRUE(kivano.waitForLog("telemetry: turned on in settings")) << kivano.log().toStdString();
+    EXPECT_EQ(storedDefaults(run.home).value("telemetryState", ""), "allowed");
+    const QString shot = outputFolder("TelemetryOnX") + "/first-run-switched-on.png";
+    ASSERT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(shot));
+    std::cout << "screenshot: " << shot.toStdString() << std::endl;
+
+    // "확인" at the panel's lower right; the settings' choice stands, whatever the box said.
+    const QRect frame = panel->second;
+    runTool({"xdotool", "mousemove", QString::number(frame.right() - 45), QString::number(frame.bottom() - 28), "click",
+             "1"});
+    ASSERT_TRUE(kivano.waitForLog("telemetry: first-run window closed sending=true")) << kivano.log().toStdString();
+    EXPECT_TRUE(run.collector.requests.isEmpty()) << "nothing is sent while the panel asks";
+    ASSERT_TRUE(waitUntil([&] { return !run.collector.requests.isEmpty(); }, 100'000)) << kivano.log().toStdString();
+    const nlohmann::json body = nlohmann::json::parse(run.collector.requests.front().body.toStdString());
+    ASSERT_EQ(body["batch"].size(), 2u);
+    EXPECT_EQ(body["batch"][0]["event"], "app_opened");
+    EXPECT_EQ(body["batch"][1]["event"], "app_running");
 }

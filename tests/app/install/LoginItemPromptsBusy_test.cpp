@@ -1,10 +1,13 @@
 #include "app/install/LoginItemPrompts.h"
+#include "app/install/TelemetryNotice.h"
 
 #include "app/recording/RecordingController.h"
 #include "app/services/EditorRegistry.h"
+#include "app/stack/StackController.h"
 
 #include <QUuid>
 #include <QWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace kivano;
@@ -28,4 +31,31 @@ TEST(LoginItemPromptsBusy, AnOpenEditorOrARecordingInAnyPhaseIsBusy)
     }
     recording.setPhase(RecordingController::Phase::idle);
     EXPECT_FALSE(LoginItemPrompts::isBusy());
+}
+
+TEST(LoginItemPromptsBusy, TheStatisticsNoticeStepsAsideForTheSameThings)
+{
+    const auto noticeBusy = TelemetryNotice::Services::standard().isBusy;
+    QWidget window;
+    const QUuid id = QUuid::createUuid();
+    const struct {
+        const char* what;
+        std::function<void(bool)> set;
+    } makers[] = {
+        {"stack capture", [](bool on) { StackController::shared().setCaptureInProgress(on); }},
+        {"trim editor",
+         [&](bool on) { on ? EditorRegistry::trimEditors().add(id, &window) : EditorRegistry::trimEditors().remove(id); }},
+        {"recording", [](bool on) {
+             RecordingController::shared().setPhase(on ? RecordingController::Phase::recording
+                                                       : RecordingController::Phase::idle);
+         }},
+    };
+    EXPECT_FALSE(noticeBusy());
+    for (const auto& maker : makers) {
+        maker.set(true);
+        EXPECT_TRUE(LoginItemPrompts::isBusy()) << maker.what;
+        EXPECT_TRUE(noticeBusy()) << maker.what;
+        maker.set(false);
+        EXPECT_FALSE(noticeBusy()) << maker.what;
+    }
 }

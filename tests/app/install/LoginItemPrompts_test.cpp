@@ -2,6 +2,7 @@
 #include "app/install/LoginItemOfferPanel.h"
 #include "app/install/LoginItemPrompts.h"
 #include "app/install/LoginItems.h"
+#include "app/install/TelemetrySession.h"
 #include "app/widgets/PillButton.h"
 #include "core/LoginItem.h"
 #include "platform/defaults/UserDefaultsAccess.h"
@@ -217,4 +218,32 @@ TEST_F(LoginItemPromptsTest, LaunchMarkFromTheEnvironment)
     last.save(access);
     LoginItemPrompts::countLaunch(false);
     EXPECT_EQ(record().manualLaunches, 0);
+}
+
+TEST_F(LoginItemPromptsTest, SettingsSwitchSetsTheOpenPanelsBoxWithoutItsAction)
+{
+    eligible = false;
+    pendingStatistics = TelemetryMode::optIn;
+    ASSERT_TRUE(launch());
+    FirstRunPanel* panel = LoginItemPrompts::firstRunPanel();
+    ASSERT_TRUE(panel && panel->statisticsCheckbox());
+    ASSERT_FALSE(panel->statisticsCheckbox()->isChecked());
+    const auto common = TelemetryCommon::make(QString("1.0"), DesktopChannel::stable, 12, std::nullopt, false);
+    const TelemetrySession::Services services = TelemetrySession::Services::standard(common);
+    services.setFirstRunCheckbox(true);
+    EXPECT_TRUE(panel->statisticsCheckbox()->isChecked());
+    EXPECT_EQ(statisticsCalls, QList<QString>{"appeared"}) << "the box's own action does not run";
+    QTest::mouseClick(panel->okButton(), Qt::LeftButton);
+    EXPECT_EQ(statisticsCalls, (QList<QString>{"appeared", "answered 1"}));
+}
+
+TEST_F(LoginItemPromptsTest, SessionRecordsTheLoginItemsRealStatus)
+{
+    const auto common = TelemetryCommon::make(QString("1.0"), DesktopChannel::stable, 12, std::nullopt, false);
+    const TelemetrySession::Services services = TelemetrySession::Services::standard(common);
+    EXPECT_EQ(services.loginItem(), TelemetryLoginItem::off);
+    ASSERT_TRUE(items.set(true));
+    EXPECT_EQ(services.loginItem(), TelemetryLoginItem::on);
+    ASSERT_TRUE(items.set(false));
+    EXPECT_EQ(services.loginItem(), TelemetryLoginItem::off);
 }

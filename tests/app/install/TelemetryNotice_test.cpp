@@ -97,6 +97,7 @@ TEST_F(NoticeFixture, DetailsClosesReportsAndOpensTheSettings)
     ASSERT_TRUE(showing());
     QAbstractButton* link = buttonTitled("자세히");
     ASSERT_TRUE(link);
+    EXPECT_TRUE(qobject_cast<FirstClickLink*>(link)) << "the prompt panels' own link";
     EXPECT_EQ(link->focusPolicy(), Qt::NoFocus);
     QTest::mouseClick(link, Qt::LeftButton);
     EXPECT_EQ(answers, QList<TelemetryNoticeAnswer>{TelemetryNoticeAnswer::details});

@@ -1,4 +1,5 @@
 #include "app/install/TelemetrySession.h"
+#include "support/FakeTelemetryWorld.h"
 #include "support/MemoryTelemetryStore.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 
 using namespace kivano;
 using kivano::test::MemoryTelemetryStore;
+using FakeWorld = kivano::test::FakeTelemetryWorld;
 
 namespace {
 
@@ -13,61 +15,6 @@ AnalyticsConfig config(TelemetryMode mode)
 {
     return {mode, QUrl("https://collector.test"), "kvn_secret", "eu", "90d", QUrl("https://example.org/privacy")};
 }
-
-// Everything the session reaches outside itself, under the test's hand.
-struct FakeWorld {
-    QDateTime now = QDateTime::fromString("2025-03-07T10:00:00Z", Qt::ISODate);
-    struct Send {
-        QByteArray body;
-        QUrl url;
-        std::function<void(bool)> completion;
-    };
-    QList<Send> sends;
-    int cancels = 0;
-    std::optional<double> timerDelay; // set while the timer runs
-    std::function<void()> fire;
-    int noticeSchedules = 0;
-    int noticeCancels = 0;
-    std::function<void()> appeared;
-    std::function<void(TelemetryNoticeAnswer)> answered;
-    QList<bool> checkboxSets;
-    int settingsChanges = 0;
-    int ids = 0;
-
-    TelemetrySession::Services services()
-    {
-        TelemetrySession::Services s;
-        s.now = [this] { return now; };
-        s.loginItem = [] { return TelemetryLoginItem::on; };
-        s.makeUUID = [this] { return QUuid(QString("00000000-0000-4000-8000-%1").arg(++ids, 12, 10, QChar('0'))); };
-        s.calendar = {QTimeZone::utc()};
-        s.send = [this](const QByteArray& body, const QUrl& url, std::function<void(bool)> done) {
-            sends.append({body, url, std::move(done)});
-        };
-        s.cancelSend = [this] { ++cancels; };
-        s.startTimer = [this](double delay, std::function<void()> f) {
-            timerDelay = delay;
-            fire = std::move(f);
-        };
-        s.stopTimer = [this] { timerDelay.reset(); };
-        s.scheduleNotice = [this](TelemetryMode, std::function<void()> a, std::function<void(TelemetryNoticeAnswer)> b) {
-            ++noticeSchedules;
-            appeared = std::move(a);
-            answered = std::move(b);
-        };
-        s.cancelNotice = [this] { ++noticeCancels; };
-        s.setFirstRunCheckbox = [this](bool on) { checkboxSets.append(on); };
-        s.settingsChanged = [this] { ++settingsChanges; };
-        return s;
-    }
-    void advance(int seconds) { now = now.addSecs(seconds); }
-    // A timer fire, as the one-minute timer would give it.
-    void tick()
-    {
-        ASSERT_TRUE(timerDelay.has_value());
-        fire();
-    }
-};
 
 struct SessionFixture : ::testing::Test {
     FakeWorld world;

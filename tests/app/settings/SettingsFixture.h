@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/install/LoginItems.h"
+#include "app/install/TelemetrySession.h"
 #include "app/services/Settings.h"
 #include "app/settings/SettingsView.h"
 #include "app/settings/SettingsWindowController.h"
@@ -7,9 +9,13 @@
 #include "platform/defaults/UserDefaults.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -23,6 +29,7 @@ protected:
         StoreFixture::SetUp();
         defaults = std::make_unique<UserDefaults>(QStringLiteral("test.settings"), home.configHome());
         settings = std::make_unique<Settings>(*defaults, QStringLiteral("ai.tamberlin.kivano"), center);
+        loginItems = std::make_unique<LoginItems>(*defaults);
         controller = std::make_unique<SettingsWindowController>(environment(), *defaults);
     }
 
@@ -42,6 +49,13 @@ protected:
         e.recordingPhase = [this] { return phase; };
         e.shownLanguage = [] { return QStringLiteral("ko"); };
         e.relaunch = [this] { ++relaunches; };
+        e.loginItems = loginItems.get();
+        e.statisticsAvailability = [this]() -> const TelemetryAvailability& { return statisticsAvailability; };
+        e.statisticsSession = [this] { return statisticsSession.get(); };
+        e.setSendingStatistics = [this](bool on) {
+            if (statisticsSession)
+                statisticsSession->setSending(on);
+        };
         e.bundleInfo = {{"CFBundleShortVersionString", "1.4"}, {"CFBundleVersion", "210"}};
         e.productName = QStringLiteral("Kivano");
         e.folderPresets = {{QString::fromUtf8("데스크탑"), home.path() + "/Desktop"},
@@ -87,7 +101,10 @@ protected:
 
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<Settings> settings;
+    std::unique_ptr<LoginItems> loginItems;
     std::unique_ptr<SettingsWindowController> controller;
+    TelemetryAvailability statisticsAvailability;
+    std::unique_ptr<TelemetrySession> statisticsSession;
     double seconds = 1000;
     RecordingController::Phase phase = RecordingController::Phase::idle;
     int relaunches = 0;
@@ -106,6 +123,16 @@ inline QWidget* fieldFor(QWidget& page, const QString& label)
     }
     ADD_FAILURE() << "no row " << label.toStdString();
     return nullptr;
+}
+
+// A click on a switch's box, where a user clicks it.
+inline void clickSwitch(QCheckBox* box)
+{
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.text = box->text();
+    QTest::mouseClick(box, Qt::LeftButton, {},
+                      box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center());
 }
 
 inline QStringList choiceTexts(const QComboBox& picker)
