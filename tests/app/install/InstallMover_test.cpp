@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -209,8 +211,13 @@ TEST_F(InstallMoverTest, TrashRefusingTheOldCopySwapsItBack)
     for (const int exchangeError : {0, EINVAL}) {
         makeAppFolder(source, "10", "new");
         makeAppFolder(destination, "9", "old");
-        // A Trash that takes nothing: its folder is a plain file.
+        // A Trash that takes nothing: its folder is a plain file. Qt then moves into "files" below
+        // the working folder, which must not count as the Trash.
         writeFile(home.dataHome() + "/Trash", "not a folder");
+        QTemporaryDir workingFolder;
+        const QString savedCurrent = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(workingFolder.path()));
+        const auto restoreCurrent = qScopeGuard([&] { QDir::setCurrent(savedCurrent); });
         {
             std::optional<FileFaults::Injected> fault;
             if (exchangeError)
