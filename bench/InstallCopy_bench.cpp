@@ -1,6 +1,10 @@
 // The staged copy of an install: an app folder of 200 MB in 5,000 files copied through the
-// checked writer, against `cp -a` of the same tree in the same run. The counter "vs_cp" is the
-// ratio of the two times (goal: at most 1.25).
+// checked writer, against `cp -a` of the same tree in the same run. Our copy ends with the tree on
+// the disk (one syncfs), as it must before it is swapped in; `cp -a` does not, so it is given the
+// same syncfs of the same file system after it. The counter "vs_cp" is the ratio of the two
+// durable copies (goal: at most 1.25); "vs_cp_unsynced" sets ours against `cp -a` alone, which
+// leaves its data in memory. Each timed copy starts with nothing of the bench's own left to write
+// back (the source, the previous copies and their removal are synced outside the timing).
 #include "OffscreenMain.h"
 #include "platform/files/SafeRemove.h"
 #include "platform/files/TreeCopy.h"
@@ -11,6 +15,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace kivano;
 
@@ -33,6 +40,14 @@ void makeTree(const QString& root)
     }
 }
 
+// Writes back everything waiting on the file system of `path`: the sync that ends our copy.
+void syncFileSystem(const QString& path)
+{
+    const int folder = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::syncfs(folder);
+    ::close(folder);
+}
+
 qint64 timeOf(const std::function<void()>& work)
 {
     QElapsedTimer timer;
@@ -46,24 +61,34 @@ void BM_InstallCopy(benchmark::State& state)
     QTemporaryDir dir(QDir::homePath() + QStringLiteral("/.kivano-bench-XXXXXX"));
     const QString source = dir.path() + QStringLiteral("/source");
     makeTree(source);
-    double ratio = 0;
+    syncFileSystem(source);
+    // Totals over the iterations, so one disturbed run weighs less.
+    qint64 oursTotal = 0;
+    qint64 cpTotal = 0;
+    qint64 cpSyncTotal = 0;
     for (auto _ : state) {
         const QString staged = dir.path() + QStringLiteral("/staged");
         const QString copied = dir.path() + QStringLiteral("/copied");
         QString error;
+        syncFileSystem(dir.path());
         const qint64 ours = timeOf([&] {
             if (!TreeCopy::copy(source, staged, &error))
                 state.SkipWithError(qPrintable(error));
         });
+        syncFileSystem(dir.path());
         const qint64 cp = timeOf([&] { QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), source, copied}); });
-        ratio = double(ours) / double(cp);
+        const qint64 cpSync = timeOf([&] { syncFileSystem(copied); });
+        oursTotal += ours;
+        cpTotal += cp;
+        cpSyncTotal += cpSync;
         state.SetIterationTime(double(ours) / 1e9);
         SafeRemove::removeTree(staged);
         SafeRemove::removeTree(copied);
     }
-    state.counters["vs_cp"] = ratio;
+    state.counters["vs_cp"] = double(oursTotal) / double(cpTotal + cpSyncTotal);
+    state.counters["vs_cp_unsynced"] = double(oursTotal) / double(cpTotal);
 }
-BENCHMARK(BM_InstallCopy)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InstallCopy)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

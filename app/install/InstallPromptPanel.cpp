@@ -5,6 +5,7 @@
 #include "app/widgets/LoginItemPanel.h"
 #include "app/widgets/PillButton.h"
 #include "platform/bundle/Bundle.h"
+#include "platform/session/ReducedMotion.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -59,7 +60,9 @@ void drawAppIcon(QPainter& painter, const QRectF& rect)
 
 } // namespace
 
-JourneyView::JourneyView(const std::optional<std::pair<QString, QString>>& versions, QWidget* parent) : QWidget(parent)
+JourneyView::JourneyView(const std::optional<std::pair<QString, QString>>& versions, const ReducedMotion& motion,
+                         QWidget* parent)
+    : QWidget(parent), motion_(motion)
 {
     setFixedSize(kSize);
     if (versions) {
@@ -76,17 +79,43 @@ JourneyView::JourneyView(const std::optional<std::pair<QString, QString>>& versi
     move_.setDuration(kMoveMs);
     move_.setEasingCurve(QEasingCurve::InQuad);
     connect(&move_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(&motion, &ReducedMotion::changed, this, &JourneyView::motionChanged);
 }
 
 void JourneyView::startIdle()
 {
-    idle_.start();
+    idling_ = true;
+    if (!motion_.isOn())
+        idle_.start();
+}
+
+// The desktop's wish can arrive, or change, while the picture idles.
+void JourneyView::motionChanged()
+{
+    if (!idling_)
+        return;
+    if (motion_.isOn())
+        idle_.stop();
+    else
+        idle_.start();
+    update();
+}
+
+bool JourneyView::isAnimating() const
+{
+    return idle_.state() == QAbstractAnimation::Running || move_.state() == QAbstractAnimation::Running;
 }
 
 void JourneyView::playMove(std::function<void()> done)
 {
+    idling_ = false;
     idle_.stop();
     moving_ = true;
+    update();
+    if (motion_.isOn()) {
+        done();
+        return;
+    }
     connect(&move_, &QVariantAnimation::finished, this, [this, done] {
         update();
         QTimer::singleShot(kPopMs, this, done);
@@ -145,12 +174,12 @@ QString InstallPromptPanel::unbreakable(const QString& text)
     return LoginItemPanel::keepHangulWords(result);
 }
 
-InstallPromptPanel::InstallPromptPanel(const InstallMover::Prompt& prompt, QWidget* parent)
+InstallPromptPanel::InstallPromptPanel(const InstallMover::Prompt& prompt, const ReducedMotion& motion, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), prompt_(prompt)
 {
     setModal(true);
     setWindowTitle(prompt.title);
-    journey_ = new JourneyView(prompt.versions);
+    journey_ = new JourneyView(prompt.versions, motion);
     title_ = wrappingLabel(prompt.title, 16, QFont::DemiBold, palette().color(QPalette::WindowText));
     message_ = wrappingLabel(prompt.message, 12.5, QFont::Normal, palette().color(QPalette::PlaceholderText));
     cancel_ = new PillButton(prompt.cancel, false);
@@ -182,7 +211,7 @@ InstallPromptPanel::InstallPromptPanel(const InstallMover::Prompt& prompt, QWidg
 
 InstallPromptPanel::Answer InstallPromptPanel::run(const InstallMover::Prompt& prompt)
 {
-    InstallPromptPanel panel(prompt);
+    InstallPromptPanel panel(prompt, ReducedMotion::shared());
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         panel.move(screen->availableGeometry().center() - panel.rect().center());
     moveToMouseScreen(&panel);

@@ -10,23 +10,26 @@
 namespace kivano {
 
 class PillButton;
+class ReducedMotion;
 
 // The picture at the top of the install question: the program's icon, three pulsing dots and
 // the Applications folder, with an old → new version badge for a replacement. Confirming flies
-// the icon into the folder.
+// the icon into the folder. Nothing moves while the desktop asks for reduced motion.
 class JourneyView : public QWidget {
     Q_OBJECT
 public:
     static constexpr QSize kSize{344, 96};
     static constexpr int kIconSize = 84;
 
-    explicit JourneyView(const std::optional<std::pair<QString, QString>>& versions, QWidget* parent = nullptr);
+    JourneyView(const std::optional<std::pair<QString, QString>>& versions, const ReducedMotion& motion,
+                QWidget* parent = nullptr);
 
     QString badgeText() const { return badge_; }
     void startIdle();
     // Plays the move and calls `done` once the folder has taken the icon.
     void playMove(std::function<void()> done);
     bool isMoving() const { return moving_; }
+    bool isAnimating() const;
 
     QSize sizeHint() const override { return kSize; }
 
@@ -34,6 +37,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void motionChanged();
+
+    const ReducedMotion& motion_;
+    bool idling_ = false;
     QString badge_;
     QVariantAnimation idle_;
     QVariantAnimation move_;
@@ -54,7 +61,7 @@ public:
     static constexpr int kWidth = 400;
     static constexpr int kTextWidth = 320;
 
-    explicit InstallPromptPanel(const InstallMover::Prompt& prompt, QWidget* parent = nullptr);
+    InstallPromptPanel(const InstallMover::Prompt& prompt, const ReducedMotion& motion, QWidget* parent = nullptr);
 
     // Shows the question modally on the screen under the pointer.
     static Answer run(const InstallMover::Prompt& prompt);

@@ -310,6 +310,8 @@ void countLaunch(bool showedFirstRunWindow)
     record.lastBuild = build;
     record.relaunching = false;
     saveRecord(record);
+    qCInfo(Log::app).noquote() << (counts ? QStringLiteral("login item: launch by hand %1").arg(record.manualLaunches)
+                                          : QStringLiteral("login item: launch not counted"));
     if (counts && LoginItemPolicy::shouldReoffer(s.environment.isEligible(), status, record))
         QTimer::singleShot(kReofferDelayMs, &offerIfIdle);
 }

@@ -1,35 +1,35 @@
 #pragma once
 
+#include "platform/session/DisplayPower.h"
+
+#include <QDBusConnection>
 #include <QObject>
-#include <functional>
 #include <optional>
 
 namespace kivano {
 
-// Whether the user can see the screen now: not when the screen is locked or the session is not
-// the one on the console. Answers come from the desktop's screen saver (session bus) and logind
-// (system bus), asked without waiting: a read gives the last answers and starts fresh questions
-// in the background, so a watcher that ticks twice a second never blocks. A service that does
-// not answer counts as "seen".
+// Whether the user can see the screen now: not when the screen is locked, the session is not
+// the one on the console, or the display is asleep. Answers come from the desktop's screen saver
+// (session bus), logind (system bus) and the X server, asked without waiting: a read gives the
+// last answers and starts fresh questions in the background, so a watcher that ticks twice a
+// second never blocks. A service that does not answer counts as "seen".
 class ScreenVisibility : public QObject {
     Q_OBJECT
 public:
-    struct State {
-        bool locked = false;
-        bool onConsole = true;
-    };
+    ScreenVisibility(const QDBusConnection& sessionBus, const QDBusConnection& systemBus);
 
+    // Over the user's session bus and the system bus.
     static ScreenVisibility& shared();
 
     bool isScreenUnseen();
-    // Tests put their own answer in place of the buses'.
-    void setProbe(std::function<State()> probe) { probe_ = std::move(probe); }
 
 private:
-    ScreenVisibility() = default;
     void refresh();
+    void ask(const QDBusConnection& bus, const QDBusMessage& message, std::optional<bool>* into);
 
-    std::function<State()> probe_;
+    QDBusConnection sessionBus_;
+    QDBusConnection systemBus_;
+    DisplayPower displayPower_;
     std::optional<bool> screenSaverActive_;
     std::optional<bool> lockedHint_;
     std::optional<bool> active_;

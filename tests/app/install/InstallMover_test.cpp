@@ -8,8 +8,12 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace kivano;
 
@@ -198,6 +202,40 @@ TEST_F(InstallMoverTest, ExchangeFailingOtherwiseChangesNothing)
     EXPECT_EQ(buildAt(destination), "9");
     EXPECT_EQ(hiddenEntries(InstallMover::applicationsFolder()), QStringList{});
     EXPECT_TRUE(QFileInfo::exists(source));
+}
+
+TEST_F(InstallMoverTest, TrashRefusingTheOldCopySwapsItBack)
+{
+    // The swap goes through one exchange, or through a set-aside name where the file system
+    // refuses it; either way the old copy comes back when the Trash cannot take it.
+    for (const int exchangeError : {0, EINVAL}) {
+        makeAppFolder(source, "10", "new");
+        makeAppFolder(destination, "9", "old");
+        // A Trash that takes nothing: its folder is a plain file. Qt then moves into "files" below
+        // the working folder, which must not count as the Trash.
+        writeFile(home.dataHome() + "/Trash", "not a folder");
+        QTemporaryDir workingFolder;
+        const QString savedCurrent = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(workingFolder.path()));
+        const auto restoreCurrent = qScopeGuard([&] { QDir::setCurrent(savedCurrent); });
+        {
+            std::optional<FileFaults::Injected> fault;
+            if (exchangeError)
+                fault.emplace(FileFaults::Fault{FileFaults::Step::exchange, 0, exchangeError});
+            const auto error = InstallMover::install(source, destination, true);
+            ASSERT_TRUE(error) << "reported, not taken for success";
+            EXPECT_TRUE(error->contains("휴지통")) << error->toStdString();
+        }
+        EXPECT_EQ(buildAt(destination), "9") << exchangeError;
+        QFile program(destination + "/bin/kivano");
+        ASSERT_TRUE(program.open(QIODevice::ReadOnly));
+        EXPECT_EQ(program.readAll(), "#!/bin/sh\nold");
+        EXPECT_EQ(hiddenEntries(InstallMover::applicationsFolder()), QStringList{}) << "the new copy is gone";
+        EXPECT_TRUE(QFileInfo::exists(source + "/Info.json")) << "the source stays";
+        QFile::remove(home.dataHome() + "/Trash");
+        ASSERT_TRUE(QDir(source).removeRecursively());
+        ASSERT_TRUE(QDir(destination).removeRecursively());
+    }
 }
 
 TEST_F(InstallMoverTest, CopiesRunningFromTheDestinationQuitFirst)

@@ -1,5 +1,8 @@
 #include "app/install/InstallPromptPanel.h"
 #include "app/widgets/PillButton.h"
+#include "platform/session/ReducedMotion.h"
+#include "support/PrivateBus.h"
+#include "support/XSession.h"
 
 #include <QTest>
 #include <QTimer>
@@ -14,10 +17,18 @@ InstallMover::Prompt prompt(bool dontAsk, bool animates, std::optional<std::pair
     return {"Kivano 앱을 새 버전으로 바꿀까요?", "설명", "바꾸기", "바꾸지 않기", dontAsk, versions, animates};
 }
 
-// Runs the panel and, once it shows, does what the user does.
-InstallPromptPanel::Answer runWith(const InstallMover::Prompt& content, std::function<void(InstallPromptPanel&)> act)
+// A desktop that says nothing about motion: the picture moves.
+const ReducedMotion& unknownMotion()
 {
-    InstallPromptPanel panel(content);
+    static ReducedMotion motion{QDBusConnection(QStringLiteral("no bus"))};
+    return motion;
+}
+
+// Runs the panel and, once it shows, does what the user does.
+InstallPromptPanel::Answer runWith(const InstallMover::Prompt& content, std::function<void(InstallPromptPanel&)> act,
+                                   const ReducedMotion& motion = unknownMotion())
+{
+    InstallPromptPanel panel(content, motion);
     QTimer::singleShot(0, &panel, [&] { act(panel); });
     panel.exec();
     return panel.answer();
@@ -67,9 +78,37 @@ TEST(InstallPromptPanel, ConfirmingPlaysTheMoveFirst)
     EXPECT_TRUE(answer.accepted);
 }
 
+TEST(InstallPromptPanel, ReducedMotionKeepsThePictureStill)
+{
+    test::PrivateBus bus;
+    test::SettingsPortal portal(bus.connect("portal"), true);
+    const ReducedMotion motion(bus.connect("program"));
+    const auto withVersions = prompt(false, true, std::pair(QString("1.0"), QString("1.1")));
+
+    InstallPromptPanel idling(withVersions, motion);
+    idling.journey()->startIdle();
+    EXPECT_TRUE(idling.journey()->isAnimating()) << "the desktop welcomes motion";
+    portal.setAnimations(false);
+    ASSERT_TRUE(test::waitUntil([&] { return motion.isOn(); }));
+    EXPECT_FALSE(idling.journey()->isAnimating()) << "a wish arriving while the picture idles stops it";
+
+    bool answeredAtOnce = false;
+    const auto answer = runWith(
+        withVersions,
+        [&](InstallPromptPanel& panel) {
+            panel.journey()->startIdle();
+            EXPECT_FALSE(panel.journey()->isAnimating());
+            QTest::mouseClick(panel.confirmButton(), Qt::LeftButton);
+            answeredAtOnce = !panel.isVisible() && !panel.journey()->isAnimating();
+        },
+        motion);
+    EXPECT_TRUE(answeredAtOnce) << "confirming answers without the flight";
+    EXPECT_TRUE(answer.accepted);
+}
+
 TEST(InstallPromptPanel, NoBadgeWithoutVersions)
 {
-    InstallPromptPanel panel(prompt(false, false));
+    InstallPromptPanel panel(prompt(false, false), unknownMotion());
     EXPECT_TRUE(panel.journey()->badgeText().isEmpty());
     EXPECT_TRUE(panel.journey()->accessibleName().isEmpty());
     EXPECT_TRUE(panel.windowFlags().testFlag(Qt::FramelessWindowHint));

@@ -6,6 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QScreen>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -13,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iostream>
 
 using namespace kivano;
 using kivano::test::runTool;
@@ -41,7 +46,7 @@ void makeAppFolder(const QString& folder, const QString& build)
 }
 
 // With `outputFile` the output goes there instead of to the test.
-void start(QProcess& process, const QString& program, const QString& outputFile = {})
+void start(QProcess& process, const QString& program, const QString& outputFile = {}, const QStringList& arguments = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("LANGUAGE", "ko");
@@ -50,7 +55,7 @@ void start(QProcess& process, const QString& program, const QString& outputFile 
     process.setProcessChannelMode(QProcess::MergedChannels);
     if (!outputFile.isEmpty())
         process.setStandardOutputFile(outputFile);
-    process.start(program, {});
+    process.start(program, arguments);
 }
 
 // The first visible window of the process, once there is one.
@@ -185,6 +190,14 @@ QRect windowGeometry(const QByteArray& window)
     return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
 }
 
+// The whole screen, kept in the test's output.
+void saveScreenshot(const QString& name)
+{
+    const QString shot = test::outputFolder("InstallE2E") + "/" + name;
+    ASSERT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(shot));
+    std::cout << "screenshot: " << shot.toStdString() << std::endl;
+}
+
 QByteArray activeWindow()
 {
     return runTool({"xprop", "-root", "_NET_ACTIVE_WINDOW"}).output.trimmed();
@@ -221,7 +234,7 @@ TEST(InstallE2E, MovedCopyShowsItsFirstRunPanelAndRegistersTheLoginItem)
     const QByteArray activeBefore = activeWindow();
     const QByteArray panel = waitForWindow(copy);
     ASSERT_FALSE(panel.isEmpty()) << "the first-run panel\n" << runTool({"cat", log}).output.toStdString();
-    runTool({"import", "-window", "root", test::outputFolder("InstallE2E") + "/first-run.png"});
+    saveScreenshot("first-run.png");
     const QRect geometry = windowGeometry(panel);
     EXPECT_EQ(geometry.width(), 400);
     EXPECT_NEAR(geometry.center().x(), 640, 2) << "top centre";
@@ -236,4 +249,97 @@ TEST(InstallE2E, MovedCopyShowsItsFirstRunPanelAndRegistersTheLoginItem)
     QFile entry(autostart);
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
     EXPECT_TRUE(entry.readAll().contains("Exec=env KIVANO_LAUNCHED_AS_LOGIN_ITEM=1 " + QFile::encodeName(installed)));
+}
+
+namespace {
+
+// The copy in ~/Applications after the user turned the login item down at its first run.
+struct DeclinedFixture {
+    HomeOutsideTmp outside;
+    test::TempHome home;
+    QString installed = QDir::homePath() + "/Applications/" + Bundle::name();
+    QString log = home.path() + "/kivano.log";
+
+    DeclinedFixture()
+    {
+        makeAppFolder(installed, Bundle::version());
+        const QJsonObject defaults{{"didShowWelcome", true},
+                                   {"loginItem.firstRunAnswer", "declined"},
+                                   {"loginItem.registeredByApp", false},
+                                   {"loginItem.manualLaunches", 0},
+                                   {"loginItem.reofferShown", false},
+                                   {"loginItem.lastBuild", Bundle::version()},
+                                   {"loginItem.relaunching", false}};
+        QFile file(home.configHome() + "/" + Bundle::identifier() + ".json");
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QJsonDocument(defaults).toJson());
+    }
+    ~DeclinedFixture()
+    {
+        for (int pid : RunningCopies::inFolder(installed))
+            ::kill(pid, SIGKILL);
+    }
+    QJsonObject defaults() const
+    {
+        QFile file(home.configHome() + "/" + Bundle::identifier() + ".json");
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject{};
+    }
+    bool logHas(const QByteArray& text) const
+    {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains(text);
+    }
+    // Waits for the copy to have counted its launch (or not), then ends it as logging out would.
+    bool launchAndQuit(QProcess& process, const QByteArray& counting)
+    {
+        if (!waitUntil([&] { return logHas(counting); }, 30000))
+            return false;
+        const QList<int> copies = RunningCopies::inFolder(installed);
+        for (int pid : copies)
+            ::kill(pid, SIGTERM);
+        process.waitForFinished(30000);
+        return waitUntil([&] { return RunningCopies::inFolder(installed).isEmpty(); }, 30000);
+    }
+};
+
+} // namespace
+
+TEST(InstallE2E, LaunchesByHandBringBackTheLoginItemOfferAtTheFourth)
+{
+    test::startXApplication({.width = 1280, .height = 800, .windowManager = true});
+    DeclinedFixture f;
+
+    // The desktop starting the autostart entry, its Exec line as the program writes it.
+    const QString entry = f.home.path() + "/autostart.desktop";
+    QFile entryFile(entry);
+    ASSERT_TRUE(entryFile.open(QIODevice::WriteOnly));
+    entryFile.write("[Desktop Entry]\nType=Application\nName=Kivano\nExec=env KIVANO_LAUNCHED_AS_LOGIN_ITEM=1 \""
+                    + QFile::encodeName(f.installed) + "/bin/kivano\"\n");
+    entryFile.close();
+    QProcess desktop;
+    start(desktop, "gio", f.log, {"launch", entry});
+    ASSERT_TRUE(f.launchAndQuit(desktop, "login item: launch not counted")) << "a launch at login";
+    EXPECT_EQ(f.defaults().value("loginItem.manualLaunches").toInt(), 0);
+
+    for (int launch = 1; launch <= 2; ++launch) {
+        QProcess byHand;
+        start(byHand, f.installed + "/bin/kivano", f.log);
+        ASSERT_TRUE(f.launchAndQuit(byHand, "login item: launch by hand " + QByteArray::number(launch)));
+        EXPECT_FALSE(f.defaults().value("loginItem.reofferShown").toBool()) << launch;
+    }
+
+    QElapsedTimer sinceLaunch;
+    sinceLaunch.start();
+    QProcess fourth;
+    start(fourth, f.installed + "/bin/kivano", f.log);
+    const QByteArray offer = waitForWindow(fourth.processId());
+    const qint64 shownAfterMs = sinceLaunch.elapsed();
+    ASSERT_FALSE(offer.isEmpty()) << "the login-item offer";
+    saveScreenshot("login-item-offer.png");
+    EXPECT_TRUE(f.logHas("login item: launch by hand 3"));
+    EXPECT_GE(shownAfterMs, 5000) << "the offer waits 5 s into the launch";
+    EXPECT_TRUE(f.defaults().value("loginItem.reofferShown").toBool());
+    EXPECT_EQ(f.defaults().value("loginItem.firstRunAnswer").toString(), "declined");
+    fourth.terminate();
+    fourth.waitForFinished(30000);
 }
