@@ -273,10 +273,10 @@ QWidget* VideoTrimEditor::buildOptions()
     auto* options = new QWidget(this);
     auto* row = new QHBoxLayout(options);
     row->setContentsMargins(0, 0, 0, 0);
-    auto control = [this](const QString& name, const QStringList& titles) {
+    auto control = [this](const QString& name, const QStringList& titles, void (VideoTrimEditor::*action)()) {
         auto* made = new SegmentedControl(titles, this);
         made->setObjectName(name);
-        connect(made, &SegmentedControl::activated, this, &VideoTrimEditor::chooseFromControls);
+        connect(made, &SegmentedControl::activated, this, action);
         return made;
     };
     auto group = [this](const QString& name, const QList<QWidget*>& members) {
@@ -288,11 +288,13 @@ QWidget* VideoTrimEditor::buildOptions()
             line->addWidget(member);
         return made;
     };
-    formatControl_ = control(QStringLiteral("formatControl"), {tr("&MP4"), tr("&GIF")});
-    sizeControl_ = control(QStringLiteral("sizeControl"), {tr("원본"), tr("1x"), tr("720p")});
-    soundControl_ = control(QStringLiteral("soundControl"), {tr("소리 켬"), tr("소리 끔")});
-    fpsControl_ = control(QStringLiteral("fpsControl"), {tr("10fps"), tr("15fps"), tr("20fps"), tr("30fps")});
-    widthControl_ = control(QStringLiteral("widthControl"), {tr("480"), tr("640"), tr("800"), tr("1280"), tr("원본")});
+    formatControl_ = control(QStringLiteral("formatControl"), {tr("&MP4"), tr("&GIF")}, &VideoTrimEditor::formatChanged);
+    sizeControl_ = control(QStringLiteral("sizeControl"), {tr("원본"), tr("1x"), tr("720p")}, &VideoTrimEditor::sizeChanged);
+    soundControl_ = control(QStringLiteral("soundControl"), {tr("소리 켬"), tr("소리 끔")}, &VideoTrimEditor::soundChanged);
+    fpsControl_ = control(QStringLiteral("fpsControl"), {tr("10fps"), tr("15fps"), tr("20fps"), tr("30fps")},
+                          &VideoTrimEditor::fpsChanged);
+    widthControl_ = control(QStringLiteral("widthControl"), {tr("480"), tr("640"), tr("800"), tr("1280"), tr("원본")},
+                            &VideoTrimEditor::widthChanged);
     mp4Options_ = group(QStringLiteral("mp4Options"), {sizeControl_, soundControl_});
     gifOptions_ = group(QStringLiteral("gifOptions"), {fpsControl_, widthControl_});
     row->addWidget(formatControl_);

@@ -215,6 +215,35 @@ TEST_F(VideoTrimEditorTest, ControlsFollowTheSourceAndTheStoredChoices)
     EXPECT_FALSE(editor->hasUnsavedChanges());
 }
 
+TEST_F(VideoTrimEditorTest, EachControlChangesOnlyItsOwnChoice)
+{
+    // A GIF document with a frame rate and width no segment offers.
+    const CaptureItem item = video(1);
+    TrimDocument document;
+    document.options.format = ExportOptions::Format::gif;
+    document.options.gifFPS = 12;
+    document.options.gifWidth = 999;
+    document.original = document.options;
+    ASSERT_TRUE(store->writeTrimDocument(item, document));
+    VideoTrimEditor* editor = opened(item);
+    ASSERT_TRUE(editor);
+
+    choose(editor, "formatControl", 0);
+    EXPECT_EQ(editor->options().format, ExportOptions::Format::mp4);
+    choose(editor, "soundControl", 1);
+    EXPECT_FALSE(editor->options().includesAudio);
+    choose(editor, "soundControl", 0);
+    choose(editor, "formatControl", 1);
+    EXPECT_EQ(editor->options().gifFPS, 12) << "the frame rate shown as 15 was not chosen";
+    EXPECT_EQ(editor->options().gifWidth, 999);
+    EXPECT_FALSE(editor->hasUnsavedChanges()) << "back where it started";
+
+    choose(editor, "widthControl", 1);
+    EXPECT_EQ(editor->options().gifWidth, 640);
+    EXPECT_EQ(editor->options().gifFPS, 12);
+    EXPECT_TRUE(editor->hasUnsavedChanges());
+}
+
 TEST_F(VideoTrimEditorTest, TheInfoLineShowsLengthSizeAndOneGifEstimateAfterTheLastChange)
 {
     const CaptureItem item = video(3, true, 1, {800, 450});
