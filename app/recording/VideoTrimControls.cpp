@@ -97,8 +97,11 @@ void VideoTrimEditor::updateControls()
 {
     const bool gif = options_.format == ExportOptions::Format::gif;
     formatControl_->setSelectedSegment(gif ? 1 : 0);
-    mp4Options_->setVisible(!gif);
-    gifOptions_->setVisible(gif);
+    // The leaving group goes first: were both shown for a moment, the window would widen to hold
+    // them and stay that wide.
+    QWidget* shown = gif ? gifOptions_ : mp4Options_;
+    (gif ? mp4Options_ : gifOptions_)->hide();
+    shown->show();
     sizeControl_->setSelectedSegment(segmentOf(ExportOptions::allVideoSizes, options_.videoSize, 0));
     sizeControl_->setSegmentEnabled(1, saved_.sourceScale > 1);
     const bool hasSound = !info_ || info_->hasAudio;

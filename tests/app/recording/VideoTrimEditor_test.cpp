@@ -244,6 +244,21 @@ TEST_F(VideoTrimEditorTest, EachControlChangesOnlyItsOwnChoice)
     EXPECT_TRUE(editor->hasUnsavedChanges());
 }
 
+TEST_F(VideoTrimEditorTest, SwitchingTheFormatKeepsTheWindowsSize)
+{
+    const CaptureItem item = video(1);
+    VideoTrimEditor* editor = opened(item);
+    ASSERT_TRUE(editor);
+    editor->resize(1100, 720); // room for either group of choices
+    QCoreApplication::processEvents();
+    const QSize before = editor->size();
+    for (const int format : {1, 0, 1, 0}) {
+        choose(editor, "formatControl", format);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(editor->size(), before) << "after choosing segment " << format;
+    }
+}
+
 TEST_F(VideoTrimEditorTest, TheInfoLineShowsLengthSizeAndOneGifEstimateAfterTheLastChange)
 {
     const CaptureItem item = video(3, true, 1, {800, 450});
