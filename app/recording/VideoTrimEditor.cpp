@@ -194,6 +194,11 @@ VideoTrimEditor::VideoTrimEditor(const CaptureItem& item, const QString& sourceU
     auto* play = new QToolButton(this);
     play->setObjectName(QStringLiteral("playButton"));
     play->setFocusPolicy(Qt::NoFocus);
+    // As wide as its wider title, so the trim bar beside it stays put when it changes.
+    for (const QString& title : {tr("일시 정지"), tr("재생")}) {
+        play->setText(title);
+        play->setMinimumWidth(std::max(play->minimumWidth(), play->sizeHint().width()));
+    }
     auto showPlaying = [this, play] { play->setText(player_->isPlaying() ? tr("일시 정지") : tr("재생")); };
     connect(play, &QToolButton::clicked, this, [this, showPlaying] {
         player_->isPlaying() ? player_->pause() : player_->play();

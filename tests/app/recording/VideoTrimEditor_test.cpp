@@ -259,6 +259,23 @@ TEST_F(VideoTrimEditorTest, SwitchingTheFormatKeepsTheWindowsSize)
     }
 }
 
+TEST_F(VideoTrimEditorTest, PlayingAndPausingLeaveTheTrimBarWhereItIs)
+{
+    VideoTrimEditor* editor = opened(video(3));
+    ASSERT_TRUE(editor);
+    QCoreApplication::processEvents();
+    const QRect before = editor->trimBar().geometry();
+    auto* play = editor->findChild<QAbstractButton*>("playButton");
+    ASSERT_TRUE(play);
+    play->click();
+    ASSERT_TRUE(editor->player().isPlaying());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor->trimBar().geometry(), before) << "playing";
+    play->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor->trimBar().geometry(), before) << "paused";
+}
+
 TEST_F(VideoTrimEditorTest, TheInfoLineShowsLengthSizeAndOneGifEstimateAfterTheLastChange)
 {
     const CaptureItem item = video(3, true, 1, {800, 450});
