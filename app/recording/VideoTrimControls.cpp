@@ -22,6 +22,12 @@ int segmentOf(const Values& values, Value value, int otherwise)
     return found == values.end() ? otherwise : int(found - values.begin());
 }
 
+// The segment the user left selected; none counts as the first.
+int chosen(const SegmentedControl* control)
+{
+    return std::max(0, control->selectedSegment());
+}
+
 } // namespace
 
 TrimRange::Range VideoTrimEditor::currentRange() const
@@ -51,16 +57,38 @@ bool VideoTrimEditor::hasUnsavedChanges() const
     return !(cardMatchesSaved_ && currentDocument() == saved_);
 }
 
-void VideoTrimEditor::chooseFromControls()
+void VideoTrimEditor::formatChanged()
 {
-    auto chosen = [](const SegmentedControl* control) { return std::max(0, control->selectedSegment()); };
     options_.format = chosen(formatControl_) == 0 ? ExportOptions::Format::mp4 : ExportOptions::Format::gif;
+    optionsChanged();
+}
+
+void VideoTrimEditor::sizeChanged()
+{
     options_.videoSize = ExportOptions::allVideoSizes[size_t(chosen(sizeControl_))];
-    // A sound control that is off (a silent movie) changes nothing.
-    if (soundControl_->isEnabled())
-        options_.includesAudio = chosen(soundControl_) == 0;
+    optionsChanged();
+}
+
+void VideoTrimEditor::soundChanged()
+{
+    options_.includesAudio = chosen(soundControl_) == 0;
+    optionsChanged();
+}
+
+void VideoTrimEditor::fpsChanged()
+{
     options_.gifFPS = ExportOptions::gifFPSChoices[size_t(chosen(fpsControl_))];
+    optionsChanged();
+}
+
+void VideoTrimEditor::widthChanged()
+{
     options_.gifWidth = ExportOptions::gifWidthChoices[size_t(chosen(widthControl_))];
+    optionsChanged();
+}
+
+void VideoTrimEditor::optionsChanged()
+{
     updateControls();
     updateState();
 }
@@ -69,8 +97,11 @@ void VideoTrimEditor::updateControls()
 {
     const bool gif = options_.format == ExportOptions::Format::gif;
     formatControl_->setSelectedSegment(gif ? 1 : 0);
-    mp4Options_->setVisible(!gif);
-    gifOptions_->setVisible(gif);
+    // The leaving group goes first: were both shown for a moment, the window would widen to hold
+    // them and stay that wide.
+    QWidget* shown = gif ? gifOptions_ : mp4Options_;
+    (gif ? mp4Options_ : gifOptions_)->hide();
+    shown->show();
     sizeControl_->setSelectedSegment(segmentOf(ExportOptions::allVideoSizes, options_.videoSize, 0));
     sizeControl_->setSegmentEnabled(1, saved_.sourceScale > 1);
     const bool hasSound = !info_ || info_->hasAudio;

@@ -194,6 +194,11 @@ VideoTrimEditor::VideoTrimEditor(const CaptureItem& item, const QString& sourceU
     auto* play = new QToolButton(this);
     play->setObjectName(QStringLiteral("playButton"));
     play->setFocusPolicy(Qt::NoFocus);
+    // As wide as its wider title, so the trim bar beside it stays put when it changes.
+    for (const QString& title : {tr("일시 정지"), tr("재생")}) {
+        play->setText(title);
+        play->setMinimumWidth(std::max(play->minimumWidth(), play->sizeHint().width()));
+    }
     auto showPlaying = [this, play] { play->setText(player_->isPlaying() ? tr("일시 정지") : tr("재생")); };
     connect(play, &QToolButton::clicked, this, [this, showPlaying] {
         player_->isPlaying() ? player_->pause() : player_->play();
@@ -273,10 +278,10 @@ QWidget* VideoTrimEditor::buildOptions()
     auto* options = new QWidget(this);
     auto* row = new QHBoxLayout(options);
     row->setContentsMargins(0, 0, 0, 0);
-    auto control = [this](const QString& name, const QStringList& titles) {
+    auto control = [this](const QString& name, const QStringList& titles, void (VideoTrimEditor::*action)()) {
         auto* made = new SegmentedControl(titles, this);
         made->setObjectName(name);
-        connect(made, &SegmentedControl::activated, this, &VideoTrimEditor::chooseFromControls);
+        connect(made, &SegmentedControl::activated, this, action);
         return made;
     };
     auto group = [this](const QString& name, const QList<QWidget*>& members) {
@@ -288,11 +293,13 @@ QWidget* VideoTrimEditor::buildOptions()
             line->addWidget(member);
         return made;
     };
-    formatControl_ = control(QStringLiteral("formatControl"), {tr("&MP4"), tr("&GIF")});
-    sizeControl_ = control(QStringLiteral("sizeControl"), {tr("원본"), tr("1x"), tr("720p")});
-    soundControl_ = control(QStringLiteral("soundControl"), {tr("소리 켬"), tr("소리 끔")});
-    fpsControl_ = control(QStringLiteral("fpsControl"), {tr("10fps"), tr("15fps"), tr("20fps"), tr("30fps")});
-    widthControl_ = control(QStringLiteral("widthControl"), {tr("480"), tr("640"), tr("800"), tr("1280"), tr("원본")});
+    formatControl_ = control(QStringLiteral("formatControl"), {tr("&MP4"), tr("&GIF")}, &VideoTrimEditor::formatChanged);
+    sizeControl_ = control(QStringLiteral("sizeControl"), {tr("원본"), tr("1x"), tr("720p")}, &VideoTrimEditor::sizeChanged);
+    soundControl_ = control(QStringLiteral("soundControl"), {tr("소리 켬"), tr("소리 끔")}, &VideoTrimEditor::soundChanged);
+    fpsControl_ = control(QStringLiteral("fpsControl"), {tr("10fps"), tr("15fps"), tr("20fps"), tr("30fps")},
+                          &VideoTrimEditor::fpsChanged);
+    widthControl_ = control(QStringLiteral("widthControl"), {tr("480"), tr("640"), tr("800"), tr("1280"), tr("원본")},
+                            &VideoTrimEditor::widthChanged);
     mp4Options_ = group(QStringLiteral("mp4Options"), {sizeControl_, soundControl_});
     gifOptions_ = group(QStringLiteral("gifOptions"), {fpsControl_, widthControl_});
     row->addWidget(formatControl_);

@@ -133,7 +133,13 @@ private:
     void updateState();
     void updateInfo();
     void estimateGIF(const QString& key, double start, double length, int fps, int width);
-    void chooseFromControls();
+    // The control actions: each stores its own choice and shows the result.
+    void formatChanged();
+    void sizeChanged();
+    void soundChanged();
+    void fpsChanged();
+    void widthChanged();
+    void optionsChanged();
     void resumeTrimmingIfNeeded();
     void trimmingEnded(bool ok);
     QSizeF outputSize(const ExportOptions& options) const;

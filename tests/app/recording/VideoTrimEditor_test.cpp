@@ -215,6 +215,67 @@ TEST_F(VideoTrimEditorTest, ControlsFollowTheSourceAndTheStoredChoices)
     EXPECT_FALSE(editor->hasUnsavedChanges());
 }
 
+TEST_F(VideoTrimEditorTest, EachControlChangesOnlyItsOwnChoice)
+{
+    // A GIF document with a frame rate and width no segment offers.
+    const CaptureItem item = video(1);
+    TrimDocument document;
+    document.options.format = ExportOptions::Format::gif;
+    document.options.gifFPS = 12;
+    document.options.gifWidth = 999;
+    document.original = document.options;
+    ASSERT_TRUE(store->writeTrimDocument(item, document));
+    VideoTrimEditor* editor = opened(item);
+    ASSERT_TRUE(editor);
+
+    choose(editor, "formatControl", 0);
+    EXPECT_EQ(editor->options().format, ExportOptions::Format::mp4);
+    choose(editor, "soundControl", 1);
+    EXPECT_FALSE(editor->options().includesAudio);
+    choose(editor, "soundControl", 0);
+    choose(editor, "formatControl", 1);
+    EXPECT_EQ(editor->options().gifFPS, 12) << "the frame rate shown as 15 was not chosen";
+    EXPECT_EQ(editor->options().gifWidth, 999);
+    EXPECT_FALSE(editor->hasUnsavedChanges()) << "back where it started";
+
+    choose(editor, "widthControl", 1);
+    EXPECT_EQ(editor->options().gifWidth, 640);
+    EXPECT_EQ(editor->options().gifFPS, 12);
+    EXPECT_TRUE(editor->hasUnsavedChanges());
+}
+
+TEST_F(VideoTrimEditorTest, SwitchingTheFormatKeepsTheWindowsSize)
+{
+    const CaptureItem item = video(1);
+    VideoTrimEditor* editor = opened(item);
+    ASSERT_TRUE(editor);
+    editor->resize(1100, 720); // room for either group of choices
+    QCoreApplication::processEvents();
+    const QSize before = editor->size();
+    for (const int format : {1, 0, 1, 0}) {
+        choose(editor, "formatControl", format);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(editor->size(), before) << "after choosing segment " << format;
+    }
+}
+
+TEST_F(VideoTrimEditorTest, PlayingAndPausingLeaveTheTrimBarWhereItIs)
+{
+    VideoTrimEditor* editor = opened(video(3));
+    ASSERT_TRUE(editor);
+    QCoreApplication::processEvents();
+    const QRect before = editor->trimBar().geometry();
+    auto* play = editor->findChild<QAbstractButton*>("playButton");
+    ASSERT_TRUE(play);
+    play->click();
+    ASSERT_TRUE(editor->player().isPlaying());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor->trimBar().geometry(), before) << "playing";
+    play->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor->trimBar().geometry(), before) << "paused";
+}
+
 TEST_F(VideoTrimEditorTest, TheInfoLineShowsLengthSizeAndOneGifEstimateAfterTheLastChange)
 {
     const CaptureItem item = video(3, true, 1, {800, 450});
