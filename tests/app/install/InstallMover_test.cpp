@@ -1,6 +1,7 @@
 #include "app/install/InstallMover.h"
 #include "platform/files/FileFaults.h"
 #include "support/TempHome.h"
+#include "support/XSession.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -16,6 +17,7 @@
 #include <optional>
 
 using namespace kivano;
+using kivano::test::waitUntil;
 
 namespace {
 
@@ -251,7 +253,7 @@ TEST_F(InstallMoverTest, CopiesRunningFromTheDestinationQuitFirst)
     ASSERT_TRUE(outside.waitForStarted());
 
     ASSERT_EQ(InstallMover::install(source, destination, false), std::nullopt);
-    QTRY_COMPARE(helper.state(), QProcess::NotRunning);
+    ASSERT_TRUE(waitUntil([&] { return helper.state() == QProcess::NotRunning; }));
     EXPECT_EQ(outside.state(), QProcess::Running) << "only programs from the destination";
     EXPECT_EQ(buildAt(destination), "10");
     outside.kill();

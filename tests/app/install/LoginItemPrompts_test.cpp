@@ -7,6 +7,7 @@
 #include "core/LoginItem.h"
 #include "platform/defaults/UserDefaultsAccess.h"
 #include "support/TempHome.h"
+#include "support/XSession.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace kivano;
+using kivano::test::waitUntil;
 
 namespace {
 
@@ -113,13 +115,13 @@ TEST_F(LoginItemPromptsTest, PanelWaitsForAnIdleUserAndASeenScreen)
     LoginItemPrompts::updateVisibility();
     EXPECT_FALSE(panel->isVisible());
     busy = false;
-    QTRY_VERIFY(panel->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }));
     // Once it has appeared, a locked screen no longer hides it, but being busy does.
     unseen = true;
     busy = true;
-    QTRY_VERIFY(!panel->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !panel->isVisible(); }));
     busy = false;
-    QTRY_VERIFY(panel->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }));
 }
 
 TEST_F(LoginItemPromptsTest, AnswersAreStoredAndRegistered)
@@ -158,7 +160,7 @@ TEST_F(LoginItemPromptsTest, DeclinedThenFourthLaunchByHandOffersOnce)
 
     launch();
     EXPECT_EQ(record().manualLaunches, 3);
-    QTRY_VERIFY_WITH_TIMEOUT(LoginItemPrompts::offerPanel() != nullptr, 15000);
+    ASSERT_TRUE(waitUntil([&] { return LoginItemPrompts::offerPanel() != nullptr; }, 15000));
     LoginItemOfferPanel* offer = LoginItemPrompts::offerPanel();
     EXPECT_TRUE(offer->isVisible());
     EXPECT_TRUE(record().reofferShown);
@@ -175,7 +177,7 @@ TEST_F(LoginItemPromptsTest, BusyClosesTheOfferForGood)
     LoginItemPrompts::offerIfIdle();
     ASSERT_NE(LoginItemPrompts::offerPanel(), nullptr);
     busy = true;
-    QTRY_COMPARE(LoginItemPrompts::offerPanel(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return LoginItemPrompts::offerPanel() == nullptr; }));
     busy = false;
     LoginItemPrompts::offerIfIdle();
     EXPECT_EQ(LoginItemPrompts::offerPanel(), nullptr) << "shown at most once";
