@@ -92,6 +92,21 @@ void appendDouble(QByteArray& out, double value)
     }
 }
 
+// The identifier's 36 upper-case characters, without the two conversions of its text form.
+QByteArray upperCaseText(const QUuid& id)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const QByteArray bytes = id.toRfc4122();
+    QByteArray text(36, '-');
+    for (int i = 0, at = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            ++at;
+        text[at++] = kHex[quint8(bytes[i]) >> 4];
+        text[at++] = kHex[quint8(bytes[i]) & 15];
+    }
+    return text;
+}
+
 class RecordText {
 public:
     explicit RecordText(QByteArray& out) : out_(out) { out_ += "  {\n"; }
@@ -119,14 +134,29 @@ public:
     void field(const char* name, qint64 value)
     {
         key(name);
-        out_ += QByteArray::number(value);
+        char digits[24];
+        out_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
     }
     void field(const char* name, bool value)
     {
         key(name);
         out_ += value ? "true" : "false";
     }
-    void field(const char* name, const QString& value) { field(name, value.toUtf8()); }
+    void field(const char* name, const QString& value)
+    {
+        // Names are mostly plain ASCII: written as they are, without a UTF-8 copy first.
+        const bool plain = std::all_of(value.begin(), value.end(), [](QChar c) {
+            return c.unicode() < 0x80 && !needsEscape(char(c.unicode()));
+        });
+        if (!plain)
+            return field(name, value.toUtf8());
+        key(name);
+        out_ += '"';
+        const qsizetype at = out_.size();
+        out_.resize(at + value.size());
+        std::transform(value.begin(), value.end(), out_.data() + at, [](QChar c) { return char(c.unicode()); });
+        out_ += '"';
+    }
     void field(const char* name, const QByteArray& utf8)
     {
         key(name);
@@ -146,7 +176,7 @@ void appendRecord(QByteArray& out, const CaptureItem& item)
     record.field("createdAt", item.createdAt);
     record.field("duration", item.duration);
     record.field("fileName", item.fileName);
-    record.field("id", item.id.toByteArray(QUuid::WithoutBraces).toUpper());
+    record.field("id", upperCaseText(item.id));
     record.field("isOnStack", item.isOnStack);
     record.field("originalScale", item.originalScale);
     record.field("pixelHeight", item.pixelHeight);
