@@ -1,9 +1,11 @@
-// The index text read straight into records: the JSON library's event parser feeds each object's
-// keys to the record's fields, without building a document of 10,000 objects first. What it
-// accepts is exactly what parsing the whole document and reading each object would accept.
+// The index text read straight into records: a reader of plain JSON, or where the text is not
+// plain the JSON library's event parser, feeds each object's keys to the record's fields, without
+// building a document of 10,000 objects first. What it accepts is exactly what parsing the whole
+// document and reading each object would accept.
 #include "app/store/CaptureIndex.h"
 
 #include "core/CaptureItemFields.h"
+#include "core/PlainJson.h"
 
 #include <nlohmann/json.hpp>
 
@@ -146,9 +148,16 @@ private:
 
 std::optional<Decoded> decode(QByteArrayView text)
 {
-    IndexEvents events;
     // About 300 bytes a record: one allocation instead of a growing list of large records.
-    events.decoded.records.reserve(text.size() / 256);
+    const qsizetype expected = text.size() / 256;
+    {
+        IndexEvents events;
+        events.decoded.records.reserve(expected);
+        if (PlainJson::read(text, events))
+            return std::move(events.decoded);
+    }
+    IndexEvents events;
+    events.decoded.records.reserve(expected);
     if (!json::sax_parse(text.begin(), text.end(), &events))
         return std::nullopt;
     return std::move(events.decoded);

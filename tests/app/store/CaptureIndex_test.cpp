@@ -227,6 +227,7 @@ TEST(CaptureIndexReading, AcceptsExactlyWhatTheWholeDocumentReadingAccepts)
         {"required key missing", "[" + object("", kRest) + "]", 0, 1},
         {"width as a fraction", "[" + object("", QByteArray(kId) + ", " + kRest + ", \"pixelWidth\": 10.0") + "]", 0, 1},
         {"width past 64 bits", "[" + object("", QByteArray(kId) + ", " + kRest + ", \"pixelWidth\": 9223372036854775808") + "]", 0, 1},
+        {"width minus zero", "[" + object("", QByteArray(kId) + ", " + kRest + ", \"pixelWidth\": -0") + "]", 1, 0},
         {"negative width", "[" + object("", QByteArray(kId) + ", " + kRest + ", \"pixelWidth\": -1") + "]", 1, 0},
         {"stack flag a number", "[" + object("", QByteArray(kId) + ", " + kRest + ", \"isOnStack\": 1") + "]", 0, 1},
         {"optional date null", "[" + object("\"stackedAt\": null") + "]", 0, 1},
