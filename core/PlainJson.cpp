@@ -95,56 +95,48 @@ private:
     bool array(int depth)
     {
         ++p_;
-        if (depth > kMaxDepth || !events_.start_array(std::size_t(-1)))
-            return false;
-        skipSpace();
-        if (p_ < end_ && *p_ == ']') {
-            ++p_;
-            return events_.end_array();
-        }
-        while (true) {
-            skipSpace();
-            if (!value(depth))
-                return false;
-            skipSpace();
-            if (p_ == end_)
-                return false;
-            if (*p_ == ']') {
-                ++p_;
-                return events_.end_array();
-            }
-            if (*p_++ != ',')
-                return false;
-        }
+        return depth <= kMaxDepth && events_.start_array(std::size_t(-1)) && items(']', [&] { return value(depth); })
+            && events_.end_array();
     }
 
     bool object(int depth)
     {
         ++p_;
-        if (depth > kMaxDepth || !events_.start_object(std::size_t(-1)))
+        return depth <= kMaxDepth && events_.start_object(std::size_t(-1))
+            && items('}', [&] { return member(depth); }) && events_.end_object();
+    }
+
+    bool member(int depth)
+    {
+        std::string name;
+        if (p_ == end_ || *p_ != '"' || !string(name) || !events_.key(name))
             return false;
         skipSpace();
-        if (p_ < end_ && *p_ == '}') {
+        if (p_ == end_ || *p_++ != ':')
+            return false;
+        skipSpace();
+        return value(depth);
+    }
+
+    // The items of an array or object, each read by `item`, up to the closing character.
+    template <typename Item>
+    bool items(char close, const Item& item)
+    {
+        skipSpace();
+        if (p_ < end_ && *p_ == close) {
             ++p_;
-            return events_.end_object();
+            return true;
         }
         while (true) {
             skipSpace();
-            std::string name;
-            if (p_ == end_ || *p_ != '"' || !string(name) || !events_.key(name))
-                return false;
-            skipSpace();
-            if (p_ == end_ || *p_++ != ':')
-                return false;
-            skipSpace();
-            if (!value(depth))
+            if (!item())
                 return false;
             skipSpace();
             if (p_ == end_)
                 return false;
-            if (*p_ == '}') {
+            if (*p_ == close) {
                 ++p_;
-                return events_.end_object();
+                return true;
             }
             if (*p_++ != ',')
                 return false;
