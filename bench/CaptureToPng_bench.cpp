@@ -11,11 +11,13 @@
 #include "app/services/Settings.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <png.h>
 
@@ -27,14 +29,17 @@ using namespace kivano;
 
 QTemporaryDir* scratch = nullptr;
 
+// Sleeps in the event loop as the program does between events: a loop that polls would take
+// one of the two cores the capture runs on.
 bool waitForItems(qsizetype count)
 {
-    QElapsedTimer timer;
-    timer.start();
+    const QDeadlineTimer deadline(10000);
+    QTimer wake; // lets the loop see the deadline when nothing else arrives
+    wake.start(100);
     while (CaptureStore::shared().items().size() < count) {
-        if (timer.elapsed() > 10000)
+        if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

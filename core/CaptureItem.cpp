@@ -1,5 +1,7 @@
 #include "core/CaptureItem.h"
 
+#include "core/CaptureItemFields.h"
+
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
@@ -110,62 +112,36 @@ json CaptureItem::toJson() const
 
 namespace {
 
-// Each reader answers false when the key is present with the wrong type; a missing key
-// leaves the target untouched and answers whether that is allowed.
-bool readInteger(const json& o, const char* key, qint64& out, bool required)
+JsonScalar scalarOf(const json& value)
 {
-    const auto it = o.find(key);
-    if (it == o.end())
-        return !required;
-    if (!it->is_number_integer())
-        return false;
-    if (it->is_number_unsigned() && it->get<std::uint64_t>() > std::uint64_t(INT64_MAX))
-        return false;
-    out = it->get<qint64>();
-    return true;
-}
-
-bool readOptionalInteger(const json& o, const char* key, std::optional<qint64>& out)
-{
-    qint64 value = 0;
-    if (!o.contains(key))
-        return true;
-    if (!readInteger(o, key, value, true))
-        return false;
-    out = value;
-    return true;
-}
-
-bool readDouble(const json& o, const char* key, std::optional<double>& out)
-{
-    const auto it = o.find(key);
-    if (it == o.end())
-        return true;
-    if (!it->is_number())
-        return false;
-    out = it->get<double>();
-    return true;
-}
-
-bool readDate(const json& o, const char* key, std::optional<Date>& out)
-{
-    std::optional<double> seconds;
-    if (!readDouble(o, key, seconds))
-        return false;
-    if (seconds)
-        out = Date{*seconds};
-    return true;
-}
-
-bool readString(const json& o, const char* key, std::optional<QString>& out)
-{
-    const auto it = o.find(key);
-    if (it == o.end())
-        return true;
-    if (!it->is_string())
-        return false;
-    out = QString::fromStdString(it->get<std::string>());
-    return true;
+    JsonScalar scalar;
+    switch (value.type()) {
+    case json::value_t::boolean:
+        scalar.type = JsonScalar::Type::boolean;
+        scalar.boolean = value.get<bool>();
+        break;
+    case json::value_t::number_integer:
+        scalar.type = JsonScalar::Type::integer;
+        scalar.integer = value.get<std::int64_t>();
+        break;
+    case json::value_t::number_unsigned:
+        scalar.type = JsonScalar::Type::unsignedInteger;
+        scalar.unsignedInteger = value.get<std::uint64_t>();
+        break;
+    case json::value_t::number_float:
+        scalar.type = JsonScalar::Type::floating;
+        scalar.floating = value.get<double>();
+        break;
+    case json::value_t::string:
+        scalar.type = JsonScalar::Type::string;
+        scalar.text = value.get<std::string>();
+        break;
+    case json::value_t::null:
+        break;
+    default:
+        scalar.type = JsonScalar::Type::structured;
+    }
+    return scalar;
 }
 
 } // namespace
@@ -174,26 +150,13 @@ std::optional<CaptureItem> CaptureItem::fromJson(const json& o)
 {
     if (!o.is_object())
         return std::nullopt;
-    CaptureItem item;
-    std::optional<QString> idText, fileName;
-    std::optional<Date> createdAt;
-    const auto onStack = o.find("isOnStack");
-    const bool ok = readString(o, "id", idText) && readString(o, "fileName", fileName)
-        && readDate(o, "createdAt", createdAt) && readInteger(o, "pixelWidth", item.pixelWidth, true)
-        && readInteger(o, "pixelHeight", item.pixelHeight, true) && readInteger(o, "scale", item.scale, true)
-        && onStack != o.end() && onStack->is_boolean() && readDate(o, "stackedAt", item.stackedAt)
-        && readDate(o, "closedAt", item.closedAt) && readString(o, "sourceApp", item.sourceApp)
-        && readOptionalInteger(o, "revision", item.revision) && readDouble(o, "duration", item.duration)
-        && readOptionalInteger(o, "originalScale", item.originalScale);
-    if (!ok || !idText || !fileName || !createdAt)
-        return std::nullopt;
-    item.id = QUuid::fromString(*idText);
-    if (item.id.isNull())
-        return std::nullopt;
-    item.fileName = *fileName;
-    item.createdAt = *createdAt;
-    item.isOnStack = onStack->get<bool>();
-    return item;
+    CaptureItemFields fields;
+    for (const auto& [key, value] : o.items()) {
+        const int slot = CaptureItemFields::slotOf(key);
+        if (slot != CaptureItemFields::kUnknown)
+            fields.at(slot) = scalarOf(value);
+    }
+    return fields.take();
 }
 
 } // namespace kivano

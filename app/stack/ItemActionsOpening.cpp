@@ -21,9 +21,11 @@ QList<CaptureItem> ItemActions::openImages(const QList<QUrl>& urls, ImageImport:
         return {};
     ActiveScreen::shared().noteActiveScreen();
     const ImageImport::Split split = ImageImport::split(int(urls.size()));
+    QStringList paths;
+    for (const QUrl& url : urls.first(split.accepted))
+        paths << url.toLocalFile();
     QList<std::variant<CaptureItem, ImageImport::Failure>> results;
-    for (const QUrl& url : urls.first(split.accepted)) {
-        const auto imported = env_.store->importFile(url.toLocalFile(), sourceApp, true);
+    for (const auto& imported : env_.store->importFiles(paths, sourceApp, true)) {
         if (imported)
             results.append(*imported);
         else

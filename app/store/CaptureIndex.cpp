@@ -65,10 +65,12 @@ FileOps FileOps::system()
         [](const QString& path) { return ::mkdir(QFile::encodeName(path).constData(), 0700) == 0; },
         [](const QString& path, const QByteArray& data) { return SafeFile::atomicWrite(path, data); },
         [](const QString& from, const QString& to, QString* error) {
-            return SafeCopy::copyRegularFile(from, to, ImageImport::maxFileBytes, error);
+            return SafeCopy::copyRegularFile(from, to, ImageImport::maxFileBytes, error,
+                                             AtomicFile::Placement::noReplace, AtomicFile::Sync::later);
         },
         SafeFile::moveNoReplace,
         [](const QString& path, const QByteArray& data) { return SafeFile::atomicWrite(path, data); },
+        [](const QStringList& files, const QStringList& folders) { return SafeFile::syncFiles(files, folders); },
     };
 }
 
@@ -86,17 +88,117 @@ std::optional<Error> add(const CaptureItem& item, const QByteArray& data, const 
 std::optional<Error> add(const CaptureItem& item, const QString& copying, const QString& fileURL,
                          const QString& indexURL, const QList<CaptureItem>& existing, const FileOps& ops)
 {
-    const auto copy = [&](const QString& payload) -> std::optional<Error> {
-        QString description;
-        switch (ops.copyFile(copying, payload, &description)) {
-        case SafeCopy::Result::copied: return std::nullopt;
-        case SafeCopy::Result::tooLarge: return Error{Error::Kind::tooLarge, description};
-        case SafeCopy::Result::notRegularFile: return Error{Error::Kind::notRegularFile, description};
-        case SafeCopy::Result::failed: break;
+    return addCopies({Copy{item, copying, fileURL}}, indexURL, existing, ops).first();
+}
+
+namespace {
+
+// A copy on its way in: its staging folder, then its place, or the error that stopped it.
+struct Staged {
+    QString staging;
+    std::optional<Error> error;
+    bool placed = false;
+};
+
+std::optional<Error> copyInto(const QString& from, const QString& payload, const FileOps& ops)
+{
+    QString description;
+    switch (ops.copyFile(from, payload, &description)) {
+    case SafeCopy::Result::copied: return std::nullopt;
+    case SafeCopy::Result::tooLarge: return Error{Error::Kind::tooLarge, description};
+    case SafeCopy::Result::notRegularFile: return Error{Error::Kind::notRegularFile, description};
+    case SafeCopy::Result::failed: break;
+    }
+    return Error{Error::Kind::fileSystem, QStringLiteral("cannot copy the file: ") + description};
+}
+
+Staged stage(const Copy& copy, const FileOps& ops)
+{
+    Staged staged;
+    const QString staging = QFileInfo(copy.fileURL).absolutePath() + QLatin1Char('/') + stagingPrefixes[1]
+        + CaptureItem::uuidText(QUuid::createUuid());
+    if (!ops.makeFolder(staging)) {
+        staged.error = failure(QStringLiteral("cannot create the staging folder"));
+        return staged;
+    }
+    staged.staging = staging;
+    staged.error = copyInto(copy.from, staging + QStringLiteral("/payload"), ops);
+    return staged;
+}
+
+std::optional<Error> moveIntoPlace(const Copy& copy, const Staged& staged, const FileOps& ops)
+{
+    switch (ops.moveNoReplace(staged.staging + QStringLiteral("/payload"), copy.fileURL)) {
+    case SafeFile::MoveResult::moved: return std::nullopt;
+    case SafeFile::MoveResult::targetExists:
+        return Error{Error::Kind::fileSystem, QStringLiteral("a file of that name appeared meanwhile")};
+    case SafeFile::MoveResult::failed: break;
+    }
+    return failure(QStringLiteral("cannot move the new file into place"));
+}
+
+// Syncs every staged copy and moves each into place; the records of those that arrived, after
+// `existing`.
+QList<CaptureItem> placeCopies(const QList<Copy>& copies, QList<Staged>& staged,
+                               const QList<CaptureItem>& existing, const FileOps& ops)
+{
+    QStringList payloads;
+    for (const Staged& one : staged) {
+        if (!one.error)
+            payloads << one.staging + QStringLiteral("/payload");
+    }
+    if (payloads.isEmpty())
+        return existing;
+    if (!ops.syncFiles(payloads, {})) {
+        const Error error = failure(QStringLiteral("cannot sync the copies"));
+        for (Staged& one : staged)
+            one.error = one.error.value_or(error);
+        return existing;
+    }
+    QList<CaptureItem> records = existing;
+    for (qsizetype i = 0; i < copies.size(); ++i) {
+        if (staged[i].error)
+            continue;
+        staged[i].error = moveIntoPlace(copies[i], staged[i], ops);
+        staged[i].placed = !staged[i].error;
+        if (staged[i].placed)
+            records.append(copies[i].item);
+    }
+    return records;
+}
+
+} // namespace
+
+QList<std::optional<Error>> addCopies(const QList<Copy>& copies, const QString& indexURL,
+                                      const QList<CaptureItem>& existing, const FileOps& ops)
+{
+    QList<Staged> staged;
+    for (const Copy& copy : copies)
+        staged.append(stage(copy, ops));
+    const QList<CaptureItem> records = placeCopies(copies, staged, existing, ops);
+    const bool anyPlaced = records.size() > existing.size();
+    // The new names reach the disk before the index that lists them.
+    QStringList folders;
+    for (qsizetype i = 0; i < copies.size(); ++i) {
+        const QString folder = QFileInfo(copies[i].fileURL).absolutePath();
+        if (staged[i].placed && !folders.contains(folder))
+            folders << folder;
+    }
+    if (anyPlaced && !(ops.syncFiles({}, folders) && ops.writeIndex(indexURL, encode(records)))) {
+        const Error error = failure(QStringLiteral("cannot write the index"));
+        for (qsizetype i = 0; i < copies.size(); ++i) {
+            if (staged[i].placed)
+                QFile::remove(copies[i].fileURL);
+            staged[i].error = staged[i].error.value_or(error);
         }
-        return Error{Error::Kind::fileSystem, QStringLiteral("cannot copy the file: ") + description};
-    };
-    return place(stagingPrefixes[1], copy, fileURL, indexURL, encode(appended(existing, item)), ops);
+    }
+    QList<std::optional<Error>> results;
+    for (const Staged& one : staged) {
+        if (!one.staging.isEmpty())
+            SafeRemove::removeTree(one.staging);
+        results.append(one.error);
+    }
+    return results;
 }
 
 } // namespace kivano::CaptureIndex

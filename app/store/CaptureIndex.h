@@ -30,12 +30,23 @@ struct FileOps {
     std::function<SafeCopy::Result(const QString& from, const QString& to, QString* error)> copyFile;
     std::function<SafeFile::MoveResult(const QString& from, const QString& to)> moveNoReplace;
     std::function<bool(const QString& path, const QByteArray& data)> writeIndex;
+    // Brings the copies (made without their sync) and the folders to the disk.
+    std::function<bool(const QStringList& files, const QStringList& folders)> syncFiles;
 
     static FileOps system();
 };
 
 // The index file's text: the records in order, pretty-printed with sorted keys.
 QByteArray encode(const QList<CaptureItem>& items);
+
+// What an index file's text holds: its records in file order, and how many of its entries
+// could not be read as records.
+struct Decoded {
+    QList<CaptureItem> records;
+    int unreadable = 0;
+};
+// None when the text is not a JSON array.
+std::optional<Decoded> decode(QByteArrayView text);
 
 // Puts a new capture file and its index entry in place together: the file through a staging
 // folder beside it (so it appears whole or not at all, and never replaces a file), then the
@@ -47,5 +58,18 @@ std::optional<Error> add(const CaptureItem& item, const QByteArray& data, const 
 std::optional<Error> add(const CaptureItem& item, const QString& copying, const QString& fileURL,
                          const QString& indexURL, const QList<CaptureItem>& existing,
                          const FileOps& ops = FileOps::system());
+
+// One file of a batch of copies: its record, where it is copied from and where it goes.
+struct Copy {
+    CaptureItem item;
+    QString from;
+    QString fileURL;
+};
+// Copies several files in at once: all are copied into their staging folders and synced
+// together, then moved into place, then one index write lists `existing` followed by the
+// records of the copies that arrived, in batch order. One answer per copy, none for success;
+// a failed index write fails them all and leaves nothing new.
+QList<std::optional<Error>> addCopies(const QList<Copy>& copies, const QString& indexURL,
+                                      const QList<CaptureItem>& existing, const FileOps& ops = FileOps::system());
 
 } // namespace kivano::CaptureIndex

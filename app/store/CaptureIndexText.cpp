@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace kivano::CaptureIndex {
 
@@ -16,7 +17,7 @@ bool needsEscape(char c)
     return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
 }
 
-void appendEscaped(QByteArray& out, char c)
+void appendEscaped(std::string& out, char c)
 {
     switch (c) {
     case '"': out += "\\\""; return;
@@ -34,11 +35,11 @@ void appendEscaped(QByteArray& out, char c)
     }
 }
 
-void appendString(QByteArray& out, const QByteArray& utf8)
+void appendString(std::string& out, const QByteArray& utf8)
 {
     out += '"';
     if (std::none_of(utf8.begin(), utf8.end(), needsEscape)) {
-        out += utf8;
+        out.append(utf8.constData(), size_t(utf8.size()));
     } else {
         for (const char c : utf8) {
             if (needsEscape(c))
@@ -52,7 +53,7 @@ void appendString(QByteArray& out, const QByteArray& utf8)
 
 // The shortest digits that read back as the same double, placed as the JSON library places them:
 // plain up to 15 integer digits (with ".0" when whole), "0.000ddd" down to 1e-4, else d.ddde+XX.
-void appendDouble(QByteArray& out, double value)
+void appendDouble(std::string& out, double value)
 {
     if (!std::isfinite(value)) {
         out += "null";
@@ -79,22 +80,44 @@ void appendDouble(QByteArray& out, double value)
     if (k <= n && n <= 15) {
         out.append(digits, k).append(n - k, '0').append(".0");
     } else if (0 < n && n <= 15) {
-        out.append(digits, n).append('.').append(digits + n, k - n);
+        out.append(digits, n).append(1, '.').append(digits + n, k - n);
     } else if (-4 < n && n <= 0) {
         out.append("0.").append(-n, '0').append(digits, k);
     } else {
-        out.append(digits[0]);
+        out += digits[0];
         if (k > 1)
-            out.append('.').append(digits + 1, k - 1);
-        char written[8];
+            out.append(1, '.').append(digits + 1, k - 1);
+        char written[16];
         std::snprintf(written, sizeof written, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
         out += written;
     }
 }
 
+// The identifier's 36 upper-case characters, written straight from its fields.
+void appendIdText(std::string& out, const QUuid& id)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const auto hex = [&](quint64 value, int digits) {
+        for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+            out += kHex[(value >> shift) & 15];
+    };
+    out += '"';
+    hex(id.data1, 8);
+    out += '-';
+    hex(id.data2, 4);
+    out += '-';
+    hex(id.data3, 4);
+    out += '-';
+    hex(quint64(id.data4[0]) << 8 | id.data4[1], 4);
+    out += '-';
+    for (int i = 2; i < 8; ++i)
+        hex(id.data4[i], 2);
+    out += '"';
+}
+
 class RecordText {
 public:
-    explicit RecordText(QByteArray& out) : out_(out) { out_ += "  {\n"; }
+    explicit RecordText(std::string& out) : out_(out) { out_ += "  {\n"; }
     ~RecordText() { out_ += "\n  }"; }
 
     void key(const char* name)
@@ -119,26 +142,46 @@ public:
     void field(const char* name, qint64 value)
     {
         key(name);
-        out_ += QByteArray::number(value);
+        char digits[24];
+        out_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
     }
     void field(const char* name, bool value)
     {
         key(name);
         out_ += value ? "true" : "false";
     }
-    void field(const char* name, const QString& value) { field(name, value.toUtf8()); }
+    void field(const char* name, const QString& value)
+    {
+        // Names are mostly plain ASCII: written as they are, without a UTF-8 copy first.
+        const bool plain = std::all_of(value.begin(), value.end(), [](QChar c) {
+            return c.unicode() < 0x80 && !needsEscape(char(c.unicode()));
+        });
+        if (!plain)
+            return field(name, value.toUtf8());
+        key(name);
+        out_ += '"';
+        const size_t at = out_.size();
+        out_.resize(at + size_t(value.size()));
+        std::transform(value.begin(), value.end(), out_.data() + at, [](QChar c) { return char(c.unicode()); });
+        out_ += '"';
+    }
     void field(const char* name, const QByteArray& utf8)
     {
         key(name);
         appendString(out_, utf8);
     }
+    void field(const char* name, const QUuid& id)
+    {
+        key(name);
+        appendIdText(out_, id);
+    }
 
 private:
-    QByteArray& out_;
+    std::string& out_;
     bool first_ = true;
 };
 
-void appendRecord(QByteArray& out, const CaptureItem& item)
+void appendRecord(std::string& out, const CaptureItem& item)
 {
     RecordText record(out);
     // In the byte order of the key names.
@@ -146,7 +189,7 @@ void appendRecord(QByteArray& out, const CaptureItem& item)
     record.field("createdAt", item.createdAt);
     record.field("duration", item.duration);
     record.field("fileName", item.fileName);
-    record.field("id", item.id.toByteArray(QUuid::WithoutBraces).toUpper());
+    record.field("id", item.id);
     record.field("isOnStack", item.isOnStack);
     record.field("originalScale", item.originalScale);
     record.field("pixelHeight", item.pixelHeight);
@@ -163,15 +206,16 @@ QByteArray encode(const QList<CaptureItem>& items)
 {
     if (items.isEmpty())
         return "[]";
-    QByteArray out = "[\n";
-    out.reserve(items.size() * 400);
+    // Built in a standard string: its appends are a fraction of the cost of QByteArray's.
+    std::string out = "[\n";
+    out.reserve(size_t(items.size()) * 400);
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (i > 0)
             out += ",\n";
         appendRecord(out, items[i]);
     }
     out += "\n]";
-    return out;
+    return QByteArray(out.data(), qsizetype(out.size()));
 }
 
 } // namespace kivano::CaptureIndex

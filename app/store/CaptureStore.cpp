@@ -19,15 +19,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
-#include <nlohmann/json.hpp>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace kivano {
-
-using nlohmann::json;
 
 namespace {
 
@@ -43,9 +40,15 @@ QString errorText(int error)
 
 QString uniqueURL(const QString& folder, const QString& baseName, const QString& ext)
 {
+    return uniqueURL(folder, baseName, ext, {});
+}
+
+QString uniqueURL(const QString& folder, const QString& baseName, const QString& ext, const QSet<QString>& taken)
+{
     const QString suffix = ext.isEmpty() ? QString() : QLatin1Char('.') + ext;
     QString candidate = folder + QLatin1Char('/') + baseName + suffix;
-    for (int counter = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++counter)
+    for (int counter = 2;
+         taken.contains(candidate) || QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++counter)
         candidate = folder + QLatin1Char('/') + baseName + QStringLiteral(" (%1)").arg(counter) + suffix;
     return candidate;
 }
@@ -130,16 +133,18 @@ void CaptureStore::loadIndex()
                                       << (bytes ? QStringLiteral("too large") : errorText(errno));
         return;
     }
-    const json document = json::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false);
-    if (!document.is_array()) {
+    const auto decoded = CaptureIndex::decode(*bytes);
+    if (!decoded) {
         indexDamaged_ = true;
         qCWarning(Log::app) << "store: index is not a list of records, starting empty";
         return;
     }
-    QList<CaptureItem> loaded = readRecords(document);
-    std::stable_sort(loaded.begin(), loaded.end(),
-                     [](const CaptureItem& a, const CaptureItem& b) { return a.createdAt < b.createdAt; });
-    items_ = loaded;
+    QList<CaptureItem> loaded = readRecords(*decoded);
+    const auto earlier = [](const CaptureItem& a, const CaptureItem& b) { return a.createdAt < b.createdAt; };
+    // Saved indexes are in order already; sorting would still move every record.
+    if (!std::is_sorted(loaded.begin(), loaded.end(), earlier))
+        std::stable_sort(loaded.begin(), loaded.end(), earlier);
+    items_ = std::move(loaded);
 }
 
 namespace {
@@ -165,27 +170,28 @@ QSet<QString> existingNames(const QString& folder)
 
 } // namespace
 
-QList<CaptureItem> CaptureStore::readRecords(const json& document)
+QList<CaptureItem> CaptureStore::readRecords(const CaptureIndex::Decoded& decoded)
 {
     const QSet<QString> present = existingNames(capturesDirectory());
     QList<CaptureItem> loaded;
+    loaded.reserve(decoded.records.size());
     QSet<QUuid> seen;
-    int unreadable = 0;
+    seen.reserve(decoded.records.size());
+    int unreadable = decoded.unreadable;
     int duplicates = 0;
-    for (const json& object : document) {
-        const auto record = CaptureItem::fromJson(object);
-        if (!record || !SafeFile::isPlainFileName(record->fileName)) {
+    for (const CaptureItem& record : decoded.records) {
+        if (!SafeFile::isPlainFileName(record.fileName)) {
             ++unreadable;
             continue;
         }
         // One record per identifier, the first; a file only a later one named is adopted at launch.
-        if (seen.contains(record->id)) {
+        if (seen.contains(record.id)) {
             ++duplicates;
             continue;
         }
-        seen.insert(record->id);
-        if (present.contains(record->fileName))
-            loaded.append(*record);
+        seen.insert(record.id);
+        if (present.contains(record.fileName))
+            loaded.append(record);
     }
     if (unreadable > 0) {
         indexDamaged_ = true;

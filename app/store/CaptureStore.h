@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -38,6 +39,8 @@ struct FileError {
 // The first free path in `folder` for baseName.ext: the plain name, then "baseName (2).ext",
 // "baseName (3).ext" and so on. The name is only chosen; the caller creates the file.
 QString uniqueURL(const QString& folder, const QString& baseName, const QString& ext);
+// The same, stepping over the paths in `taken` too: names given out in a batch before any exists.
+QString uniqueURL(const QString& folder, const QString& baseName, const QString& ext, const QSet<QString>& taken);
 // The same name, taken at once by creating it empty (mode 0600), so a writer that finishes
 // later still finds it its own; none when the folder refuses.
 std::optional<QString> reserveUniqueURL(const QString& folder, const QString& baseName, const QString& ext);
@@ -112,6 +115,11 @@ public:
     // An image file from anywhere, copied into the store.
     Expected<CaptureItem, ImageImport::Failure> importFile(const QString& path, const std::optional<QString>& sourceApp,
                                                            bool keepsNames);
+    // Several files at once, with the same result for each as importFile in turn: the copies
+    // reach the disk together and the index is written once.
+    QList<Expected<CaptureItem, ImageImport::Failure>> importFiles(const QStringList& paths,
+                                                                   const std::optional<QString>& sourceApp,
+                                                                   bool keepsNames);
     Expected<CaptureItem, AddError> addImageData(const QByteArray& data, const QString& ext,
                                                  const std::optional<QString>& sourceApp);
     // Files, else an image, else a link or text from a clipboard offer.
@@ -170,7 +178,7 @@ protected:
 private:
     void createFolders();
     void loadIndex();
-    QList<CaptureItem> readRecords(const nlohmann::json& document);
+    QList<CaptureItem> readRecords(const CaptureIndex::Decoded& decoded);
     bool setDamagedIndexAside();
     void noteSave(bool written, int error);
     std::optional<CaptureItem> adoptedRecord(const QString& name, const Date& adoptedAt);
@@ -181,6 +189,9 @@ private:
                           qint64 scale, const std::optional<QString>& sourceApp);
     std::optional<CaptureIndex::Error> addThroughIndex(const CaptureItem& item, const QByteArray& data);
     Expected<CaptureItem, AddError> addContent(const ClipboardContent& content, const QString& sourceApp);
+    Expected<CaptureIndex::Copy, ImageImport::Failure> checkedImport(const QString& path,
+                                                                     const std::optional<QString>& sourceApp,
+                                                                     bool keepsNames, QSet<QString>& taken);
     Expected<CaptureItem, AddError> addFiles(const QList<QUrl>& files, const QString& sourceApp);
     void closeWithoutSaving(const QUuid& id, const Date& at);
     void removeSidecars(const CaptureItem& item);

@@ -104,6 +104,13 @@ Expected<CaptureItem, ImageImport::Failure> CaptureStore::importFile(const QStri
                                                                      const std::optional<QString>& sourceApp,
                                                                      bool keepsNames)
 {
+    return importFiles({path}, sourceApp, keepsNames).first();
+}
+
+Expected<CaptureIndex::Copy, ImageImport::Failure> CaptureStore::checkedImport(const QString& path,
+                                                                               const std::optional<QString>& sourceApp,
+                                                                               bool keepsNames, QSet<QString>& taken)
+{
     using Failure = ImageImport::Failure;
     const QString resolved = QFileInfo(path).canonicalFilePath();
     struct stat status {};
@@ -128,23 +135,51 @@ Expected<CaptureItem, ImageImport::Failure> CaptureStore::importFile(const QStri
     const auto kept = keepsNames ? ImageImport::storedBaseName(withoutExtension(QFileInfo(path).fileName()))
                                  : std::nullopt;
     const QString baseName = with2x(kept.value_or(fileDateText(now)), scale);
-    const QString destination = uniqueURL(capturesDirectory(), baseName, *ext);
+    const QString destination = uniqueURL(capturesDirectory(), baseName, *ext, taken);
+    taken.insert(destination);
     const CaptureItem item = newRecord(QFileInfo(destination).fileName(), Date::fromDateTime(now),
                                        displayedSize(source->info()), scale, sourceApp);
-    if (!indexWritable())
-        return unexpected(Failure::storeFailed);
-    if (const auto error = CaptureIndex::add(item, resolved, destination, indexURL(), items_, environment_.indexFileOps)) {
-        if (error->kind == CaptureIndex::Error::Kind::tooLarge)
-            return unexpected(Failure::tooLarge);
-        if (error->kind == CaptureIndex::Error::Kind::notRegularFile)
-            return unexpected(Failure::unsupported);
-        qCCritical(Log::capture).noquote() << "importing an image failed:" << error->description;
-        return unexpected(Failure::storeFailed);
+    return CaptureIndex::Copy{item, resolved, destination};
+}
+
+QList<Expected<CaptureItem, ImageImport::Failure>> CaptureStore::importFiles(const QStringList& paths,
+                                                                             const std::optional<QString>& sourceApp,
+                                                                             bool keepsNames)
+{
+    using Failure = ImageImport::Failure;
+    QList<Expected<CaptureItem, Failure>> results;
+    QList<CaptureIndex::Copy> copies;
+    QList<qsizetype> copied; // where each copy's answer goes in `results`
+    QSet<QString> taken;
+    for (const QString& path : paths) {
+        auto checked = checkedImport(path, sourceApp, keepsNames, taken);
+        if (checked) {
+            copied.append(results.size());
+            copies.append(*checked);
+            results.append(unexpected(Failure::storeFailed));
+        } else {
+            results.append(unexpected(checked.error()));
+        }
     }
-    noteSave(true, 0);
-    items_.append(item);
-    postStoreDidChange();
-    return item;
+    if (copies.isEmpty() || !indexWritable())
+        return results;
+    const auto errors = CaptureIndex::addCopies(copies, indexURL(), items_, environment_.indexFileOps);
+    for (qsizetype i = 0; i < copies.size(); ++i) {
+        const auto& error = errors[i];
+        if (!error) {
+            noteSave(true, 0);
+            items_.append(copies[i].item);
+            postStoreDidChange();
+            results[copied[i]] = copies[i].item;
+        } else if (error->kind == CaptureIndex::Error::Kind::tooLarge) {
+            results[copied[i]] = unexpected(Failure::tooLarge);
+        } else if (error->kind == CaptureIndex::Error::Kind::notRegularFile) {
+            results[copied[i]] = unexpected(Failure::unsupported);
+        } else {
+            qCCritical(Log::capture).noquote() << "importing an image failed:" << error->description;
+        }
+    }
+    return results;
 }
 
 std::optional<CaptureIndex::Error> CaptureStore::addThroughIndex(const CaptureItem& item, const QByteArray& data)

@@ -130,15 +130,20 @@ bool AtomicFile::write(QByteArrayView data)
     return true;
 }
 
-bool AtomicFile::commit(Placement placement)
+bool AtomicFile::commit(Placement placement, Sync sync)
 {
     if (fd_ < 0)
         return fail();
-    if (FileFaults::fails(FileFaults::Step::sync) || ::fsync(fd_) != 0)
+    if (sync == Sync::later) {
+        // The disk starts on the data now, so the caller's sync mostly finds it written.
+        ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    } else if (FileFaults::fails(FileFaults::Step::sync) || ::fsync(fd_) != 0) {
         return fail();
+    }
     if (!(named_.isEmpty() ? placeUnnamed(placement) : placeNamed(placement)))
         return fail();
-    syncFolder();
+    if (sync == Sync::now)
+        syncFolder();
     return true;
 }
 

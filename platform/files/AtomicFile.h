@@ -21,6 +21,13 @@ public:
         noReplace, // the commit fails with EEXIST when the name is taken
     };
 
+    enum class Sync {
+        now,   // the data is on the disk before the name appears
+        later, // the disk write is only started: for a file named where no reader looks (a
+               // staging folder), which the caller syncs with SafeFile::syncFiles before it
+               // moves it anywhere else
+    };
+
     AtomicFile(const QString& target, QFileDevice::Permissions permissions);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
@@ -31,7 +38,7 @@ public:
     bool write(QByteArrayView data);
     // For writers that move data themselves (copies); they ask FileFaults for each chunk.
     int descriptor() const { return fd_; }
-    bool commit(Placement placement);
+    bool commit(Placement placement, Sync sync = Sync::now);
     // The errno of the first failure; 0 while none happened.
     int error() const { return error_; }
 

@@ -115,7 +115,7 @@ QString describe(int error)
 } // namespace
 
 Result copyRegularFile(const QString& from, const QString& to, qint64 maxBytes, QString* error,
-                       AtomicFile::Placement placement)
+                       AtomicFile::Placement placement, AtomicFile::Sync sync)
 {
     const Descriptor in(RegularFile::openForReading(from));
     if (in.get() < 0) {
@@ -131,7 +131,7 @@ Result copyRegularFile(const QString& from, const QString& to, qint64 maxBytes, 
         return fail(Result::failed, error, describe(out.error() ? out.error() : errno));
     if (copied > maxBytes)
         return fail(Result::tooLarge, error, QStringLiteral("the file grew past the size limit"));
-    if (!out.commit(placement))
+    if (!out.commit(placement, sync))
         return fail(Result::failed, error, describe(out.error()));
     return Result::copied;
 }

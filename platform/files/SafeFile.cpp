@@ -47,6 +47,29 @@ bool atomicWrite(const QString& path, const QList<QByteArrayView>& parts, QFileD
     return file.commit(AtomicFile::Placement::replace);
 }
 
+bool syncFiles(const QStringList& files, const QStringList& folders)
+{
+    const auto sync = [](const QString& path, int flags, FileFaults::Step step) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | flags);
+        if (fd < 0)
+            return false;
+        const bool synced = !FileFaults::fails(step) && ::fsync(fd) == 0;
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return synced;
+    };
+    for (const QString& file : files) {
+        if (!sync(file, O_NOFOLLOW, FileFaults::Step::sync))
+            return false;
+    }
+    for (const QString& folder : folders) {
+        if (!sync(folder, O_DIRECTORY, FileFaults::Step::folderSync))
+            return false;
+    }
+    return true;
+}
+
 MoveResult moveNoReplace(const QString& from, const QString& to)
 {
     const QByteArray source = QFile::encodeName(from);

@@ -5,6 +5,7 @@
 #include <QFileDevice>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace kivano::SafeFile {
@@ -18,6 +19,10 @@ bool atomicWrite(const QString& path, const QByteArray& data, QFileDevice::Permi
 // The same for a file written in parts, one after the other.
 bool atomicWrite(const QString& path, const QList<QByteArrayView>& parts,
                  QFileDevice::Permissions permissions = kPrivateFile);
+
+// Brings files written with AtomicFile::Sync::later, and the folders named, to the disk; false
+// (errno set) when any of them could not be synced.
+bool syncFiles(const QStringList& files, const QStringList& folders = {});
 
 enum class MoveResult { moved, targetExists, failed };
 // Moves a file or folder into place without ever replacing what is there (renameat2 NOREPLACE).

@@ -23,10 +23,10 @@ namespace kivano::PngWriter {
 namespace {
 
 // The image data is one zlib stream, made in stripes of rows on all cores: each stripe is
-// filtered (Paeth) and deflated (level 3) on its own and ends on a full flush, so the pieces
-// join into one valid stream. That comes within a tenth of zlib's default size on screen
+// filtered (Paeth) and deflated (level 2) on its own and ends on a full flush, so the pieces
+// join into one valid stream. That comes within an eighth of zlib's default size on screen
 // images, in a fraction of its time; one stream from one core would take several times longer.
-constexpr int kCompressionLevel = 3;
+constexpr int kCompressionLevel = 2;
 constexpr quint8 kFilterPaeth = 4;
 constexpr int kMinimumStripeRows = 64;
 void appendChunk(QByteArray& out, const char type[4], const char* data, qsizetype size)
@@ -83,15 +83,17 @@ QImage asWords(const QImage& image)
     }
 }
 
-// The Paeth filter over whole rows of bytes; written branch-free so the compiler vectorises it.
-[[gnu::target_clones("avx2", "default")]] void paeth(const quint8* current, const quint8* previous, quint8* out, int bytes, int channels)
+// The Paeth filter over whole rows of bytes; written branch-free on 16-bit values, and the rows
+// marked as never overlapping, so the compiler vectorises it (which -O2 alone does not do here).
+[[gnu::target_clones("avx2", "default"), gnu::optimize("tree-vectorize", "vect-cost-model=dynamic")]] void paeth(
+    const quint8* __restrict current, const quint8* __restrict previous, quint8* __restrict out, int bytes, int channels)
 {
     for (int i = 0; i < channels; ++i)
         out[i] = quint8(current[i] - previous[i]);
     for (int i = channels; i < bytes; ++i) {
-        const int a = current[i - channels], b = previous[i], c = previous[i - channels];
-        const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-        const int predicted = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+        const short a = current[i - channels], b = previous[i], c = previous[i - channels];
+        const short pa = short(std::abs(b - c)), pb = short(std::abs(a - c)), pc = short(std::abs(a + b - 2 * c));
+        const short predicted = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
         out[i] = quint8(current[i] - predicted);
     }
 }
@@ -125,30 +127,39 @@ struct Stripe {
     bool ok = false;
 };
 
+// Rows are filtered a batch at a time into a buffer small enough to stay in the cache while
+// deflate reads it, rather than all at once into memory the size of the stripe.
+constexpr size_t kBatchBytes = 256 * 1024;
+
 void encodeStripe(const QImage& words, int channels, bool finalStripe, Stripe& stripe)
 {
-    stripe.rawBytes = size_t(stripe.last - stripe.first) * (1 + size_t(words.width()) * channels);
-    const Scratch raw(stripe.rawBytes);
-    if (!raw)
-        return;
-    filterRows(words, channels, stripe.first, stripe.last, raw.data());
-    stripe.adler = libdeflate_adler32(1, raw.data(), stripe.rawBytes);
-
+    const size_t rowBytes = 1 + size_t(words.width()) * channels;
+    stripe.rawBytes = size_t(stripe.last - stripe.first) * rowBytes;
     z_stream z{};
     if (deflateInit2(&z, kCompressionLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return;
-    // The bound of one finishing call, and room for the flush marker.
+    // The bound of the whole stripe given without flushes, and room for the flush marker.
     const size_t bound = deflateBound(&z, uLong(stripe.rawBytes)) + 16;
     stripe.data = Scratch(bound);
-    if (stripe.data) {
-        z.next_in = raw.data();
-        z.avail_in = uInt(stripe.rawBytes);
-        z.next_out = stripe.data.data();
-        z.avail_out = uInt(bound);
-        const int result = deflate(&z, finalStripe ? Z_FINISH : Z_FULL_FLUSH);
-        stripe.ok = z.avail_in == 0 && result == (finalStripe ? Z_STREAM_END : Z_OK);
-        stripe.size = bound - z.avail_out;
+    const int batchRows = int(std::max<size_t>(1, kBatchBytes / rowBytes));
+    std::vector<quint8> batch(size_t(batchRows) * rowBytes);
+    bool ok = bool(stripe.data);
+    z.next_out = stripe.data.data();
+    z.avail_out = uInt(bound);
+    for (int y = stripe.first; ok && y < stripe.last; y += batchRows) {
+        const int last = std::min(stripe.last, y + batchRows);
+        filterRows(words, channels, y, last, batch.data());
+        const size_t bytes = size_t(last - y) * rowBytes;
+        stripe.adler = libdeflate_adler32(stripe.adler, batch.data(), bytes);
+        z.next_in = batch.data();
+        z.avail_in = uInt(bytes);
+        const bool end = last == stripe.last;
+        const int flush = !end ? Z_NO_FLUSH : finalStripe ? Z_FINISH : Z_FULL_FLUSH;
+        const int result = deflate(&z, flush);
+        ok = z.avail_in == 0 && result == (end && finalStripe ? Z_STREAM_END : Z_OK);
     }
+    stripe.ok = ok;
+    stripe.size = bound - z.avail_out;
     deflateEnd(&z);
 }
 

@@ -176,11 +176,13 @@ QImage ScreenGrabber::Private::grabPlain(const QRect& rect)
 namespace {
 
 // Depth-24 pixels leave their fourth byte unspecified; Qt's RGB32 wants it 0xff.
+// The width is read once: asked per pixel, the call alone costs more than the work.
 void makeOpaque(QImage& image)
 {
+    const int width = image.width();
     for (int y = 0; y < image.height(); ++y) {
         auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
+        for (int x = 0; x < width; ++x)
             row[x] |= 0xff000000u;
     }
 }

@@ -1,4 +1,6 @@
+#include "platform/files/FileFaults.h"
 #include "platform/files/RegularFile.h"
+#include "platform/files/SafeFile.h"
 #include "platform/files/SafeCopy.h"
 #include "support/ImageFiles.h"
 
@@ -34,6 +36,36 @@ TEST(SafeCopy, NeverReplacesTheTarget)
     writeFile(dir.filePath("target"), "old");
     EXPECT_EQ(SafeCopy::copyRegularFile(dir.filePath("source"), dir.filePath("target"), 100), SafeCopy::Result::failed);
     EXPECT_EQ(readFile(dir.filePath("target")), "old");
+}
+
+// A copy made to be synced later is whole and named at once; the sync it left out happens, and
+// fails, in syncFiles.
+TEST(SafeCopy, CopySyncedLaterReportsItsSyncWhereItHappens)
+{
+    QTemporaryDir dir;
+    const QByteArray data(100000, 'k');
+    writeFile(dir.filePath("source"), data);
+    {
+        const FileFaults::Injected injected({FileFaults::Step::sync, 0, EIO});
+        EXPECT_EQ(SafeCopy::copyRegularFile(dir.filePath("source"), dir.filePath("now"), 1 << 20),
+                  SafeCopy::Result::failed);
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("now")));
+        EXPECT_EQ(SafeCopy::copyRegularFile(dir.filePath("source"), dir.filePath("later"), 1 << 20, nullptr,
+                                            AtomicFile::Placement::noReplace, AtomicFile::Sync::later),
+                  SafeCopy::Result::copied);
+        EXPECT_EQ(readFile(dir.filePath("later")), data);
+        errno = 0;
+        EXPECT_FALSE(SafeFile::syncFiles({dir.filePath("later")}));
+        EXPECT_EQ(errno, EIO);
+        EXPECT_TRUE(SafeFile::syncFiles({}, {dir.path()}));
+    }
+    {
+        const FileFaults::Injected injected({FileFaults::Step::folderSync, 0, EIO});
+        EXPECT_TRUE(SafeFile::syncFiles({dir.filePath("later")}));
+        EXPECT_FALSE(SafeFile::syncFiles({dir.filePath("later")}, {dir.path()}));
+    }
+    EXPECT_TRUE(SafeFile::syncFiles({dir.filePath("later")}, {dir.path()}));
+    EXPECT_FALSE(SafeFile::syncFiles({dir.filePath("missing")}));
 }
 
 TEST(SafeCopy, RefusesFifosDevicesAndFoldersWithoutBlocking)

@@ -161,6 +161,81 @@ TEST_F(CaptureStoreAdd, ImportThatCannotWriteTheIndexLeavesNothing)
     EXPECT_EQ(changes, 0);
 }
 
+// Several files copied in together: each answer in the order given, one name per copy even when
+// two files share a name, the index written once and a change posted per capture.
+TEST_F(CaptureStoreAdd, BatchImportAnswersEachFileInOrderAndWritesTheIndexOnce)
+{
+    addShot();
+    int indexWrites = 0;
+    auto ops = CaptureIndex::FileOps::system();
+    ops.writeIndex = [&indexWrites](const QString& path, const QByteArray& data) {
+        ++indexWrites;
+        return SafeFile::atomicWrite(path, data);
+    };
+    store = makeStore(ops);
+    changes = 0;
+    const QString in = home.path();
+    QDir().mkpath(in + "/a");
+    QDir().mkpath(in + "/b");
+    const QByteArray first = encoded(solidImage({8, 8}, Qt::red), "png");
+    const QByteArray second = encoded(solidImage({6, 4}, Qt::blue), "png");
+    writeFile(in + "/a/same.png", first);
+    writeFile(in + "/b/same.png", second);
+    writeFile(in + "/notes.png", "text, not pixels");
+
+    const auto results = store->importFiles({in + "/a/same.png", in + "/notes.png", in + "/b/same.png", in + "/gone.png"},
+                                            QStringLiteral("Files"), true);
+    ASSERT_EQ(results.size(), 4);
+    ASSERT_TRUE(results[0] && results[2]);
+    EXPECT_EQ(results[0]->fileName, "same.png");
+    EXPECT_EQ(results[2]->fileName, "same (2).png");
+    EXPECT_EQ(results[2]->pixelWidth, 6);
+    EXPECT_EQ(results[2]->sourceApp, QStringLiteral("Files"));
+    EXPECT_TRUE(!results[1] && results[1].error() == Failure::unsupported);
+    EXPECT_TRUE(!results[3] && results[3].error() == Failure::unreadable);
+    EXPECT_EQ(readFile(capturePath("same.png")), first);
+    EXPECT_EQ(readFile(capturePath("same (2).png")), second);
+    EXPECT_EQ(captureEntries(), QStringList({"same (2).png", "same.png", "shot.png"}));
+    EXPECT_EQ(indexWrites, 1);
+    EXPECT_EQ(changes, 2);
+    ASSERT_EQ(store->items().size(), 3);
+    EXPECT_EQ(store->items()[1], *results[0]);
+    EXPECT_EQ(store->items()[2], *results[2]);
+    EXPECT_EQ(makeStore()->items(), store->items());
+}
+
+// The copies are synced before any is moved into place, the new names before the index lists
+// them: a failure at either step, or in the index write, leaves nothing new.
+TEST_F(CaptureStoreAdd, BatchImportThatCannotSyncOrIndexLeavesNothing)
+{
+    addShot();
+    const QByteArray index = indexBytes();
+    writeFile(home.path() + "/p.png", encoded(solidImage({8, 8}), "png"));
+    writeFile(home.path() + "/q.png", encoded(solidImage({4, 4}), "png"));
+    const struct {
+        const char* step;
+        std::function<void(CaptureIndex::FileOps&)> fail;
+    } cases[] = {
+        {"copies", [](auto& ops) { ops.syncFiles = [](const QStringList& files, const QStringList&) { return files.isEmpty(); }; }},
+        {"folder", [](auto& ops) { ops.syncFiles = [](const QStringList&, const QStringList& folders) { return folders.isEmpty(); }; }},
+        {"index", [](auto& ops) { ops.writeIndex = [](const QString&, const QByteArray&) { return false; }; }},
+    };
+    for (const auto& c : cases) {
+        auto ops = CaptureIndex::FileOps::system();
+        c.fail(ops);
+        store = makeStore(ops);
+        changes = 0;
+        const auto results = store->importFiles({home.path() + "/p.png", home.path() + "/q.png"}, std::nullopt, true);
+        ASSERT_EQ(results.size(), 2) << c.step;
+        for (const auto& result : results)
+            EXPECT_TRUE(!result && result.error() == Failure::storeFailed) << c.step;
+        EXPECT_EQ(captureEntries(), QStringList{"shot.png"}) << c.step;
+        EXPECT_EQ(indexBytes(), index) << c.step;
+        EXPECT_EQ(store->items().size(), 1) << c.step;
+        EXPECT_EQ(changes, 0) << c.step;
+    }
+}
+
 TEST_F(CaptureStoreAdd, CopyThatGrowsPastTheLimitIsTooLarge)
 {
     auto ops = CaptureIndex::FileOps::system();
