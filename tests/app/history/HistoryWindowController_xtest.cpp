@@ -12,7 +12,6 @@
 #include "support/X11Probe.h"
 #include "support/XSession.h"
 
-#include <QDrag>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
@@ -144,6 +143,7 @@ struct ShownHistory {
     CaptureItem shot;
     bool highlighted = false;
     bool draggedOut = false;
+    X11Probe probe;
     QTimer watch;
 
     ShownHistory()
@@ -154,7 +154,7 @@ struct ShownHistory {
         shot = store.add(path, QStringLiteral("Terminal")).value_or(CaptureItem{});
         QObject::connect(&watch, &QTimer::timeout, [this] {
             highlighted = highlighted || history.dropHighlight().isVisible();
-            draggedOut = draggedOut || grid().findChild<QDrag*>() != nullptr;
+            draggedOut = draggedOut || probe.selectionOwner("XdndSelection") != 0;
         });
         watch.start(10);
         movePointer({800, 450});
