@@ -6,12 +6,14 @@
 #include "app/services/Theme.h"
 #include "core/HistoryCellText.h"
 
+#include <QCache>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QPointer>
 #include <cmath>
 
@@ -21,14 +23,58 @@ namespace {
 
 constexpr int kButtonHeight = 24;
 
-QFont captionFont()
+const QFont& captionFont()
 {
-    return Theme::systemFont(12, QFont::Normal);
+    static const QFont font = Theme::systemFont(12, QFont::Normal);
+    return font;
 }
 
-QFont badgeFont()
+const QFont& badgeFont()
 {
-    return Theme::systemFont(11, QFont::Bold);
+    static const QFont font = Theme::systemFont(11, QFont::Bold);
+    return font;
+}
+
+constexpr qreal kCornerRadius = 10;
+
+QPixmap transparentPixmap(QSize size, qreal ratio)
+{
+    QPixmap pixmap(size * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    return pixmap;
+}
+
+// A pill with white bold text, drawn at the device's resolution.
+QPixmap badgePixmap(const QString& text, const QColor& fill, qreal ratio)
+{
+    const QFontMetrics metrics(badgeFont());
+    const QSize size(metrics.horizontalAdvance(text) + 10, metrics.height() + 4);
+    QPixmap pixmap = transparentPixmap(size, ratio);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(QPointF(), size), size.height() / 2.0, size.height() / 2.0);
+    painter.setPen(Qt::white);
+    painter.setFont(badgeFont());
+    painter.drawText(QRect(QPoint(), size), Qt::AlignCenter, text);
+    return pixmap;
+}
+
+// A caption-font text laid out once: neighbouring cells mostly share their captions ("3분 전 ·
+// Terminal") and size lines, so a cell scrolling in seldom shapes any text.
+QStaticText laidOut(const QString& text)
+{
+    static QCache<QString, QStaticText> made(1024);
+    if (const QStaticText* found = made.object(text))
+        return *found;
+    auto* layout = new QStaticText(text);
+    layout->setTextFormat(Qt::PlainText);
+    layout->prepare(QTransform(), captionFont());
+    const QStaticText result = *layout;
+    made.insert(text, layout);
+    return result;
 }
 
 HistoryCellText::Words cellWords()
@@ -101,10 +147,13 @@ void HistoryCell::configure(const CaptureItem& item)
     badge_ = item.isMedia() ? HistoryCellText::durationBadge(item) : QString();
     toolbarItem_ = item;
     toolbarIsCurrent_ = false;
-    const Date now = Date::fromDateTime(QDateTime::currentDateTime());
+    // Universal time: the local one would have the C library look at the time zone file again.
+    const Date now = Date::fromDateTime(QDateTime::currentDateTimeUtc());
     caption_ = HistoryCellText::caption(item, now, shownLanguage());
     info_ = HistoryCellText::info(item, QLocale(), cellWords());
     setAccessibleName(HistoryCellText::accessibilityLabel(caption_, info_, item.isOnStack, cellWords()));
+    badgePixmap_ = badge_.isEmpty() ? QPixmap() : badgePixmap(badge_, QColor(0, 0, 0, 153), devicePixelRatioF());
+    layOutTexts();
     updateHover();
     update();
 }
@@ -239,8 +288,19 @@ void HistoryCell::fitToolbar()
 void HistoryCell::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    layOutTexts();
     if (hovering_)
         fitToolbar();
+}
+
+void HistoryCell::layOutTexts()
+{
+    infoText_ = laidOut(info_);
+    infoWidth_ = int(std::ceil(infoText_.size().width()));
+    const int captionWidth = std::max(width() - 2 * kMargin - infoWidth_ - 8, 0);
+    captionText_ = laidOut(caption_);
+    if (captionText_.size().width() > captionWidth)
+        captionText_ = laidOut(QFontMetrics(captionFont()).elidedText(caption_, Qt::ElideRight, captionWidth));
 }
 
 void HistoryCell::mouseMoveEvent(QMouseEvent* event)
@@ -259,88 +319,138 @@ void HistoryCell::leaveEvent(QEvent*)
     setHovering(false);
 }
 
-void HistoryCell::paintBadge(QPainter& painter, const QString& text, const QColor& fill, bool topRight) const
+QRect HistoryCell::badgeRect(QSize size, bool topRight) const
 {
-    const QFontMetrics metrics(badgeFont());
-    const QSize size(metrics.horizontalAdvance(text) + 10, metrics.height() + 4);
     const QRect box = boxRect();
     const QPoint origin = topRight ? QPoint(box.right() + 1 - 7 - size.width(), box.top() + 7)
                                    : QPoint(box.left() + 7, box.bottom() + 1 - 7 - size.height());
-    const QRect rect(origin, size);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(rect, size.height() / 2.0, size.height() / 2.0);
-    painter.setPen(Qt::white);
-    painter.setFont(badgeFont());
-    painter.drawText(rect, Qt::AlignCenter, text);
+    return QRect(origin, size);
+}
+
+HistoryCell::Chrome HistoryCell::currentChrome() const
+{
+    Chrome chrome;
+    chrome.size = size();
+    chrome.ratio = devicePixelRatioF();
+    chrome.selected = showsSelection_;
+    chrome.onStack = shownItem_ && shownItem_->isOnStack;
+    if (showsSelection_) {
+        const bool key = window() && window()->isActiveWindow();
+        chrome.plate = palette().color(key ? QPalette::Active : QPalette::Inactive, QPalette::Highlight).rgba();
+    }
+    QColor border = palette().color(QPalette::WindowText);
+    border.setAlphaF(0.12f);
+    chrome.border = border.rgba();
+    return chrome;
+}
+
+// One of the two layers around the picture, shared by every cell of the same look.
+QPixmap HistoryCell::chromeLayer(const Chrome& chrome, bool over) const
+{
+    const QString key = QStringLiteral("kivano-history-cell-%1-%2x%3@%4-%5-%6-%7-%8")
+                            .arg(over ? QLatin1String("over") : QLatin1String("under"))
+                            .arg(chrome.size.width())
+                            .arg(chrome.size.height())
+                            .arg(chrome.ratio)
+                            .arg(int(chrome.selected) * 2 + int(chrome.onStack))
+                            .arg(chrome.plate, 8, 16, QLatin1Char('0'))
+                            .arg(chrome.border, 8, 16, QLatin1Char('0'))
+                            .arg(LocalizationTable::shown());
+    QPixmap layer;
+    if (QPixmapCache::find(key, &layer))
+        return layer;
+    layer = transparentPixmap(chrome.size, chrome.ratio);
+    QPainter painter(&layer);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRect box = boxRect();
+    if (!over) {
+        if (chrome.selected) {
+            const QColor base = QColor::fromRgba(chrome.plate);
+            QColor fill = base;
+            fill.setAlphaF(0.28f);
+            painter.setPen(QPen(base, 2));
+            painter.setBrush(fill);
+            painter.drawRoundedRect(QRectF(QPoint(), chrome.size).adjusted(1, 1, -1, -1), 13, 13);
+        }
+        QPainterPath clip;
+        clip.addRoundedRect(box, kCornerRadius, kCornerRadius);
+        painter.fillPath(clip, QColor(31, 31, 31));
+    } else {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(chrome.onStack ? QPen(Theme::accent(), 2) : QPen(QColor::fromRgba(chrome.border), 1));
+        painter.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
+        if (chrome.onStack) {
+            const QPixmap badge = badgePixmap(tr("스택"), Theme::accent(), chrome.ratio);
+            painter.drawPixmap(badgeRect(badge.deviceIndependentSize().toSize(), true).topLeft(), badge);
+        }
+    }
+    painter.end();
+    QPixmapCache::insert(key, layer);
+    return layer;
+}
+
+// The picture fitted inside the box, scaled once for its size and the screen's resolution.
+const QPixmap& HistoryCell::drawnPicture(QRect& target)
+{
+    const QRect inside = boxRect().adjusted(4, 4, -4, -4);
+    const QSize fitted = image_.size().scaled(inside.size(), Qt::KeepAspectRatio);
+    const qreal ratio = devicePixelRatioF();
+    if (drawn_.isNull() || drawn_.deviceIndependentSize().toSize() != fitted || drawn_.devicePixelRatio() != ratio) {
+        drawn_ = QPixmap::fromImage(image_.scaled(fitted * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        drawn_.setDevicePixelRatio(ratio);
+    }
+    target = QRect(QPoint(), fitted);
+    target.moveCenter(inside.center());
+    return drawn_;
+}
+
+void HistoryCell::paintScrim(QPainter& painter) const
+{
+    const QRect box = boxRect();
+    const int scrimHeight = toolbar_->sizeHint().height() + 24;
+    const QRect scrim(box.left(), box.bottom() + 1 - scrimHeight, box.width(), scrimHeight);
+    QLinearGradient gradient(scrim.topLeft(), scrim.bottomLeft());
+    gradient.setColorAt(0, QColor(0, 0, 0, 0));
+    gradient.setColorAt(1, QColor(0, 0, 0, 153));
+    QPainterPath clip;
+    clip.addRoundedRect(box, kCornerRadius, kCornerRadius);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipPath(clip);
+    painter.fillRect(scrim, gradient);
+    painter.restore();
 }
 
 void HistoryCell::paintEvent(QPaintEvent*)
 {
+    // Only pixmaps and laid-out text: the shapes are drawn once per look, not per paint.
+    const Chrome chrome = currentChrome();
+    if (chrome != chrome_ || under_.isNull()) {
+        chrome_ = chrome;
+        under_ = chromeLayer(chrome, false);
+        over_ = chromeLayer(chrome, true);
+    }
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const bool onStack = shownItem_ && shownItem_->isOnStack;
-    if (showsSelection_) {
-        const bool key = window() && window()->isActiveWindow();
-        QColor base = palette().color(key ? QPalette::Active : QPalette::Inactive, QPalette::Highlight);
-        QColor fill = base;
-        fill.setAlphaF(0.28f);
-        painter.setPen(QPen(base, 2));
-        painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 13, 13);
-    }
-    const QRect box = boxRect();
-    QPainterPath clip;
-    clip.addRoundedRect(box, 10, 10);
-    painter.fillPath(clip, QColor(31, 31, 31));
+    painter.drawPixmap(0, 0, under_);
+    // Inset from the box by more than its corners reach, the picture needs no clipping.
     if (!image_.isNull()) {
-        const QRect inside = box.adjusted(4, 4, -4, -4);
-        const QSize fitted = image_.size().scaled(inside.size(), Qt::KeepAspectRatio);
-        const qreal ratio = devicePixelRatioF();
-        if (drawn_.isNull() || drawn_.deviceIndependentSize().toSize() != fitted) {
-            drawn_ = QPixmap::fromImage(image_.scaled(fitted * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-            drawn_.setDevicePixelRatio(ratio);
-        }
-        QRect target(QPoint(), fitted);
-        target.moveCenter(inside.center());
-        painter.save();
-        painter.setClipPath(clip);
-        painter.drawPixmap(target.topLeft(), drawn_);
-        painter.restore();
+        QRect target;
+        const QPixmap& picture = drawnPicture(target);
+        painter.drawPixmap(target.topLeft(), picture);
     }
-    if (hovering_) {
-        const int scrimHeight = toolbar_->sizeHint().height() + 24;
-        const QRect scrim(box.left(), box.bottom() + 1 - scrimHeight, box.width(), scrimHeight);
-        QLinearGradient gradient(scrim.topLeft(), scrim.bottomLeft());
-        gradient.setColorAt(0, QColor(0, 0, 0, 0));
-        gradient.setColorAt(1, QColor(0, 0, 0, 153));
-        painter.save();
-        painter.setClipPath(clip);
-        painter.fillRect(scrim, gradient);
-        painter.restore();
-    }
-    QColor border = palette().color(QPalette::WindowText);
-    border.setAlphaF(0.12f);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(onStack ? QPen(Theme::accent(), 2) : QPen(border, 1));
-    painter.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    if (onStack)
-        paintBadge(painter, tr("스택"), Theme::accent(), true);
-    if (!badge_.isEmpty() && !hovering_)
-        paintBadge(painter, badge_, QColor(0, 0, 0, 153), false);
+    if (hovering_)
+        paintScrim(painter);
+    painter.drawPixmap(0, 0, over_);
+    if (!badgePixmap_.isNull() && !hovering_)
+        painter.drawPixmap(badgeRect(badgePixmap_.deviceIndependentSize().toSize(), false).topLeft(), badgePixmap_);
 
     QColor secondary = palette().color(QPalette::WindowText);
     secondary.setAlphaF(0.55f);
     painter.setPen(secondary);
     painter.setFont(captionFont());
-    const QFontMetrics metrics(captionFont());
-    const int textHeight = QWidget::height() - 2 * kMargin - kTextTop;
-    const int infoWidth = metrics.horizontalAdvance(info_);
-    const int left = kMargin, right = width() - kMargin;
-    painter.drawText(QRect(right - infoWidth, kTextTop + kMargin, infoWidth, textHeight), Qt::AlignRight | Qt::AlignTop, info_);
-    const int captionWidth = std::max(right - left - infoWidth - 8, 0);
-    painter.drawText(QRect(left, kTextTop + kMargin, captionWidth, textHeight), Qt::AlignLeft | Qt::AlignTop,
-                     metrics.elidedText(caption_, Qt::ElideRight, captionWidth));
+    const int top = kTextTop + kMargin;
+    painter.drawStaticText(width() - kMargin - infoWidth_, top, infoText_);
+    painter.drawStaticText(kMargin, top, captionText_);
 }
 
 } // namespace kivano

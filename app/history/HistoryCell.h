@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QStaticText>
 #include <QToolButton>
 #include <QUuid>
 #include <QWidget>
@@ -83,11 +84,27 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // What the box looks like around the picture; a paint draws it from pixmaps made once per look.
+    struct Chrome {
+        QSize size;
+        qreal ratio = 0;
+        bool selected = false;
+        bool onStack = false;
+        QRgb plate = 0;
+        QRgb border = 0;
+        friend bool operator==(const Chrome&, const Chrome&) = default;
+    };
+
     void showThumbnail(const CaptureItem& item);
     void updateHover();
     void fitToolbar();
     void setPicture(const QImage& image);
-    void paintBadge(QPainter& painter, const QString& text, const QColor& fill, bool topRight) const;
+    void layOutTexts();
+    Chrome currentChrome() const;
+    QPixmap chromeLayer(const Chrome& chrome, bool over) const;
+    const QPixmap& drawnPicture(QRect& target);
+    QRect badgeRect(QSize size, bool topRight) const;
+    void paintScrim(QPainter& painter) const;
 
     HistoryThumbnails& thumbnails_;
     HistoryCellActions actions_;
@@ -106,6 +123,14 @@ private:
     QString caption_;
     QString info_;
     QString badge_;
+    // Laid out when the texts or the width change, never while painting.
+    QStaticText captionText_;
+    QStaticText infoText_;
+    int infoWidth_ = 0;
+    QPixmap badgePixmap_;
+    Chrome chrome_;
+    QPixmap under_; // the selection plate and the box's fill
+    QPixmap over_;  // the box's border and the "스택" badge
 };
 
 } // namespace kivano

@@ -24,7 +24,11 @@ HistoryCollectionView::HistoryCollectionView(HistoryGridController& controller, 
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setMouseTracking(true);
-    viewport()->setAutoFillBackground(false);
+    // The window's own colour, filled by the viewport: an opaque viewport scrolls by moving the
+    // pixels already drawn and paints only the strip that scrolls in, where a see-through one
+    // would paint every cell in sight again at each step.
+    viewport()->setBackgroundRole(QPalette::Window);
+    viewport()->setAutoFillBackground(true);
     verticalScrollBar()->setSingleStep(40);
 }
 

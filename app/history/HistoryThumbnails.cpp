@@ -2,6 +2,7 @@
 
 #include "app/store/CaptureStore.h"
 #include "core/HistoryThumbnailSize.h"
+#include "platform/dispatch/QualityOfService.h"
 #include "platform/imageio/ImageSource.h"
 
 #include <QCoreApplication>
@@ -98,6 +99,7 @@ void HistoryThumbnails::startWorker()
     ThumbnailQueue* queue = &queue_;
     const auto decode = env_.decode;
     pool_.start([self, queue, decode] {
+        QualityOfService::markUserInitiated();
         const auto job = queue->take();
         if (!job)
             return;

@@ -7,9 +7,11 @@
 #include "app/services/MouseScreen.h"
 #include "app/services/Settings.h"
 #include "app/shell/AppDelegate.h"
+#include "app/stack/ImageDropTarget.h"
 #include "app/stack/ItemActions.h"
 #include "app/stack/QuickLookController.h"
 #include "app/store/CaptureStore.h"
+#include "app/widgets/DropHighlight.h"
 #include "platform/bundle/AppIdentity.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notifications/NotificationCenter.h"
@@ -28,7 +30,7 @@ namespace {
 // The window's frame is kept under this name between runs.
 const QString kFrameKey = QStringLiteral("KivanoHistoryWindow");
 
-HistoryView::Environment standardEnvironment(QWidget* window)
+HistoryView::Environment standardEnvironment()
 {
     HistoryView::Environment environment;
     environment.grid = {&CaptureStore::shared(), &ItemActions::shared(), &HistoryThumbnails::shared(),
@@ -43,7 +45,6 @@ HistoryView::Environment standardEnvironment(QWidget* window)
         delegate->buildMenu(delegate->statusMenu());
         delegate->statusMenu().popup(QCursor::pos());
     };
-    environment.closeWindow = [window] { window->close(); };
     return environment;
 }
 
@@ -56,13 +57,23 @@ HistoryWindowController& HistoryWindowController::shared()
 }
 
 HistoryWindowController::HistoryWindowController()
-    : window_(std::make_unique<QWidget>()), defaults_(UserDefaults::standard())
+    : HistoryWindowController(standardEnvironment(), UserDefaults::standard())
+{
+}
+
+HistoryWindowController::HistoryWindowController(HistoryView::Environment environment, UserDefaults& defaults)
+    : window_(std::make_unique<QWidget>()), defaults_(defaults)
 {
     window_->setWindowTitle(tr("%1 기록").arg(AppIdentity::productName()));
     auto* layout = new QVBoxLayout(window_.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    view_ = new HistoryView(standardEnvironment(window_.get()), window_.get());
+    environment.closeWindow = [window = window_.get()] { window->close(); };
+    ItemActions& actions = *environment.grid.actions;
+    CaptureStore& store = *environment.grid.store;
+    view_ = new HistoryView(std::move(environment), window_.get());
     layout->addWidget(view_);
+    dropHighlight_ = new DropHighlight(window_.get());
+    new ImageDropTarget(window_.get(), actions, store, [this](bool over) { dropHighlight_->setShown(over); });
     window_->resize(880, 600);
     if (const auto frame = defaults_.dataFor(kFrameKey))
         window_->restoreGeometry(*frame);

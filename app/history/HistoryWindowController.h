@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/history/HistoryView.h"
+
 #include <QObject>
 #include <memory>
 
@@ -7,19 +9,25 @@ class QWidget;
 
 namespace kivano {
 
-class HistoryView;
+class DropHighlight;
 class UserDefaults;
 
 // The history window: one window for the life of the process, shown again where it was left.
+// Images dragged onto it from other applications become captures on the stack.
 class HistoryWindowController : public QObject {
     Q_OBJECT
 public:
     static HistoryWindowController& shared();
+    // Over the program's store, actions and defaults.
     HistoryWindowController();
+    // Over the given services; the view's "창 닫기" closes this window whatever it was given.
+    HistoryWindowController(HistoryView::Environment environment, UserDefaults& defaults);
     ~HistoryWindowController() override;
 
     QWidget* window() const { return window_.get(); }
     HistoryView& view() const { return *view_; }
+    // The border shown while a drag the window can take is over it.
+    const DropHighlight& dropHighlight() const { return *dropHighlight_; }
     // Brings the window forward, first moving it to the screen under the pointer when it was hidden.
     void show();
 
@@ -31,6 +39,7 @@ private:
 
     std::unique_ptr<QWidget> window_;
     HistoryView* view_;
+    DropHighlight* dropHighlight_;
     UserDefaults& defaults_;
 };
 

@@ -54,8 +54,8 @@ struct Sums {
     QSize size;
     bool hasAlpha = false;
     bool interlaced = false;
-    std::vector<quint64> channels;
-    std::vector<int> columnOf; // reduced column of each column of the current pass
+    std::vector<quint64> totals;
+    std::vector<quint32> passSpans;   // columns of the current pass that fall into each reduced column
     std::vector<png_byte> row;
     std::vector<quint32> columnSpans; // stored columns that fall into each reduced column
     std::vector<quint32> rowSpans;    // stored rows that fall into each reduced row
@@ -65,7 +65,7 @@ struct Sums {
     int reducedColumn(png_uint_32 x) const { return int(qint64(x) * size.width() / sourceWidth); }
     quint64* sumsOf(int reducedY)
     {
-        return channels.data() + qsizetype(interlaced ? reducedY : 0) * size.width() * 4;
+        return totals.data() + qsizetype(interlaced ? reducedY : 0) * size.width() * 4;
     }
 };
 
@@ -82,16 +82,15 @@ void readData(png_structp png, png_bytep data, size_t length)
         png_error(png, "truncated");
 }
 
-// Everything becomes 8-bit RGBA (opaque images get a filler alpha); true when the file has alpha.
-bool requestRgba(png_structp png, png_infop info)
+// Everything becomes 8-bit RGB, or RGBA when the file has alpha; true when it has. Opaque rows
+// get no filler byte: the sums count them as opaque instead.
+bool requestRgb(png_structp png, png_infop info)
 {
     const int colorType = png_get_color_type(png, info);
     const bool hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     png_set_expand(png);
     png_set_scale_16(png);
     png_set_gray_to_rgb(png);
-    if (!hasAlpha)
-        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     png_read_update_info(png, info);
     return hasAlpha;
 }
@@ -105,24 +104,44 @@ std::vector<quint32> spans(int source, int reduced)
     return counts;
 }
 
-void addRow(Sums& sums, int reducedY, png_uint_32 columns)
+// Adds one decoded row into the sums of its reduced row. The pixels falling into one reduced
+// column lie side by side, so each run is summed in registers first (a run of at most a million
+// pixels, libpng's width limit, cannot overflow 32 bits).
+template <int Channels>
+void addPixels(const png_byte* pixel, const quint32* spans, int reducedWidth, quint64* sum)
+{
+    for (int x = 0; x < reducedWidth; ++x, sum += 4) {
+        quint32 red = 0, green = 0, blue = 0, alpha = 0;
+        for (quint32 n = spans[x]; n > 0; --n, pixel += Channels) {
+            if constexpr (Channels == 4) {
+                const unsigned a = pixel[3];
+                red += (pixel[0] * a + 127) / 255;
+                green += (pixel[1] * a + 127) / 255;
+                blue += (pixel[2] * a + 127) / 255;
+                alpha += a;
+            } else {
+                red += pixel[0];
+                green += pixel[1];
+                blue += pixel[2];
+            }
+        }
+        sum[0] += red;
+        sum[1] += green;
+        sum[2] += blue;
+        sum[3] += Channels == 4 ? alpha : 255u * spans[x];
+    }
+}
+
+void addRow(Sums& sums, int reducedY)
 {
     quint64* target = sums.sumsOf(reducedY);
-    const png_byte* pixel = sums.row.data();
-    for (png_uint_32 c = 0; c < columns; ++c, pixel += 4) {
-        quint64* sum = target + sums.columnOf[c] * 4;
-        const unsigned alpha = pixel[3];
-        if (sums.hasAlpha) {
-            sum[0] += (pixel[0] * alpha + 127) / 255;
-            sum[1] += (pixel[1] * alpha + 127) / 255;
-            sum[2] += (pixel[2] * alpha + 127) / 255;
-        } else {
-            sum[0] += pixel[0];
-            sum[1] += pixel[1];
-            sum[2] += pixel[2];
-        }
-        sum[3] += alpha;
-    }
+    const png_byte* row = sums.row.data();
+    const quint32* spans = sums.passSpans.data();
+    const int width = sums.size.width();
+    if (sums.hasAlpha)
+        addPixels<4>(row, spans, width, target);
+    else
+        addPixels<3>(row, spans, width, target);
 }
 
 // Writes the means of one reduced row into the image and clears its sums.
@@ -147,8 +166,9 @@ void addPass(png_structp png, Sums& sums, int pass, QImage& image)
     const png_uint_32 rows = sums.interlaced ? PNG_PASS_ROWS(height, pass) : height;
     if (columns == 0 || rows == 0)
         return;
+    std::fill(sums.passSpans.begin(), sums.passSpans.end(), 0);
     for (png_uint_32 c = 0; c < columns; ++c)
-        sums.columnOf[c] = sums.reducedColumn(sums.interlaced ? PNG_COL_FROM_PASS_COL(c, pass) : c);
+        ++sums.passSpans[size_t(sums.reducedColumn(sums.interlaced ? PNG_COL_FROM_PASS_COL(c, pass) : c))];
     for (png_uint_32 r = 0; r < rows; ++r) {
         png_read_row(png, sums.row.data(), nullptr);
         const int reducedY = sums.reducedRow(sums.interlaced ? PNG_ROW_FROM_PASS_ROW(r, pass) : r);
@@ -157,7 +177,7 @@ void addPass(png_structp png, Sums& sums, int pass, QImage& image)
                 emitRow(sums, sums.filling, image);
             sums.filling = reducedY;
         }
-        addRow(sums, reducedY, columns);
+        addRow(sums, reducedY);
     }
 }
 
@@ -167,15 +187,15 @@ void prepare(png_structp png, png_infop info, QSize wanted, MemoryMeter& meter, 
     sums.sourceWidth = int(png_get_image_width(png, info));
     sums.sourceHeight = int(png_get_image_height(png, info));
     sums.size = QSize(std::clamp(wanted.width(), 1, sums.sourceWidth), std::clamp(wanted.height(), 1, sums.sourceHeight));
-    sums.hasAlpha = requestRgba(png, info);
+    sums.hasAlpha = requestRgb(png, info);
     sums.interlaced = png_get_interlace_type(png, info) == PNG_INTERLACE_ADAM7;
     sums.row.resize(png_get_rowbytes(png, info));
-    sums.columnOf.resize(size_t(sums.sourceWidth));
-    sums.channels.assign(size_t(sums.size.width()) * size_t(sums.interlaced ? sums.size.height() : 1) * 4, 0);
+    sums.passSpans.resize(size_t(sums.size.width()));
+    sums.totals.assign(size_t(sums.size.width()) * size_t(sums.interlaced ? sums.size.height() : 1) * 4, 0);
     sums.columnSpans = spans(sums.sourceWidth, sums.size.width());
     sums.rowSpans = spans(sums.sourceHeight, sums.size.height());
     image = QImage(sums.size, sums.hasAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    meter.charge(qint64(sums.row.size() + sums.columnOf.size() * sizeof(int) + sums.channels.size() * sizeof(quint64)
+    meter.charge(qint64(sums.row.size() + sums.passSpans.size() * sizeof(quint32) + sums.totals.size() * sizeof(quint64)
                         + (sums.columnSpans.size() + sums.rowSpans.size()) * sizeof(quint32))
                  + image.sizeInBytes());
 }
@@ -189,6 +209,9 @@ bool readRows(Png& reader, QIODevice& device, QSize wanted, MemoryMeter& meter, 
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_read_fn(png, &device, readData);
+    // A picture shown small is worth more than a checksum over all its pixel data, which costs
+    // a tenth of the decode; the chunks' own checksums are still checked.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     png_read_info(png, info);
     prepare(png, info, wanted, meter, sums, image);
     if (image.isNull())

@@ -2,6 +2,7 @@
 #include "app/widgets/OverlayButton.h"
 #include "platform/screens/Monitors.h"
 #include "support/ClickTarget.h"
+#include "support/DragSourceWindow.h"
 #include "support/DropTarget.h"
 #include "support/SubjectFixtures.h"
 #include "support/TextFixtures.h"
@@ -314,32 +315,6 @@ TEST(StackX, TheTextButtonPutsTheRecognisedTextOnTheClipboard)
 }
 
 namespace {
-
-// Another client's window that a drag of FILE starts from: as its URL or as a direct save promise.
-class DragSourceWindow {
-public:
-    DragSourceWindow(const QString& mode, const QString& file, const QRect& frame)
-        : frame_(frame)
-    {
-        xSession().spawn({KIVANO_TEST_BINARY_DIR "/tests/helpers/drag-source/kivano-drag-source", report(), mode, file,
-                          QString::number(frame.x()), QString::number(frame.y()), QString::number(frame.width()),
-                          QString::number(frame.height())});
-    }
-    QString report() const { return dir_.filePath("report"); }
-    QStringList lines() const { return QString::fromUtf8(readFile(report())).split('\n', Qt::SkipEmptyParts); }
-    bool waitFor(const QString& prefix) const
-    {
-        return waitUntil([&] {
-            const QStringList reported = lines();
-            return std::any_of(reported.cbegin(), reported.cend(), [&](const QString& line) { return line.startsWith(prefix); });
-        }, 10000);
-    }
-    QPoint centre() const { return frame_.center(); }
-
-private:
-    QTemporaryDir dir_;
-    QRect frame_;
-};
 
 QStringList dropFolders(const StackRig& rig)
 {

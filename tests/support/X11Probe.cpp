@@ -61,6 +61,14 @@ std::optional<uint32_t> X11Probe::cardinal(uint32_t window, const char* property
     return value;
 }
 
+uint32_t X11Probe::selectionOwner(const char* selection)
+{
+    auto* reply = xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, atom(selection)), nullptr);
+    const uint32_t owner = reply ? reply->owner : 0;
+    free(reply);
+    return owner;
+}
+
 uint32_t X11Probe::activeWindow()
 {
     return cardinal(rootOf(connection_), "_NET_ACTIVE_WINDOW").value_or(0);

@@ -31,6 +31,8 @@ public:
     bool hasState(uint32_t window, const char* state);
     // Whether `upper` (or the frame the window manager put it in) is stacked above `lower`'s.
     bool isAbove(uint32_t upper, uint32_t lower);
+    // The window owning a selection ("XdndSelection" while a drag runs), 0 when none.
+    uint32_t selectionOwner(const char* selection);
 
 private:
     uint32_t atom(const char* name);

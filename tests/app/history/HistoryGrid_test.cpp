@@ -1,5 +1,6 @@
 #include "app/history/HistoryCell.h"
 #include "app/history/HistoryRig.h"
+#include "app/services/Theme.h"
 #include "app/widgets/ClosureMenuItem.h"
 
 #include <QContextMenuEvent>
@@ -432,4 +433,44 @@ TEST_F(HistoryCellTest, CaptionAndInfoLine)
     EXPECT_EQ(cell.info(), QStringLiteral("720×450"));
     EXPECT_TRUE(cell.caption().endsWith(QStringLiteral(" · Firefox")));
     EXPECT_TRUE(cell.accessibleName().endsWith(QStringLiteral(", 스택")));
+}
+
+// The box, its plate and its border are drawn from pixmaps shared between cells of one look: a
+// cell that changes look must not keep the old one, and the picture sits inside the box.
+TEST_F(HistoryCellTest, ThePlateBorderAndPictureFollowTheCellsState)
+{
+    const QColor picture(250, 20, 20);
+    const CaptureItem shot = appendFile("red.png", encoded(solidImage({400, 200}, picture), "png"), [](CaptureItem& item) {
+        item.pixelWidth = 400;
+        item.pixelHeight = 200;
+    });
+    HistoryThumbnails decoding({store.get(), [] { return 1.0; }, &HistoryThumbnails::decodeFile});
+    HistoryCell cell(decoding, {}, nullptr);
+    cell.resize(210, HistoryCell::cellHeight() + 2 * HistoryCell::kMargin);
+    cell.configure(shot);
+    ASSERT_TRUE(waitUntil([&] { return cell.showsPicture(); }));
+
+    const QRect box = cell.boxRect();
+    const QPoint plate(2, box.bottom() + 4);
+    const QPoint border(box.center().x(), box.top());
+    const auto look = [&] { return cell.grab().toImage(); };
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 30;
+    };
+
+    const QImage plain = look();
+    EXPECT_TRUE(near(plain.pixelColor(box.center()), picture)) << "the picture fills the middle of the box";
+    EXPECT_TRUE(near(plain.pixelColor(border), Theme::accent())) << "a capture on the stack has the accent border";
+
+    cell.setShowsSelection(true);
+    const QImage selected = look();
+    EXPECT_NE(selected.pixelColor(plate), plain.pixelColor(plate)) << "the plate shows round the box";
+    cell.setShowsSelection(false);
+    EXPECT_EQ(look().pixelColor(plate), plain.pixelColor(plate)) << "and goes again";
+
+    store->close(shot.id);
+    cell.configure(*store->item(shot.id));
+    const QImage closed = look();
+    EXPECT_FALSE(near(closed.pixelColor(border), Theme::accent())) << "a closed capture has the plain border";
+    EXPECT_TRUE(near(closed.pixelColor(box.center()), picture));
 }

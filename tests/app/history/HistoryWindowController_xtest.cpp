@@ -1,7 +1,12 @@
+#include "app/history/HistoryCollectionView.h"
 #include "app/history/HistoryWindowController.h"
 #include "app/services/FocusRestorer.h"
+#include "app/store/CaptureStore.h"
+#include "app/widgets/DropHighlight.h"
 #include "platform/workspace/AppActivation.h"
 
+#include "support/DragSourceWindow.h"
+#include "support/ImageFiles.h"
 #include "support/Pointer.h"
 #include "support/TempHome.h"
 #include "support/X11Probe.h"
@@ -10,7 +15,9 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -125,4 +132,83 @@ TEST(HistoryWindowX, TheFrameLeftAtClosingComesBackInTheNextRun)
     EXPECT_TRUE(waitUntil([&] { return next.window()->geometry() == left; }))
         << next.window()->geometry().x() << "," << next.window()->geometry().y() << " "
         << next.window()->width() << "x" << next.window()->height();
+}
+
+namespace {
+
+// The history window shown over one capture, with a watch noting whether its drop border ever
+// showed and whether a drag ever started from its grid.
+struct ShownHistory {
+    HistoryWindowController history;
+    CaptureItem shot;
+    bool highlighted = false;
+    bool draggedOut = false;
+    X11Probe probe;
+    QTimer watch;
+
+    ShownHistory()
+    {
+        CaptureStore& store = CaptureStore::shared();
+        const QString path = store.capturesDirectory() + QStringLiteral("/shot.png");
+        writeFile(path, encoded(solidImage({320, 200}, QColor(40, 90, 200)), "png"));
+        shot = store.add(path, QStringLiteral("Terminal")).value_or(CaptureItem{});
+        QObject::connect(&watch, &QTimer::timeout, [this] {
+            highlighted = highlighted || history.dropHighlight().isVisible();
+            draggedOut = draggedOut || probe.selectionOwner("XdndSelection") != 0;
+        });
+        watch.start(10);
+        movePointer({800, 450});
+        history.show();
+    }
+    bool ready() const { return history.window()->isVisible() && history.window()->windowHandle()->isExposed(); }
+    HistoryCollectionView& grid() const { return *history.view().grid().view(); }
+    QPoint onScreen(QPoint inViewport) const { return grid().viewport()->mapToGlobal(inViewport); }
+};
+
+} // namespace
+
+TEST(HistoryWindowX, AnImageDraggedFromAnotherApplicationOntoTheWindowBecomesACapture)
+{
+    startXApplication({.width = 1600, .height = 900, .windowManager = true});
+    TempHome home;
+    const QTemporaryDir outside;
+    const QString picture = outside.filePath("outside.png");
+    writeFile(picture, encoded(solidImage({64, 48}, QColor(10, 200, 90)), "png"));
+    DragSourceWindow source("file", picture, QRect(20, 100, 300, 200));
+    ShownHistory shown;
+    ASSERT_TRUE(source.waitFor("ready"));
+    ASSERT_TRUE(waitUntil([&] { return shown.ready(); }));
+    ASSERT_FALSE(shown.history.window()->frameGeometry().intersects(QRect(20, 100, 300, 200)));
+
+    // Over the grid, where the cells are.
+    ASSERT_TRUE(dragWithPointer(source.centre(), shown.onScreen(shown.grid().itemRect(0).center())));
+
+    ASSERT_TRUE(source.waitFor("done"));
+    CaptureStore& store = CaptureStore::shared();
+    ASSERT_TRUE(waitUntil([&] { return store.items().size() == 2; }));
+    const CaptureItem added = store.items().last();
+    EXPECT_EQ(added.fileName, QString("outside.png"));
+    EXPECT_EQ(added.sourceApp, QString::fromUtf8("파일"));
+    EXPECT_TRUE(added.isOnStack);
+    EXPECT_TRUE(shown.highlighted);
+    EXPECT_FALSE(shown.history.dropHighlight().isVisible());
+    EXPECT_TRUE(waitUntil([&] { return shown.history.view().grid().itemAt(0).id == added.id; }));
+}
+
+TEST(HistoryWindowX, ACellDraggedOntoItsOwnWindowIsNotTaken)
+{
+    startXApplication({.width = 1600, .height = 900, .windowManager = true});
+    TempHome home;
+    ShownHistory shown;
+    ASSERT_TRUE(waitUntil([&] { return shown.ready(); }));
+    ASSERT_TRUE(waitUntil([&] { return shown.grid().cell(0) != nullptr; }));
+
+    // From the only cell to the empty grid below it.
+    const QRect cell = shown.grid().itemRect(0);
+    ASSERT_TRUE(dragWithPointer(shown.onScreen(cell.center()), shown.onScreen(cell.bottomRight() + QPoint(300, 150))));
+
+    waitUntil([] { return false; }, 1000); // the drag and whatever follows it are handled
+    EXPECT_TRUE(shown.draggedOut);
+    EXPECT_FALSE(shown.highlighted);
+    EXPECT_EQ(CaptureStore::shared().items().size(), 1);
 }
