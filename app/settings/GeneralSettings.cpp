@@ -3,6 +3,7 @@
 #include "app/services/Settings.h"
 #include "app/services/Symbols.h"
 #include "app/settings/SettingsModel.h"
+#include "app/settings/UpdateSettings.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -16,7 +17,8 @@ GeneralSettings::GeneralSettings(SettingsModel& model, QWidget* parent)
     addPermissionBlock();
     addURLCommandBlock();
     addUsageStatisticsBlock();
-    addUpdateBlock();
+    if (!UpdateSettings::addTo(*this, model_))
+        addUpdateBlock();
 }
 
 void GeneralSettings::addLanguageBlock()
