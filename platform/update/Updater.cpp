@@ -84,6 +84,12 @@ QString Updater::stagingPrefix(const QString& appFolder)
 
 void Updater::start()
 {
+    // What an earlier run left beside the app folder: a download it did not live to install, or
+    // the old copy an installed update replaced.
+    const QDir parent = QFileInfo(setup_.appFolder).absoluteDir();
+    for (const QString& entry : parent.entryList({stagingPrefix(setup_.appFolder) + QLatin1Char('*')},
+                                                 QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks))
+        SafeRemove::removeTree(parent.filePath(entry));
     timer_.start();
     tick();
 }

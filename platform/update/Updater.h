@@ -87,7 +87,8 @@ public:
     const QString& appFolder() const { return setup_.appFolder; }
     const QString& identifier() const { return setup_.identifier; }
 
-    // Starts the daily schedule; a check is due at once when none was made in the last day.
+    // Removes what earlier runs left beside the app folder and starts the daily schedule; a check
+    // is due at once when none was made in the last day.
     void start();
     // A scheduled check, when one is due and may run.
     void tick();

@@ -312,6 +312,20 @@ TEST_F(UpdateControllerTest, NothingNewerEndsTheShownNotice)
     EXPECT_EQ(userCheck().kind, UserCheckOutcome::Kind::upToDate);
 }
 
+TEST_F(UpdateControllerTest, StartingRemovesWhatEarlierRunsLeftAndChecksWhenDue)
+{
+    writeAppFolder(apps + "/.Kivano.update-left", kIdentifier, "41");
+    writeAppFolder(apps + "/.Other.update-kept", kIdentifier, "41");
+    publish("41");
+    updater().start();
+    EXPECT_TRUE(stagings().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(apps + "/.Other.update-kept")) << "another program's folder";
+    EXPECT_TRUE(QFileInfo::exists(folder + "/Info.json"));
+    EXPECT_FALSE(updater().canCheckNow()) << "never checked: due at once";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->notice().has_value(); }, kWaitMs));
+    EXPECT_EQ(controller->notice(), available("1.41"));
+}
+
 TEST_F(UpdateControllerTest, AutomaticChecksOffMeansNoScheduledCheck)
 {
     publish("41");
