@@ -11,4 +11,18 @@ QString UpdateNotice::menuTitle() const
     return QCoreApplication::translate("UpdateNotice", "새 버전 %1 설치…").arg(version);
 }
 
+UpdateNotice UpdateNotice::shown(const QString& version, const std::optional<UpdateNotice>& current)
+{
+    if (current && current->kind == Kind::readyToInstall && current->version == version)
+        return *current;
+    return {Kind::available, version};
+}
+
+std::optional<UpdateNotice> UpdateNotice::afterSessionEnds(const std::optional<UpdateNotice>& current)
+{
+    if (current && current->kind == Kind::readyToInstall)
+        return current;
+    return std::nullopt;
+}
+
 } // namespace kivano

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace kivano {
 
@@ -13,6 +14,13 @@ struct UpdateNotice {
 
     // The status menu's title for the notice.
     QString menuTitle() const;
+
+    // The notice once `version` is found: a download of that very version (compared as exact text)
+    // stays ready to install, anything else becomes an available update.
+    static UpdateNotice shown(const QString& version, const std::optional<UpdateNotice>& current);
+    // What outlives the end of an update session: only an update ready to install.
+    static std::optional<UpdateNotice> afterSessionEnds(const std::optional<UpdateNotice>& current);
+
     friend bool operator==(const UpdateNotice&, const UpdateNotice&) = default;
 };
 

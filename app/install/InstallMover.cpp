@@ -273,6 +273,17 @@ std::optional<QString> install(const QString& source, const QString& destination
     return std::nullopt;
 }
 
+std::optional<QString> swapInUpdate(const QString& staging, const QString& destination)
+{
+    QString error;
+    const auto old = swapIn(staging, destination, QFileInfo(destination).fileName(), &error);
+    if (!error.isEmpty())
+        return error;
+    if (old && !Trash::system().moveToTrash(*old))
+        qCWarning(Log::app).noquote() << "update: the old copy stays at" << *old;
+    return std::nullopt;
+}
+
 void cleanUpStale(const QString& name)
 {
     const QDir folder(applicationsFolder());

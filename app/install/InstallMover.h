@@ -49,6 +49,10 @@ std::optional<Prompt> prompt(const InstallOffer& offer, InstallPlacement placeme
 // the source goes to the Trash too. The error's description on failure, when nothing at the
 // destination has changed.
 std::optional<QString> install(const QString& source, const QString& destination, bool removingSource);
+// Puts the checked app folder at `staging` in place of the one at `destination` with the same
+// swap as an install, then trashes the old copy (left beside it, for the launch clean-up, when
+// the Trash refuses). The error's description when nothing changed.
+std::optional<QString> swapInUpdate(const QString& staging, const QString& destination);
 // Staging folders that an interrupted install or update left in ~/Applications go to the Trash;
 // a copy set aside by a swap that did not finish comes back when nothing took its place.
 void cleanUpStale(const QString& name);

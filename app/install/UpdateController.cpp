@@ -1,11 +1,66 @@
 #include "app/install/UpdateController.h"
 
+#include "app/install/FeedUpdateController.h"
+#include "app/install/UpdateDialog.h"
+#include "app/services/Toast.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/QuitGuard.h"
+#include "core/Date.h"
+#include "platform/bundle/AppFolder.h"
+#include "platform/bundle/Bundle.h"
+#include "platform/defaults/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QStandardPaths>
+
 namespace kivano {
+
+FeedUpdateController::Environment FeedUpdateController::Environment::standard()
+{
+    Environment e;
+    e.recordingPhase = [] { return RecordingController::shared().phase(); };
+    e.toast = &Toast::show;
+    e.quit = [] {
+        AppDelegate* delegate = AppDelegate::shared();
+        if (!delegate)
+            return false;
+        const QuitReply reply = QuitGuard::shared().shouldTerminate();
+        if (reply == QuitReply::now)
+            delegate->terminate();
+        return reply != QuitReply::cancel;
+    };
+    e.startDetached = [](const QString& program, const QStringList& arguments) -> std::optional<QString> {
+        AppDelegate* delegate = AppDelegate::shared();
+        if (!delegate)
+            return QStringLiteral("the program is not running");
+        return delegate->services().startDetached(program, arguments);
+    };
+    e.showOutcome = &UpdateDialog::show;
+    return e;
+}
 
 std::shared_ptr<UpdateController> UpdateController::make()
 {
-    // No build names an update feed yet; the updater that reads one comes with installation.
-    return nullptr;
+    const auto folder = AppFolder::running();
+    const auto feed = UpdateFeed::fromInfo(AppFolder::runningInfo());
+    if (!folder || !feed)
+        return nullptr;
+    Updater::Setup setup{
+        *feed,
+        *folder,
+        Bundle::identifier(),
+        Bundle::version(),
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QLatin1Char('/')
+            + Bundle::identifier() + QStringLiteral("/updates"),
+        Updater::canUpdate(*folder),
+        &UserDefaults::standard(),
+        [] { return Date::fromDateTime(QDateTime::currentDateTimeUtc()).secondsSinceReferenceDate; },
+    };
+    auto controller = std::make_shared<FeedUpdateController>(std::move(setup), FeedUpdateController::Environment::standard());
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, controller.get(),
+                     &FeedUpdateController::applicationWillTerminate);
+    controller->standard()->start();
+    return controller;
 }
 
 } // namespace kivano

@@ -4,6 +4,7 @@
 #include "app/services/Symbols.h"
 #include "app/settings/LoginItemSettings.h"
 #include "app/settings/SettingsModel.h"
+#include "app/settings/UpdateSettings.h"
 #include "app/settings/UsageStatisticsSettings.h"
 
 #include <QHBoxLayout>
@@ -19,7 +20,8 @@ GeneralSettings::GeneralSettings(SettingsModel& model, QWidget* parent)
     addPermissionBlock();
     addURLCommandBlock();
     addUsageStatisticsBlock();
-    addUpdateBlock();
+    if (!UpdateSettings::addTo(*this, model_))
+        addUpdateBlock();
 }
 
 void GeneralSettings::addLanguageBlock()

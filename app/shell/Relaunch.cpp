@@ -47,23 +47,35 @@ std::function<void()> stagedUpdate(const UpdateController* updates)
     return updates->installNow();
 }
 
-} // namespace
-
-QString script()
+// Waits for $1 to end, giving up after about 30 seconds, then runs `exec`.
+QString waitThen(const char* exec)
 {
     return QStringLiteral("i=0\n"
                           "while /bin/kill -0 \"$1\" 2>/dev/null; do\n"
                           "  i=$((i + 1))\n"
                           "  [ \"$i\" -gt 150 ] && exit 0\n"
                           "  /bin/sleep 0.2\n"
-                          "done\n"
-                          "exec \"$2\" -- \"$3\"");
+                          "done\n")
+        + QLatin1String(exec);
+}
+
+} // namespace
+
+QString script()
+{
+    return waitThen("exec \"$2\" -- \"$3\"");
 }
 
 QStringList helperArguments(qint64 pid, const QString& executable, const QString& settingsURL)
 {
     return {QStringLiteral("-c"), script(), QStringLiteral("kivano-relaunch"), QString::number(pid), executable,
             settingsURL};
+}
+
+QStringList updateHelperArguments(qint64 pid, const QString& executable)
+{
+    return {QStringLiteral("-c"), waitThen("exec \"$2\""), QStringLiteral("kivano-relaunch"), QString::number(pid),
+            executable};
 }
 
 void now(const ShellServices& s, const UpdateController* updates, const std::function<void()>& quit)

@@ -20,6 +20,8 @@ inline constexpr char kShell[] = "/bin/sh";
 // The helper script: $1 the process to wait for, $2 the executable, $3 the URL.
 QString script();
 QStringList helperArguments(qint64 pid, const QString& executable, const QString& settingsURL);
+// After an update: the same wait, then the program at $2 opens plainly.
+QStringList updateHelperArguments(qint64 pid, const QString& executable);
 
 // `updates` may be null; `quit` asks the application to terminate.
 void now(const ShellServices& services, const UpdateController* updates, const std::function<void()>& quit);

@@ -1,7 +1,7 @@
 #include "platform/http/TelemetryTransport.h"
 
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
+#include "platform/http/NoCookieJar.h"
+
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
@@ -9,14 +9,6 @@
 namespace kivano {
 
 namespace {
-
-// Takes no cookie and offers none.
-class RefusingCookieJar : public QNetworkCookieJar {
-public:
-    using QNetworkCookieJar::QNetworkCookieJar;
-    QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
-    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
-};
 
 QNetworkRequest makeRequest(const QUrl& url, const QString& userAgent, const QString& language)
 {
@@ -38,7 +30,7 @@ QNetworkRequest makeRequest(const QUrl& url, const QString& userAgent, const QSt
 TelemetryTransport::TelemetryTransport(QString userAgent, QString language, QObject* parent)
     : QObject(parent), userAgent_(std::move(userAgent)), language_(std::move(language))
 {
-    manager_.setCookieJar(new RefusingCookieJar(&manager_));
+    manager_.setCookieJar(new NoCookieJar(&manager_));
     manager_.setCache(nullptr);
 }
 
