@@ -1,5 +1,7 @@
 #include "platform/dispatch/QualityOfService.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -7,9 +9,10 @@ namespace kivano::QualityOfService {
 
 namespace {
 
-// Niceness is kept per thread on Linux. Five steps make the thread's share of a contended core
-// about a third of the GUI thread's, and still three times that of a build run under nice.
-constexpr int kUserInitiatedNice = 5;
+// Niceness is kept per thread on Linux. Five steps below the process's own make the thread's share
+// of a contended core about a third of the GUI thread's.
+constexpr int kUserInitiatedSteps = 5;
+constexpr int kLowestPriority = 19;
 
 } // namespace
 
@@ -20,7 +23,11 @@ void markUserInitiated()
         return;
     marked = true;
     // A failure leaves the thread at the usual priority, which is only slower for the interface.
-    ::setpriority(PRIO_PROCESS, ::gettid(), kUserInitiatedNice);
+    // Relative to where the thread stands: a program started under nice must not be raised.
+    errno = 0;
+    const int current = ::getpriority(PRIO_PROCESS, ::gettid());
+    if (errno == 0)
+        ::setpriority(PRIO_PROCESS, ::gettid(), std::min(current + kUserInitiatedSteps, kLowestPriority));
 }
 
 } // namespace kivano::QualityOfService
