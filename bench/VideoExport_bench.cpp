@@ -1,10 +1,12 @@
-// Exports a stretch of a movie the way the trim editor does and prints what came out. Run under
+// Exports a stretch of a movie the way the trim editor does and prints how long the export took
+// (the program already running) and what came out. Run under
 // bench/gif_export_vs_ffmpeg.sh, which times it against the ffmpeg command line.
 //   VideoExport_bench mp4 FROM TO START END
 //   VideoExport_bench gif FROM TO START END FPS [WIDTH]     (WIDTH 0 keeps the source's)
 #include "platform/media/VideoExporter.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <cstdio>
 #include <cstdlib>
 
@@ -26,13 +28,16 @@ int main(int argc, char** argv)
     }
     const VideoExporter::Request request{QString::fromLocal8Bit(argv[2]), std::atof(argv[4]), std::atof(argv[5]),
                                          options, 1, QString::fromLocal8Bit(argv[3])};
+    QElapsedTimer clock;
+    clock.start();
     const auto made = VideoExporter::exportMovie(request);
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
     if (!made) {
         std::fprintf(stderr, "%s %s\n", qPrintable(made.error().description()), qPrintable(made.error().reason));
         return 1;
     }
-    std::printf("{\"passthrough\": %s, \"width\": %g, \"height\": %g, \"duration\": %.3f}\n",
-                made->usedPassthrough ? "true" : "false", made->pixelSize.width(), made->pixelSize.height(),
+    std::printf("{\"seconds\": %.3f, \"passthrough\": %s, \"width\": %g, \"height\": %g, \"duration\": %.3f}\n",
+                seconds, made->usedPassthrough ? "true" : "false", made->pixelSize.width(), made->pixelSize.height(),
                 made->duration);
     return 0;
 }

@@ -7,6 +7,8 @@
 #  (b) a 60 s 1080p30 H.264 + AAC movie (key frame every 2 s, BT.709, as recordings are): the cut
 #      10.5-50.5 s re-encoded with sound, against ffmpeg with the same x264 and AAC settings, and
 #      the cut 10-50 s from a key frame, copied, against ffmpeg -c copy. Goals: time <= 1.0x.
+# Times are whole processes (start-up included on both sides); the export alone is the time the
+# program's export call took inside a program already running, as in the application.
 #   bench/gif_export_vs_ffmpeg.sh [BUILD_DIR]        (default: build)
 set -eu
 cd "$(dirname "$0")/.."
@@ -20,15 +22,19 @@ trap 'rm -rf "$WORK"' EXIT INT TERM
 FONT=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 FF="ffmpeg -nostdin -y -hide_banner -loglevel error"
 
-# Wall seconds of a command pinned to the cores.
+# Wall seconds of a command pinned to the cores, whole process, and the export's own seconds when
+# the command reports them (the benchmark program does; for ffmpeg both are the whole process).
 timed() {
     python3 - "$CORES" "$@" <<'PY'
-import subprocess, sys, time
+import json, subprocess, sys, time
 began = time.monotonic()
-done = subprocess.run(["taskset", "-c", sys.argv[1]] + sys.argv[2:], stdout=subprocess.DEVNULL)
+done = subprocess.run(["taskset", "-c", sys.argv[1]] + sys.argv[2:], stdout=subprocess.PIPE,
+                      stderr=subprocess.DEVNULL, text=True)
+wall = time.monotonic() - began
 if done.returncode != 0:
     sys.exit(f"failed: {' '.join(sys.argv[2:])}")
-print(f"{time.monotonic() - began:.3f}")
+inner = json.loads(done.stdout)["seconds"] if done.stdout.strip() else wall
+print(f"{wall:.3f} {inner:.3f}")
 PY
 }
 
@@ -40,9 +46,16 @@ ratio() {
     awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'
 }
 
-# Median wall time of RUNS runs of a command.
+# Medians of RUNS runs of a command: whole process, then the export alone.
 median_time() {
-    for _ in $(seq "$RUNS"); do timed "$@"; done | median
+    for _ in $(seq "$RUNS"); do timed "$@"; done >"$WORK/times"
+    echo "$(cut -d' ' -f1 "$WORK/times" | median) $(cut -d' ' -f2 "$WORK/times" | median)"
+}
+
+# "ours: W s (export alone E s), ffmpeg: F s, ratio W/F (export alone E/F)"
+compare() {
+    set -- $1 $2
+    echo "ours $1 s (the export alone $2 s), ffmpeg $3 s; ratio $(ratio "$1" "$3") (the export alone $(ratio "$2" "$3"))"
 }
 
 # SSIM ("All") of a GIF to the source movie.
@@ -76,11 +89,11 @@ THEIRS_GIF=$(median_time sh -c "$FF -i '$WORK/ui.mp4' -vf palettegen '$WORK/pale
     && $FF -i '$WORK/ui.mp4' -i '$WORK/palette.png' -lavfi paletteuse '$WORK/ffmpeg.gif'")
 OURS_SSIM=$(ssim_of "$WORK/ours.gif" "$WORK/ui.mp4")
 THEIRS_SSIM=$(ssim_of "$WORK/ffmpeg.gif" "$WORK/ui.mp4")
-echo "(a) GIF, 120 frames of 800x600 scrolling UI, cores $CORES, median of $RUNS"
-echo "    ours:   $OURS_GIF s, $(size_of "$WORK/ours.gif") bytes, SSIM $OURS_SSIM"
-echo "    ffmpeg: $THEIRS_GIF s, $(size_of "$WORK/ffmpeg.gif") bytes, SSIM $THEIRS_SSIM"
-echo "    time ratio $(ratio "$OURS_GIF" "$THEIRS_GIF") (goal <= 0.5)," \
-    "size ratio $(ratio "$(size_of "$WORK/ours.gif")" "$(size_of "$WORK/ffmpeg.gif")") (goal <= 1)," \
+echo "(a) GIF, 120 frames of 800x600 scrolling UI, cores $CORES, medians of $RUNS (whole processes)"
+echo "    time: $(compare "$OURS_GIF" "${THEIRS_GIF% *}") (goal <= 0.5)"
+echo "    ours:   $(size_of "$WORK/ours.gif") bytes, SSIM $OURS_SSIM"
+echo "    ffmpeg: $(size_of "$WORK/ffmpeg.gif") bytes, SSIM $THEIRS_SSIM"
+echo "    size ratio $(ratio "$(size_of "$WORK/ours.gif")" "$(size_of "$WORK/ffmpeg.gif")") (goal <= 1)," \
     "SSIM $(awk -v a="$OURS_SSIM" -v b="$THEIRS_SSIM" 'BEGIN { print (a >= b) ? "at least" : "below" }') ffmpeg's"
 
 # --- (b) MP4 cuts of a 60 s 1080p movie ----------------------------------------------------
@@ -97,10 +110,8 @@ OURS_CUT=$(median_time "$BENCH" mp4 "$WORK/movie.mp4" "$WORK/ours-cut.mp4" 10.5 
 THEIRS_CUT=$(median_time sh -c "$FF -ss 10.5 -i '$WORK/movie.mp4' -t 40 $ENCODE -movflags +faststart '$WORK/ffmpeg-cut.mp4'")
 OURS_COPY=$(median_time "$BENCH" mp4 "$WORK/movie.mp4" "$WORK/ours-copy.mp4" 10 50)
 THEIRS_COPY=$(median_time sh -c "$FF -ss 10 -i '$WORK/movie.mp4' -t 40 -c copy -movflags +faststart '$WORK/ffmpeg-copy.mp4'")
-"$BENCH" mp4 "$WORK/movie.mp4" "$WORK/check.mp4" 10 50 | grep -q '"passthrough": true' \
+"$BENCH" mp4 "$WORK/movie.mp4" "$WORK/check.mp4" 10 50 2>/dev/null | grep -q '"passthrough": true' \
     || echo "    warning: the key-frame cut was not copied"
-echo "(b) 60 s 1080p30 movie, cores $CORES, median of $RUNS"
-echo "    re-encoded 10.5-50.5 s with sound: ours $OURS_CUT s, ffmpeg $THEIRS_CUT s," \
-    "ratio $(ratio "$OURS_CUT" "$THEIRS_CUT") (goal <= 1.0)"
-echo "    copied 10-50 s from a key frame:   ours $OURS_COPY s, ffmpeg $THEIRS_COPY s," \
-    "ratio $(ratio "$OURS_COPY" "$THEIRS_COPY") (goal <= 1.0)"
+echo "(b) 60 s 1080p30 movie, cores $CORES, medians of $RUNS (whole processes)"
+echo "    re-encoded 10.5-50.5 s with sound: $(compare "$OURS_CUT" "${THEIRS_CUT% *}") (goal <= 1.0)"
+echo "    copied 10-50 s from a key frame:   $(compare "$OURS_COPY" "${THEIRS_COPY% *}") (goal <= 1.0)"

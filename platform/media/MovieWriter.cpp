@@ -54,7 +54,7 @@ struct MovieWriter::Private {
     bool openSound(const VideoEncoding::AacSettings& settings);
     bool begin();
     bool drain(AVCodecContext* codec, AVStream* stream);
-    bool sendPicture(qint64 time, bool keyFrame);
+    bool sendPicture(AVFrame* frame, qint64 time, bool keyFrame);
     bool writeVideoPacket(AVPacket* packet);
     bool sendSound(SoundTrack& track, bool flushAll);
 };
@@ -273,7 +273,7 @@ bool MovieWriter::writeVideo(const QImage& frame, qint64 time, bool keyFrame)
     const uint8_t* planes[1] = {source.constBits()};
     const int strides[1] = {int(source.bytesPerLine())};
     sws_scale(d->scaler, planes, strides, 0, source.height(), d->picture->data, d->picture->linesize);
-    return d->sendPicture(time, keyFrame);
+    return d->sendPicture(d->picture, time, keyFrame);
 }
 
 bool MovieWriter::writeVideo(const AVFrame* frame, qint64 time)
@@ -282,28 +282,32 @@ bool MovieWriter::writeVideo(const AVFrame* frame, qint64 time)
         return writeVideo(MediaFile::rgbImage(frame), time);
     if (hasFailed())
         return false;
-    if (av_frame_make_writable(d->picture) < 0)
-        return d->fail(QStringLiteral("out of memory"));
     AVFrame* picture = d->picture;
     if (frame->format == picture->format && frame->width == picture->width && frame->height == picture->height) {
-        if (av_frame_copy(picture, frame) < 0)
-            return d->fail(QStringLiteral("copying a picture"));
-        return d->sendPicture(time, false);
+        // The decoder's own buffers go to the encoder, shared.
+        AVFrame* shared = av_frame_clone(frame);
+        if (!shared)
+            return d->fail(QStringLiteral("out of memory"));
+        const bool sent = d->sendPicture(shared, time, false);
+        av_frame_free(&shared);
+        return sent;
     }
+    if (av_frame_make_writable(picture) < 0)
+        return d->fail(QStringLiteral("out of memory"));
     d->yuvScaler = sws_getCachedContext(d->yuvScaler, frame->width, frame->height, AVPixelFormat(frame->format),
                                         picture->width, picture->height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr,
                                         nullptr, nullptr);
     if (!d->yuvScaler)
         return d->fail(QStringLiteral("colour conversion"));
     sws_scale(d->yuvScaler, frame->data, frame->linesize, 0, frame->height, picture->data, picture->linesize);
-    return d->sendPicture(time, false);
+    return d->sendPicture(picture, time, false);
 }
 
-bool MovieWriter::Private::sendPicture(qint64 time, bool keyFrame)
+bool MovieWriter::Private::sendPicture(AVFrame* frame, qint64 time, bool keyFrame)
 {
-    picture->pts = av_rescale_q(time, kNanoseconds, kVideoTimeBase);
-    picture->pict_type = keyFrame ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-    if (const int r = avcodec_send_frame(video, picture); r < 0)
+    frame->pts = av_rescale_q(time, kNanoseconds, kVideoTimeBase);
+    frame->pict_type = keyFrame ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    if (const int r = avcodec_send_frame(video, frame); r < 0)
         return fail(QStringLiteral("encoding"), r);
     return drain(video, videoStream);
 }
