@@ -5,6 +5,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cstring>
+#include <omp.h>
 #include <vector>
 
 extern "C" {
@@ -17,8 +18,14 @@ namespace kivano {
 namespace {
 
 constexpr int kQuantizeSpeed = 7;
+// Colours are dropped from a frame's palette only while what it shows stays this close to the
+// source (libimagequant's 0-100 scale): a screen's flat areas and text need fewer than 256.
+constexpr int kQuality = 98;
 constexpr float kDithering = 0.5f;
 constexpr int kNoTransparency = -1;
+// A GIF's header and logical screen descriptor without a global colour map: what giflib writes
+// before the first frame.
+constexpr qsizetype kScreenBytes = 13;
 
 int paddedColorCount(int count)
 {
@@ -51,80 +58,165 @@ QRect changedBox(const QImage& frame, const QImage& previous)
     return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-} // namespace
-
-struct GifWriter::Encoded {
+// A box of palette indices.
+struct Quantized {
     QRect box;
     std::vector<GifColorType> palette;
     std::vector<GifByteType> indices;
     int transparent = kNoTransparency;
-    int centiseconds = 0;
     bool ok = false;
 };
 
-namespace {
+// The pixels of `box` that differ from `previous` (all of them without one), as libimagequant
+// takes them, packed in rows of the box's width; the last row is padded with repeats.
+struct Pixels {
+    std::vector<liq_color> changed;
+    std::vector<bool> isChanged; // for each pixel of the box, row by row
+};
 
-// Quantises the box of `frame`; with a previous frame its unchanged pixels become transparent.
-GifWriter::Encoded quantize(const QImage& frame, const QImage& previous, QRect box, int centiseconds)
+Pixels pixelsOf(const QImage& frame, const QImage& previous, QRect box)
 {
-    GifWriter::Encoded encoded;
-    encoded.box = box;
-    encoded.centiseconds = centiseconds;
+    Pixels pixels;
     const int w = box.width();
-    const int h = box.height();
-    std::vector<unsigned char> rgba(size_t(w) * size_t(h) * 4);
-    for (int y = 0; y < h; ++y) {
-        const auto* src = reinterpret_cast<const quint32*>(frame.constScanLine(box.y() + y)) + box.x();
+    pixels.isChanged.reserve(size_t(w) * size_t(box.height()));
+    pixels.changed.reserve(size_t(w) * size_t(box.height()));
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        const auto* src = reinterpret_cast<const quint32*>(frame.constScanLine(y)) + box.x();
         const auto* before =
-            previous.isNull() ? nullptr : reinterpret_cast<const quint32*>(previous.constScanLine(box.y() + y)) + box.x();
-        unsigned char* out = rgba.data() + size_t(y) * size_t(w) * 4;
-        for (int x = 0; x < w; ++x, out += 4) {
+            previous.isNull() ? nullptr : reinterpret_cast<const quint32*>(previous.constScanLine(y)) + box.x();
+        for (int x = 0; x < w; ++x) {
             const quint32 pixel = src[x];
-            const bool unchanged = before && before[x] == pixel;
-            out[0] = unchanged ? 0 : qRed(pixel);
-            out[1] = unchanged ? 0 : qGreen(pixel);
-            out[2] = unchanged ? 0 : qBlue(pixel);
-            out[3] = unchanged ? 0 : 255;
+            const bool changed = !before || before[x] != pixel;
+            pixels.isChanged.push_back(changed);
+            if (changed)
+                pixels.changed.push_back(liq_color{uchar(qRed(pixel)), uchar(qGreen(pixel)), uchar(qBlue(pixel)), 255});
         }
     }
+    while (pixels.changed.size() % size_t(w) != 0)
+        pixels.changed.push_back(pixels.changed.back());
+    return pixels;
+}
+
+// Quantises the box of `frame`; with a previous frame its unchanged pixels become transparent.
+// Only the changed pixels are quantised and remapped, packed together (so dithering spreads its
+// error along them); the unchanged ones take a transparent colour kept in the palette for them.
+Quantized quantize(const QImage& frame, const QImage& previous, QRect box)
+{
+    // Frames are quantised side by side already; libimagequant's own threads would only compete.
+    omp_set_num_threads(1);
+    Quantized quantized;
+    quantized.box = box;
+    const int w = box.width();
+    const Pixels pixels = pixelsOf(frame, previous, box);
     liq_attr* attr = liq_attr_create();
     if (!attr)
-        return encoded;
+        return quantized;
     liq_set_speed(attr, kQuantizeSpeed);
-    liq_set_quality(attr, 0, 100);
-    liq_image* image = liq_image_create_rgba(attr, rgba.data(), w, h, 0);
+    liq_set_quality(attr, 0, kQuality);
+    liq_image* image = liq_image_create_rgba(attr, pixels.changed.data(), w, int(pixels.changed.size() / size_t(w)), 0);
+    const bool anyUnchanged = std::find(pixels.isChanged.begin(), pixels.isChanged.end(), false) != pixels.isChanged.end();
+    if (image && anyUnchanged)
+        liq_image_add_fixed_color(image, liq_color{0, 0, 0, 0});
     liq_result* result = nullptr;
+    std::vector<GifByteType> packed(pixels.changed.size());
     if (image && liq_image_quantize(image, attr, &result) == LIQ_OK) {
         liq_set_dithering_level(result, kDithering);
-        encoded.indices.resize(size_t(w) * size_t(h));
-        if (liq_write_remapped_image(result, image, encoded.indices.data(), encoded.indices.size()) == LIQ_OK) {
+        if (liq_write_remapped_image(result, image, packed.data(), packed.size()) == LIQ_OK) {
             const liq_palette* palette = liq_get_palette(result);
             for (unsigned i = 0; i < palette->count; ++i) {
                 const liq_color c = palette->entries[i];
-                encoded.palette.push_back(GifColorType{c.r, c.g, c.b});
-                if (c.a < 128 && encoded.transparent == kNoTransparency)
-                    encoded.transparent = int(i);
+                quantized.palette.push_back(GifColorType{c.r, c.g, c.b});
+                if (c.a < 128 && quantized.transparent == kNoTransparency)
+                    quantized.transparent = int(i);
             }
-            encoded.ok = true;
+            quantized.ok = !anyUnchanged || quantized.transparent != kNoTransparency;
         }
         liq_result_destroy(result);
     }
     if (image)
         liq_image_destroy(image);
     liq_attr_destroy(attr);
-    return encoded;
+    quantized.indices.resize(pixels.isChanged.size());
+    auto next = packed.begin();
+    for (size_t i = 0; quantized.ok && i < pixels.isChanged.size(); ++i)
+        quantized.indices[i] = pixels.isChanged[i] ? *next++ : GifByteType(quantized.transparent);
+    return quantized;
 }
 
 // A 1×1 transparent frame that only carries time.
-GifWriter::Encoded stillFrame(int centiseconds)
+Quantized stillFrame()
+{
+    Quantized still;
+    still.box = QRect(0, 0, 1, 1);
+    still.palette = {GifColorType{0, 0, 0}, GifColorType{0, 0, 0}};
+    still.indices = {0};
+    still.transparent = 0;
+    still.ok = true;
+    return still;
+}
+
+bool putFrame(GifFileType* gif, const Quantized& frame, int centiseconds)
+{
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.UserInputFlag = false;
+    control.DelayTime = centiseconds;
+    control.TransparentColor = frame.transparent == kNoTransparency ? NO_TRANSPARENT_COLOR : frame.transparent;
+    GifByteType extension[4];
+    const size_t length = EGifGCBToExtension(&control, extension);
+    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension) != GIF_OK)
+        return false;
+    std::vector<GifColorType> colors = frame.palette;
+    colors.resize(size_t(paddedColorCount(int(colors.size()))), GifColorType{0, 0, 0});
+    ColorMapObject* map = GifMakeMapObject(int(colors.size()), colors.data());
+    if (!map)
+        return false;
+    const bool described = EGifPutImageDesc(gif, frame.box.x(), frame.box.y(), frame.box.width(), frame.box.height(),
+                                            false, map) == GIF_OK;
+    GifFreeMapObject(map);
+    if (!described)
+        return false;
+    for (int y = 0; y < frame.box.height(); ++y) {
+        auto* row = const_cast<GifPixelType*>(frame.indices.data() + size_t(y) * size_t(frame.box.width()));
+        if (EGifPutLine(gif, row, frame.box.width()) != GIF_OK)
+            return false;
+    }
+    return true;
+}
+
+int appendBytes(GifFileType* gif, const GifByteType* data, int size)
+{
+    static_cast<QByteArray*>(gif->UserData)->append(reinterpret_cast<const char*>(data), size);
+    return size;
+}
+
+} // namespace
+
+// One frame as it goes into the file: its control block, descriptor, colours and compressed
+// pixels, compressed on the thread that quantised it.
+struct GifWriter::Encoded {
+    QByteArray bytes;
+    bool ok = false;
+};
+
+namespace {
+
+GifWriter::Encoded encode(const Quantized& frame, int centiseconds)
 {
     GifWriter::Encoded encoded;
-    encoded.box = QRect(0, 0, 1, 1);
-    encoded.palette = {GifColorType{0, 0, 0}, GifColorType{0, 0, 0}};
-    encoded.indices = {0};
-    encoded.transparent = 0;
-    encoded.centiseconds = centiseconds;
-    encoded.ok = true;
+    QByteArray bytes;
+    int error = 0;
+    GifFileType* gif = frame.ok ? EGifOpen(&bytes, appendBytes, &error) : nullptr;
+    if (!gif)
+        return encoded;
+    const bool written = EGifPutScreenDesc(gif, frame.box.right() + 1, frame.box.bottom() + 1, 8, 0, nullptr) == GIF_OK
+        && putFrame(gif, frame, centiseconds);
+    // Closing adds the file's one-byte trailer, which the frame leaves out.
+    EGifCloseFile(gif, &error);
+    if (written && bytes.size() > kScreenBytes + 1) {
+        encoded.bytes = bytes.sliced(kScreenBytes, bytes.size() - kScreenBytes - 1);
+        encoded.ok = true;
+    }
     return encoded;
 }
 
@@ -156,35 +248,6 @@ bool putLoopExtension(GifFileType* gif)
     return EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK
         && EGifPutExtensionBlock(gif, sizeof app, app) == GIF_OK
         && EGifPutExtensionBlock(gif, sizeof loop, loop) == GIF_OK && EGifPutExtensionTrailer(gif) == GIF_OK;
-}
-
-bool putFrame(GifFileType* gif, const GifWriter::Encoded& frame)
-{
-    GraphicsControlBlock control{};
-    control.DisposalMode = DISPOSE_DO_NOT;
-    control.UserInputFlag = false;
-    control.DelayTime = frame.centiseconds;
-    control.TransparentColor = frame.transparent == kNoTransparency ? NO_TRANSPARENT_COLOR : frame.transparent;
-    GifByteType extension[4];
-    const size_t length = EGifGCBToExtension(&control, extension);
-    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension) != GIF_OK)
-        return false;
-    std::vector<GifColorType> colors = frame.palette;
-    colors.resize(size_t(paddedColorCount(int(colors.size()))), GifColorType{0, 0, 0});
-    ColorMapObject* map = GifMakeMapObject(int(colors.size()), colors.data());
-    if (!map)
-        return false;
-    const bool described = EGifPutImageDesc(gif, frame.box.x(), frame.box.y(), frame.box.width(), frame.box.height(),
-                                            false, map) == GIF_OK;
-    GifFreeMapObject(map);
-    if (!described)
-        return false;
-    for (int y = 0; y < frame.box.height(); ++y) {
-        auto* row = const_cast<GifPixelType*>(frame.indices.data() + size_t(y) * size_t(frame.box.width()));
-        if (EGifPutLine(gif, row, frame.box.width()) != GIF_OK)
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -226,7 +289,7 @@ bool GifWriter::writeOldest()
 {
     Encoded frame = d->pending.front().get();
     d->pending.pop_front();
-    d->failed = d->failed || !frame.ok || !putFrame(d->gif, frame);
+    d->failed = d->failed || !frame.ok || !d->output(frame.bytes.constData(), int(frame.bytes.size()));
     return !d->failed;
 }
 
@@ -244,11 +307,13 @@ bool GifWriter::addFrame(const QImage& frame, int centiseconds)
         box = changedBox(image, previous);
     }
     if (box.isEmpty())
-        d->pending.push_back(std::async(std::launch::deferred, stillFrame, delays.first()));
+        d->pending.push_back(std::async(std::launch::deferred, [delay = delays.first()] { return encode(stillFrame(), delay); }));
     else
-        d->pending.push_back(std::async(std::launch::async, quantize, image, previous, box, delays.first()));
+        d->pending.push_back(std::async(std::launch::async, [image, previous, box, delay = delays.first()] {
+            return encode(quantize(image, previous, box), delay);
+        }));
     for (qsizetype i = 1; i < delays.size(); ++i)
-        d->pending.push_back(std::async(std::launch::deferred, stillFrame, delays[i]));
+        d->pending.push_back(std::async(std::launch::deferred, [delay = delays[i]] { return encode(stillFrame(), delay); }));
     d->previous = image;
     ++added_;
     while (d->pending.size() > d->depth)

@@ -11,7 +11,7 @@
 namespace kivano {
 
 // Writes an animated GIF: every frame gets its own palette (libimagequant), frames are
-// quantised on worker threads while earlier ones are written in order (giflib), and with
+// quantised and compressed (giflib) on worker threads and written in order, and with
 // `differences` a frame holds only the box that changed since the frame before, its unchanged
 // pixels transparent over what stays on screen. Use from one thread.
 class GifWriter {
@@ -36,7 +36,7 @@ public:
     bool finish();
     int framesAdded() const { return added_; }
 
-    // One frame ready for the file: a box of palette indices.
+    // One frame ready for the file: its bytes.
     struct Encoded;
 
 private:

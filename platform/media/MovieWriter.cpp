@@ -39,6 +39,7 @@ struct MovieWriter::Private {
     AVStream* videoStream = nullptr;
     AVFrame* picture = nullptr;
     SwsContext* scaler = nullptr;
+    SwsContext* yuvScaler = nullptr; // decoded pictures in the movie's own colours
     AVPacket* packet = nullptr;
     AVPacket* heldVideo = nullptr; // waits for the next frame to learn its duration
     bool hasHeldVideo = false;
@@ -53,6 +54,7 @@ struct MovieWriter::Private {
     bool openSound(const VideoEncoding::AacSettings& settings);
     bool begin();
     bool drain(AVCodecContext* codec, AVStream* stream);
+    bool sendPicture(AVFrame* frame, qint64 time, bool keyFrame);
     bool writeVideoPacket(AVPacket* packet);
     bool sendSound(SoundTrack& track, bool flushAll);
 };
@@ -68,6 +70,7 @@ MovieWriter::Private::~Private()
     avcodec_free_context(&video);
     av_frame_free(&picture);
     sws_freeContext(scaler);
+    sws_freeContext(yuvScaler);
     av_packet_free(&packet);
     av_packet_free(&heldVideo);
     if (!closed)
@@ -270,11 +273,43 @@ bool MovieWriter::writeVideo(const QImage& frame, qint64 time, bool keyFrame)
     const uint8_t* planes[1] = {source.constBits()};
     const int strides[1] = {int(source.bytesPerLine())};
     sws_scale(d->scaler, planes, strides, 0, source.height(), d->picture->data, d->picture->linesize);
-    d->picture->pts = av_rescale_q(time, kNanoseconds, kVideoTimeBase);
-    d->picture->pict_type = keyFrame ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-    if (const int r = avcodec_send_frame(d->video, d->picture); r < 0)
-        return d->fail(QStringLiteral("encoding"), r);
-    return d->drain(d->video, d->videoStream);
+    return d->sendPicture(d->picture, time, keyFrame);
+}
+
+bool MovieWriter::writeVideo(const AVFrame* frame, qint64 time)
+{
+    if (frame->colorspace != AVCOL_SPC_BT709 || frame->color_range == AVCOL_RANGE_JPEG)
+        return writeVideo(MediaFile::rgbImage(frame), time);
+    if (hasFailed())
+        return false;
+    AVFrame* picture = d->picture;
+    if (frame->format == picture->format && frame->width == picture->width && frame->height == picture->height) {
+        // The decoder's own buffers go to the encoder, shared.
+        AVFrame* shared = av_frame_clone(frame);
+        if (!shared)
+            return d->fail(QStringLiteral("out of memory"));
+        const bool sent = d->sendPicture(shared, time, false);
+        av_frame_free(&shared);
+        return sent;
+    }
+    if (av_frame_make_writable(picture) < 0)
+        return d->fail(QStringLiteral("out of memory"));
+    d->yuvScaler = sws_getCachedContext(d->yuvScaler, frame->width, frame->height, AVPixelFormat(frame->format),
+                                        picture->width, picture->height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr,
+                                        nullptr, nullptr);
+    if (!d->yuvScaler)
+        return d->fail(QStringLiteral("colour conversion"));
+    sws_scale(d->yuvScaler, frame->data, frame->linesize, 0, frame->height, picture->data, picture->linesize);
+    return d->sendPicture(picture, time, false);
+}
+
+bool MovieWriter::Private::sendPicture(AVFrame* frame, qint64 time, bool keyFrame)
+{
+    frame->pts = av_rescale_q(time, kNanoseconds, kVideoTimeBase);
+    frame->pict_type = keyFrame ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    if (const int r = avcodec_send_frame(video, frame); r < 0)
+        return fail(QStringLiteral("encoding"), r);
+    return drain(video, videoStream);
 }
 
 bool MovieWriter::writeAudio(int track, const float* samples, int frames)

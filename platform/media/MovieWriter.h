@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+struct AVFrame;
+
 namespace kivano {
 
 // Encodes one MP4: H.264 from screen images and AAC tracks from float samples. By default the
@@ -32,6 +34,10 @@ public:
     // One frame (RGB32) shown from `time` nanoseconds on; scaled to the video size. Times must rise.
     // A key frame where asked (one that a cut can start from), else where the encoder likes.
     bool writeVideo(const QImage& frame, qint64 time, bool keyFrame = false);
+    // A decoded picture shown from `time` nanoseconds on. One already in the movie's BT.709
+    // limited-range YUV is only resized, without a round trip through RGB; any other goes through
+    // RGB honouring its own matrix and range.
+    bool writeVideo(const AVFrame* frame, qint64 time);
     // Interleaved samples in the track's channel count, following what the track already holds.
     bool writeAudio(int track, const float* samples, int frames);
     bool writeSilence(int track, qint64 frames);

@@ -1,11 +1,9 @@
 #include "platform/media/VideoReencode.h"
 
 #include "core/ExportPlan.h"
-#include "platform/media/MediaFile.h"
 #include "platform/media/MovieWriter.h"
 
 #include <QFile>
-#include <QImage>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -47,14 +45,19 @@ bool openDecoder(Decoder& decoder, AVStream* stream)
     decoder.stream = stream;
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     decoder.codec = codec ? avcodec_alloc_context3(codec) : nullptr;
-    return decoder.codec && avcodec_parameters_to_context(decoder.codec, stream->codecpar) >= 0
-        && avcodec_open2(decoder.codec, codec, nullptr) >= 0;
+    if (!decoder.codec || avcodec_parameters_to_context(decoder.codec, stream->codecpar) < 0)
+        return false;
+    decoder.codec->thread_count = 0; // as many as there are cores
+    return avcodec_open2(decoder.codec, codec, nullptr) >= 0;
 }
 
 // Keeps the frame on screen at the start and writes the frames inside the range, retimed.
 class FrameTrimmer {
 public:
     FrameTrimmer(MovieWriter& writer, const Job& job) : writer_(writer), job_(job) {}
+    ~FrameTrimmer() { av_frame_free(&held_); }
+    FrameTrimmer(const FrameTrimmer&) = delete;
+    FrameTrimmer& operator=(const FrameTrimmer&) = delete;
 
     // False once the range is over (or writing failed).
     bool take(const AVFrame* frame, double time)
@@ -64,31 +67,31 @@ public:
             return false;
         }
         if (time <= job_.start + 1e-9) {
-            held_ = MediaFile::rgbImage(frame);
-            return true;
+            av_frame_unref(held_);
+            return av_frame_ref(held_, frame) >= 0;
         }
-        if (!held_.isNull() && !place(held_, 0))
+        if (held_->buf[0] && !place(held_, 0))
             return false;
-        held_ = {};
-        if (!place(MediaFile::rgbImage(frame), emitted_ ? time - job_.start : 0))
+        av_frame_unref(held_);
+        if (!place(frame, emitted_ ? time - job_.start : 0))
             return false;
         if (job_.progress)
             job_.progress((time - job_.start) / std::max(job_.end - job_.start, 0.001));
         return true;
     }
     // A range inside one long frame: that frame alone.
-    bool finish() { return held_.isNull() || place(held_, 0); }
+    bool finish() { return !held_->buf[0] || place(held_, 0); }
     bool finished() const { return finished_; }
 
 private:
-    bool place(const QImage& image, double at)
+    bool place(const AVFrame* frame, double at)
     {
         emitted_ = true;
-        return writer_.writeVideo(image, qint64(std::llround(at * kNanoseconds)));
+        return writer_.writeVideo(frame, qint64(std::llround(at * kNanoseconds)));
     }
     MovieWriter& writer_;
     const Job& job_;
-    QImage held_;
+    AVFrame* held_ = av_frame_alloc();
     bool emitted_ = false;
     bool finished_ = false;
 };

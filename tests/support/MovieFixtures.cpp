@@ -45,7 +45,8 @@ bool writeMovie(const QString& path, const MovieSpec& spec)
         std::vector<float> data(size_t(samples) * size_t(tone.channels));
         for (qint64 s = 0; s < samples; ++s)
             for (int c = 0; c < tone.channels; ++c)
-                data[size_t(s) * size_t(tone.channels) + size_t(c)] = float(0.3 * std::sin(2 * M_PI * tone.hz * double(s) / kRate));
+                data[size_t(s) * size_t(tone.channels) + size_t(c)] =
+                    s < tone.from * kRate ? 0.0f : float(0.3 * std::sin(2 * M_PI * tone.hz * double(s) / kRate));
         if (!writer->writeAudio(t, data.data(), int(samples))) {
             ADD_FAILURE() << "tone " << t << ": " << writer->error().toStdString();
             return false;

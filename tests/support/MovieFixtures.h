@@ -19,6 +19,7 @@ struct MovieSpec {
     struct Tone {
         int channels = 2;
         double hz = 440;
+        double from = 0; // seconds of silence before it starts
     };
     QSize size{64, 48};
     int fps = 30; // the encoder's rate: a key frame every 2 × fps frames

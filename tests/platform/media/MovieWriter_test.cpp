@@ -7,8 +7,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
 
 using namespace kivano;
 
@@ -205,4 +210,74 @@ TEST_F(MovieFiles, OpeningOverAnExistingFileFails)
     QFile check(path("taken.mp4"));
     ASSERT_TRUE(check.open(QIODevice::ReadOnly));
     EXPECT_EQ(check.readAll(), "mine");
+}
+
+namespace {
+
+// A decoded-style YUV 4:2:0 picture of one colour, tagged with its matrix and range.
+AVFrame* yuvPicture(QSize size, int y, int u, int v, AVColorSpace matrix, AVColorRange range)
+{
+    AVFrame* frame = av_frame_alloc();
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = size.width();
+    frame->height = size.height();
+    frame->colorspace = matrix;
+    frame->color_range = range;
+    if (av_frame_get_buffer(frame, 0) < 0) {
+        av_frame_free(&frame);
+        return nullptr;
+    }
+    for (int plane = 0; plane < 3; ++plane) {
+        const int rows = plane == 0 ? size.height() : (size.height() + 1) / 2;
+        std::memset(frame->data[plane], plane == 0 ? y : plane == 1 ? u : v, size_t(frame->linesize[plane]) * size_t(rows));
+    }
+    return frame;
+}
+
+} // namespace
+
+TEST_F(MovieFiles, DecodedPicturesKeepTheirColoursWhateverTheirMatrix)
+{
+    // Pure green (0, 255, 0) in each matrix and range; a picture passed on in the wrong matrix
+    // comes out tens of levels off.
+    const struct {
+        const char* name;
+        int y, u, v;
+        AVColorSpace matrix;
+        AVColorRange range;
+        QSize size;
+    } cases[] = {
+        {"BT.709, same size", 173, 42, 26, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG, {64, 48}},
+        {"BT.709, resized", 173, 42, 26, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG, {128, 96}},
+        {"BT.601", 145, 54, 34, AVCOL_SPC_BT470BG, AVCOL_RANGE_MPEG, {64, 48}},
+        {"BT.709, full range", 182, 30, 12, AVCOL_SPC_BT709, AVCOL_RANGE_JPEG, {64, 48}},
+    };
+    for (const auto& c : cases) {
+        MovieWriter::Config config;
+        config.path = path("green.mp4");
+        config.video = VideoEncoding::h264Settings(64, 48, 30);
+        config.fragmented = false;
+        QString error;
+        auto writer = MovieWriter::open(config, &error);
+        ASSERT_TRUE(writer) << error.toStdString();
+        AVFrame* picture = yuvPicture(c.size, c.y, c.u, c.v, c.matrix, c.range);
+        ASSERT_TRUE(picture);
+        EXPECT_TRUE(writer->writeVideo(picture, 0)) << c.name;
+        EXPECT_TRUE(writer->writeVideo(picture, kS / 30)) << c.name;
+        av_frame_free(&picture);
+        ASSERT_TRUE(writer->finish(kS / 15)) << c.name << ": " << writer->error().toStdString();
+        writer.reset();
+
+        QImage first;
+        ASSERT_TRUE(MovieReader::readFrames(path("green.mp4"), [&](const QImage& frame, double) {
+            first = frame;
+            return false;
+        }));
+        ASSERT_EQ(first.size(), QSize(64, 48)) << c.name;
+        const QRgb seen = first.pixel(32, 24);
+        EXPECT_LE(qRed(seen), 8) << c.name;
+        EXPECT_GE(qGreen(seen), 245) << c.name;
+        EXPECT_LE(qBlue(seen), 8) << c.name;
+        QFile::remove(path("green.mp4"));
+    }
 }

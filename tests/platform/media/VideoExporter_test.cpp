@@ -5,7 +5,13 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 using namespace kivano;
 using namespace kivano::test;
@@ -183,4 +189,68 @@ TEST_F(VideoExporterTest, FailuresLeaveNoFile)
     ASSERT_FALSE(cancelledGif);
     EXPECT_EQ(cancelledGif.error().kind, VideoExporter::ExportError::Kind::cancelled);
     EXPECT_FALSE(QFile::exists(path("out.gif")));
+}
+
+namespace {
+
+// When each packet of a movie's first audio track starts, in seconds from the track's start.
+QList<double> soundPacketTimes(const QString& path)
+{
+    QList<double> times;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return times;
+    const int index = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    AVPacket* packet = av_packet_alloc();
+    while (index >= 0 && av_read_frame(format, packet) >= 0) {
+        const AVStream* stream = format->streams[index];
+        const int64_t first = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+        if (packet->stream_index == index)
+            times.append(double(packet->pts - first) * av_q2d(stream->time_base));
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&format);
+    return times;
+}
+
+// Seconds from the start of the sound to the first sample louder than half the tone.
+std::optional<double> onset(const MovieReader::Sound& sound)
+{
+    for (size_t i = 0; i < sound.samples.size(); ++i)
+        if (std::abs(sound.samples[i]) > 0.15f)
+            return sound.start + double(i) / sound.sampleRate;
+    return std::nullopt;
+}
+
+} // namespace
+
+TEST_F(VideoExporterTest, SoundIsCutToTheSampleInsideADecodedBuffer)
+{
+    // A tone starting at 1.25 s; the cut starts 480 samples (0.01 s) into the 1024-sample buffer
+    // that begins before 1.1 s, so the tone must begin exactly 1.25 s minus the start in.
+    MovieSpec spec = keyFrameMovie(2.0, false);
+    spec.end = 3;
+    spec.tones = {{2, 440, 1.25}};
+    ASSERT_TRUE(writeMovie(path("tone.mp4"), spec));
+    const QList<double> packets = soundPacketTimes(path("tone.mp4"));
+    const auto buffer = std::find_if(packets.rbegin(), packets.rend(), [](double t) { return t < 1.1; });
+    ASSERT_NE(buffer, packets.rend());
+    const double start = *buffer + 0.01;
+    const auto source = MovieReader::readSound(path("tone.mp4"), 0);
+    ASSERT_TRUE(source);
+    const std::optional<double> toneAt = onset(*source);
+    ASSERT_TRUE(toneAt);
+    ASSERT_NEAR(*toneAt, 1.25, 0.002);
+
+    const auto made = cut("tone.mp4", start, start + 1);
+    ASSERT_TRUE(made) << made.error().description().toStdString();
+    EXPECT_FALSE(made->usedPassthrough);
+    const auto sound = MovieReader::readSound(path("out.mp4"), 0);
+    ASSERT_TRUE(sound);
+    const std::optional<double> cutToneAt = onset(*sound);
+    ASSERT_TRUE(cutToneAt);
+    // Half a millisecond is 24 samples; a whole buffer kept or dropped would be off by 480 or 544.
+    EXPECT_NEAR(*cutToneAt, *toneAt - start, 0.0005);
+    EXPECT_NEAR(double(sound->samples.size()) / sound->sampleRate, 1.0, 0.03);
 }
