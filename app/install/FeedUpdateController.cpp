@@ -53,8 +53,11 @@ std::function<void()> FeedUpdateController::installNow() const
 void FeedUpdateController::installAndRelaunch()
 {
     relaunchAtQuit_ = true;
-    if (!env_.quit())
-        relaunchAtQuit_ = false;
+    QPointer<FeedUpdateController> self(this);
+    env_.quit([self](bool terminates) {
+        if (self && !terminates)
+            self->relaunchAtQuit_ = false;
+    });
 }
 
 void FeedUpdateController::applicationWillTerminate()

@@ -18,8 +18,9 @@ public:
     struct Environment {
         std::function<RecordingController::Phase()> recordingPhase;
         std::function<void(const QString& text, const QString& symbol, double seconds)> toast;
-        // Asks the program to quit through the quit guard; false when the guard refused.
-        std::function<bool()> quit;
+        // Asks the program to quit through the quit guard and answers, perhaps later (a quit that
+        // waits for exports), whether it terminates.
+        std::function<void(std::function<void(bool terminates)>)> quit;
         // Starts a program that outlives this one; the error's description when it cannot.
         std::function<std::optional<QString>(const QString& program, const QStringList& arguments)> startDetached;
         // Shows the end of a check the user started; `install` installs the ready update now.

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QStandardPaths>
+#include <memory>
 
 namespace kivano {
 
@@ -20,14 +21,25 @@ FeedUpdateController::Environment FeedUpdateController::Environment::standard()
     Environment e;
     e.recordingPhase = [] { return RecordingController::shared().phase(); };
     e.toast = &Toast::show;
-    e.quit = [] {
+    e.quit = [](std::function<void(bool)> answer) {
         AppDelegate* delegate = AppDelegate::shared();
         if (!delegate)
-            return false;
-        const QuitReply reply = QuitGuard::shared().shouldTerminate();
+            return answer(false);
+        QuitGuard& guard = QuitGuard::shared();
+        const QuitReply reply = guard.shouldTerminate();
+        if (reply == QuitReply::later) {
+            // The guard answers once the exports it waits for end, or the user cancels.
+            auto connection = std::make_shared<QMetaObject::Connection>();
+            *connection = QObject::connect(&guard, &QuitGuard::waitingQuitAnswered, &guard,
+                                           [connection, answer](bool terminates) {
+                                               QObject::disconnect(*connection);
+                                               answer(terminates);
+                                           });
+            return;
+        }
+        answer(reply == QuitReply::now);
         if (reply == QuitReply::now)
             delegate->terminate();
-        return reply != QuitReply::cancel;
     };
     e.startDetached = [](const QString& program, const QStringList& arguments) -> std::optional<QString> {
         AppDelegate* delegate = AppDelegate::shared();

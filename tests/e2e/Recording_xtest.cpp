@@ -422,9 +422,21 @@ protected:
                     card = frame;
             return !card.isNull();
         })) << kivano.log().toStdString();
+        const QRect button(card.left() + 8, card.bottom() - 32, 24, 24);
+        const QImage bare = ScreenGrabber().grab(button).image;
         xdotool({"mousemove", QString::number(card.center().x() - 3), QString::number(card.center().y())});
         xdotool({"mousemove", QString::number(card.center().x()), QString::number(card.center().y())});
-        waitUntil([] { return false; }, 500); // the buttons fade in
+        // The buttons fade in: click once the edit button is drawn and has stopped changing.
+        QImage last = bare;
+        QElapsedTimer unchanged;
+        unchanged.start();
+        EXPECT_TRUE(waitUntil([&] {
+            const QImage now = ScreenGrabber().grab(button).image;
+            if (now != last)
+                unchanged.restart();
+            last = now;
+            return now != bare && unchanged.elapsed() >= 200;
+        })) << "the card's buttons never showed";
         click({card.left() + 20, card.bottom() - 20});
         QString window;
         EXPECT_TRUE(waitUntil([&] { return !(window = trimWindow(kivano)).isEmpty(); })) << kivano.log().toStdString();

@@ -53,6 +53,8 @@ protected:
 
     RecordingController::Phase phase = RecordingController::Phase::idle;
     bool quitAllowed = true;
+    bool quitWaits = false;
+    std::function<void(bool)> waitingAnswer;
     int quits = 0;
     QStringList toasts;
     QList<std::pair<QString, QStringList>> helpers;
@@ -83,9 +85,12 @@ protected:
         FeedUpdateController::Environment e;
         e.recordingPhase = [this] { return phase; };
         e.toast = [this](const QString& text, const QString&, double) { toasts << text; };
-        e.quit = [this] {
+        e.quit = [this](std::function<void(bool)> answer) {
             ++quits;
-            return quitAllowed;
+            if (quitWaits)
+                waitingAnswer = std::move(answer);
+            else
+                answer(quitAllowed);
         };
         e.startDetached = [this](const QString& program, const QStringList& arguments) -> std::optional<QString> {
             helpers.append({program, arguments});
@@ -366,6 +371,31 @@ TEST_F(UpdateControllerTest, AQuitTheGuardRefusesReopensNothingLater)
     controller->applicationWillTerminate();
     EXPECT_EQ(buildIn(folder), "41") << "the update still installs at the quit that comes";
     EXPECT_TRUE(helpers.isEmpty());
+}
+
+TEST_F(UpdateControllerTest, AWaitingQuitTheUserCancelsReopensNothingLater)
+{
+    publish("41");
+    ASSERT_EQ(userCheck().kind, UserCheckOutcome::Kind::readyToInstall);
+    quitWaits = true;
+    controller->installNow()();
+    ASSERT_TRUE(waitingAnswer);
+    waitingAnswer(false);
+    controller->applicationWillTerminate();
+    EXPECT_EQ(buildIn(folder), "41") << "the update still installs at the quit that comes";
+    EXPECT_TRUE(helpers.isEmpty()) << "the cancelled quit's reopening is not kept for a later one";
+}
+
+TEST_F(UpdateControllerTest, AWaitingQuitThatEndsReopensTheProgram)
+{
+    publish("41");
+    ASSERT_EQ(userCheck().kind, UserCheckOutcome::Kind::readyToInstall);
+    quitWaits = true;
+    controller->installNow()();
+    ASSERT_TRUE(waitingAnswer);
+    waitingAnswer(true);
+    controller->applicationWillTerminate();
+    EXPECT_EQ(helpers.size(), 1);
 }
 
 TEST_F(UpdateControllerTest, AWaitingCopyThatChangedIsNotSwappedIn)

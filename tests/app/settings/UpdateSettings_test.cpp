@@ -27,7 +27,7 @@ protected:
         FeedUpdateController::Environment e;
         e.recordingPhase = [] { return RecordingController::Phase::idle; };
         e.toast = [](const QString&, const QString&, double) {};
-        e.quit = [] { return true; };
+        e.quit = [](std::function<void(bool)> answer) { answer(true); };
         e.startDetached = [](const QString&, const QStringList&) { return std::nullopt; };
         e.showOutcome = [this](const UserCheckOutcome&, std::function<void()>) { ++dialogs; };
         updates = std::make_unique<FeedUpdateController>(
