@@ -232,7 +232,8 @@ void FullSizeGrabCut12MP(benchmark::State& state)
 BENCHMARK(CommitEdit5K)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(EncodeSamePixels5K)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BackgroundRemoval12MP)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(FullSizeGrabCut12MP)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// One full-size cut takes many minutes.
+BENCHMARK(FullSizeGrabCut12MP)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {

@@ -5,6 +5,7 @@
 #include "platform/x11/X11.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <mutex>
@@ -120,11 +121,11 @@ bool ScreenStream::Private::connect(QString* error)
 
 bool ScreenStream::Private::monitorPresent()
 {
-    for (const MonitorInfo& monitor : Monitors::fromRandr(c(), connection->root()))
-        if (monitor.name == options.monitorName)
-            return true;
+    const QList<MonitorInfo> monitors = Monitors::fromRandr(c(), connection->root());
     // Without RandR monitors (a bare server) the whole screen is the one monitor.
-    return Monitors::fromRandr(c(), connection->root()).isEmpty();
+    return monitors.isEmpty() || std::any_of(monitors.begin(), monitors.end(), [this](const MonitorInfo& monitor) {
+               return monitor.name == options.monitorName;
+           });
 }
 
 bool ScreenStream::Private::regionDamaged()
