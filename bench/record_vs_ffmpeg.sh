@@ -2,12 +2,14 @@
 # Records one 1920 x 1080 Xvfb for 20 s at 60 fps with the program's recorder and with FFmpeg's
 # x11grab + libx264 (our preset, rate, key-frame interval, no B-frames), both held to two cores,
 # on (a) a desktop with a small clock ticking each second and (b) a full-screen moving pattern.
-# Prints CPU seconds (user + system), their ratio and the recorder's drops by cause.
-#   bench/record_vs_ffmpeg.sh [BUILD_DIR] [SECONDS]
+# Each scene is recorded RUNS times by each; prints every run, then the medians of CPU seconds
+# (user + system), their ratio, and the recorder's drops by cause, with the machine's load.
+#   bench/record_vs_ffmpeg.sh [BUILD_DIR] [SECONDS] [RUNS]
 set -eu
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
 SECONDS_=${2:-20}
+RUNS=${3:-3}
 FPS=60
 cmake --build "$BUILD" --target ScreenRecorder_bench >/dev/null
 BENCH="$BUILD/bench/ScreenRecorder_bench"
@@ -52,13 +54,36 @@ scene() {
     sleep 2
 }
 
+# Medians over the runs of one scene, read from its file of "ours JSON" and "ffmpeg SECONDS" lines.
+summary() {
+    python3 - "$1" "$2" <<'PY'
+import json, statistics, sys
+name, ours, theirs = sys.argv[1], [], []
+for line in open(sys.argv[2]):
+    kind, _, rest = line.partition(" ")
+    (ours.append(json.loads(rest)) if kind == "ours" else theirs.append(float(rest)))
+med = lambda key: statistics.median(run[key] for run in ours)
+cpu, ffmpeg = med("cpu"), statistics.median(theirs)
+print(f"{name}: median cpu recorder {cpu:.2f} s, ffmpeg {ffmpeg:.2f} s, ratio {cpu / ffmpeg:.3f}")
+drops = {key: [run[key] for run in ours] for key in ("late_ticks", "failed_grabs", "encoder_busy")}
+print(f"{name}: drops by cause per run: " + ", ".join(f"{key} {values}" for key, values in drops.items())
+      + f"; frames written {[run['frames_written'] for run in ours]} of ticks {[run['ticks'] for run in ours]}")
+PY
+}
+
 for name in clock pattern; do
     scene "$name"
-    OURS=$(taskset -c 0,1 "$BENCH" "$SECONDS_" "$FPS" "$WORK/ours-$name.mp4")
-    THEIRS=$(cpu_of taskset -c 0,1 ffmpeg -y -loglevel error -f x11grab -framerate "$FPS" -video_size 1920x1080 \
-        -i "$DISPLAY" -t "$SECONDS_" -c:v libx264 -preset "$PRESET" -tune zerolatency -profile:v high \
-        -b:v "$RATE" -g $((2 * FPS)) -bf 0 -pix_fmt yuv420p "$WORK/ffmpeg-$name.mp4")
-    OURS_CPU=$(echo "$OURS" | sed 's/.*"cpu": \([0-9.]*\).*/\1/')
-    echo "$name: recorder $OURS"
-    echo "$name: ffmpeg cpu $THEIRS s; ratio $(awk -v a="$OURS_CPU" -v b="$THEIRS" 'BEGIN { printf "%.3f", a / b }')"
+    echo "$name: load $(cut -d' ' -f1-3 /proc/loadavg)"
+    for _ in $(seq "$RUNS"); do
+        OURS=$(taskset -c 0,1 "$BENCH" "$SECONDS_" "$FPS" "$WORK/ours-$name.mp4" 2>>"$WORK/recorder.log")
+        THEIRS=$(cpu_of taskset -c 0,1 ffmpeg -y -loglevel error -f x11grab -framerate "$FPS" -video_size 1920x1080 \
+            -i "$DISPLAY" -t "$SECONDS_" -c:v libx264 -preset "$PRESET" -tune zerolatency -profile:v high \
+            -b:v "$RATE" -g $((2 * FPS)) -bf 0 -pix_fmt yuv420p "$WORK/ffmpeg-$name.mp4")
+        rm -f "$WORK/ours-$name.mp4" "$WORK/ffmpeg-$name.mp4"
+        echo "ours $OURS" >>"$WORK/runs-$name"
+        echo "ffmpeg $THEIRS" >>"$WORK/runs-$name"
+        echo "$name: recorder $OURS; ffmpeg cpu $THEIRS s"
+    done
+    summary "$name" "$WORK/runs-$name"
+    echo "$name: load $(cut -d' ' -f1-3 /proc/loadavg)"
 done

@@ -64,7 +64,7 @@ public:
     struct Drops {
         qint64 ticks = 0;
         qint64 frames = 0;       // grabbed
-        qint64 lateTicks = 0;    // the stream's thread woke after the next tick was due
+        qint64 lateTicks = 0;    // ticks that went by while the stream's thread was busy or asleep
         qint64 failedGrabs = 0;
         qint64 encoderBusy = 0;  // the encoder's queue was full
     };

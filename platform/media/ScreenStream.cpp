@@ -5,6 +5,7 @@
 #include "platform/x11/X11.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <mutex>
@@ -50,6 +51,11 @@ struct ScreenStream::Private {
     std::thread thread;
     std::atomic<bool> stopping{false};
     std::atomic<bool> wantsFrame{true};
+    // The pointer's image, read again only when XFixes says it changed, and where the pointer
+    // was at this tick.
+    ScreenGrabber::Cursor cursor;
+    bool cursorStale = true;
+    QPoint pointer{-1, -1};
     mutable std::mutex statsMutex;
     Stats stats;
 
@@ -58,12 +64,13 @@ struct ScreenStream::Private {
     void run();
     bool takeEvents();
     bool regionDamaged();
-    bool pointerMoved(QPoint* last);
+    bool pointerMoved();
+    void drawCursor(QImage& image);
     bool monitorPresent();
-    void count(qint64 Stats::*field)
+    void count(qint64 Stats::*field, qint64 n = 1)
     {
         const std::lock_guard lock(statsMutex);
-        ++(stats.*field);
+        stats.*field += n;
     }
 };
 
@@ -114,11 +121,11 @@ bool ScreenStream::Private::connect(QString* error)
 
 bool ScreenStream::Private::monitorPresent()
 {
-    for (const MonitorInfo& monitor : Monitors::fromRandr(c(), connection->root()))
-        if (monitor.name == options.monitorName)
-            return true;
+    const QList<MonitorInfo> monitors = Monitors::fromRandr(c(), connection->root());
     // Without RandR monitors (a bare server) the whole screen is the one monitor.
-    return Monitors::fromRandr(c(), connection->root()).isEmpty();
+    return monitors.isEmpty() || std::any_of(monitors.begin(), monitors.end(), [this](const MonitorInfo& monitor) {
+               return monitor.name == options.monitorName;
+           });
 }
 
 bool ScreenStream::Private::regionDamaged()
@@ -146,7 +153,7 @@ bool ScreenStream::Private::takeEvents()
         if (damage && type == damageEvent + XCB_DAMAGE_NOTIFY)
             damaged = true;
         else if (xfixesEvent && type == xfixesEvent + XCB_XFIXES_CURSOR_NOTIFY)
-            cursorChanged = true;
+            cursorChanged = cursorStale = true;
         else if (type == XCB_GE_GENERIC && xinputOpcode) {
             auto* raw = reinterpret_cast<xcb_input_raw_button_press_event_t*>(event);
             if (raw->extension == xinputOpcode && raw->event_type == XCB_INPUT_RAW_BUTTON_PRESS
@@ -164,24 +171,33 @@ bool ScreenStream::Private::takeEvents()
     return regionChanged || (cursorChanged && options.showsCursor);
 }
 
-bool ScreenStream::Private::pointerMoved(QPoint* last)
+bool ScreenStream::Private::pointerMoved()
 {
-    X11::Reply<xcb_query_pointer_reply_t> pointer(
+    X11::Reply<xcb_query_pointer_reply_t> reply(
         xcb_query_pointer_reply(c(), xcb_query_pointer(c(), connection->root()), nullptr));
-    if (!pointer)
+    if (!reply)
         return false;
-    const QPoint now(pointer->root_x, pointer->root_y);
+    const QPoint now(reply->root_x, reply->root_y);
     const QRect reach = options.region.adjusted(-kCursorReach, -kCursorReach, kCursorReach, kCursorReach);
-    const bool moved = now != *last && (reach.contains(now) || reach.contains(*last));
-    *last = now;
+    const bool moved = now != pointer && (reach.contains(now) || reach.contains(pointer));
+    pointer = now;
     return moved;
+}
+
+// The pointer as this tick found it; its image costs a round trip only after it changed.
+void ScreenStream::Private::drawCursor(QImage& image)
+{
+    if (cursorStale) {
+        cursor = grabber->cursor();
+        cursorStale = false;
+    }
+    ScreenGrabber::drawCursor(image, options.region.topLeft(), cursor, pointer);
 }
 
 void ScreenStream::Private::run()
 {
     const qint64 interval = kSecond / std::max(1, options.fps);
     qint64 next = ScreenStream::now();
-    QPoint lastPointer(-1, -1);
     bool moving = false;
     int failures = 0;
     qint64 tick = 0;
@@ -192,7 +208,7 @@ void ScreenStream::Private::run()
             break;
         const qint64 woke = ScreenStream::now();
         if (woke - next >= interval) {
-            count(&Stats::lateTicks);
+            count(&Stats::lateTicks, (woke - next) / interval);
             next = woke;
         }
         next += interval;
@@ -206,7 +222,7 @@ void ScreenStream::Private::run()
             break;
         }
         bool complete = takeEvents();
-        complete = (options.showsCursor && pointerMoved(&lastPointer)) || complete;
+        complete = (options.showsCursor && pointerMoved()) || complete;
         complete = wantsFrame.exchange(false) || moving || complete;
         if (!complete)
             continue;
@@ -223,7 +239,7 @@ void ScreenStream::Private::run()
         failures = 0;
         const qint64 time = ScreenStream::now();
         if (options.showsCursor)
-            grabber->drawCursor(grab.image, options.region.topLeft());
+            drawCursor(grab.image);
         moving = handlers.paint && handlers.paint(grab.image, options.region.topLeft(), time);
         count(&Stats::frames);
         handlers.frame({grab.image, time});

@@ -33,7 +33,7 @@ public:
     struct Stats {
         qint64 ticks = 0;
         qint64 frames = 0;
-        qint64 lateTicks = 0;   // the thread woke after the next tick was already due
+        qint64 lateTicks = 0;   // ticks that went by while the thread was busy or not yet awake
         qint64 failedGrabs = 0;
     };
 

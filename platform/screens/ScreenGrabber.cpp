@@ -204,19 +204,32 @@ ScreenGrabber::Grab ScreenGrabber::grab(const QRect& native)
     return {image, {}};
 }
 
-void ScreenGrabber::drawCursor(QImage& image, QPoint origin)
+ScreenGrabber::Cursor ScreenGrabber::cursor()
 {
     if (!d->cursorImages)
-        return;
+        return {};
     const X11::Reply<xcb_xfixes_get_cursor_image_reply_t> cursor(
         xcb_xfixes_get_cursor_image_reply(d->c(), xcb_xfixes_get_cursor_image(d->c()), nullptr));
     if (!cursor || cursor->width == 0 || cursor->height == 0)
-        return;
+        return {};
     // Premultiplied ARGB words, as Qt keeps them.
     const QImage sprite(reinterpret_cast<const uchar*>(xcb_xfixes_get_cursor_image_cursor_image(cursor.get())),
                         cursor->width, cursor->height, cursor->width * 4, QImage::Format_ARGB32_Premultiplied);
+    return {sprite.copy(), QPoint(cursor->xhot, cursor->yhot), QPoint(cursor->x, cursor->y)};
+}
+
+void ScreenGrabber::drawCursor(QImage& image, QPoint origin)
+{
+    const Cursor now = cursor();
+    drawCursor(image, origin, now, now.position);
+}
+
+void ScreenGrabber::drawCursor(QImage& image, QPoint origin, const Cursor& cursor, QPoint at)
+{
+    if (cursor.sprite.isNull())
+        return;
     QPainter painter(&image);
-    painter.drawImage(QPoint(cursor->x - cursor->xhot, cursor->y - cursor->yhot) - origin, sprite);
+    painter.drawImage(at - cursor.hotSpot - origin, cursor.sprite);
 }
 
 } // namespace kivano

@@ -31,6 +31,18 @@ public:
     // starts at `origin`.
     void drawCursor(QImage& image, QPoint origin);
 
+    // The pointer's image (premultiplied ARGB), its hot spot and where the pointer was when it
+    // was read; a null sprite without XFixes.
+    struct Cursor {
+        QImage sprite;
+        QPoint hotSpot;
+        QPoint position;
+    };
+    Cursor cursor();
+    // Draws `cursor` with its hot spot at the root position `at`, onto an image of the root
+    // rectangle that starts at `origin`.
+    static void drawCursor(QImage& image, QPoint origin, const Cursor& cursor, QPoint at);
+
 private:
     struct Private;
     std::unique_ptr<Private> d;

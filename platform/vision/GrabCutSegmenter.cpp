@@ -31,6 +31,8 @@ constexpr double kMostCovered = 0.97;
 // Gaussian mixtures need a few samples on each side.
 constexpr int kMinSeeds = 16;
 constexpr double kMattingEps = 0.001 * 255 * 255;
+// Side of the squares the edge band is fitted in.
+constexpr int kTile = 64;
 // grabCut and kmeans draw from this thread's generator; a fixed start keeps cut-outs stable.
 constexpr uint64_t kRandomSeed = 0x4b6976616e6fULL;
 
@@ -224,28 +226,59 @@ cv::Mat subjects(const cv::Mat& cut)
     return kept;
 }
 
+cv::Rect grownBy(const cv::Rect& rect, int margin)
+{
+    return cv::Rect(rect.x - margin, rect.y - margin, rect.width + 2 * margin, rect.height + 2 * margin);
+}
+
+// One tile of `refinedAlpha`. Where the hard mask does not change within `radius` of the tile,
+// its alpha is plain; elsewhere the mask is fitted over the tile's support (the filter reads
+// up to two radii away), so the tile comes out as it would from filtering the whole region.
+void fitTile(const cv::Mat& guide, const cv::Mat& scaled, const cv::Mat& hard, const cv::Rect& tile, int radius,
+             const cv::Mat& kernel, cv::Mat& alpha)
+{
+    const cv::Rect bounds(0, 0, hard.cols, hard.rows);
+    const cv::Rect reach = grownBy(tile, radius) & bounds;
+    cv::Mat out = alpha(tile);
+    const int set = cv::countNonZero(hard(reach));
+    if (set == 0 || set == reach.area()) {
+        out.setTo(set == 0 ? 0 : 255);
+        return;
+    }
+    const cv::Rect support = grownBy(tile, 2 * radius) & bounds;
+    cv::Mat maskF, fitted;
+    scaled(support).convertTo(maskF, CV_32F, 1.0 / 255);
+    cv::ximgproc::guidedFilter(guide(support), maskF, fitted, radius, kMattingEps);
+    cv::Mat grown, shrunk;
+    cv::dilate(hard(reach), grown, kernel);
+    cv::erode(hard(reach), shrunk, kernel);
+    const cv::Rect inReach = tile - reach.tl();
+    fitted(tile - support.tl()).convertTo(out, CV_8U, 255.0);
+    out.setTo(0, ~grown(inReach));
+    out.setTo(255, shrunk(inReach));
+}
+
 // Alpha at full size for the part of the image inside `roi`: the scaled-up mask, its edge band
-// fitted to the image's own edges.
+// fitted to the image's own edges. Only the tiles the band crosses are filtered, in parallel.
 cv::Mat refinedAlpha(const QImage& image, const cv::Mat& mask, const QRect& roi, int radius)
 {
-    cv::Mat maskF, full;
-    mask.convertTo(maskF, CV_32F, 1.0 / 255);
-    cv::resize(maskF, full, cv::Size(image.width(), image.height()), 0, 0, cv::INTER_LINEAR);
+    cv::Mat full;
+    cv::resize(mask, full, cv::Size(image.width(), image.height()), 0, 0, cv::INTER_LINEAR);
     const cv::Mat scaled = full(cv::Rect(roi.x(), roi.y(), roi.width(), roi.height()));
-    const cv::Mat hard = scaled > 0.5f;
-
+    const cv::Mat hard = scaled > 127;
     const QImage guideImage = image.copy(roi).convertToFormat(QImage::Format_RGB888);
-    cv::Mat fitted;
-    cv::ximgproc::guidedFilter(wrapped(guideImage), scaled, fitted, radius, kMattingEps);
-
+    const cv::Mat guide = wrapped(guideImage);
     const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * radius + 1, 2 * radius + 1));
-    cv::Mat grown, shrunk;
-    cv::dilate(hard, grown, kernel);
-    cv::erode(hard, shrunk, kernel);
-    cv::Mat alpha;
-    fitted.convertTo(alpha, CV_8U, 255.0);
-    alpha.setTo(0, ~grown);
-    alpha.setTo(255, shrunk);
+    cv::Mat alpha(hard.size(), CV_8U);
+    const int across = (hard.cols + kTile - 1) / kTile;
+    const int down = (hard.rows + kTile - 1) / kTile;
+    cv::parallel_for_(cv::Range(0, across * down), [&](const cv::Range& range) {
+        for (int i = range.start; i < range.end; ++i) {
+            const cv::Rect tile = cv::Rect((i % across) * kTile, (i / across) * kTile, kTile, kTile)
+                & cv::Rect(0, 0, hard.cols, hard.rows);
+            fitTile(guide, scaled, hard, tile, radius, kernel, alpha);
+        }
+    });
     return alpha;
 }
 

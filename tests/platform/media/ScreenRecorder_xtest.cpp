@@ -1,6 +1,7 @@
 #include "platform/media/MovieReader.h"
 #include "platform/media/ScreenRecorder.h"
 #include "platform/screens/Screens.h"
+#include "support/Pointer.h"
 #include "support/RootPicture.h"
 #include "support/TempHome.h"
 #include "support/XSession.h"
@@ -85,6 +86,19 @@ struct Flasher {
     }
 };
 
+// Pixels of `frame` in the square below and right of `tip` (where an arrow pointer lies) that
+// are far from green.
+int notGreenNear(const QImage& frame, QPoint tip)
+{
+    int count = 0;
+    for (int y = tip.y(); y < tip.y() + 12; ++y)
+        for (int x = tip.x(); x < tip.x() + 12; ++x) {
+            const QRgb c = frame.pixel(x, y);
+            count += std::abs(qRed(c)) + std::abs(qGreen(c) - 255) + std::abs(qBlue(c)) > 150;
+        }
+    return count;
+}
+
 } // namespace
 
 TEST_F(RecorderOnX, RecordsTheRegionWithWhatChangesInIt)
@@ -141,6 +155,32 @@ TEST_F(RecorderOnX, AStillScreenGetsAFreshFrameAfterAResume)
         return true;
     }));
     EXPECT_GE(last, 0.25);
+}
+
+TEST_F(RecorderOnX, DrawsThePointerWhereItIsInTheShapeItHasNow)
+{
+    Flasher flasher;
+    flasher.window.setGeometry(150, 150, 200, 150);
+    flasher.paint(Qt::green);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&flasher.window));
+    test::movePointer({250, 220});
+    std::unique_ptr<ScreenRecorder> recorder = make({.fps = 30, .showsCursor = true});
+    ASSERT_TRUE(start(*recorder));
+    QTest::qWait(500);
+    // Over a window that hides it, the pointer leaves the frames without moving.
+    flasher.window.setCursor(Qt::BlankCursor);
+    QTest::qWait(500);
+    ASSERT_TRUE(stop(*recorder));
+    QList<QImage> frames;
+    ASSERT_TRUE(MovieReader::readFrames(movie(), [&](const QImage& frame, double) {
+        frames.append(frame);
+        return true;
+    }));
+    ASSERT_GE(frames.size(), 2);
+    const QPoint tip(150, 120); // (250, 220) on screen
+    EXPECT_GE(notGreenNear(frames.first(), tip), 10) << "the pointer is drawn at its place";
+    EXPECT_EQ(notGreenNear(frames.first(), tip + QPoint(40, 0)), 0) << "and nowhere else";
+    EXPECT_EQ(notGreenNear(frames.last(), tip), 0) << "its new, empty shape replaces the old one";
 }
 
 TEST_F(RecorderOnX, WritingThatFailsLeavesNoResultAndNoFile)
