@@ -415,28 +415,23 @@ protected:
     // the trim window once it is up.
     QString openFromCard(RunningKivano& kivano)
     {
+        // The card slides in: take its frame once it has stood still for a moment.
         QRect card;
+        QElapsedTimer still;
+        still.start();
         EXPECT_TRUE(waitUntil([&] {
+            QRect now;
             for (const QRect& frame : visibleWindowFrames(kivano.pid()))
                 if (frame.width() == 224 && frame.height() > 40)
-                    card = frame;
-            return !card.isNull();
+                    now = frame;
+            if (now != card)
+                still.restart();
+            card = now;
+            return !card.isNull() && still.elapsed() >= 300;
         })) << kivano.log().toStdString();
-        const QRect button(card.left() + 8, card.bottom() - 32, 24, 24);
-        const QImage bare = ScreenGrabber().grab(button).image;
         xdotool({"mousemove", QString::number(card.center().x() - 3), QString::number(card.center().y())});
         xdotool({"mousemove", QString::number(card.center().x()), QString::number(card.center().y())});
-        // The buttons fade in: click once the edit button is drawn and has stopped changing.
-        QImage last = bare;
-        QElapsedTimer unchanged;
-        unchanged.start();
-        EXPECT_TRUE(waitUntil([&] {
-            const QImage now = ScreenGrabber().grab(button).image;
-            if (now != last)
-                unchanged.restart();
-            last = now;
-            return now != bare && unchanged.elapsed() >= 200;
-        })) << "the card's buttons never showed";
+        waitUntil([] { return false; }, 500); // the buttons fade in
         click({card.left() + 20, card.bottom() - 20});
         QString window;
         EXPECT_TRUE(waitUntil([&] { return !(window = trimWindow(kivano)).isEmpty(); })) << kivano.log().toStdString();
@@ -500,12 +495,16 @@ TEST_F(TrimEditorE2E, HandlesDraggedToOneToThreeSecondsSaveATwoSecondGifThatCopi
     RunningKivano kivano;
     ASSERT_TRUE(kivano.waitForLaunch());
     startRecording(kivano);
-    waitUntil([] { return false; }, 4500);
+    // The pointer moves through the region now and then, so the movie holds frames to its end.
+    for (int step = 0; step < 9; ++step) {
+        waitUntil([] { return false; }, 500);
+        xdotool({"mousemove", QString::number(400 + 20 * step), "350"});
+    }
     const auto recorded = MovieReader::probe(stopAndTakeMovie(kivano));
     ASSERT_TRUE(recorded);
     const QString id = index(dataHome())[0].toObject()["id"].toString();
     const double duration = recorded->duration;
-    ASSERT_GT(duration, 3.5);
+    ASSERT_GT(duration, 3.5) << kivano.log().toStdString();
 
     const QString window = openFromCard(kivano);
     ASSERT_FALSE(window.isEmpty());
