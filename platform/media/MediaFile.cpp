@@ -156,6 +156,9 @@ int PacketCopier::finish(double endSeconds)
     for (auto& [stream, packet] : held_) {
         const AVRational base = output_->streams[stream]->time_base;
         const qint64 end = qint64(endSeconds * base.den / base.num);
+        // A movie read back gives its last frame a nominal length; the picture lasts to the end.
+        if (output_->streams[stream]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && packet->pts != AV_NOPTS_VALUE)
+            packet->duration = std::max<qint64>(packet->duration, end - packet->pts);
         const int sent = send(packet, end);
         result = result < 0 ? result : sent;
         av_packet_free(&packet);

@@ -158,6 +158,25 @@ TEST_F(MovieFiles, FaststartKeepsTracksAndTiming)
     EXPECT_NEAR(after->duration, before->duration, 0.05);
 }
 
+// A still screen gives one frame that lasts the whole recording; its length lives only in that
+// frame's packet, which the fragmented movie's header does not count.
+TEST_F(MovieFiles, FaststartKeepsTheLengthOfAStillRecording)
+{
+    MovieWriter::Config config;
+    config.path = path("still.mp4");
+    config.video = VideoEncoding::h264Settings(320, 240, 30);
+    config.fragmented = true;
+    QString error;
+    auto writer = MovieWriter::open(config, &error);
+    ASSERT_TRUE(writer) << error.toStdString();
+    ASSERT_TRUE(writer->writeVideo(filled({320, 240}, Qt::green), 0));
+    ASSERT_TRUE(writer->finish(4 * kS));
+    ASSERT_TRUE(MovieRemux::faststart(path("still.mp4"), path("fast.mp4"), &error)) << error.toStdString();
+    const auto after = MovieReader::probe(path("fast.mp4"));
+    ASSERT_TRUE(after);
+    EXPECT_NEAR(after->duration, 4.0, 0.05);
+}
+
 TEST_F(MovieFiles, FaststartFailingLeavesNoOutputAndTheSourceIntact)
 {
     ASSERT_TRUE(writeMovie(path("frag.mp4")));
