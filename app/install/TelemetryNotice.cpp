@@ -11,7 +11,6 @@
 #include "platform/session/ScreenVisibility.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QScreen>
@@ -22,11 +21,6 @@ namespace kivano {
 namespace {
 
 enum ButtonKind { primary, secondary, link };
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("TelemetryNotice", text);
-}
 
 } // namespace
 
