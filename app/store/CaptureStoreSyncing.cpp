@@ -45,7 +45,7 @@ void CaptureStore::syncImports(const QList<CaptureItem>& records)
     }
     pendingSyncs_.append(sync);
     if (!syncQueue_)
-        syncQueue_ = std::make_unique<SerialQueue>(QStringLiteral("Kivano.importSync"));
+        syncQueue_ = std::make_unique<SerialQueue>(QStringLiteral("kivano.importsync"));
     // The copies first, then the folder that holds their names.
     syncQueue_->async([this, sync, ops = environment_.indexFileOps, folder = capturesDirectory()] {
         sync->synced = ops.syncFiles(sync->files, {folder});
