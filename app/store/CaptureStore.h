@@ -48,8 +48,8 @@ QString uniqueURL(const QString& folder, const QString& baseName, const QString&
 std::optional<QString> reserveUniqueURL(const QString& folder, const QString& baseName, const QString& ext);
 
 // Every capture of one release channel: the files under the store root, the records in memory
-// and the same records in "index.json". GUI thread only; every change rewrites the index and
-// posts "Kivano.storeDidChange".
+// and the same records in "index.json" (opened images join the index once their copies are on
+// the disk). GUI thread only; every change rewrites the index and posts "Kivano.storeDidChange".
 class CaptureStore : public QObject {
     Q_OBJECT
 public:

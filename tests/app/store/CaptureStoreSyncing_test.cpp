@@ -1,8 +1,11 @@
 #include "StoreFixture.h"
 
+#include "app/services/Toast.h"
+#include "app/widgets/HUDPanel.h"
 #include "platform/files/FileFaults.h"
 #include "support/CapturedOutput.h"
 
+#include <QLabel>
 #include <QSemaphore>
 #include <QTest>
 #include <thread>
@@ -162,6 +165,31 @@ TEST_F(CaptureStoreSyncing, FailedSyncTakesTheImportsOutAndReportsThem)
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(store->items().size(), 2);
     EXPECT_EQ(makeStore()->items(), store->items());
+}
+
+// Without a hook of its own the store tells the user with the opening's failure toast.
+TEST_F(CaptureStoreSyncing, FailedSyncShowsTheOpeningsToast)
+{
+    const struct {
+        QStringList files;
+        QString text;
+    } cases[] = {
+        {{"p.png"}, QStringLiteral("이미지를 열지 못했습니다")},
+        {{"p.png", "q.png"}, QStringLiteral("이미지 2장을 열지 못했습니다")},
+    };
+    for (const auto& c : cases) {
+        CaptureStore::Environment environment;
+        environment.notifications = &center;
+        CaptureStore plain(root, environment);
+        QStringList paths;
+        for (const QString& name : c.files)
+            paths << home.path() + "/" + name;
+        const FileFaults::Injected injected({FileFaults::Step::sync, 0, EIO});
+        plain.importFiles(paths, std::nullopt, true);
+        plain.waitForSyncs();
+        ASSERT_TRUE(Toast::panel());
+        EXPECT_EQ(Toast::panel()->findChild<QLabel*>(QStringLiteral("toastText"))->text(), c.text);
+    }
 }
 
 // The index cannot be written once the copies are synced: the captures stay, the failed save is
