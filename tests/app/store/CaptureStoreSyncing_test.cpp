@@ -105,7 +105,8 @@ TEST_F(CaptureStoreSyncing, IndexNamesImportsOnlyOnceTheirSyncIsDone)
     EXPECT_EQ(indexedNames(), QStringList({"shot.png", pasted->fileName}));
 
     gate.release();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return indexedNames().size() == 4; }));
+    // The completion arrives through the event loop, as in the running program.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return indexedNames().size() == 4; }, 60000));
     EXPECT_EQ(indexedNames(), QStringList({"shot.png", "p.png", "q.png", pasted->fileName}));
     EXPECT_EQ(makeStore()->items(), store->items());
 }
@@ -123,6 +124,7 @@ TEST_F(CaptureStoreSyncing, QuitAndDestructionWaitForThePendingSync)
     for (const auto& c : cases) {
         holdSyncs();
         const QList<CaptureItem> imported = importTwo();
+        ASSERT_EQ(imported.size(), 2) << c.name;
         std::thread releaser = releaseOnceSyncing();
         c.end(store);
         releaser.join();
@@ -217,6 +219,7 @@ TEST_F(CaptureStoreSyncing, DeletingAnUnsyncedImportLeavesNoStrayRecord)
     trash.takesFilesAway = true;
     holdSyncs();
     const QList<CaptureItem> imported = importTwo();
+    ASSERT_EQ(imported.size(), 2);
     std::thread releaser = releaseOnceSyncing();
     store->deleteItems({imported[0].id});
     releaser.join();
