@@ -82,7 +82,8 @@ struct ShellServices {
     std::function<bool()> ensureScreenPermission;
     // The heights in points of the displays in the shared monitor order.
     std::function<QList<double>()> screenHeights;
-    // Waits a bounded time for captures being saved and indexes them; before the process ends.
+    // Waits a bounded time for captures being saved, and for opened images being synced, and
+    // indexes them; before the process ends.
     std::function<void()> drainPendingSaves;
     std::function<bool()> desktopIconsHidden;
     std::function<void()> toggleDesktopIcons;

@@ -128,7 +128,10 @@ ShellServices ShellServices::standard()
             heights.append(screen.size().height());
         return heights;
     };
-    s.drainPendingSaves = [] { CaptureService::shared().drainPendingSaves(); };
+    s.drainPendingSaves = [] {
+        CaptureStore::shared().waitForSyncs();
+        CaptureService::shared().drainPendingSaves();
+    };
     s.desktopIconsHidden = [] { return DesktopCover::shared().isManuallyHidden(); };
     s.toggleDesktopIcons = [] { DesktopCover::shared().toggleManual(); };
 

@@ -22,33 +22,42 @@ Error failure(const QString& what)
     return {Error::Kind::fileSystem, what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno))};
 }
 
-std::optional<Error> place(const QString& prefix, const Payload& fill, const QString& fileURL, const QString& indexURL,
-                           const QByteArray& index, const FileOps& ops)
+std::optional<Error> moveIntoPlace(const QString& payload, const QString& fileURL, const FileOps& ops)
+{
+    switch (ops.moveNoReplace(payload, fileURL)) {
+    case SafeFile::MoveResult::moved: return std::nullopt;
+    case SafeFile::MoveResult::targetExists:
+        return Error{Error::Kind::fileSystem, QStringLiteral("a file of that name appeared meanwhile")};
+    case SafeFile::MoveResult::failed: break;
+    }
+    return failure(QStringLiteral("cannot move the new file into place"));
+}
+
+// Fills "payload" in a fresh staging folder beside the new file and moves it into place; the
+// staging folder is gone afterwards whatever happened.
+std::optional<Error> place(const QString& prefix, const Payload& fill, const QString& fileURL, const FileOps& ops)
 {
     const QString staging = QFileInfo(fileURL).absolutePath() + QLatin1Char('/') + prefix
         + CaptureItem::uuidText(QUuid::createUuid());
     if (!ops.makeFolder(staging))
         return failure(QStringLiteral("cannot create the staging folder"));
     const QString payload = staging + QStringLiteral("/payload");
-    if (auto error = fill(payload)) {
-        SafeRemove::removeTree(staging);
-        return error;
-    }
-    const SafeFile::MoveResult moved = ops.moveNoReplace(payload, fileURL);
-    if (moved != SafeFile::MoveResult::moved) {
-        SafeRemove::removeTree(staging);
-        if (moved == SafeFile::MoveResult::targetExists)
-            return Error{Error::Kind::fileSystem, QStringLiteral("a file of that name appeared meanwhile")};
-        return failure(QStringLiteral("cannot move the new file into place"));
-    }
-    if (!ops.writeIndex(indexURL, index)) {
-        const Error error = failure(QStringLiteral("cannot write the index"));
-        QFile::remove(fileURL);
-        SafeRemove::removeTree(staging);
-        return error;
-    }
+    std::optional<Error> error = fill(payload);
+    if (!error)
+        error = moveIntoPlace(payload, fileURL, ops);
     SafeRemove::removeTree(staging);
-    return std::nullopt;
+    return error;
+}
+
+// Writes the index that lists the new file; without it the file goes again.
+std::optional<Error> writeIndexFor(const QString& fileURL, const QString& indexURL, const QByteArray& index,
+                                   const FileOps& ops)
+{
+    if (ops.writeIndex(indexURL, index))
+        return std::nullopt;
+    const Error error = failure(QStringLiteral("cannot write the index"));
+    QFile::remove(fileURL);
+    return error;
 }
 
 QList<CaptureItem> appended(QList<CaptureItem> existing, const CaptureItem& item)
@@ -82,23 +91,27 @@ std::optional<Error> add(const CaptureItem& item, const QByteArray& data, const 
             return failure(QStringLiteral("cannot write the new file"));
         return std::nullopt;
     };
-    return place(stagingPrefixes[0], write, fileURL, indexURL, encode(appended(existing, item)), ops);
+    const QByteArray index = encode(appended(existing, item));
+    if (auto error = place(stagingPrefixes[0], write, fileURL, ops))
+        return error;
+    return writeIndexFor(fileURL, indexURL, index, ops);
 }
 
 std::optional<Error> add(const CaptureItem& item, const QString& copying, const QString& fileURL,
                          const QString& indexURL, const QList<CaptureItem>& existing, const FileOps& ops)
 {
-    return addCopies({Copy{item, copying, fileURL}}, indexURL, existing, ops).first();
+    if (auto error = placeCopies({Copy{item, copying, fileURL}}, ops).first())
+        return error;
+    // The copy and its name reach the disk before the index that lists it.
+    if (!ops.syncFiles({fileURL}, {QFileInfo(fileURL).absolutePath()})) {
+        const Error error = failure(QStringLiteral("cannot sync the copy"));
+        QFile::remove(fileURL);
+        return error;
+    }
+    return writeIndexFor(fileURL, indexURL, encode(appended(existing, item)), ops);
 }
 
 namespace {
-
-// A copy on its way in: its staging folder, then its place, or the error that stopped it.
-struct Staged {
-    QString staging;
-    std::optional<Error> error;
-    bool placed = false;
-};
 
 std::optional<Error> copyInto(const QString& from, const QString& payload, const FileOps& ops)
 {
@@ -112,92 +125,19 @@ std::optional<Error> copyInto(const QString& from, const QString& payload, const
     return Error{Error::Kind::fileSystem, QStringLiteral("cannot copy the file: ") + description};
 }
 
-Staged stage(const Copy& copy, const FileOps& ops)
+std::optional<Error> placeCopy(const Copy& copy, const FileOps& ops)
 {
-    Staged staged;
-    const QString staging = QFileInfo(copy.fileURL).absolutePath() + QLatin1Char('/') + stagingPrefixes[1]
-        + CaptureItem::uuidText(QUuid::createUuid());
-    if (!ops.makeFolder(staging)) {
-        staged.error = failure(QStringLiteral("cannot create the staging folder"));
-        return staged;
-    }
-    staged.staging = staging;
-    staged.error = copyInto(copy.from, staging + QStringLiteral("/payload"), ops);
-    return staged;
-}
-
-std::optional<Error> moveIntoPlace(const Copy& copy, const Staged& staged, const FileOps& ops)
-{
-    switch (ops.moveNoReplace(staged.staging + QStringLiteral("/payload"), copy.fileURL)) {
-    case SafeFile::MoveResult::moved: return std::nullopt;
-    case SafeFile::MoveResult::targetExists:
-        return Error{Error::Kind::fileSystem, QStringLiteral("a file of that name appeared meanwhile")};
-    case SafeFile::MoveResult::failed: break;
-    }
-    return failure(QStringLiteral("cannot move the new file into place"));
-}
-
-// Syncs every staged copy and moves each into place; the records of those that arrived, after
-// `existing`.
-QList<CaptureItem> placeCopies(const QList<Copy>& copies, QList<Staged>& staged,
-                               const QList<CaptureItem>& existing, const FileOps& ops)
-{
-    QStringList payloads;
-    for (const Staged& one : staged) {
-        if (!one.error)
-            payloads << one.staging + QStringLiteral("/payload");
-    }
-    if (payloads.isEmpty())
-        return existing;
-    if (!ops.syncFiles(payloads, {})) {
-        const Error error = failure(QStringLiteral("cannot sync the copies"));
-        for (Staged& one : staged)
-            one.error = one.error.value_or(error);
-        return existing;
-    }
-    QList<CaptureItem> records = existing;
-    for (qsizetype i = 0; i < copies.size(); ++i) {
-        if (staged[i].error)
-            continue;
-        staged[i].error = moveIntoPlace(copies[i], staged[i], ops);
-        staged[i].placed = !staged[i].error;
-        if (staged[i].placed)
-            records.append(copies[i].item);
-    }
-    return records;
+    const auto copyIn = [&](const QString& payload) { return copyInto(copy.from, payload, ops); };
+    return place(stagingPrefixes[1], copyIn, copy.fileURL, ops);
 }
 
 } // namespace
 
-QList<std::optional<Error>> addCopies(const QList<Copy>& copies, const QString& indexURL,
-                                      const QList<CaptureItem>& existing, const FileOps& ops)
+QList<std::optional<Error>> placeCopies(const QList<Copy>& copies, const FileOps& ops)
 {
-    QList<Staged> staged;
-    for (const Copy& copy : copies)
-        staged.append(stage(copy, ops));
-    const QList<CaptureItem> records = placeCopies(copies, staged, existing, ops);
-    const bool anyPlaced = records.size() > existing.size();
-    // The new names reach the disk before the index that lists them.
-    QStringList folders;
-    for (qsizetype i = 0; i < copies.size(); ++i) {
-        const QString folder = QFileInfo(copies[i].fileURL).absolutePath();
-        if (staged[i].placed && !folders.contains(folder))
-            folders << folder;
-    }
-    if (anyPlaced && !(ops.syncFiles({}, folders) && ops.writeIndex(indexURL, encode(records)))) {
-        const Error error = failure(QStringLiteral("cannot write the index"));
-        for (qsizetype i = 0; i < copies.size(); ++i) {
-            if (staged[i].placed)
-                QFile::remove(copies[i].fileURL);
-            staged[i].error = staged[i].error.value_or(error);
-        }
-    }
     QList<std::optional<Error>> results;
-    for (const Staged& one : staged) {
-        if (!one.staging.isEmpty())
-            SafeRemove::removeTree(one.staging);
-        results.append(one.error);
-    }
+    for (const Copy& copy : copies)
+        results.append(placeCopy(copy, ops));
     return results;
 }
 

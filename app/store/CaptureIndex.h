@@ -65,11 +65,10 @@ struct Copy {
     QString from;
     QString fileURL;
 };
-// Copies several files in at once: all are copied into their staging folders and synced
-// together, then moved into place, then one index write lists `existing` followed by the
-// records of the copies that arrived, in batch order. One answer per copy, none for success;
-// a failed index write fails them all and leaves nothing new.
-QList<std::optional<Error>> addCopies(const QList<Copy>& copies, const QString& indexURL,
-                                      const QList<CaptureItem>& existing, const FileOps& ops = FileOps::system());
+// Copies several files in, each through its own staging folder, and moves each into place under
+// its name. The copies are complete but not yet on the disk, and no index names them: the caller
+// syncs them (with their folder) before any index write lists their records. One answer per
+// copy, none for success; a copy that failed leaves nothing behind.
+QList<std::optional<Error>> placeCopies(const QList<Copy>& copies, const FileOps& ops = FileOps::system());
 
 } // namespace kivano::CaptureIndex

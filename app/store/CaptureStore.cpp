@@ -2,6 +2,7 @@
 
 #include "app/services/Toast.h"
 #include "platform/bundle/Bundle.h"
+#include "platform/dispatch/SerialQueue.h"
 #include "platform/files/RegularFile.h"
 #include "platform/files/SafeFile.h"
 #include "platform/log/Log.h"
@@ -79,6 +80,12 @@ CaptureStore::CaptureStore(const QString& rootDirectory, Environment environment
     if (!environment_.indexSaveFailed)
         environment_.indexSaveFailed = [] {
             Toast::show(QCoreApplication::translate("CaptureStore", "캡처 목록을 저장하지 못했습니다"),
+                        QStringLiteral("exclamationmark.triangle.fill"), 3.0);
+        };
+    if (!environment_.importFailed)
+        environment_.importFailed = [](int count) {
+            const auto text = [](const char* source) { return QCoreApplication::translate("CaptureStore", source); };
+            Toast::show(count == 1 ? text("이미지를 열지 못했습니다") : text("이미지 %1장을 열지 못했습니다").arg(count),
                         QStringLiteral("exclamationmark.triangle.fill"), 3.0);
         };
     createFolders();
@@ -223,7 +230,7 @@ bool CaptureStore::indexWritable()
 
 bool CaptureStore::save()
 {
-    const bool written = indexWritable() && SafeFile::atomicWrite(indexURL(), CaptureIndex::encode(items_));
+    const bool written = indexWritable() && SafeFile::atomicWrite(indexURL(), CaptureIndex::encode(indexedItems()));
     noteSave(written, errno);
     return written;
 }

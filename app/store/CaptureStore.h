@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <QUuid>
 #include <functional>
+#include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <variant>
@@ -29,6 +30,7 @@ class QMimeData;
 namespace kivano {
 
 class NotificationCenter;
+class SerialQueue;
 class Trash;
 
 // A file-system error with its description.
@@ -46,8 +48,8 @@ QString uniqueURL(const QString& folder, const QString& baseName, const QString&
 std::optional<QString> reserveUniqueURL(const QString& folder, const QString& baseName, const QString& ext);
 
 // Every capture of one release channel: the files under the store root, the records in memory
-// and the same records in "index.json". GUI thread only; every change rewrites the index and
-// posts "Kivano.storeDidChange".
+// and the same records in "index.json" (opened images join the index once their copies are on
+// the disk). GUI thread only; every change rewrites the index and posts "Kivano.storeDidChange".
 class CaptureStore : public QObject {
     Q_OBJECT
 public:
@@ -59,6 +61,9 @@ public:
         CaptureIndex::FileOps indexFileOps = CaptureIndex::FileOps::system();
         // Tells the user the index could not be written; once per streak of failed saves.
         std::function<void()> indexSaveFailed;
+        // Tells the user that so many opened images were taken out again: their copies could not
+        // be brought to the disk.
+        std::function<void(int count)> importFailed;
     };
 
     // Entries that writers of the store leave only when they are cut short: each name in
@@ -79,6 +84,8 @@ public:
 
     explicit CaptureStore(const QString& rootDirectory);
     CaptureStore(const QString& rootDirectory, Environment environment);
+    // Waits for the imported copies still being synced, and indexes them.
+    ~CaptureStore() override;
     // The store of the running channel, made on first use.
     static CaptureStore& shared();
     // The store root for a bundle identifier: the data folder + "Kivano" or the identifier.
@@ -115,8 +122,10 @@ public:
     // An image file from anywhere, copied into the store.
     Expected<CaptureItem, ImageImport::Failure> importFile(const QString& path, const std::optional<QString>& sourceApp,
                                                            bool keepsNames);
-    // Several files at once, with the same result for each as importFile in turn: the copies
-    // reach the disk together and the index is written once.
+    // Several files at once, with the same result for each as importFile in turn. The copies are
+    // in place and listed at once; they are synced to the disk in the background, and the index
+    // names their records only once that is done (one write for the batch). A failed sync takes
+    // them out again, removes their files and tells the user.
     QList<Expected<CaptureItem, ImageImport::Failure>> importFiles(const QStringList& paths,
                                                                    const std::optional<QString>& sourceApp,
                                                                    bool keepsNames);
@@ -126,6 +135,10 @@ public:
     Expected<CaptureItem, AddError> addFromPasteboard(const QMimeData& pasteboard);
     // A finished record for a file its maker already wrote into the captures folder.
     void append(const CaptureItem& item);
+    // Blocks until every imported copy still being synced is on the disk (or failed), then
+    // settles those records as the background sync would: for quitting, and before anything
+    // that touches such a record's file.
+    void waitForSyncs();
 
     // Closing, restoring, pruning and deleting.
     QList<CaptureItem> stackItems() const;
@@ -184,6 +197,13 @@ private:
     std::optional<CaptureItem> adoptedRecord(const QString& name, const Date& adoptedAt);
     // False when a damaged index is on disk and cannot be set aside: it must not be overwritten.
     bool indexWritable();
+    // The records the index may name: all but those whose copies are not yet on the disk.
+    QList<CaptureItem> indexedItems() const;
+
+    struct ImportSync;
+    void syncImports(const QList<CaptureItem>& records);
+    void finishSync(const std::shared_ptr<ImportSync>& sync);
+    void dropImports(const ImportSync& sync);
 
     CaptureItem newRecord(const QString& fileName, const Date& createdAt, std::pair<qint64, qint64> pixelSize,
                           qint64 scale, const std::optional<QString>& sourceApp);
@@ -194,6 +214,8 @@ private:
                                                                      bool keepsNames, QSet<QString>& taken);
     Expected<CaptureItem, AddError> addFiles(const QList<QUrl>& files, const QString& sourceApp);
     void closeWithoutSaving(const QUuid& id, const Date& at);
+    // Takes the matching records out of the list, removing their files and sidecars.
+    void removeRecords(const std::function<bool(const CaptureItem&)>& matching);
     void removeSidecars(const CaptureItem& item);
     void dropThumbnail(const QUuid& id) { thumbnails_.remove(id); }
     Trash& trash() const;
@@ -205,6 +227,9 @@ private:
     Environment environment_;
     bool indexDamaged_ = false;
     bool saveFailing_ = false;
+    QSet<QUuid> unsynced_;
+    QList<std::shared_ptr<ImportSync>> pendingSyncs_;
+    std::unique_ptr<SerialQueue> syncQueue_; // made with the first import
     QCache<QUuid, QImage> thumbnails_{kThumbnailCacheBytes};
 };
 

@@ -163,13 +163,12 @@ QList<Expected<CaptureItem, ImageImport::Failure>> CaptureStore::importFiles(con
     }
     if (copies.isEmpty() || !indexWritable())
         return results;
-    const auto errors = CaptureIndex::addCopies(copies, indexURL(), items_, environment_.indexFileOps);
+    const auto errors = CaptureIndex::placeCopies(copies, environment_.indexFileOps);
+    QList<CaptureItem> placed;
     for (qsizetype i = 0; i < copies.size(); ++i) {
         const auto& error = errors[i];
         if (!error) {
-            noteSave(true, 0);
-            items_.append(copies[i].item);
-            postStoreDidChange();
+            placed.append(copies[i].item);
             results[copied[i]] = copies[i].item;
         } else if (error->kind == CaptureIndex::Error::Kind::tooLarge) {
             results[copied[i]] = unexpected(Failure::tooLarge);
@@ -179,6 +178,12 @@ QList<Expected<CaptureItem, ImageImport::Failure>> CaptureStore::importFiles(con
             qCCritical(Log::capture).noquote() << "importing an image failed:" << error->description;
         }
     }
+    if (placed.isEmpty())
+        return results;
+    items_.append(placed);
+    syncImports(placed);
+    for (qsizetype i = 0; i < placed.size(); ++i)
+        postStoreDidChange();
     return results;
 }
 
@@ -186,7 +191,7 @@ std::optional<CaptureIndex::Error> CaptureStore::addThroughIndex(const CaptureIt
 {
     if (!indexWritable())
         return CaptureIndex::Error{CaptureIndex::Error::Kind::fileSystem, QStringLiteral("the damaged index is in the way")};
-    auto error = CaptureIndex::add(item, data, fileURL(item), indexURL(), items_, environment_.indexFileOps);
+    auto error = CaptureIndex::add(item, data, fileURL(item), indexURL(), indexedItems(), environment_.indexFileOps);
     if (!error)
         noteSave(true, 0);
     return error;

@@ -121,20 +121,15 @@ void CaptureStore::prune(int olderThanDays)
     const auto expired = [&](const CaptureItem& item) { return !item.isOnStack && closedKey(item) < cutoff; };
     if (std::none_of(items_.begin(), items_.end(), expired))
         return;
-    for (const CaptureItem& item : items_) {
-        if (!expired(item))
-            continue;
-        QFile::remove(fileURL(item));
-        removeSidecars(item);
-        dropThumbnail(item.id);
-    }
-    items_.removeIf(expired);
+    removeRecords(expired);
     save();
     postStoreDidChange();
 }
 
 void CaptureStore::deleteItems(const QList<QUuid>& ids)
 {
+    // A copy still being synced is not moved away under its sync.
+    waitForSyncs();
     const QSet<QUuid> set(ids.begin(), ids.end());
     const auto listed = [&](const CaptureItem& item) { return set.contains(item.id); };
     if (std::none_of(items_.begin(), items_.end(), listed))
@@ -151,6 +146,18 @@ void CaptureStore::deleteItems(const QList<QUuid>& ids)
     items_.removeIf(listed);
     save();
     postStoreDidChange();
+}
+
+void CaptureStore::removeRecords(const std::function<bool(const CaptureItem&)>& matching)
+{
+    for (const CaptureItem& item : items_) {
+        if (!matching(item))
+            continue;
+        QFile::remove(fileURL(item));
+        removeSidecars(item);
+        dropThumbnail(item.id);
+    }
+    items_.removeIf(matching);
 }
 
 void CaptureStore::removeSidecars(const CaptureItem& item)

@@ -90,6 +90,7 @@ std::optional<CaptureStore::MediaError> CaptureStore::replaceMedia(const QUuid& 
                                                                    qint64 scale, double duration,
                                                                    const std::optional<QImage>& poster)
 {
+    waitForSyncs();
     auto found = std::find_if(items_.begin(), items_.end(), [&](const CaptureItem& item) { return item.id == id; });
     if (found == items_.end())
         return StoreError::itemMissing;
@@ -164,6 +165,7 @@ bool CaptureStore::writeTrimDocument(const CaptureItem& item, const TrimDocument
 
 void CaptureStore::itemDidChangeImage(const QUuid& id)
 {
+    waitForSyncs();
     auto found = std::find_if(items_.begin(), items_.end(), [&](const CaptureItem& item) { return item.id == id; });
     if (found == items_.end())
         return;

@@ -134,12 +134,8 @@ bool AtomicFile::commit(Placement placement, Sync sync)
 {
     if (fd_ < 0)
         return fail();
-    if (sync == Sync::later) {
-        // The disk starts on the data now, so the caller's sync mostly finds it written.
-        ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
-    } else if (FileFaults::fails(FileFaults::Step::sync) || ::fsync(fd_) != 0) {
+    if (sync == Sync::now && (FileFaults::fails(FileFaults::Step::sync) || ::fsync(fd_) != 0))
         return fail();
-    }
     if (!(named_.isEmpty() ? placeUnnamed(placement) : placeNamed(placement)))
         return fail();
     if (sync == Sync::now)

@@ -23,9 +23,9 @@ public:
 
     enum class Sync {
         now,   // the data is on the disk before the name appears
-        later, // the disk write is only started: for a file named where no reader looks (a
-               // staging folder), which the caller syncs with SafeFile::syncFiles before it
-               // moves it anywhere else
+        later, // the data is left to the caller, who brings the file to the disk with
+               // SafeFile::syncFiles (off the GUI thread) before anything that must last, such
+               // as an index, names it
     };
 
     AtomicFile(const QString& target, QFileDevice::Permissions permissions);

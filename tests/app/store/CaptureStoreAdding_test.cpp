@@ -143,36 +143,11 @@ TEST_F(CaptureStoreAdd, ImportKeepsOrDatesNames)
         EXPECT_EQ(QFileInfo(capturePath(item.fileName)).permissions() & 0x0077, 0) << item.fileName.toStdString();
 }
 
-TEST_F(CaptureStoreAdd, ImportThatCannotWriteTheIndexLeavesNothing)
-{
-    addShot();
-    const QByteArray index = indexBytes();
-    auto ops = CaptureIndex::FileOps::system();
-    ops.writeIndex = [](const QString&, const QByteArray&) { return false; };
-    store = makeStore(ops);
-    changes = 0;
-    writeFile(home.path() + "/p.png", encoded(solidImage({8, 8}), "png"));
-    const auto result = store->importFile(home.path() + "/p.png", std::nullopt, true);
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), Failure::storeFailed);
-    EXPECT_EQ(captureEntries(), QStringList{"shot.png"});
-    EXPECT_EQ(indexBytes(), index);
-    EXPECT_EQ(store->items().size(), 1);
-    EXPECT_EQ(changes, 0);
-}
-
 // Several files copied in together: each answer in the order given, one name per copy even when
-// two files share a name, the index written once and a change posted per capture.
-TEST_F(CaptureStoreAdd, BatchImportAnswersEachFileInOrderAndWritesTheIndexOnce)
+// two files share a name, and a change posted per capture.
+TEST_F(CaptureStoreAdd, BatchImportAnswersEachFileInOrder)
 {
     addShot();
-    int indexWrites = 0;
-    auto ops = CaptureIndex::FileOps::system();
-    ops.writeIndex = [&indexWrites](const QString& path, const QByteArray& data) {
-        ++indexWrites;
-        return SafeFile::atomicWrite(path, data);
-    };
-    store = makeStore(ops);
     changes = 0;
     const QString in = home.path();
     QDir().mkpath(in + "/a");
@@ -196,44 +171,12 @@ TEST_F(CaptureStoreAdd, BatchImportAnswersEachFileInOrderAndWritesTheIndexOnce)
     EXPECT_EQ(readFile(capturePath("same.png")), first);
     EXPECT_EQ(readFile(capturePath("same (2).png")), second);
     EXPECT_EQ(captureEntries(), QStringList({"same (2).png", "same.png", "shot.png"}));
-    EXPECT_EQ(indexWrites, 1);
     EXPECT_EQ(changes, 2);
     ASSERT_EQ(store->items().size(), 3);
     EXPECT_EQ(store->items()[1], *results[0]);
     EXPECT_EQ(store->items()[2], *results[2]);
+    store->waitForSyncs();
     EXPECT_EQ(makeStore()->items(), store->items());
-}
-
-// The copies are synced before any is moved into place, the new names before the index lists
-// them: a failure at either step, or in the index write, leaves nothing new.
-TEST_F(CaptureStoreAdd, BatchImportThatCannotSyncOrIndexLeavesNothing)
-{
-    addShot();
-    const QByteArray index = indexBytes();
-    writeFile(home.path() + "/p.png", encoded(solidImage({8, 8}), "png"));
-    writeFile(home.path() + "/q.png", encoded(solidImage({4, 4}), "png"));
-    const struct {
-        const char* step;
-        std::function<void(CaptureIndex::FileOps&)> fail;
-    } cases[] = {
-        {"copies", [](auto& ops) { ops.syncFiles = [](const QStringList& files, const QStringList&) { return files.isEmpty(); }; }},
-        {"folder", [](auto& ops) { ops.syncFiles = [](const QStringList&, const QStringList& folders) { return folders.isEmpty(); }; }},
-        {"index", [](auto& ops) { ops.writeIndex = [](const QString&, const QByteArray&) { return false; }; }},
-    };
-    for (const auto& c : cases) {
-        auto ops = CaptureIndex::FileOps::system();
-        c.fail(ops);
-        store = makeStore(ops);
-        changes = 0;
-        const auto results = store->importFiles({home.path() + "/p.png", home.path() + "/q.png"}, std::nullopt, true);
-        ASSERT_EQ(results.size(), 2) << c.step;
-        for (const auto& result : results)
-            EXPECT_TRUE(!result && result.error() == Failure::storeFailed) << c.step;
-        EXPECT_EQ(captureEntries(), QStringList{"shot.png"}) << c.step;
-        EXPECT_EQ(indexBytes(), index) << c.step;
-        EXPECT_EQ(store->items().size(), 1) << c.step;
-        EXPECT_EQ(changes, 0) << c.step;
-    }
 }
 
 TEST_F(CaptureStoreAdd, CopyThatGrowsPastTheLimitIsTooLarge)

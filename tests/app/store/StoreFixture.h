@@ -14,7 +14,7 @@
 
 namespace kivano::test {
 
-// Remembers what was put in the Trash and removes nothing.
+// Remembers what was put in the Trash; removes nothing unless told to take the files away.
 class RecordingTrash final : public Trash {
 public:
     bool moveToTrash(const QString& path) override
@@ -22,9 +22,10 @@ public:
         if (!QFileInfo::exists(path))
             return false;
         trashed.append(QFileInfo(path).fileName());
-        return true;
+        return !takesFilesAway || QFile::remove(path);
     }
     QStringList trashed;
+    bool takesFilesAway = false;
 };
 
 // A store over a private root with a hand-set clock, counted identifiers, its own
@@ -46,6 +47,7 @@ protected:
         environment.trash = &trash;
         environment.indexFileOps = std::move(ops);
         environment.indexSaveFailed = [this] { ++indexSaveToasts; };
+        environment.importFailed = [this](int count) { importFailures.append(count); };
         auto made = std::make_unique<CaptureStore>(root, std::move(environment));
         center.observe(Notifications::storeDidChange, made.get(), [this](const Notification&) { ++changes; });
         center.observe(Notifications::storeItemDidUpdate, made.get(),
@@ -106,6 +108,7 @@ protected:
     RecordingTrash trash;
     int changes = 0;
     int indexSaveToasts = 0;
+    QList<int> importFailures;
     QList<QUuid> updates;
     std::unique_ptr<CaptureStore> store;
 };

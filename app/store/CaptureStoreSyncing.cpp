@@ -1,0 +1,92 @@
+#include "app/store/CaptureStore.h"
+
+#include "platform/dispatch/SerialQueue.h"
+#include "platform/log/Log.h"
+
+#include <QMetaObject>
+
+#include <cerrno>
+#include <cstring>
+
+namespace kivano {
+
+// Opened images are copies of files the user still has: they show at once, and a crash before
+// they reach the disk loses nothing. Until their sync is done the index leaves their records
+// out, so it never names a file a crash could take away.
+struct CaptureStore::ImportSync {
+    QList<QUuid> ids;
+    QStringList files;
+    bool synced = false;
+    QString failure;
+};
+
+CaptureStore::~CaptureStore()
+{
+    waitForSyncs();
+}
+
+QList<CaptureItem> CaptureStore::indexedItems() const
+{
+    if (unsynced_.isEmpty())
+        return items_;
+    QList<CaptureItem> indexed;
+    std::copy_if(items_.begin(), items_.end(), std::back_inserter(indexed),
+                 [this](const CaptureItem& item) { return !unsynced_.contains(item.id); });
+    return indexed;
+}
+
+void CaptureStore::syncImports(const QList<CaptureItem>& records)
+{
+    auto sync = std::make_shared<ImportSync>();
+    for (const CaptureItem& record : records) {
+        sync->ids.append(record.id);
+        sync->files.append(fileURL(record));
+        unsynced_.insert(record.id);
+    }
+    pendingSyncs_.append(sync);
+    if (!syncQueue_)
+        syncQueue_ = std::make_unique<SerialQueue>(QStringLiteral("kivano.importsync"));
+    // The copies first, then the folder that holds their names.
+    syncQueue_->async([this, sync, ops = environment_.indexFileOps, folder = capturesDirectory()] {
+        sync->synced = ops.syncFiles(sync->files, {folder});
+        if (!sync->synced)
+            sync->failure = QStringLiteral("cannot sync the copies: ") + QString::fromLocal8Bit(std::strerror(errno));
+        QMetaObject::invokeMethod(this, [this, sync] { finishSync(sync); }, Qt::QueuedConnection);
+    });
+}
+
+void CaptureStore::waitForSyncs()
+{
+    if (pendingSyncs_.isEmpty())
+        return;
+    syncQueue_->sync([] {});
+    // A copy: what finishing posts may wait again and settle the rest first.
+    const QList<std::shared_ptr<ImportSync>> done = pendingSyncs_;
+    for (const auto& sync : done)
+        finishSync(sync);
+}
+
+void CaptureStore::finishSync(const std::shared_ptr<ImportSync>& sync)
+{
+    // A wait may have settled it before its completion arrived.
+    if (!pendingSyncs_.removeOne(sync))
+        return;
+    for (const QUuid& id : sync->ids)
+        unsynced_.remove(id);
+    if (sync->synced)
+        save();
+    else
+        dropImports(*sync);
+}
+
+void CaptureStore::dropImports(const ImportSync& sync)
+{
+    qCCritical(Log::capture).noquote() << "importing an image failed:" << sync.failure;
+    const QSet<QUuid> ids(sync.ids.begin(), sync.ids.end());
+    removeRecords([&](const CaptureItem& item) { return ids.contains(item.id); });
+    postStoreDidChange();
+    if (environment_.importFailed)
+        environment_.importFailed(int(sync.ids.size()));
+}
+
+} // namespace kivano
