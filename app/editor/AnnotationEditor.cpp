@@ -142,6 +142,9 @@ bool AnnotationEditor::open(const QUuid& id, std::function<void()> onClose)
         return true;
     }
     Services& s = services();
+    // An opened image still on its way to the disk settles first: an edit is never written
+    // under a sync whose failure would take the file away.
+    s.store->waitForSyncs();
     const auto item = s.store->item(id);
     if (!item)
         return false;

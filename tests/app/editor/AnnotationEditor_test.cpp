@@ -1,6 +1,7 @@
 #include "app/editor/AnnotationEditor.h"
 #include "app/editor/EditorDragHandle.h"
 #include "app/store/StoreFixture.h"
+#include "platform/files/FileFaults.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/imageio/ImageWriter.h"
 
@@ -108,6 +109,23 @@ TEST_F(AnnotationEditorTest, AnUnreadableImageIsReported)
     EXPECT_FALSE(AnnotationEditor::open(item.id));
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_EQ(toasts.first().text, QString::fromUtf8("이미지를 열지 못했습니다"));
+    EXPECT_FALSE(stackHidden);
+}
+
+// An opened image whose copy never reaches the disk is taken out before the editor could write it.
+TEST_F(AnnotationEditorTest, AnOpenedImageWhoseCopyCannotReachTheDiskIsNotEdited)
+{
+    writeFile(home.path() + "/opened.png", encoded(solidImage({8, 6}), "png"));
+    std::optional<CaptureItem> item;
+    {
+        const FileFaults::Injected injected({FileFaults::Step::sync, 0, EIO});
+        const auto imported = store->importFile(home.path() + "/opened.png", std::nullopt, true);
+        ASSERT_TRUE(imported);
+        item = *imported;
+        EXPECT_FALSE(AnnotationEditor::open(item->id));
+    }
+    EXPECT_FALSE(AnnotationEditor::editorFor(item->id));
+    EXPECT_FALSE(store->item(item->id));
     EXPECT_FALSE(stackHidden);
 }
 
