@@ -49,6 +49,15 @@ std::optional<Error> place(const QString& prefix, const Payload& fill, const QSt
     return error;
 }
 
+// Syncs the new file's folder (and the given files); without that the file goes again.
+std::optional<Error> syncPlaced(const QString& fileURL, const QStringList& files, const FileOps& ops)
+{
+    if (ops.syncFiles(files, {QFileInfo(fileURL).absolutePath()}))
+        return std::nullopt;
+    QFile::remove(fileURL);
+    return failure(QStringLiteral("cannot sync the new file"));
+}
+
 // Writes the index that lists the new file; without it the file goes again.
 std::optional<Error> writeIndexFor(const QString& fileURL, const QString& indexURL, const QByteArray& index,
                                    const FileOps& ops)
@@ -94,6 +103,9 @@ std::optional<Error> add(const CaptureItem& item, const QByteArray& data, const 
     const QByteArray index = encode(appended(existing, item));
     if (auto error = place(stagingPrefixes[0], write, fileURL, ops))
         return error;
+    // The written file is already synced; its new name reaches the disk before the index.
+    if (auto error = syncPlaced(fileURL, {}, ops))
+        return error;
     return writeIndexFor(fileURL, indexURL, index, ops);
 }
 
@@ -103,11 +115,8 @@ std::optional<Error> add(const CaptureItem& item, const QString& copying, const 
     if (auto error = placeCopies({Copy{item, copying, fileURL}}, ops).first())
         return error;
     // The copy and its name reach the disk before the index that lists it.
-    if (!ops.syncFiles({fileURL}, {QFileInfo(fileURL).absolutePath()})) {
-        const Error error = failure(QStringLiteral("cannot sync the copy"));
-        QFile::remove(fileURL);
+    if (auto error = syncPlaced(fileURL, {fileURL}, ops))
         return error;
-    }
     return writeIndexFor(fileURL, indexURL, encode(appended(existing, item)), ops);
 }
 

@@ -29,6 +29,8 @@ CaptureIndex::FileOps failingAt(const QString& step)
     }
     if (step == "move")
         ops.moveNoReplace = [](const QString&, const QString&) { return SafeFile::MoveResult::failed; };
+    if (step == "sync")
+        ops.syncFiles = [](const QStringList&, const QStringList&) { return false; };
     if (step == "index write")
         ops.writeIndex = [](const QString&, const QByteArray&) { return false; };
     return ops;
@@ -73,7 +75,7 @@ TEST_F(CaptureIndexTest, WritesFileAndIndexTogether)
 TEST_F(CaptureIndexTest, FailureAtAnyStepLeavesNothingNew)
 {
     const QByteArray indexBefore = readFile(index);
-    for (const QString step : {"staging folder", "payload", "move", "index write"}) {
+    for (const QString step : {"staging folder", "payload", "move", "sync", "index write"}) {
         const auto ops = failingAt(step);
         const auto dataError = CaptureIndex::add(record("a.txt"), QByteArray("x"), folder + "/a.txt", index, existing, ops);
         const auto copyError =
@@ -82,6 +84,24 @@ TEST_F(CaptureIndexTest, FailureAtAnyStepLeavesNothingNew)
         EXPECT_TRUE(entries().isEmpty()) << step.toStdString() << ": " << entries().join(", ").toStdString();
         EXPECT_EQ(readFile(index), indexBefore) << step.toStdString();
     }
+}
+
+// Both forms sync the folder that holds the new name before the index names it.
+TEST_F(CaptureIndexTest, TheNewNameIsSyncedBeforeTheIndexIsWritten)
+{
+    QStringList events;
+    auto ops = CaptureIndex::FileOps::system();
+    ops.syncFiles = [&, sync = ops.syncFiles](const QStringList& files, const QStringList& folders) {
+        events << "sync " + folders.join(",");
+        return sync(files, folders);
+    };
+    ops.writeIndex = [&, write = ops.writeIndex](const QString& path, const QByteArray& data) {
+        events << "index";
+        return write(path, data);
+    };
+    ASSERT_FALSE(CaptureIndex::add(record("a.txt"), QByteArray("x"), folder + "/a.txt", index, existing, ops));
+    ASSERT_FALSE(CaptureIndex::add(record("b.png"), home.path() + "/source.png", folder + "/b.png", index, existing, ops));
+    EXPECT_EQ(events, QStringList({"sync " + folder, "index", "sync " + folder, "index"}));
 }
 
 TEST_F(CaptureIndexTest, MissingParentFolderIsAnError)

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QSemaphore>
 #include <QTest>
+#include <QThread>
 #include <thread>
 
 using namespace kivano;
@@ -44,9 +45,12 @@ protected:
     void holdSyncs()
     {
         auto ops = CaptureIndex::FileOps::system();
+        // Only the background sync is held: an add on this thread syncs its folder too.
         ops.syncFiles = [this, sync = ops.syncFiles](const QStringList& files, const QStringList& folders) {
-            entered.release();
-            gate.acquire();
+            if (QThread::currentThread() != qApp->thread()) {
+                entered.release();
+                gate.acquire();
+            }
             return sync(files, folders);
         };
         store = makeStore(ops);
