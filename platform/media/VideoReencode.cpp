@@ -24,6 +24,7 @@ constexpr int kRate = 48000;
 constexpr qint64 kNanoseconds = 1'000'000'000;
 // Pieces decoded ahead of the encoder: enough to keep the decoder busy while a picture encodes.
 constexpr size_t kPiecesAhead = 8;
+constexpr int kDecodingThreads = 2;
 
 struct Decoder {
     AVStream* stream = nullptr;
@@ -51,7 +52,9 @@ bool openDecoder(Decoder& decoder, AVStream* stream)
     decoder.codec = codec ? avcodec_alloc_context3(codec) : nullptr;
     if (!decoder.codec || avcodec_parameters_to_context(decoder.codec, stream->codecpar) < 0)
         return false;
-    decoder.codec->thread_count = 0; // as many as there are cores
+    // Decoding runs on its own thread ahead of the encoder; more threads than this only take
+    // cores from the encoder's.
+    decoder.codec->thread_count = kDecodingThreads;
     return avcodec_open2(decoder.codec, codec, nullptr) >= 0;
 }
 
