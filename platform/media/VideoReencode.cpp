@@ -5,6 +5,8 @@
 #include "platform/media/MovieWriter.h"
 
 #include <QFile>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 #include <thread>
@@ -24,7 +26,9 @@ constexpr int kRate = 48000;
 constexpr qint64 kNanoseconds = 1'000'000'000;
 // Pieces decoded ahead of the encoder: enough to keep the decoder busy while a picture encodes.
 constexpr size_t kPiecesAhead = 8;
-constexpr int kDecodingThreads = 2;
+// The reading thread's niceness: it decodes ahead while the encoder works on one core and gives
+// way while the encoder's threads have every core busy.
+constexpr int kReadingNiceness = 5;
 
 struct Decoder {
     AVStream* stream = nullptr;
@@ -52,9 +56,9 @@ bool openDecoder(Decoder& decoder, AVStream* stream)
     decoder.codec = codec ? avcodec_alloc_context3(codec) : nullptr;
     if (!decoder.codec || avcodec_parameters_to_context(decoder.codec, stream->codecpar) < 0)
         return false;
-    // Decoding runs on its own thread ahead of the encoder; more threads than this only take
-    // cores from the encoder's.
-    decoder.codec->thread_count = kDecodingThreads;
+    // Decoding runs on the reading thread alone, ahead of the encoder: more threads would only
+    // take cores from the encoder's.
+    decoder.codec->thread_count = 1;
     return avcodec_open2(decoder.codec, codec, nullptr) >= 0;
 }
 
@@ -295,7 +299,10 @@ Outcome run(const Job& job, QString* error)
     // Decoding runs on its own thread a few pictures ahead; this one encodes and writes.
     CutHandover handover(kPiecesAhead);
     bool readingOk = false;
-    std::thread reading([&] { readingOk = read(source, job, handover); });
+    std::thread reading([&] {
+        setpriority(PRIO_PROCESS, id_t(gettid()), kReadingNiceness);
+        readingOk = read(source, job, handover);
+    });
     bool ok = true;
     while (std::optional<CutPiece> piece = handover.take()) {
         ok = piece->picture ? writer->writeVideo(piece->picture.get(), piece->time)
