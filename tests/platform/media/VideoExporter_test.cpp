@@ -254,3 +254,27 @@ TEST_F(VideoExporterTest, SoundIsCutToTheSampleInsideADecodedBuffer)
     EXPECT_NEAR(*cutToneAt, *toneAt - start, 0.0005);
     EXPECT_NEAR(double(sound->samples.size()) / sound->sampleRate, 1.0, 0.03);
 }
+
+TEST_F(VideoExporterTest, SoundWrittenWhileTheCutIsReadKeepsItsPlaceAndLength)
+{
+    // Five seconds of a cut: its sound reaches the writer in several parts while pictures are
+    // still being decoded, and the tone must still begin where it did.
+    MovieSpec spec = keyFrameMovie(2.0, false);
+    spec.tones = {{2, 440, 4.25}};
+    ASSERT_TRUE(writeMovie(path("late.mp4"), spec));
+    const auto source = MovieReader::readSound(path("late.mp4"), 0);
+    ASSERT_TRUE(source);
+    const std::optional<double> toneAt = onset(*source);
+    ASSERT_TRUE(toneAt);
+
+    const auto made = cut("late.mp4", 0.5, 5.5);
+    ASSERT_TRUE(made) << made.error().description().toStdString();
+    EXPECT_FALSE(made->usedPassthrough);
+    const auto sound = MovieReader::readSound(path("out.mp4"), 0);
+    ASSERT_TRUE(sound);
+    const std::optional<double> cutToneAt = onset(*sound);
+    ASSERT_TRUE(cutToneAt);
+    EXPECT_NEAR(*cutToneAt, *toneAt - 0.5, 0.0005);
+    EXPECT_NEAR(double(sound->samples.size()) / sound->sampleRate, 5.0, 0.03);
+    EXPECT_EQ(frameCount(path("out.mp4")), 5 * 60) << "every picture of the five seconds at 60 fps";
+}
