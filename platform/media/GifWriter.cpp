@@ -71,15 +71,17 @@ struct Quantized {
 // takes them, packed in rows of the box's width; the last row is padded with repeats.
 struct Pixels {
     std::vector<liq_color> changed;
-    std::vector<bool> isChanged; // for each pixel of the box, row by row
+    std::vector<quint8> isChanged; // for each pixel of the box, row by row
 };
 
 Pixels pixelsOf(const QImage& frame, const QImage& previous, QRect box)
 {
     Pixels pixels;
     const int w = box.width();
-    pixels.isChanged.reserve(size_t(w) * size_t(box.height()));
-    pixels.changed.reserve(size_t(w) * size_t(box.height()));
+    pixels.isChanged.resize(size_t(w) * size_t(box.height()));
+    pixels.changed.resize(pixels.isChanged.size());
+    size_t at = 0;
+    size_t kept = 0;
     for (int y = box.top(); y <= box.bottom(); ++y) {
         const auto* src = reinterpret_cast<const quint32*>(frame.constScanLine(y)) + box.x();
         const auto* before =
@@ -87,11 +89,12 @@ Pixels pixelsOf(const QImage& frame, const QImage& previous, QRect box)
         for (int x = 0; x < w; ++x) {
             const quint32 pixel = src[x];
             const bool changed = !before || before[x] != pixel;
-            pixels.isChanged.push_back(changed);
+            pixels.isChanged[at++] = changed;
             if (changed)
-                pixels.changed.push_back(liq_color{uchar(qRed(pixel)), uchar(qGreen(pixel)), uchar(qBlue(pixel)), 255});
+                pixels.changed[kept++] = liq_color{uchar(qRed(pixel)), uchar(qGreen(pixel)), uchar(qBlue(pixel)), 255};
         }
     }
+    pixels.changed.resize(kept);
     while (pixels.changed.size() % size_t(w) != 0)
         pixels.changed.push_back(pixels.changed.back());
     return pixels;

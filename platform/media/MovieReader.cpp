@@ -107,10 +107,15 @@ std::optional<Info> probe(const QString& path)
     Input input;
     if (!input.open(path))
         return std::nullopt;
+    return describe(input.format);
+}
+
+Info describe(const AVFormatContext* format)
+{
     Info info;
-    info.duration = input.format->duration > 0 ? input.format->duration / double(AV_TIME_BASE) : 0;
-    for (unsigned i = 0; i < input.format->nb_streams; ++i) {
-        const AVStream* stream = input.format->streams[i];
+    info.duration = format->duration > 0 ? format->duration / double(AV_TIME_BASE) : 0;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream* stream = format->streams[i];
         const AVCodecParameters* p = stream->codecpar;
         Track track;
         track.kind = p->codec_type == AVMEDIA_TYPE_VIDEO ? Track::Kind::video

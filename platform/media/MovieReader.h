@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+struct AVFormatContext;
+
 namespace kivano {
 
 // Reads movies through FFmpeg: what their tracks are, their first frame, their pictures and
@@ -36,6 +38,8 @@ struct Info {
 
 // None when the file is not a movie FFmpeg can open.
 std::optional<Info> probe(const QString& path);
+// The same for a movie already opened, its stream information read.
+Info describe(const AVFormatContext* format);
 
 // The first frame, upright, fitted into 1024 × 1024 without enlarging; null when none.
 QImage posterFrame(const QString& path);

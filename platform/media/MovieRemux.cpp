@@ -3,6 +3,7 @@
 #include "platform/media/MediaFile.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -39,7 +40,9 @@ bool copy(AVFormatContext* input, AVFormatContext* output, const std::optional<W
     av_dict_free(&options);
     AVPacket* packet = av_packet_alloc();
     MediaFile::PacketCopier copier(output);
-    while (r >= 0) {
+    // Tracks that may still have packets inside the window.
+    auto open = qsizetype(std::count_if(map.begin(), map.end(), [](int target) { return target >= 0; }));
+    while (r >= 0 && open > 0) {
         if (av_read_frame(input, packet) < 0)
             break;
         const int target = map[size_t(packet->stream_index)];
@@ -48,6 +51,13 @@ bool copy(AVFormatContext* input, AVFormatContext* output, const std::optional<W
             const AVStream* stream = input->streams[packet->stream_index];
             const int64_t shift = streamStart(stream) + int64_t(std::llround(window->start / av_q2d(stream->time_base)));
             const double at = (packet->pts - streamStart(stream)) * av_q2d(stream->time_base);
+            // A track's decoding times only rise, and none shows before it is decoded: one decoded
+            // at the window's end or later ends the track's part.
+            if (packet->dts != AV_NOPTS_VALUE
+                && (packet->dts - streamStart(stream)) * av_q2d(stream->time_base) >= window->end - 1e-6) {
+                map[size_t(packet->stream_index)] = -1;
+                --open;
+            }
             if (packet->pts == AV_NOPTS_VALUE || at < window->start - 1e-6 || at >= window->end - 1e-6) {
                 av_packet_unref(packet);
                 continue;
@@ -76,6 +86,25 @@ bool copy(AVFormatContext* input, AVFormatContext* output, const std::optional<W
     return r >= 0;
 }
 
+bool remuxOpened(AVFormatContext* input, const QString& to, const std::optional<Window>& window, QString* error,
+                 std::optional<qint64> byteLimit)
+{
+    AVFormatContext* output = MediaFile::openOutput(to, byteLimit, error);
+    if (output && window) {
+        const int video = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        const AVStream* stream = video >= 0 ? input->streams[video] : nullptr;
+        if (stream)
+            av_seek_frame(input, video,
+                          streamStart(stream) + int64_t(std::llround(window->start / av_q2d(stream->time_base))),
+                          AVSEEK_FLAG_BACKWARD);
+    }
+    const bool ok = output && copy(input, output, window, error);
+    MediaFile::closeOutput(output);
+    if (!ok && output)
+        QFile::remove(to);
+    return ok;
+}
+
 bool remux(const QString& from, const QString& to, const std::optional<Window>& window, QString* error,
            std::optional<qint64> byteLimit)
 {
@@ -84,23 +113,11 @@ bool remux(const QString& from, const QString& to, const std::optional<Window>& 
         *error = MediaFile::errorText(r);
         return false;
     }
-    bool ok = avformat_find_stream_info(input, nullptr) >= 0;
-    if (!ok)
+    const bool readable = avformat_find_stream_info(input, nullptr) >= 0;
+    if (!readable)
         *error = QStringLiteral("unreadable movie");
-    AVFormatContext* output = ok ? MediaFile::openOutput(to, byteLimit, error) : nullptr;
-    if (ok && window) {
-        const int video = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-        const AVStream* stream = video >= 0 ? input->streams[video] : nullptr;
-        if (stream)
-            av_seek_frame(input, video,
-                          streamStart(stream) + int64_t(std::llround(window->start / av_q2d(stream->time_base))),
-                          AVSEEK_FLAG_BACKWARD);
-    }
-    ok = output && copy(input, output, window, error);
-    MediaFile::closeOutput(output);
+    const bool ok = readable && remuxOpened(input, to, window, error, byteLimit);
     avformat_close_input(&input);
-    if (!ok && output)
-        QFile::remove(to);
     return ok;
 }
 
@@ -114,6 +131,11 @@ bool faststart(const QString& from, const QString& to, QString* error, std::opti
 bool cut(const QString& from, const QString& to, Window window, QString* error, std::optional<qint64> byteLimit)
 {
     return remux(from, to, window, error, byteLimit);
+}
+
+bool cut(AVFormatContext* from, const QString& to, Window window, QString* error, std::optional<qint64> byteLimit)
+{
+    return remuxOpened(from, to, window, error, byteLimit);
 }
 
 } // namespace kivano::MovieRemux

@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+struct AVFormatContext;
+
 namespace kivano::MovieRemux {
 
 // Copies every track of `from` into a new MP4 at `to` (created exclusively) with the index at the
@@ -18,6 +20,9 @@ struct Window {
 // The same for the packets that start inside the window, moved to begin at zero; the window
 // should start at a key frame, or the picture starts broken.
 bool cut(const QString& from, const QString& to, Window window, QString* error,
+         std::optional<qint64> byteLimit = std::nullopt);
+// The same from a movie already opened, its stream information read; its reading position moves.
+bool cut(AVFormatContext* from, const QString& to, Window window, QString* error,
          std::optional<qint64> byteLimit = std::nullopt);
 
 } // namespace kivano::MovieRemux

@@ -62,24 +62,9 @@ Expected<Output, ExportError> exportGif(const Request& request, const MovieReade
     return Output{false, QSizeF(*made), MediaInfo::gifDuration(request.to)};
 }
 
-} // namespace
-
-QString ExportError::description() const
+std::optional<ExportPlan::StartFrame> frameAt(Indexed& movie, double seconds)
 {
-    switch (kind) {
-    case Kind::noVideo: return text("동영상 트랙이 없습니다");
-    case Kind::empty: return GIFMaker::description(GIFMaker::GIFError::empty);
-    case Kind::cancelled: return GIFMaker::description(GIFMaker::GIFError::cancelled);
-    case Kind::gif: return GIFMaker::description(gif.value_or(GIFMaker::GIFError::cannotWrite));
-    case Kind::failed: break;
-    }
-    return text("파일을 쓰지 못했습니다");
-}
-
-std::optional<ExportPlan::StartFrame> frameAt(const QString& path, double seconds)
-{
-    Indexed movie;
-    if (!movie.open(path) || avformat_index_get_entries_count(movie.stream) == 0)
+    if (avformat_index_get_entries_count(movie.stream) == 0)
         return std::nullopt;
     const auto timestamp = movie.first() + int64_t(std::floor(seconds / av_q2d(movie.stream->time_base) + 1e-6));
     const int at = av_index_search_timestamp(movie.stream, timestamp, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
@@ -101,11 +86,8 @@ std::optional<ExportPlan::StartFrame> frameAt(const QString& path, double second
     return ExportPlan::StartFrame{(entry->timestamp - movie.first()) * av_q2d(movie.stream->time_base), isKeyFrame};
 }
 
-int recordingFPS(const QString& path)
+int recordingFPS(const Indexed& movie)
 {
-    Indexed movie;
-    if (!movie.open(path))
-        return ExportPlan::recordingFPS(std::nullopt);
     std::vector<int64_t> times;
     for (int i = 0; i < avformat_index_get_entries_count(movie.stream); ++i)
         times.push_back(avformat_index_get_entry(movie.stream, i)->timestamp);
@@ -118,30 +100,57 @@ int recordingFPS(const QString& path)
                                              : std::nullopt);
 }
 
+} // namespace
+
+QString ExportError::description() const
+{
+    switch (kind) {
+    case Kind::noVideo: return text("동영상 트랙이 없습니다");
+    case Kind::empty: return GIFMaker::description(GIFMaker::GIFError::empty);
+    case Kind::cancelled: return GIFMaker::description(GIFMaker::GIFError::cancelled);
+    case Kind::gif: return GIFMaker::description(gif.value_or(GIFMaker::GIFError::cannotWrite));
+    case Kind::failed: break;
+    }
+    return text("파일을 쓰지 못했습니다");
+}
+
+std::optional<ExportPlan::StartFrame> frameAt(const QString& path, double seconds)
+{
+    Indexed movie;
+    return movie.open(path) ? frameAt(movie, seconds) : std::nullopt;
+}
+
+int recordingFPS(const QString& path)
+{
+    Indexed movie;
+    return movie.open(path) ? recordingFPS(movie) : ExportPlan::recordingFPS(std::nullopt);
+}
+
 Expected<Output, ExportError> exportMovie(const Request& request)
 {
     QFile::remove(request.to);
-    const std::optional<MovieReader::Info> info = MovieReader::probe(request.from);
-    const auto video = info ? std::find_if(info->tracks.begin(), info->tracks.end(),
-                                           [](const MovieReader::Track& t) { return t.kind == Kind::video; })
-                            : QList<MovieReader::Track>::const_iterator();
-    if (!info || video == info->tracks.end())
+    // Opened once: its tracks, index and key frames decide the road, and a copy reads from it.
+    Indexed movie;
+    if (!movie.open(request.from))
         return failure(ExportError::Kind::noVideo);
+    const MovieReader::Info info = MovieReader::describe(movie.format);
+    const auto video = std::find_if(info.tracks.begin(), info.tracks.end(),
+                                    [](const MovieReader::Track& t) { return t.kind == Kind::video; });
     if (request.options.format == ExportOptions::Format::gif)
         return exportGif(request, *video);
 
     const double start = std::max(0.0, request.start);
-    const double end = std::min(info->duration, request.end);
+    const double end = std::min(info.duration, request.end);
     if (!(end - start > 0))
         return failure(ExportError::Kind::empty);
     const QSizeF natural(video->width, video->height);
     const QSizeF size = ExportOptions::videoPixelSize(request.options.videoSize, natural, request.sourceScale);
-    const int fps = recordingFPS(request.from);
-    const std::optional<ExportPlan::StartFrame> first = frameAt(request.from, start);
-    const bool hasSound = info->count(Kind::audio) > 0;
+    const int fps = recordingFPS(movie);
+    const std::optional<ExportPlan::StartFrame> first = frameAt(movie, start);
+    const bool hasSound = info.count(Kind::audio) > 0;
     if (ExportPlan::passesThrough(size, natural, request.options.includesAudio, hasSound, first, start, fps)) {
         QString error;
-        if (!MovieRemux::cut(request.from, request.to, {first->time, end}, &error, request.byteLimit))
+        if (!MovieRemux::cut(movie.format, request.to, {first->time, end}, &error, request.byteLimit))
             return failure(ExportError::Kind::failed, error);
         return Output{true, size, end - first->time};
     }

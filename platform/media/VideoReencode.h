@@ -26,8 +26,9 @@ struct Job {
 
 enum class Outcome { written, cancelled, failed };
 
-// The frame on screen at the start comes first, at zero; sound is cut to the sample. On any
-// outcome but `written` the file is gone; `error` says why it failed.
+// The frame on screen at the start comes first, at zero; sound is cut to the sample. The movie is
+// read and decoded on a thread of its own, where `progress` is called, while this one encodes.
+// On any outcome but `written` the file is gone; `error` says why it failed.
 Outcome run(const Job& job, QString* error);
 
 } // namespace kivano::VideoReencode

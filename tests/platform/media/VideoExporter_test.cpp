@@ -214,12 +214,20 @@ QList<double> soundPacketTimes(const QString& path)
     return times;
 }
 
-// Seconds from the start of the sound to the first sample louder than half the tone.
-std::optional<double> onset(const MovieReader::Sound& sound)
+// What a movie's first sound track holds: when its tone begins (the first sample louder than half
+// the tone, in seconds from the start of the sound) and how long the sound lasts.
+struct Heard {
+    double toneAt = 0;
+    double seconds = 0;
+};
+
+std::optional<Heard> listen(const QString& path)
 {
-    for (size_t i = 0; i < sound.samples.size(); ++i)
-        if (std::abs(sound.samples[i]) > 0.15f)
-            return sound.start + double(i) / sound.sampleRate;
+    const auto sound = MovieReader::readSound(path, 0);
+    for (size_t i = 0; sound && i < sound->samples.size(); ++i)
+        if (std::abs(sound->samples[i]) > 0.15f)
+            return Heard{sound->start + double(i) / sound->sampleRate,
+                         double(sound->samples.size()) / sound->sampleRate};
     return std::nullopt;
 }
 
@@ -237,20 +245,36 @@ TEST_F(VideoExporterTest, SoundIsCutToTheSampleInsideADecodedBuffer)
     const auto buffer = std::find_if(packets.rbegin(), packets.rend(), [](double t) { return t < 1.1; });
     ASSERT_NE(buffer, packets.rend());
     const double start = *buffer + 0.01;
-    const auto source = MovieReader::readSound(path("tone.mp4"), 0);
+    const std::optional<Heard> source = listen(path("tone.mp4"));
     ASSERT_TRUE(source);
-    const std::optional<double> toneAt = onset(*source);
-    ASSERT_TRUE(toneAt);
-    ASSERT_NEAR(*toneAt, 1.25, 0.002);
+    ASSERT_NEAR(source->toneAt, 1.25, 0.002);
 
     const auto made = cut("tone.mp4", start, start + 1);
     ASSERT_TRUE(made) << made.error().description().toStdString();
     EXPECT_FALSE(made->usedPassthrough);
-    const auto sound = MovieReader::readSound(path("out.mp4"), 0);
-    ASSERT_TRUE(sound);
-    const std::optional<double> cutToneAt = onset(*sound);
-    ASSERT_TRUE(cutToneAt);
+    const std::optional<Heard> heard = listen(path("out.mp4"));
+    ASSERT_TRUE(heard);
     // Half a millisecond is 24 samples; a whole buffer kept or dropped would be off by 480 or 544.
-    EXPECT_NEAR(*cutToneAt, *toneAt - start, 0.0005);
-    EXPECT_NEAR(double(sound->samples.size()) / sound->sampleRate, 1.0, 0.03);
+    EXPECT_NEAR(heard->toneAt, source->toneAt - start, 0.0005);
+    EXPECT_NEAR(heard->seconds, 1.0, 0.03);
+}
+
+TEST_F(VideoExporterTest, SoundWrittenWhileTheCutIsReadKeepsItsPlaceAndLength)
+{
+    // Five seconds of a cut: its sound reaches the writer in several parts while pictures are
+    // still being decoded, and the tone must still begin where it did.
+    MovieSpec spec = keyFrameMovie(2.0, false);
+    spec.tones = {{2, 440, 4.25}};
+    ASSERT_TRUE(writeMovie(path("late.mp4"), spec));
+    const std::optional<Heard> source = listen(path("late.mp4"));
+    ASSERT_TRUE(source);
+
+    const auto made = cut("late.mp4", 0.5, 5.5);
+    ASSERT_TRUE(made) << made.error().description().toStdString();
+    EXPECT_FALSE(made->usedPassthrough);
+    const std::optional<Heard> heard = listen(path("out.mp4"));
+    ASSERT_TRUE(heard);
+    EXPECT_NEAR(heard->toneAt, source->toneAt - 0.5, 0.0005);
+    EXPECT_NEAR(heard->seconds, 5.0, 0.03);
+    EXPECT_EQ(frameCount(path("out.mp4")), 5 * 60) << "every picture of the five seconds at 60 fps";
 }
