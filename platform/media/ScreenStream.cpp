@@ -9,8 +9,8 @@
 #include <atomic>
 #include <ctime>
 #include <mutex>
-#include <thread>
 #include <optional>
+#include <thread>
 #include <xcb/damage.h>
 #include <xcb/randr.h>
 #include <xcb/xfixes.h>
