@@ -25,9 +25,6 @@ constexpr qint64 kSecond = 1'000'000'000;
 constexpr int kFailedGrabLimit = 10;
 // The pointer image reaches this far beyond its hot spot.
 constexpr int kCursorReach = 64;
-// Frames alive at once while the encoder keeps up: one being grabbed, one on its way, one being
-// encoded.
-constexpr int kFramesInFlight = 3;
 
 QString text(const char* source)
 {
@@ -127,8 +124,9 @@ bool ScreenStream::Private::connect(QString* error)
         }
     }
     xcb_flush(c());
-    // Fresh shared pages would make the first ticks late.
-    grabber->prepare(options.region, kFramesInFlight);
+    // Fresh shared pages would make the first ticks late, and later ones when frames pile up:
+    // enough for the frames the receiver holds and the one being grabbed.
+    grabber->prepare(options.region, options.framesHeld + 1);
     return true;
 }
 
