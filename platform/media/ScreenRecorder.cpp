@@ -3,7 +3,6 @@
 #include "core/SampleTimeline.h"
 #include "core/ScreenCoordinates.h"
 #include "core/VideoEncoding.h"
-#include "platform/dispatch/QualityOfService.h"
 #include "platform/dispatch/SerialQueue.h"
 #include "platform/log/Log.h"
 #include "platform/media/MovieWriter.h"
@@ -139,13 +138,7 @@ std::optional<ScreenRecorder::RecorderError> ScreenRecorder::Private::open(const
         config.audio.append(VideoEncoding::aacSettings(sound->channels()));
     config.byteLimit = seams.byteLimit;
     QString error;
-    // Opened on the encoder's thread, which steps back first: x264's threads inherit its
-    // priority, and on a busy machine the stream's ticks come before encoding, which can catch
-    // up in the frames' queue.
-    encoder.sync([&] {
-        QualityOfService::markUserInitiated();
-        writer = MovieWriter::open(config, &error);
-    });
+    writer = MovieWriter::open(config, &error);
     if (!writer)
         return RecorderError{RecorderError::Kind::writer, error};
     stream = std::make_unique<ScreenStream>(ScreenStream::Options{monitorName, region, options.fps, options.showsCursor,

@@ -1,5 +1,6 @@
 #include "platform/media/ScreenStream.h"
 
+#include "platform/dispatch/QualityOfService.h"
 #include "platform/screens/Monitors.h"
 #include "platform/screens/ScreenGrabber.h"
 #include "platform/x11/X11.h"
@@ -220,6 +221,9 @@ void ScreenStream::Private::drawCursor(QImage& image)
 
 void ScreenStream::Private::run()
 {
+    // A tick must run when it is due, ahead of the encoder's long computations; the encoder
+    // keeps its share, so frames do not pile up behind it on a busy machine.
+    QualityOfService::markLatencySensitive();
     const qint64 interval = kSecond / std::max(1, options.fps);
     qint64 next = ScreenStream::now();
     bool moving = false;
