@@ -22,6 +22,8 @@ namespace {
 constexpr double kMaximumPixels = 9'437'184;
 // Frames waiting for the encoder; one more is dropped rather than queued.
 constexpr int kEncoderDepth = 8;
+// Frames the recorder holds at once: the encoder's, and one on its way there.
+constexpr int kFramesHeld = kEncoderDepth + 1;
 
 QString tr(const char* source)
 {
@@ -140,7 +142,7 @@ std::optional<ScreenRecorder::RecorderError> ScreenRecorder::Private::open(const
     if (!writer)
         return RecorderError{RecorderError::Kind::writer, error};
     stream = std::make_unique<ScreenStream>(ScreenStream::Options{monitorName, region, options.fps, options.showsCursor,
-                                                                  bool(owner->onPress)});
+                                                                  bool(owner->onPress), kFramesHeld});
     ScreenStream::Handlers handlers;
     handlers.frame = [this](const ScreenStream::Frame& frame) { queue.async([this, frame] { appendVideo(frame); }); };
     handlers.stopped = [self](const QString& reason) {

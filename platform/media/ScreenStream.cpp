@@ -1,5 +1,6 @@
 #include "platform/media/ScreenStream.h"
 
+#include "platform/dispatch/QualityOfService.h"
 #include "platform/screens/Monitors.h"
 #include "platform/screens/ScreenGrabber.h"
 #include "platform/x11/X11.h"
@@ -9,8 +10,10 @@
 #include <atomic>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <xcb/damage.h>
+#include <xcb/randr.h>
 #include <xcb/xfixes.h>
 #include <xcb/xinput.h>
 
@@ -48,6 +51,7 @@ struct ScreenStream::Private {
     uint8_t damageEvent = 0;
     uint8_t xfixesEvent = 0;
     uint8_t xinputOpcode = 0;
+    xcb_atom_t monitorAtom = XCB_NONE; // the monitor's name, as RandR lists it
     std::thread thread;
     std::atomic<bool> stopping{false};
     std::atomic<bool> wantsFrame{true};
@@ -64,9 +68,10 @@ struct ScreenStream::Private {
     void run();
     bool takeEvents();
     bool regionDamaged();
-    bool pointerMoved();
+    bool pointerMoved(xcb_query_pointer_cookie_t asked);
     void drawCursor(QImage& image);
     bool monitorPresent();
+    bool monitorListed(xcb_randr_get_monitors_cookie_t asked);
     void count(qint64 Stats::*field, qint64 n = 1)
     {
         const std::lock_guard lock(statsMutex);
@@ -87,6 +92,10 @@ bool ScreenStream::Private::connect(QString* error)
         return false;
     }
     const xcb_window_t root = connection->root();
+    const QByteArray name = options.monitorName.toUtf8();
+    X11::Reply<xcb_intern_atom_reply_t> atom(
+        xcb_intern_atom_reply(c(), xcb_intern_atom(c(), 1, uint16_t(name.size()), name.constData()), nullptr));
+    monitorAtom = atom ? atom->atom : XCB_NONE;
     X11::Reply<xcb_damage_query_version_reply_t>(
         xcb_damage_query_version_reply(c(), xcb_damage_query_version(c(), 1, 1), nullptr));
     X11::Reply<xcb_xfixes_query_version_reply_t>(
@@ -116,6 +125,9 @@ bool ScreenStream::Private::connect(QString* error)
         }
     }
     xcb_flush(c());
+    // Fresh shared pages would make the first ticks late, and later ones when frames pile up:
+    // enough for the frames the receiver holds and the one being grabbed.
+    grabber->prepare(options.region, options.framesHeld + 1);
     return true;
 }
 
@@ -126,6 +138,20 @@ bool ScreenStream::Private::monitorPresent()
     return monitors.isEmpty() || std::any_of(monitors.begin(), monitors.end(), [this](const MonitorInfo& monitor) {
                return monitor.name == options.monitorName;
            });
+}
+
+// The answer to a request sent a second earlier, so the tick finds it waiting. Compared by atom:
+// fetching the names would cost a round trip each.
+bool ScreenStream::Private::monitorListed(xcb_randr_get_monitors_cookie_t asked)
+{
+    X11::Reply<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(c(), asked, nullptr));
+    // Without RandR monitors (a bare server) the whole screen is the one monitor.
+    if (!reply || reply->nMonitors == 0)
+        return true;
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem; xcb_randr_monitor_info_next(&it))
+        if (it.data->name == monitorAtom)
+            return true;
+    return false;
 }
 
 bool ScreenStream::Private::regionDamaged()
@@ -171,10 +197,9 @@ bool ScreenStream::Private::takeEvents()
     return regionChanged || (cursorChanged && options.showsCursor);
 }
 
-bool ScreenStream::Private::pointerMoved()
+bool ScreenStream::Private::pointerMoved(xcb_query_pointer_cookie_t asked)
 {
-    X11::Reply<xcb_query_pointer_reply_t> reply(
-        xcb_query_pointer_reply(c(), xcb_query_pointer(c(), connection->root()), nullptr));
+    X11::Reply<xcb_query_pointer_reply_t> reply(xcb_query_pointer_reply(c(), asked, nullptr));
     if (!reply)
         return false;
     const QPoint now(reply->root_x, reply->root_y);
@@ -196,12 +221,16 @@ void ScreenStream::Private::drawCursor(QImage& image)
 
 void ScreenStream::Private::run()
 {
+    // A tick must run when it is due, ahead of the encoder's long computations; the encoder
+    // keeps its share, so frames do not pile up behind it on a busy machine.
+    QualityOfService::markLatencySensitive();
     const qint64 interval = kSecond / std::max(1, options.fps);
     qint64 next = ScreenStream::now();
     bool moving = false;
     int failures = 0;
     qint64 tick = 0;
     QString reason;
+    std::optional<xcb_randr_get_monitors_cookie_t> monitorsAsked;
     while (!stopping.load()) {
         sleepUntil(next);
         if (stopping.load())
@@ -217,12 +246,18 @@ void ScreenStream::Private::run()
             reason = text("화면 연결이 끊어졌습니다");
             break;
         }
-        if (++tick % std::max(1, options.fps) == 0 && !monitorPresent()) {
-            reason = text("녹화하던 화면이 사라졌습니다");
-            break;
+        if (++tick % std::max(1, options.fps) == 0) {
+            if (monitorsAsked && !monitorListed(*monitorsAsked)) {
+                reason = text("녹화하던 화면이 사라졌습니다");
+                break;
+            }
+            monitorsAsked = xcb_randr_get_monitors(c(), connection->root(), 1);
         }
+        // Asked before the damage is fetched, so both answers come back in one round trip.
+        const std::optional<xcb_query_pointer_cookie_t> pointerAsked =
+            options.showsCursor ? std::optional(xcb_query_pointer(c(), connection->root())) : std::nullopt;
         bool complete = takeEvents();
-        complete = (options.showsCursor && pointerMoved()) || complete;
+        complete = (pointerAsked && pointerMoved(*pointerAsked)) || complete;
         complete = wantsFrame.exchange(false) || moving || complete;
         if (!complete)
             continue;

@@ -22,6 +22,7 @@ public:
         int fps = 30;
         bool showsCursor = true;
         bool reportsPresses = false; // mouse buttons 1 and 3 anywhere, through XInput 2
+        int framesHeld = 1; // frames the receiver may keep at once
     };
 
     struct Frame {

@@ -204,6 +204,15 @@ ScreenGrabber::Grab ScreenGrabber::grab(const QRect& native)
     return {image, {}};
 }
 
+void ScreenGrabber::prepare(const QRect& native, int count)
+{
+    // Grabs held together each take a segment of their own, and each has its pages touched on
+    // both sides; let go, the segments wait in the pool.
+    std::vector<QImage> held;
+    for (int i = 0; i < count; ++i)
+        held.push_back(grab(native).image);
+}
+
 ScreenGrabber::Cursor ScreenGrabber::cursor()
 {
     if (!d->cursorImages)

@@ -27,6 +27,9 @@ public:
 
     // A rectangle of the root window in native pixels. The pointer is never in it.
     Grab grab(const QRect& native);
+    // Readies shared memory for `count` grabs of the rectangle alive at once, so that none of
+    // them pays for fresh pages: a stream's first frames then cost what later ones do.
+    void prepare(const QRect& native, int count);
     // Draws the pointer's current image where it is, onto an image of the root rectangle that
     // starts at `origin`.
     void drawCursor(QImage& image, QPoint origin);
