@@ -177,6 +177,8 @@ void PromiseDrop::finish()
         return;
     finished_ = true;
     const QList<CaptureItem> opened = actions_.openImages(received_, ImageImport::OpenRoute::drop, fileWord(), false);
+    // The received files may be the only ones on this machine: they go once their copies are.
+    actions_.waitForStoredCopies();
     SafeRemove::removeTree(folder_);
     const int failures = int(received_.size() - opened.size()) + failed_;
     const int skipped = total_ - taken_;

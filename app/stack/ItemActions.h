@@ -91,6 +91,9 @@ public:
     // the order of the files.
     QList<CaptureItem> openImages(const QList<QUrl>& urls, ImageImport::OpenRoute route,
                                   const std::optional<QString>& sourceApp, bool reportsFailures);
+    // Blocks until the copies of opened images are on the disk: for callers that remove the
+    // files they opened.
+    void waitForStoredCopies();
     // At most one toast for the images that were not opened.
     void showOpenFailures(const QList<ImageImport::Failure>& failures, int skipped);
     // A file panel for images, not modal; the chosen ones are opened. While it is up, asking

@@ -49,6 +49,11 @@ QList<CaptureItem> ItemActions::openImages(const QList<QUrl>& urls, ImageImport:
     return opened;
 }
 
+void ItemActions::waitForStoredCopies()
+{
+    env_.store->waitForSyncs();
+}
+
 void ItemActions::showOpenFailures(const QList<ImageImport::Failure>& failures, int skipped)
 {
     const auto tr = [](const char* text) { return QCoreApplication::translate("ItemActions", text); };

@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QThread>
+#include <atomic>
 
 #include <sys/stat.h>
 
@@ -164,6 +166,34 @@ TEST_F(ImageDropTest, PromisedFilesAreImportedOnceAllAreInAndTheirFolderGoes)
     EXPECT_EQ(store->stackItems().size(), 5);
     EXPECT_EQ(toasts, QStringList{"이미지를 열지 못했습니다"});
     EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+// The drop folder may hold the only copy of what was dropped: it goes once the store's copies
+// are on the disk.
+TEST_F(ImageDropTest, PromisedFilesGoOnlyOnceTheirCopiesAreOnTheDisk)
+{
+    std::atomic<bool> folderKept{false};
+    QString folder;
+    auto ops = CaptureIndex::FileOps::system();
+    ops.syncFiles = [&, sync = ops.syncFiles](const QStringList& files, const QStringList& folders) {
+        if (QThread::currentThread() != qApp->thread()) {
+            QThread::msleep(300); // a removal that does not wait has long happened by now
+            folderKept = QFileInfo::exists(folder);
+        }
+        return sync(files, folders);
+    };
+    actions.reset();
+    store = makeStore(ops);
+    ItemActions::Environment environment;
+    environment.store = store.get();
+    environment.toast = [this](const QString& text, const QString&, double) { toasts << text; };
+    actions = std::make_unique<ItemActions>(std::move(environment));
+    PromiseDrop* drop = promiseDrop(1, 1, 1);
+    folder = drop->folder();
+    deliver(*drop, "p.png");
+    EXPECT_TRUE(folderKept);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(store->stackItems().size(), 1);
 }
 
 TEST_F(ImageDropTest, ThePromiseDeadlineImportsWhatCameAndFinishesOnce)
