@@ -1,7 +1,6 @@
 #include "platform/media/ScreenStream.h"
 
 #include "platform/dispatch/QualityOfService.h"
-#include "platform/screens/Monitors.h"
 #include "platform/screens/ScreenGrabber.h"
 #include "platform/x11/X11.h"
 
@@ -70,7 +69,6 @@ struct ScreenStream::Private {
     bool regionDamaged();
     bool pointerMoved(xcb_query_pointer_cookie_t asked);
     void drawCursor(QImage& image);
-    bool monitorPresent();
     bool monitorListed(xcb_randr_get_monitors_cookie_t asked);
     void count(qint64 Stats::*field, qint64 n = 1)
     {
@@ -87,15 +85,15 @@ bool ScreenStream::Private::connect(QString* error)
         *error = text("화면에 연결하지 못했습니다");
         return false;
     }
-    if (!monitorPresent()) {
-        *error = text("녹화할 화면을 찾지 못했습니다");
-        return false;
-    }
     const xcb_window_t root = connection->root();
     const QByteArray name = options.monitorName.toUtf8();
     X11::Reply<xcb_intern_atom_reply_t> atom(
         xcb_intern_atom_reply(c(), xcb_intern_atom(c(), 1, uint16_t(name.size()), name.constData()), nullptr));
     monitorAtom = atom ? atom->atom : XCB_NONE;
+    if (!monitorListed(xcb_randr_get_monitors(c(), root, 1))) {
+        *error = text("녹화할 화면을 찾지 못했습니다");
+        return false;
+    }
     X11::Reply<xcb_damage_query_version_reply_t>(
         xcb_damage_query_version_reply(c(), xcb_damage_query_version(c(), 1, 1), nullptr));
     X11::Reply<xcb_xfixes_query_version_reply_t>(
@@ -129,15 +127,6 @@ bool ScreenStream::Private::connect(QString* error)
     // enough for the frames the receiver holds and the one being grabbed.
     grabber->prepare(options.region, options.framesHeld + 1);
     return true;
-}
-
-bool ScreenStream::Private::monitorPresent()
-{
-    const QList<MonitorInfo> monitors = Monitors::fromRandr(c(), connection->root());
-    // Without RandR monitors (a bare server) the whole screen is the one monitor.
-    return monitors.isEmpty() || std::any_of(monitors.begin(), monitors.end(), [this](const MonitorInfo& monitor) {
-               return monitor.name == options.monitorName;
-           });
 }
 
 // The answer to a request sent a second earlier, so the tick finds it waiting. Compared by atom:
