@@ -1,7 +1,7 @@
 #include "OffscreenMain.h"
 #include "app/editor/AnnotationCanvas.h"
-#include "core/BackgroundRenderer.h"
-#include "core/CanvasEditing.h"
+#include "core/capture/BackgroundRenderer.h"
+#include "core/editor/CanvasEditing.h"
 
 #include <QApplication>
 #include <QMouseEvent>

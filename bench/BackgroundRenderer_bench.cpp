@@ -4,7 +4,7 @@
 
 #include "DesktopPicture.h"
 #include "OffscreenMain.h"
-#include "core/BackgroundRenderer.h"
+#include "core/capture/BackgroundRenderer.h"
 
 #include <QPainter>
 #include <benchmark/benchmark.h>

@@ -1,4 +1,4 @@
-#include "core/StackLayout.h"
+#include "core/stack/StackLayout.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // Beside it, on the same frames, a plain matcher that hashes rows exactly and takes the offset
 // with the longest run of equal rows: its time, and whether each rebuilds the page exactly.
 #include "OffscreenMain.h"
-#include "core/Stitcher.h"
+#include "core/capture/Stitcher.h"
 
 #include <QElapsedTimer>
 #include <QFont>

@@ -2,8 +2,8 @@
 
 #include "app/capture/ScreenSnapshotter.h"
 #include "app/capture/SelectionOverlay.h"
-#include "core/CaptureItem.h"
-#include "core/CaptureMode.h"
+#include "core/store/CaptureItem.h"
+#include "core/capture/CaptureMode.h"
 #include "platform/vision/TextRecognizer.h"
 
 #include <QDateTime>

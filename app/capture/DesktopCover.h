@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/CoverRequests.h"
+#include "core/capture/CoverRequests.h"
 
 #include <QHash>
 #include <QImage>

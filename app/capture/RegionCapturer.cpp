@@ -1,7 +1,7 @@
 #include "app/capture/RegionCapturer.h"
 
 #include "app/capture/StillWindows.h"
-#include "core/ScreenCoordinates.h"
+#include "core/foundation/ScreenCoordinates.h"
 #include "platform/screens/Monitors.h"
 
 #include <QCoreApplication>

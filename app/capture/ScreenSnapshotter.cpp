@@ -1,6 +1,6 @@
 #include "app/capture/ScreenSnapshotter.h"
 
-#include "core/ScreenCoordinates.h"
+#include "core/foundation/ScreenCoordinates.h"
 #include "app/capture/StillWindows.h"
 #include "platform/screens/Monitors.h"
 #include "platform/screens/ScreenGrabber.h"

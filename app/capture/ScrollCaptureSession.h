@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/capture/RegionCapturer.h"
-#include "core/ScrollCaptureLayout.h"
-#include "core/Stitcher.h"
+#include "core/capture/ScrollCaptureLayout.h"
+#include "core/capture/Stitcher.h"
 #include "platform/screens/Screens.h"
 
 #include "app/widgets/HUDPanel.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/SelectionGeometry.h"
+#include "core/capture/SelectionGeometry.h"
 #include "platform/screens/Screens.h"
 
 #include <QImage>

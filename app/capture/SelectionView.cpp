@@ -1,7 +1,7 @@
 #include "app/capture/SelectionView.h"
 
 #include "app/services/Theme.h"
-#include "core/ScreenCoordinates.h"
+#include "core/foundation/ScreenCoordinates.h"
 #include "platform/screens/Monitors.h"
 
 #include <QFontMetricsF>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/capture/SelectionOverlay.h"
-#include "core/SelectionGeometry.h"
+#include "core/capture/SelectionGeometry.h"
 
 #include <QPointer>
 #include <QRectF>

@@ -1,7 +1,7 @@
 #include "app/editor/AnnotationCanvas.h"
 
 #include "app/editor/MarkPainting.h"
-#include "core/BackgroundRenderer.h"
+#include "core/capture/BackgroundRenderer.h"
 
 #include <QLineEdit>
 #include <QPaintEvent>

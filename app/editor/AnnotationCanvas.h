@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/editor/AnnotationRenderer.h"
-#include "core/Annotation.h"
-#include "core/AnnotationTool.h"
-#include "core/CanvasEditing.h"
-#include "core/CanvasGeometry.h"
-#include "core/CaptureBackground.h"
+#include "core/editor/Annotation.h"
+#include "core/editor/AnnotationTool.h"
+#include "core/editor/CanvasEditing.h"
+#include "core/editor/CanvasGeometry.h"
+#include "core/capture/CaptureBackground.h"
 
 #include <QImage>
 #include <QLineEdit>

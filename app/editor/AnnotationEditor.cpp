@@ -10,7 +10,7 @@
 #include "app/stack/HoverShortcuts.h"
 #include "app/stack/StackController.h"
 #include "app/store/CaptureStore.h"
-#include "core/EditorStyle.h"
+#include "core/editor/EditorStyle.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/imageio/ImageWriter.h"
 #include "platform/pasteboard/Clipboard.h"

@@ -3,8 +3,8 @@
 #include "app/editor/AnnotationCanvas.h"
 #include "app/editor/CaptureEditing.h"
 #include "app/editor/DragSourceEditor.h"
-#include "core/CaptureItem.h"
-#include "core/EditDocument.h"
+#include "core/store/CaptureItem.h"
+#include "core/editor/EditDocument.h"
 
 #include <QButtonGroup>
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include "app/editor/EditorDragHandle.h"
 #include "app/services/Symbols.h"
-#include "core/EditorStyle.h"
+#include "core/editor/EditorStyle.h"
 #include "platform/defaults/UserDefaults.h"
 
 #include <QHBoxLayout>

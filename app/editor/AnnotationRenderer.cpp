@@ -1,8 +1,8 @@
 #include "app/editor/AnnotationRenderer.h"
 
 #include "app/editor/MarkPainting.h"
-#include "core/MarkShapes.h"
-#include "core/StrokeGeometry.h"
+#include "core/editor/MarkShapes.h"
+#include "core/editor/StrokeGeometry.h"
 #include "platform/imageio/LargeMemory.h"
 
 #include <QColorSpace>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Annotation.h"
-#include "core/Pixelation.h"
+#include "core/editor/Annotation.h"
+#include "core/editor/Pixelation.h"
 
 #include <QImage>
 #include <QList>

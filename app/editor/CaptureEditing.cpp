@@ -2,7 +2,7 @@
 
 #include "app/editor/AnnotationRenderer.h"
 #include "app/store/CaptureStore.h"
-#include "core/BackgroundRenderer.h"
+#include "core/capture/BackgroundRenderer.h"
 #include "platform/files/SafeCopy.h"
 #include "platform/files/SafeFile.h"
 #include "platform/files/SafeRemove.h"

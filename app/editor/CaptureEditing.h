@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/EditDocument.h"
+#include "core/editor/EditDocument.h"
 
 #include <QImage>
 #include <QString>

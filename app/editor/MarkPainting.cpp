@@ -1,6 +1,6 @@
 #include "app/editor/MarkPainting.h"
 
-#include "core/SoftShadow.h"
+#include "core/capture/SoftShadow.h"
 
 #include <QFont>
 #include <QFontMetricsF>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/RGBAColor.h"
+#include "core/foundation/RGBAColor.h"
 
 #include <QColor>
 #include <QPainterPath>

@@ -4,7 +4,7 @@
 #include "app/services/LocalizationTable.h"
 #include "app/services/Symbols.h"
 #include "app/services/Theme.h"
-#include "core/HistoryCellText.h"
+#include "core/history/HistoryCellText.h"
 
 #include <QCache>
 #include <QDateTime>

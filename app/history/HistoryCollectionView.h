@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/HistoryLayout.h"
+#include "core/history/HistoryLayout.h"
 
 #include <QAbstractScrollArea>
 #include <QHash>

@@ -2,9 +2,9 @@
 
 #include "app/history/HistoryCell.h"
 #include "app/stack/QuickLookSource.h"
-#include "core/CaptureItem.h"
-#include "core/HistorySelection.h"
-#include "core/QuickLookBrowse.h"
+#include "core/store/CaptureItem.h"
+#include "core/history/HistorySelection.h"
+#include "core/stack/QuickLookBrowse.h"
 
 #include <QList>
 #include <QMessageBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/CaptureItem.h"
-#include "core/HistoryFilter.h"
+#include "core/store/CaptureItem.h"
+#include "core/history/HistoryFilter.h"
 
 #include <QList>
 #include <QObject>

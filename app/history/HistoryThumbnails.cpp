@@ -1,7 +1,7 @@
 #include "app/history/HistoryThumbnails.h"
 
 #include "app/store/CaptureStore.h"
-#include "core/HistoryThumbnailSize.h"
+#include "core/history/HistoryThumbnailSize.h"
 #include "platform/dispatch/QualityOfService.h"
 #include "platform/imageio/ImageSource.h"
 

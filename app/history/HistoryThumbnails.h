@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/CaptureItem.h"
-#include "core/ThumbnailQueue.h"
-#include "core/ThumbnailRequests.h"
+#include "core/store/CaptureItem.h"
+#include "core/history/ThumbnailQueue.h"
+#include "core/history/ThumbnailRequests.h"
 
 #include <QCache>
 #include <QImage>

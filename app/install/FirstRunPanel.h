@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/widgets/LoginItemPanel.h"
-#include "core/TelemetryMode.h"
+#include "core/install/TelemetryMode.h"
 
 #include <functional>
 #include <optional>

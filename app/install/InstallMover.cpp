@@ -2,8 +2,8 @@
 
 #include "app/install/InstallPromptPanel.h"
 #include "app/services/FocusRestorer.h"
-#include "core/DesktopEntry.h"
-#include "core/UpdateFeed.h"
+#include "core/install/DesktopEntry.h"
+#include "core/install/UpdateFeed.h"
 #include "platform/bundle/AppFolder.h"
 #include "platform/bundle/AppIdentity.h"
 #include "platform/bundle/Bundle.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/InstallOffer.h"
+#include "core/install/InstallOffer.h"
 
 #include <QString>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "app/install/LoginItemOfferPanel.h"
 
 #include "app/widgets/PillButton.h"
-#include "core/OfferPlacement.h"
+#include "core/install/OfferPlacement.h"
 
 #include <QGuiApplication>
 #include <QScreen>

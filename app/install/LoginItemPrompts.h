@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/TelemetryMode.h"
+#include "core/install/TelemetryMode.h"
 
 #include <QRect>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "app/install/LoginItems.h"
 
 #include "app/services/Toast.h"
-#include "core/DesktopEntry.h"
+#include "core/install/DesktopEntry.h"
 #include "platform/bundle/AppFolder.h"
 #include "platform/bundle/AppIdentity.h"
 #include "platform/bundle/Bundle.h"

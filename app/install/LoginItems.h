@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/LoginItem.h"
+#include "core/install/LoginItem.h"
 #include "platform/defaults/UserDefaults.h"
 
 #include <QString>

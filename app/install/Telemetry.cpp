@@ -3,7 +3,7 @@
 #include "app/install/DefaultsTelemetryStore.h"
 #include "app/install/TelemetrySession.h"
 #include "app/services/LocalizationTable.h"
-#include "core/UpdateFeed.h"
+#include "core/install/UpdateFeed.h"
 #include "platform/bundle/AppFolder.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/bundle/OsRelease.h"

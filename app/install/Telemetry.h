@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/TelemetryAvailability.h"
+#include "core/install/TelemetryAvailability.h"
 
 #include <QByteArray>
 #include <optional>

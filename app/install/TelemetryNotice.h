@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/TelemetryGate.h"
-#include "core/TelemetryMode.h"
+#include "core/install/TelemetryGate.h"
+#include "core/install/TelemetryMode.h"
 
 #include <QObject>
 #include <QRect>

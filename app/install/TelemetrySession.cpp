@@ -5,7 +5,7 @@
 #include "app/install/LoginItems.h"
 #include "app/install/Telemetry.h"
 #include "app/install/TelemetryNotice.h"
-#include "core/TelemetryBody.h"
+#include "core/install/TelemetryBody.h"
 #include "platform/http/TelemetryTransport.h"
 #include "platform/log/Log.h"
 #include "platform/notifications/NotificationCenter.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/TelemetryAvailability.h"
-#include "core/TelemetryGate.h"
-#include "core/TelemetryQueue.h"
+#include "core/install/TelemetryAvailability.h"
+#include "core/install/TelemetryGate.h"
+#include "core/install/TelemetryQueue.h"
 
 #include <QByteArray>
 #include <QDateTime>

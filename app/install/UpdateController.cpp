@@ -5,7 +5,7 @@
 #include "app/services/Toast.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/QuitGuard.h"
-#include "core/Date.h"
+#include "core/foundation/Date.h"
 #include "platform/bundle/AppFolder.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/defaults/UserDefaults.h"

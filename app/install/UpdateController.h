@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/UpdateNotice.h"
+#include "core/install/UpdateNotice.h"
 
 #include <QObject>
 #include <functional>

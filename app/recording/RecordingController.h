@@ -4,8 +4,8 @@
 #include "app/widgets/HUDPanel.h"
 #include "app/widgets/OverlayButton.h"
 #include "app/widgets/RegionBorderWindow.h"
-#include "core/Hotkey.h"
-#include "core/SettingsValues.h"
+#include "core/shell/Hotkey.h"
+#include "core/settings/SettingsValues.h"
 #include "platform/media/ScreenRecorder.h"
 #include "platform/screens/Screens.h"
 

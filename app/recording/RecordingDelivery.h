@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/recording/RecordingFiles.h"
-#include "core/SettingsValues.h"
+#include "core/settings/SettingsValues.h"
 #include "platform/media/GIFMaker.h"
 #include "platform/media/ScreenRecorder.h"
 

@@ -8,8 +8,8 @@
 #include "app/widgets/OverlayButton.h"
 #include "app/widgets/RegionBorderWindow.h"
 #include "app/widgets/ToggleChip.h"
-#include "core/CaptureItem.h"
-#include "core/HotkeyKeySequence.h"
+#include "core/store/CaptureItem.h"
+#include "core/shell/HotkeyKeySequence.h"
 #include "platform/bundle/AppIdentity.h"
 #include "platform/windows/OverlayWindow.h"
 

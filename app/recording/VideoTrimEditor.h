@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/editor/DragSourceEditor.h"
-#include "core/CaptureItem.h"
-#include "core/Expected.h"
-#include "core/TrimDocument.h"
-#include "core/TrimRange.h"
+#include "core/store/CaptureItem.h"
+#include "core/foundation/Expected.h"
+#include "core/recording/TrimDocument.h"
+#include "core/recording/TrimRange.h"
 #include "platform/media/VideoExporter.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "app/services/MouseScreen.h"
 
-#include "core/WindowPlacement.h"
+#include "core/foundation/WindowPlacement.h"
 
 #include <QCursor>
 #include <QGuiApplication>

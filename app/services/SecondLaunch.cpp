@@ -1,7 +1,7 @@
 #include "app/services/SecondLaunch.h"
 
 #include "app/store/CaptureStore.h"
-#include "core/DesktopChannel.h"
+#include "core/store/DesktopChannel.h"
 #include "platform/instance/InstanceLock.h"
 #include "platform/ipc/InstanceClient.h"
 #include "platform/ipc/InstanceSocket.h"

@@ -1,8 +1,8 @@
 #include "app/services/Settings.h"
 
-#include "core/DesktopChannel.h"
-#include "core/HotkeyAction.h"
-#include "core/URLCommandConsent.h"
+#include "core/store/DesktopChannel.h"
+#include "core/shell/HotkeyAction.h"
+#include "core/shell/URLCommandConsent.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notifications/NotificationCenter.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/AppLanguage.h"
-#include "core/CaptureBackground.h"
-#include "core/CustomHotkeys.h"
-#include "core/SettingsValues.h"
+#include "core/store/AppLanguage.h"
+#include "core/capture/CaptureBackground.h"
+#include "core/shell/CustomHotkeys.h"
+#include "core/settings/SettingsValues.h"
 
 #include <QList>
 #include <QObject>

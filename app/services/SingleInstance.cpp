@@ -3,7 +3,7 @@
 #include "app/store/CaptureStore.h"
 #include "app/services/FocusRestorer.h"
 #include "app/services/SecondLaunch.h"
-#include "core/DesktopChannel.h"
+#include "core/store/DesktopChannel.h"
 #include "platform/instance/InstanceLock.h"
 #include "platform/log/Log.h"
 #include "platform/process/TerminationSignal.h"

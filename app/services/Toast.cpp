@@ -4,7 +4,7 @@
 #include "app/widgets/HUDPanel.h"
 #include "app/services/Symbols.h"
 #include "app/services/Theme.h"
-#include "core/ToastPlacement.h"
+#include "core/store/ToastPlacement.h"
 #include "platform/windows/OverlayWindow.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/HotkeyRecorder.h"
+#include "core/settings/HotkeyRecorder.h"
 
 #include <QObject>
 #include <QPointer>

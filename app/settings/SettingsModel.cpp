@@ -1,7 +1,7 @@
 #include "app/settings/SettingsModel.h"
 
 #include "app/services/Settings.h"
-#include "core/URLCommandConsent.h"
+#include "core/shell/URLCommandConsent.h"
 #include "platform/notifications/NotificationCenter.h"
 
 #include <QPointer>

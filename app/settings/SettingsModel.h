@@ -2,14 +2,14 @@
 
 #include "app/recording/RecordingController.h"
 #include "app/settings/HotkeyRecorderFilter.h"
-#include "core/AppLanguage.h"
-#include "core/CaptureBackground.h"
-#include "core/HotkeyAction.h"
-#include "core/HotkeyAssignments.h"
-#include "core/HotkeyRecorder.h"
-#include "core/SettingsRules.h"
-#include "core/SettingsSection.h"
-#include "core/ShortcutRecording.h"
+#include "core/store/AppLanguage.h"
+#include "core/capture/CaptureBackground.h"
+#include "core/shell/HotkeyAction.h"
+#include "core/shell/HotkeyAssignments.h"
+#include "core/settings/HotkeyRecorder.h"
+#include "core/settings/SettingsRules.h"
+#include "core/settings/SettingsSection.h"
+#include "core/settings/ShortcutRecording.h"
 
 #include <QJsonObject>
 #include <QObject>

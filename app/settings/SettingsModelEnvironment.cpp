@@ -9,7 +9,7 @@
 #include "app/shell/ShortcutTakeover.h"
 #include "app/shell/URLCommandConsentPanel.h"
 #include "app/store/CaptureStore.h"
-#include "core/DesktopChannel.h"
+#include "core/store/DesktopChannel.h"
 #include "platform/bundle/AppIdentity.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/hotkeys/HotKeyCenter.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/SettingsSection.h"
+#include "core/settings/SettingsSection.h"
 
 #include <QWidget>
 

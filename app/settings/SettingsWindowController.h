@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/settings/SettingsModel.h"
-#include "core/SettingsSection.h"
+#include "core/settings/SettingsSection.h"
 
 #include <QObject>
 #include <memory>

@@ -3,7 +3,7 @@
 #include "app/services/Settings.h"
 #include "app/services/Symbols.h"
 #include "app/settings/SettingsModel.h"
-#include "core/HotkeyKeySequence.h"
+#include "core/shell/HotkeyKeySequence.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

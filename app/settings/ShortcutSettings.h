@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/settings/SettingsForm.h"
-#include "core/HotkeyAction.h"
+#include "core/shell/HotkeyAction.h"
 
 class QPushButton;
 class QVBoxLayout;

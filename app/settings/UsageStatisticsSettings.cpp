@@ -1,7 +1,7 @@
 #include "app/settings/UsageStatisticsSettings.h"
 
 #include "app/settings/SettingsModel.h"
-#include "core/TelemetryAvailability.h"
+#include "core/install/TelemetryAvailability.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>

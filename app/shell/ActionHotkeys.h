@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/HotkeyAction.h"
-#include "core/HotkeyAssignments.h"
-#include "core/KeyCombo.h"
+#include "core/shell/HotkeyAction.h"
+#include "core/shell/HotkeyAssignments.h"
+#include "core/shell/KeyCombo.h"
 
 #include <QList>
 #include <QObject>

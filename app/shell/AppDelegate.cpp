@@ -5,7 +5,7 @@
 #include "app/shell/QuitGuard.h"
 #include "app/shell/StatusItem.h"
 #include "app/shell/StatusMenu.h"
-#include "core/HotkeyKeySequence.h"
+#include "core/shell/HotkeyKeySequence.h"
 #include "platform/bundle/AppIdentity.h"
 #include "platform/hotkeys/HotKeyCenter.h"
 #include "platform/ipc/InstanceServer.h"

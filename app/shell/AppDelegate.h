@@ -2,7 +2,7 @@
 
 #include "app/shell/ActionHotkeys.h"
 #include "app/shell/ShellServices.h"
-#include "core/HotkeyAction.h"
+#include "core/shell/HotkeyAction.h"
 
 #include <QList>
 #include <QMenu>

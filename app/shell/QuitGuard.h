@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/QuitDecision.h"
+#include "core/shell/QuitDecision.h"
 
 #include <QList>
 #include <QObject>

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "app/recording/RecordingController.h"
-#include "core/CaptureItem.h"
-#include "core/CaptureMode.h"
-#include "core/CustomHotkeys.h"
-#include "core/DesktopChannel.h"
-#include "core/HotkeyAssignments.h"
-#include "core/ImageImport.h"
-#include "core/KeyCombo.h"
-#include "core/SettingsSection.h"
+#include "core/store/CaptureItem.h"
+#include "core/capture/CaptureMode.h"
+#include "core/shell/CustomHotkeys.h"
+#include "core/store/DesktopChannel.h"
+#include "core/shell/HotkeyAssignments.h"
+#include "core/capture/ImageImport.h"
+#include "core/shell/KeyCombo.h"
+#include "core/settings/SettingsSection.h"
 
 #include <QList>
 #include <QObject>

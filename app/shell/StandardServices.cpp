@@ -27,7 +27,7 @@
 #include "app/services/SingleInstance.h"
 #include "app/services/Toast.h"
 #include "app/settings/SettingsWindowController.h"
-#include "core/HotkeyAction.h"
+#include "core/shell/HotkeyAction.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/log/Log.h"

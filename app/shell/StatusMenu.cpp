@@ -3,7 +3,7 @@
 #include "app/install/UpdateController.h"
 #include "app/shell/AppDelegate.h"
 #include "app/services/Symbols.h"
-#include "core/HotkeyKeySequence.h"
+#include "core/shell/HotkeyKeySequence.h"
 #include "platform/bundle/AppIdentity.h"
 
 #include <QGuiApplication>

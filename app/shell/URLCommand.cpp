@@ -1,8 +1,8 @@
 #include "app/shell/URLCommand.h"
 
 #include "app/shell/ShellServices.h"
-#include "core/URLCommandConsent.h"
-#include "core/URLCommandParameters.h"
+#include "core/shell/URLCommandConsent.h"
+#include "core/shell/URLCommandParameters.h"
 #include "platform/log/Log.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include "app/recording/RecordingController.h"
 #include "app/services/ActiveScreen.h"
 #include "app/services/Theme.h"
-#include "core/ToastPlacement.h"
+#include "core/store/ToastPlacement.h"
 #include "app/widgets/PillButton.h"
 #include "platform/log/Log.h"
 #include "platform/windows/OverlayWindow.h"

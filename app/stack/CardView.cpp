@@ -6,7 +6,7 @@
 #include "app/store/CaptureStore.h"
 #include "app/widgets/OverlayButton.h"
 #include "app/services/Theme.h"
-#include "core/DragPile.h"
+#include "core/stack/DragPile.h"
 #include "platform/pasteboard/DragSource.h"
 
 #include <QFontMetricsF>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/CaptureItem.h"
+#include "core/store/CaptureItem.h"
 
 #include <QColor>
 #include <QPoint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/KeyCombo.h"
+#include "core/shell/KeyCombo.h"
 
 #include <QList>
 #include <QObject>

@@ -9,7 +9,7 @@
 #include "app/store/CaptureStore.h"
 #include "app/services/Settings.h"
 #include "app/services/Toast.h"
-#include "core/ClipboardContent.h"
+#include "core/store/ClipboardContent.h"
 #include "platform/pasteboard/Clipboard.h"
 #include "platform/workspace/Workspace.h"
 

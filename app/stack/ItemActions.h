@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/editor/BackgroundRemover.h"
-#include "core/CaptureItem.h"
-#include "core/ImageImport.h"
+#include "core/store/CaptureItem.h"
+#include "core/capture/ImageImport.h"
 #include "platform/vision/TextRecognizer.h"
 
 #include <QList>

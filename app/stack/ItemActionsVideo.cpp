@@ -3,7 +3,7 @@
 #include "app/recording/RecordingDelivery.h"
 #include "app/services/Settings.h"
 #include "app/store/CaptureStore.h"
-#include "core/TrimDocument.h"
+#include "core/recording/TrimDocument.h"
 #include "platform/files/SafeCopy.h"
 #include "platform/log/Log.h"
 #include "platform/media/GIFMaker.h"

@@ -5,7 +5,7 @@
 #include "app/stack/PinPanel.h"
 #include "app/stack/PinView.h"
 #include "app/store/CaptureStore.h"
-#include "core/PinGeometry.h"
+#include "core/stack/PinGeometry.h"
 #include "platform/imageio/ImageSource.h"
 
 #include <QGuiApplication>

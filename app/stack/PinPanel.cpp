@@ -1,6 +1,6 @@
 #include "app/stack/PinPanel.h"
 
-#include "core/PinGeometry.h"
+#include "core/stack/PinGeometry.h"
 #include "platform/windows/WindowStates.h"
 
 #include <QCloseEvent>

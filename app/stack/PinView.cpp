@@ -4,7 +4,7 @@
 #include "app/widgets/ClosureMenuItem.h"
 #include "app/widgets/OverlayButton.h"
 #include "app/services/Theme.h"
-#include "core/PinGeometry.h"
+#include "core/stack/PinGeometry.h"
 
 #include <QContextMenuEvent>
 #include <QGraphicsOpacityEffect>

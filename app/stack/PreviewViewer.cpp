@@ -1,8 +1,8 @@
 #include "app/stack/PreviewViewer.h"
 
 #include "app/stack/VideoViewer.h"
-#include "core/CaptureItem.h"
-#include "core/ClipboardContent.h"
+#include "core/store/CaptureItem.h"
+#include "core/store/ClipboardContent.h"
 #include "platform/imageio/ImageSource.h"
 
 #include <QFile>

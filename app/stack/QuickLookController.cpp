@@ -7,7 +7,7 @@
 #include "app/stack/QuickLookEditPanel.h"
 #include "app/stack/StackController.h"
 #include "app/store/CaptureStore.h"
-#include "core/ClipboardContent.h"
+#include "core/store/ClipboardContent.h"
 #include "platform/files/PrivateTemp.h"
 #include "platform/files/SafeFile.h"
 #include "platform/files/SafeRemove.h"

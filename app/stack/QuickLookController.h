@@ -3,8 +3,8 @@
 #include "app/stack/PreviewPanel.h"
 #include "app/stack/QuickLookEditPanel.h"
 #include "app/stack/QuickLookSource.h"
-#include "core/CaptureItem.h"
-#include "core/QuickLookEditTransition.h"
+#include "core/store/CaptureItem.h"
+#include "core/stack/QuickLookEditTransition.h"
 #include "platform/workspace/AppActivation.h"
 
 #include <QHash>

@@ -2,8 +2,8 @@
 
 #include "app/stack/FloatingPanel.h"
 #include "app/stack/PreviewPanel.h"
-#include "core/QuickLookEditPlacement.h"
-#include "core/ScreenCoordinates.h"
+#include "core/stack/QuickLookEditPlacement.h"
+#include "core/foundation/ScreenCoordinates.h"
 
 #include <QApplication>
 #include <QKeyEvent>

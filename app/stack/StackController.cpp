@@ -10,8 +10,8 @@
 #include "app/services/ActiveScreen.h"
 #include "app/store/CaptureStore.h"
 #include "app/services/Settings.h"
-#include "core/ScreenCoordinates.h"
-#include "core/StackLayout.h"
+#include "core/foundation/ScreenCoordinates.h"
+#include "core/stack/StackLayout.h"
 #include "platform/log/Log.h"
 #include "platform/notifications/NotificationCenter.h"
 

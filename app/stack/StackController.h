@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/stack/CardView.h"
-#include "core/SettingsValues.h"
+#include "core/settings/SettingsValues.h"
 
 #include <QHash>
 #include <QObject>

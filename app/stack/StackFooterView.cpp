@@ -5,8 +5,8 @@
 #include "app/store/CaptureStore.h"
 #include "app/widgets/OverlayButton.h"
 #include "app/services/Theme.h"
-#include "core/DragPile.h"
-#include "core/StackLayout.h"
+#include "core/stack/DragPile.h"
+#include "core/stack/StackLayout.h"
 #include "platform/pasteboard/DragSource.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "app/store/CaptureIndex.h"
 
-#include "core/ImageImport.h"
+#include "core/capture/ImageImport.h"
 #include "platform/files/SafeRemove.h"
 
 #include <QFile>

@@ -4,8 +4,8 @@
 // document and reading each object would accept.
 #include "app/store/CaptureIndex.h"
 
-#include "core/CaptureItemFields.h"
-#include "core/PlainJson.h"
+#include "core/store/CaptureItemFields.h"
+#include "core/store/PlainJson.h"
 
 #include <nlohmann/json.hpp>
 

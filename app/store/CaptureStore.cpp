@@ -7,7 +7,7 @@
 #include "platform/files/SafeFile.h"
 #include "platform/log/Log.h"
 #include "platform/notifications/NotificationCenter.h"
-#include "core/DesktopChannel.h"
+#include "core/store/DesktopChannel.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/store/CaptureIndex.h"
-#include "core/CaptureItem.h"
-#include "core/ClipboardContent.h"
-#include "core/Date.h"
-#include "core/Expected.h"
-#include "core/ImageImport.h"
-#include "core/TrimDocument.h"
+#include "core/store/CaptureItem.h"
+#include "core/store/ClipboardContent.h"
+#include "core/foundation/Date.h"
+#include "core/foundation/Expected.h"
+#include "core/capture/ImageImport.h"
+#include "core/recording/TrimDocument.h"
 #include "platform/pasteboard/Clipboard.h"
 
 #include <QCache>

@@ -1,6 +1,6 @@
 #include "app/store/CaptureStore.h"
 
-#include "core/ImageImport.h"
+#include "core/capture/ImageImport.h"
 #include "platform/files/RegularFile.h"
 #include "platform/files/SafeCopy.h"
 #include "platform/files/SafeFile.h"

@@ -1,7 +1,7 @@
 #include "app/store/CaptureStore.h"
 
-#include "core/ClipboardContent.h"
-#include "core/TextPreview.h"
+#include "core/store/ClipboardContent.h"
+#include "core/stack/TextPreview.h"
 #include "platform/files/RegularFile.h"
 #include "platform/imageio/ImageSource.h"
 

@@ -1,6 +1,6 @@
 #include "platform/bundle/AppFolder.h"
 
-#include "core/UpdateFeed.h"
+#include "core/install/UpdateFeed.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/files/RegularFile.h"
 

@@ -1,6 +1,6 @@
 #include "platform/bundle/AppIdentity.h"
 
-#include "core/DesktopChannel.h"
+#include "core/store/DesktopChannel.h"
 #include "platform/bundle/Bundle.h"
 
 namespace kivano::AppIdentity {

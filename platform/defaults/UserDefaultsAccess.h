@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/DefaultsAccess.h"
+#include "core/foundation/DefaultsAccess.h"
 #include "platform/defaults/UserDefaults.h"
 
 namespace kivano {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Hotkey.h"
+#include "core/shell/Hotkey.h"
 #include "platform/hotkeys/KeyGrabber.h"
 
 #include <QHash>

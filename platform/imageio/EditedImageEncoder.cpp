@@ -1,6 +1,6 @@
 #include "platform/imageio/EditedImageEncoder.h"
 
-#include "core/ImageImport.h"
+#include "core/capture/ImageImport.h"
 #include "platform/files/SafeFile.h"
 #include "platform/imageio/HeifCodec.h"
 #include "platform/imageio/PngWriter.h"

@@ -1,6 +1,6 @@
 #include "platform/imageio/HeifCodec.h"
 
-#include "core/ImageImport.h"
+#include "core/capture/ImageImport.h"
 
 #ifdef KIVANO_HAVE_HEIF
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "platform/imageio/ImageSource.h"
 
-#include "core/ImageImport.h"
-#include "core/ImageOrientation.h"
+#include "core/capture/ImageImport.h"
+#include "core/capture/ImageOrientation.h"
 #include "platform/files/RegularFile.h"
 #include "platform/imageio/HeifCodec.h"
 #include "platform/imageio/PngThumbnail.h"

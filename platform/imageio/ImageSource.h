@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ImageInfo.h"
+#include "core/capture/ImageInfo.h"
 
 #include <QByteArray>
 #include <QImage>

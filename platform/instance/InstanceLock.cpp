@@ -1,6 +1,6 @@
 #include "platform/instance/InstanceLock.h"
 
-#include "core/LockTable.h"
+#include "core/foundation/LockTable.h"
 #include "platform/files/SafeFile.h"
 
 #include <QFile>

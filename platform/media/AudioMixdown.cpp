@@ -1,6 +1,6 @@
 #include "platform/media/AudioMixdown.h"
 
-#include "core/VideoEncoding.h"
+#include "core/recording/VideoEncoding.h"
 #include "platform/media/MediaFile.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "platform/media/GIFMaker.h"
 
-#include "core/GifTiming.h"
+#include "core/recording/GifTiming.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/SafeFile.h"
 #include "platform/media/FrameSampler.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Expected.h"
+#include "core/foundation/Expected.h"
 
 #include <QSize>
 #include <QString>

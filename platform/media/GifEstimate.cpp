@@ -1,6 +1,6 @@
 #include "platform/media/GifEstimate.h"
 
-#include "core/GifTiming.h"
+#include "core/recording/GifTiming.h"
 #include "platform/media/FrameSampler.h"
 #include "platform/media/GifWriter.h"
 

@@ -1,6 +1,6 @@
 #include "platform/media/GifWriter.h"
 
-#include "core/GifTiming.h"
+#include "core/recording/GifTiming.h"
 
 #include <QThread>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "platform/media/MediaInfo.h"
 
-#include "core/GifDelays.h"
+#include "core/recording/GifDelays.h"
 #include "platform/files/RegularFile.h"
 #include "platform/media/MovieReader.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/VideoEncoding.h"
+#include "core/recording/VideoEncoding.h"
 
 #include <QImage>
 #include <QList>

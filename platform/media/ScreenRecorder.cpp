@@ -1,8 +1,8 @@
 #include "platform/media/ScreenRecorder.h"
 
-#include "core/SampleTimeline.h"
-#include "core/ScreenCoordinates.h"
-#include "core/VideoEncoding.h"
+#include "core/recording/SampleTimeline.h"
+#include "core/foundation/ScreenCoordinates.h"
+#include "core/recording/VideoEncoding.h"
 #include "platform/dispatch/SerialQueue.h"
 #include "platform/log/Log.h"
 #include "platform/media/MovieWriter.h"

@@ -1,6 +1,6 @@
 #include "platform/media/SoundCapture.h"
 
-#include "core/VideoEncoding.h"
+#include "core/recording/VideoEncoding.h"
 #include "platform/media/ScreenStream.h"
 
 #include <QByteArray>

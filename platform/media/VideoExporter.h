@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/ExportOptions.h"
-#include "core/ExportPlan.h"
-#include "core/Expected.h"
+#include "core/recording/ExportOptions.h"
+#include "core/recording/ExportPlan.h"
+#include "core/foundation/Expected.h"
 #include "platform/media/GIFMaker.h"
 
 #include <QSizeF>

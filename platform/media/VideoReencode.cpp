@@ -1,6 +1,6 @@
 #include "platform/media/VideoReencode.h"
 
-#include "core/ExportPlan.h"
+#include "core/recording/ExportPlan.h"
 #include "platform/media/CutHandover.h"
 #include "platform/media/MovieWriter.h"
 

@@ -1,7 +1,7 @@
 #include "platform/pasteboard/Clipboard.h"
 
-#include "core/ImageImport.h"
-#include "core/ImageInfo.h"
+#include "core/capture/ImageImport.h"
+#include "core/capture/ImageInfo.h"
 #include "platform/imageio/ImageSource.h"
 #include "platform/imageio/PngWriter.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/ClipboardContent.h"
-#include "core/Expected.h"
-#include "core/ImageImport.h"
+#include "core/store/ClipboardContent.h"
+#include "core/foundation/Expected.h"
+#include "core/capture/ImageImport.h"
 
 #include <QByteArray>
 #include <QList>

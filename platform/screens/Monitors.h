@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Displays.h"
+#include "core/capture/Displays.h"
 
 #include <QList>
 #include <QPoint>

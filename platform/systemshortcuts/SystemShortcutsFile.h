@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/SystemShortcutsBackend.h"
+#include "core/shell/SystemShortcutsBackend.h"
 
 #include <QString>
 #include <memory>

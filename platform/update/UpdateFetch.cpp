@@ -1,6 +1,6 @@
 #include "platform/update/UpdateFetch.h"
 
-#include "core/UpdateFeed.h"
+#include "core/install/UpdateFeed.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/SafeFile.h"
 #include "platform/http/NoCookieJar.h"

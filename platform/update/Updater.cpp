@@ -1,6 +1,6 @@
 #include "platform/update/Updater.h"
 
-#include "core/InstallOffer.h"
+#include "core/install/InstallOffer.h"
 #include "platform/bundle/AppFolder.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/files/SafeFile.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/UpdateFeed.h"
-#include "core/UpdateRelease.h"
+#include "core/install/UpdateFeed.h"
+#include "core/install/UpdateRelease.h"
 
 #include <QFuture>
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ReadingOrder.h"
+#include "core/capture/ReadingOrder.h"
 
 #include <QImage>
 #include <QList>

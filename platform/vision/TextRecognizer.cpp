@@ -1,6 +1,6 @@
 #include "platform/vision/TextRecognizer.h"
 
-#include "core/ReadingOrder.h"
+#include "core/capture/ReadingOrder.h"
 #include "platform/imageio/ImageSource.h"
 #include "platform/vision/TesseractEngine.h"
 

@@ -6,7 +6,7 @@
 #include "app/widgets/HUDPanel.h"
 #include "app/services/Settings.h"
 #include "app/services/Toast.h"
-#include "core/Displays.h"
+#include "core/capture/Displays.h"
 #include "platform/screens/ScreenGrabber.h"
 #include "support/RootPicture.h"
 #include "support/TempHome.h"

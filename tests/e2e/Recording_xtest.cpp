@@ -1,6 +1,6 @@
 #include "RunningKivano.h"
 #include "app/widgets/OverlayButton.h"
-#include "core/TrimDocument.h"
+#include "core/recording/TrimDocument.h"
 #include "platform/media/MovieReader.h"
 #include "platform/screens/ScreenGrabber.h"
 #include "support/DropTarget.h"

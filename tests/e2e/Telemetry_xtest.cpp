@@ -1,5 +1,5 @@
 #include "RunningKivano.h"
-#include "core/AnalyticsConfig.h"
+#include "core/install/AnalyticsConfig.h"
 #include "support/LoopbackCollector.h"
 #include "support/TempHome.h"
 #include "support/XSession.h"

@@ -1,5 +1,5 @@
-#include "core/ImageImport.h"
-#include "core/ImageInfo.h"
+#include "core/capture/ImageImport.h"
+#include "core/capture/ImageInfo.h"
 #include "platform/pasteboard/Clipboard.h"
 #include "support/ImageFiles.h"
 

@@ -1,4 +1,4 @@
-#include "core/ImageImport.h"
+#include "core/capture/ImageImport.h"
 #include "platform/imageio/EditedImageEncoder.h"
 #include "platform/imageio/ImageSource.h"
 #include "support/ImageFiles.h"

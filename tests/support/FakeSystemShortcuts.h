@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/SystemShortcuts.h"
+#include "core/shell/SystemShortcuts.h"
 
 #include <QMap>
 #include <QSet>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/TelemetryStore.h"
+#include "core/install/TelemetryStore.h"
 
 #include <map>
 

@@ -4,7 +4,7 @@
 #include "PickerView.h"
 #include "ShotFile.h"
 
-#include "core/WindowShot.h"
+#include "core/capture/WindowShot.h"
 #include "platform/screens/InputGrab.h"
 #include "platform/screens/Monitors.h"
 #include "platform/screens/ScreenGrabber.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ScreencaptureArguments.h"
+#include "core/capture/ScreencaptureArguments.h"
 #include "platform/screens/TopLevelWindows.h"
 
 #include <QImage>

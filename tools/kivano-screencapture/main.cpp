@@ -2,7 +2,7 @@
 // Exit status: 0 written, 1 cancelled, 2 X or write failure (or no such display), 64 bad usage.
 #include "CaptureTool.h"
 
-#include "core/ScreencaptureArguments.h"
+#include "core/capture/ScreencaptureArguments.h"
 #include "platform/process/TerminationSignal.h"
 
 #include <QApplication>

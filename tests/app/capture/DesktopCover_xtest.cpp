@@ -1,7 +1,7 @@
 #include "app/capture/CaptureService.h"
 #include "app/capture/DesktopCover.h"
 #include "app/store/CaptureStore.h"
-#include "core/Displays.h"
+#include "core/capture/Displays.h"
 #include "platform/screens/ScreenGrabber.h"
 #include "platform/windows/DesktopLayer.h"
 #include "support/RootPicture.h"

@@ -1,6 +1,6 @@
 #include "app/editor/CaptureEditing.h"
 #include "app/store/StoreFixture.h"
-#include "core/ImageInfo.h"
+#include "core/capture/ImageInfo.h"
 #include "platform/imageio/ImageWriter.h"
 
 #include <QFile>

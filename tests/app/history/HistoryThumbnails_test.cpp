@@ -1,6 +1,6 @@
 #include "app/history/HistoryRig.h"
 
-#include "core/HistoryThumbnailSize.h"
+#include "core/history/HistoryThumbnailSize.h"
 #include "support/ImageFiles.h"
 
 using namespace kivano;

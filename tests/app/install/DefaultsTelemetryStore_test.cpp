@@ -1,5 +1,5 @@
 #include "app/install/DefaultsTelemetryStore.h"
-#include "core/TelemetryQueue.h"
+#include "core/install/TelemetryQueue.h"
 #include "platform/defaults/UserDefaults.h"
 
 #include <QFile>

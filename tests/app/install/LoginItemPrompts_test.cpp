@@ -4,7 +4,7 @@
 #include "app/install/LoginItems.h"
 #include "app/install/TelemetrySession.h"
 #include "app/widgets/PillButton.h"
-#include "core/LoginItem.h"
+#include "core/install/LoginItem.h"
 #include "platform/defaults/UserDefaultsAccess.h"
 #include "support/TempHome.h"
 #include "support/XSession.h"

@@ -1,4 +1,4 @@
-#include "core/LoginItem.h"
+#include "core/install/LoginItem.h"
 #include "platform/defaults/UserDefaultsAccess.h"
 #include "support/TempHome.h"
 

@@ -1,5 +1,5 @@
 #include "app/install/LoginItems.h"
-#include "core/LoginItem.h"
+#include "core/install/LoginItem.h"
 #include "platform/defaults/UserDefaultsAccess.h"
 #include "support/TempHome.h"
 

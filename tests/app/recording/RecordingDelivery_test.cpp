@@ -1,6 +1,6 @@
 #include "app/recording/RecordingDelivery.h"
 #include "app/store/CaptureStore.h"
-#include "core/TrimDocument.h"
+#include "core/recording/TrimDocument.h"
 #include "support/ImageFiles.h"
 #include "platform/media/MovieReader.h"
 #include "platform/media/MovieWriter.h"

@@ -1,6 +1,6 @@
 #include "app/services/Settings.h"
-#include "core/HotkeyAction.h"
-#include "core/URLCommandConsent.h"
+#include "core/shell/HotkeyAction.h"
+#include "core/shell/URLCommandConsent.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/files/SafeFile.h"
 #include "platform/notifications/NotificationCenter.h"

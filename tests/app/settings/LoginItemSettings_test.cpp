@@ -4,7 +4,7 @@
 
 #include "app/services/Toast.h"
 #include "app/widgets/HUDPanel.h"
-#include "core/LoginItem.h"
+#include "core/install/LoginItem.h"
 #include "platform/defaults/UserDefaultsAccess.h"
 #include "platform/files/FileFaults.h"
 

@@ -1,7 +1,7 @@
 #include "app/stack/ItemActions.h"
 
 #include "app/store/StoreFixture.h"
-#include "core/TrimDocument.h"
+#include "core/recording/TrimDocument.h"
 #include "support/MovieFixtures.h"
 #include "support/XSession.h"
 

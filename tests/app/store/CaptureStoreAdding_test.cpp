@@ -1,6 +1,6 @@
 #include "StoreFixture.h"
 
-#include "core/ImageImport.h"
+#include "core/capture/ImageImport.h"
 #include "platform/imageio/ImageSource.h"
 
 #include <QMimeData>

@@ -1,5 +1,5 @@
 #include "app/store/CaptureStore.h"
-#include "core/ImageInfo.h"
+#include "core/capture/ImageInfo.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/pasteboard/Clipboard.h"
 #include "support/ImageFiles.h"

@@ -1,4 +1,4 @@
-#include "core/KeyNames.h"
+#include "core/shell/KeyNames.h"
 #include "platform/hotkeys/XkbKeyNames.h"
 
 #include <gtest/gtest.h>

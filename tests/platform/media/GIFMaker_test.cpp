@@ -1,6 +1,6 @@
 #include "platform/media/GIFMaker.h"
 
-#include "core/GifDelays.h"
+#include "core/recording/GifDelays.h"
 #include "platform/files/FileFaults.h"
 #include "support/MovieFixtures.h"
 

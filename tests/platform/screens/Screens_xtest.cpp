@@ -1,4 +1,4 @@
-#include "core/Displays.h"
+#include "core/capture/Displays.h"
 #include "platform/screens/HiddenWindows.h"
 #include "platform/screens/Monitors.h"
 #include "platform/screens/ScreenGrabber.h"
