@@ -14,6 +14,7 @@
 #include <QRect>
 #include <QScreen>
 #include <gtest/gtest.h>
+#include <cstring>
 #include <xcb/xcb.h>
 #include <iostream>
 
@@ -66,22 +67,26 @@ quint32 activeWindow()
     return runTool({"xdotool", "getactivewindow"}).output.trimmed().toUInt();
 }
 
-// Asks the window manager to close the window, as its close button does.
+// Sends the window WM_DELETE_WINDOW, as the window manager does when its close button is clicked.
+// Asking openbox with _NET_CLOSE_WINDOW instead is unreliable here: while the recorder holds the
+// keyboard, openbox at times drops the request and the window never hears of it.
 void closeWindow(quint32 window)
 {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const char name[] = "_NET_CLOSE_WINDOW";
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    const auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, strlen(name), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
+        free(reply);
+        return value;
+    };
     xcb_client_message_event_t event = {};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = window;
-    event.type = atom->atom;
-    event.data.data32[1] = 2; // a pager's request
-    free(atom);
-    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&event));
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
     xcb_flush(c);
     xcb_disconnect(c);
 }
@@ -202,7 +207,9 @@ TEST(SettingsX, RecordedKeyWorksAndClosingWhileRecordingGivesTheKeysBack)
 
     recordAreaRow(kivano);
     closeWindow(settingsWindow());
-    ASSERT_TRUE(waitUntil([] { return settingsWindow() == 0 && !keyboardIsGrabbed(); }));
+    ASSERT_TRUE(waitUntil([] { return settingsWindow() == 0 && !keyboardIsGrabbed(); }))
+        << "window " << settingsWindow() << ", keyboard grabbed " << keyboardIsGrabbed() << "\n"
+        << kivano.log().toStdString();
     ASSERT_TRUE(pressAndWaitForGrab("ctrl+shift+4")) << "the area key is registered again" << kivano.log().toStdString();
     xdotool({"key", "Escape"});
     ASSERT_TRUE(waitUntil([] { return !keyboardIsGrabbed(); }));
