@@ -16,6 +16,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notifications/NotificationCenter.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QMenu>
@@ -80,6 +81,11 @@ HistoryWindowController::HistoryWindowController(HistoryView::Environment enviro
     auto* close = new QShortcut(QKeySequence::Close, window_.get());
     connect(close, &QShortcut::activated, window_.get(), &QWidget::close);
     window_->installEventFilter(this);
+    // Quitting does not close the window: a frame moved since it opened would be forgotten.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (window_->isVisible())
+            saveFrame();
+    });
 }
 
 HistoryWindowController::~HistoryWindowController() = default;

@@ -1,6 +1,7 @@
 #include "app/install/InstallMover.h"
 
 #include "app/install/InstallPromptPanel.h"
+#include "app/install/LoginItems.h"
 #include "app/services/FocusRestorer.h"
 #include "core/install/DesktopEntry.h"
 #include "core/install/UpdateFeed.h"
@@ -67,6 +68,13 @@ bool isWritable(const QString& path)
     return ::access(QFile::encodeName(probe).constData(), W_OK) == 0;
 }
 
+// Both paths lead to one folder, through links or not: the running copy is the installed one.
+bool isSameFolder(const QString& a, const QString& b)
+{
+    const QString canonical = QFileInfo(a).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+}
+
 bool sameProgram(const QJsonObject& a, const QJsonObject& b)
 {
     for (const char* key : {"CFBundleIdentifier", "CFBundleVersion"}) {
@@ -118,6 +126,23 @@ void swapBack(const QString& old, const QString& destination, const QString& sta
         qCCritical(Log::app).noquote() << "install: the old copy stays at" << old;
 }
 
+constexpr auto kSharedFile =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+constexpr qint64 kMaxIconBytes = 1024 * 1024;
+
+// The icon the menu entry names goes into the user's icon theme, where the desktop looks for it.
+void installIcon(const QString& folder)
+{
+    const QString relative = QStringLiteral("/icons/hicolor/scalable/apps/") + Bundle::identifier() + QStringLiteral(".svg");
+    const auto icon = RegularFile::read(folder + QStringLiteral("/share") + relative, kMaxIconBytes);
+    if (!icon)
+        return;
+    const QString target = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + relative;
+    QDir().mkpath(QFileInfo(target).path());
+    if (!SafeFile::atomicWrite(target, *icon, kSharedFile))
+        qCWarning(Log::app).noquote() << "install: icon not written:" << errorText(errno);
+}
+
 // The desktop's menu entry and URL handler start the copy at `folder`.
 void registerMenuEntry(const QString& folder)
 {
@@ -133,8 +158,7 @@ void registerMenuEntry(const QString& folder)
     }
     const QString target = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/applications/");
     QDir().mkpath(target);
-    const auto permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    if (!SafeFile::atomicWrite(target + name, lines.join(QLatin1Char('\n')).toUtf8(), permissions))
+    if (!SafeFile::atomicWrite(target + name, lines.join(QLatin1Char('\n')).toUtf8(), kSharedFile))
         qCWarning(Log::app).noquote() << "install: menu entry not written:" << errorText(errno);
 }
 
@@ -175,6 +199,9 @@ std::optional<Current> offerFor(const QString& source, const QJsonObject& info, 
     current.source = source;
     current.destination = applicationsFolder() + QLatin1Char('/') + *name;
     current.placement = InstallPlacements::of(source, AppFolder::isOnReadOnlyVolume(source), AppFolder::temporaryFolders());
+    // Opening the installed copy would open this one again, and it would do the same.
+    if (isSameFolder(source, current.destination))
+        return current;
     std::optional<InstalledApp> installed;
     const bool exists = QFileInfo::exists(current.destination);
     if (exists)
@@ -269,6 +296,8 @@ std::optional<QString> install(const QString& source, const QString& destination
     if (removingSource)
         Trash::system().moveToTrash(source);
     registerMenuEntry(destination);
+    installIcon(destination);
+    LoginItems::shared().follow(AppFolder::executable(source), AppFolder::executable(destination));
     qCInfo(Log::app).noquote() << "install: moved to" << destination;
     return std::nullopt;
 }
@@ -300,6 +329,15 @@ void cleanUpStale(const QString& name)
     }
 }
 
+void cleanUpStaleAtLaunch()
+{
+    const auto folder = AppFolder::running();
+    if (!folder)
+        return;
+    if (const auto name = folderName(AppFolder::runningInfo(), *folder))
+        cleanUpStale(*name);
+}
+
 bool hasOffer(const UserDefaults& defaults)
 {
     const auto current = currentOffer(defaults.boolFor(dontAskKey));
@@ -311,7 +349,6 @@ bool offerAtLaunch(UserDefaults& defaults)
     const auto current = currentOffer(defaults.boolFor(dontAskKey));
     if (!current)
         return false;
-    cleanUpStale(QFileInfo(current->destination).fileName());
     const InstallOffer& offer = current->offer;
     if (offer.kind == InstallOffer::Kind::openInstalled) {
         qCInfo(Log::app).noquote() << "install: opening" << offer.installed->version << offer.installed->build

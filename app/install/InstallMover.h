@@ -56,6 +56,9 @@ std::optional<QString> swapInUpdate(const QString& staging, const QString& desti
 // Staging folders that an interrupted install or update left in ~/Applications go to the Trash;
 // a copy set aside by a swap that did not finish comes back when nothing took its place.
 void cleanUpStale(const QString& name);
+// The same for the running app folder's name. Only while holding the single-instance lock: the
+// copy that holds it may have an update waiting there.
+void cleanUpStaleAtLaunch();
 
 // Whether a launch must run the mover before it may hand over to a running copy.
 bool hasOffer(const UserDefaults& defaults);

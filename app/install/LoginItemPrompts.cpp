@@ -190,6 +190,9 @@ Environment Environment::standard()
     e.loginItems = &LoginItems::shared();
     e.isBusy = &standardIsBusy;
     e.isScreenUnseen = [] { return ScreenVisibility::shared().isScreenUnseen(); };
+    e.onScreenChange = [](QObject* context, std::function<void()> recheck) {
+        ScreenVisibility::shared().onChange(context, std::move(recheck));
+    };
     e.isEligible = &standardIsEligible;
     e.build = [] { return Bundle::version().isEmpty() ? QStringLiteral("0") : Bundle::version(); };
     e.captureKeys = &standardCaptureKeys;
@@ -292,6 +295,8 @@ bool welcome(const std::function<void()>& toast)
                 state().environment.statisticsChecked(checked);
         },
         &firstRunAnswered, [] { state().environment.openGeneralSettings(); });
+    if (s.environment.onScreenChange)
+        s.environment.onScreenChange(s.firstRun, &updateVisibility);
     startWatching();
     updateVisibility();
     return true;

@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+class QObject;
+
 namespace kivano {
 class FirstRunPanel;
 class LoginItems;
@@ -29,6 +31,8 @@ struct Environment {
     // interrupt it.
     std::function<bool()> isBusy;
     std::function<bool()> isScreenUnseen;
+    // Calls `recheck` whenever what isScreenUnseen says may have changed, while `context` lives.
+    std::function<void(QObject* context, std::function<void()> recheck)> onScreenChange;
     // This build and copy may be offered the login item.
     std::function<bool()> isEligible;
     std::function<QString()> build;

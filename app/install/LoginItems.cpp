@@ -125,6 +125,20 @@ bool LoginItems::set(bool on)
     return true;
 }
 
+bool LoginItems::follow(const QString& from, const QString& to)
+{
+    const auto data = RegularFile::read(entryPath(), kMaxEntryBytes);
+    if (!data)
+        return true;
+    const QString text = QString::fromUtf8(*data);
+    if (isSwitchedOff(DesktopEntry::mainGroup(text)) || entryProgram(text) != from)
+        return true;
+    if (SafeFile::atomicWrite(entryPath(), entryText(AppIdentity::productName(), to), kEntryPermissions))
+        return true;
+    qCWarning(Log::app).noquote() << "login item: not moved along:" << QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
+
 bool LoginItems::opensAtLogin() const
 {
     return status() == LoginItemStatus::enabled;

@@ -24,6 +24,9 @@ public:
     // Writes or removes the entry. Registering notes in the record that the program did it.
     // A failure shows a toast; false then.
     bool set(bool on);
+    // After a move: an entry, switched on, that starts the program at `from` starts the one at
+    // `to` instead. False (logged) when it could not be rewritten.
+    bool follow(const QString& from, const QString& to);
 
     // The settings' login switch: on while the entry is enabled; writing registers or
     // unregisters and announces a settings change so the switch shows the real status.

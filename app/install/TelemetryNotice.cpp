@@ -29,6 +29,9 @@ TelemetryNotice::Services TelemetryNotice::Services::standard()
     Services s;
     s.isBusy = &LoginItemPrompts::isBusy;
     s.isScreenUnseen = [] { return ScreenVisibility::shared().isScreenUnseen(); };
+    s.onScreenChange = [](QObject* context, std::function<void()> recheck) {
+        ScreenVisibility::shared().onChange(context, std::move(recheck));
+    };
     s.toastVisible = [] {
         const HUDPanel* toast = Toast::panel();
         return toast != nullptr && toast->isVisible();
@@ -45,6 +48,8 @@ TelemetryNotice::TelemetryNotice(Services services) : services_(std::move(servic
 {
     watcher_.setInterval(watchIntervalMs);
     connect(&watcher_, &QTimer::timeout, this, &TelemetryNotice::update);
+    if (services_.onScreenChange)
+        services_.onScreenChange(this, [this] { update(); });
 }
 
 TelemetryNotice::~TelemetryNotice() = default;

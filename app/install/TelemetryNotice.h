@@ -25,6 +25,8 @@ public:
     struct Services {
         std::function<bool()> isBusy;
         std::function<bool()> isScreenUnseen;
+        // Calls `recheck` whenever what isScreenUnseen says may have changed, while `context` lives.
+        std::function<void(QObject* context, std::function<void()> recheck)> onScreenChange;
         std::function<bool()> toastVisible;
         // The available area of the screen the notice belongs on.
         std::function<QRect()> screenArea;

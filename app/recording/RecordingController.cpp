@@ -9,6 +9,7 @@
 #include "app/services/Toast.h"
 #include "app/stack/StackController.h"
 #include "app/store/CaptureStore.h"
+#include "core/recording/RecordingRegion.h"
 #include "core/shell/HotkeyAction.h"
 #include "core/shell/HotkeyModifiers.h"
 #include "platform/bundle/Bundle.h"
@@ -142,9 +143,8 @@ void RecordingController::prepare(const Screen& screen, const QRectF& rect, cons
 {
     if (phase_ != Phase::idle)
         return;
-    const QSizeF size = screen.size();
-    const QRectF region = QRectF(rect.toAlignedRect()) & QRectF(QPointF(0, 0), size);
-    if (region.width() < kMinimumSide || region.height() < kMinimumSide) {
+    const QRectF region = RecordingRegion::clipped(rect, screen.size());
+    if (!RecordingRegion::isLargeEnough(region)) {
         environment_.toast(text("녹화할 영역이 너무 작습니다"), kWarning, 1.6);
         return;
     }

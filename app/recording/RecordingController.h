@@ -36,7 +36,6 @@ public:
 
     static constexpr quint32 kEscapeKeyId = 210;
     static constexpr quint32 kReturnKeyId = 211;
-    static constexpr double kMinimumSide = 16;
 
     using MakeRecorder = std::function<Expected<std::unique_ptr<ScreenRecorder>, ScreenRecorder::RecorderError>(
         const Screen&, const QRectF&, const ScreenRecorder::Options&, const QString& outputURL)>;

@@ -54,6 +54,11 @@ SettingsWindowController::SettingsWindowController(SettingsModel::Environment en
             window_->move(screen->availableGeometry().center() - window_->rect().center());
     }
     window_->installEventFilter(this);
+    // Quitting does not close the window: a frame moved since it opened would be forgotten.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (window_->isVisible())
+            saveFrame();
+    });
 }
 
 SettingsWindowController::~SettingsWindowController() = default;

@@ -80,6 +80,7 @@ QList<AppDelegate::LaunchStep> AppDelegate::launchSteps()
         LaunchStep{QStringLiteral("install mover"), [this] { return !services_.offerInstallMove(); }},
         step("single instance", [this] { claimSingleInstance(); }),
         step("did launch", [this] { didLaunch_ = true; }),
+        step("install clean-up", [this] { services_.cleanUpStaleInstalls(); }),
         step("usage statistics", [this] { services_.startTelemetry(); }),
         step("launch log", [this] { logLaunch(); }),
         step("store clean-up", [this] {
@@ -202,18 +203,26 @@ void AppDelegate::terminateFromSignal()
     requestQuit();
 }
 
-// Logging out asks the program to quit like the menu does; an editor the user keeps open, or a
-// trim export still running, refuses the logout.
 void AppDelegate::followSessionManager()
 {
 #if QT_CONFIG(sessionmanager)
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
-        if (services_.quitGuard->shouldTerminate() == QuitReply::now)
-            terminate();
-        else
-            manager.cancel();
+        commitData({[&manager] { return manager.allowsInteraction(); }, [&manager] { manager.release(); },
+                    [&manager] { manager.cancel(); }});
     });
 #endif
+}
+
+void AppDelegate::commitData(const SessionRequest& request)
+{
+    if (!didLaunch_ || !services_.quitGuard->hasOpenEditors() || !request.allowsInteraction())
+        return;
+    const bool closed = services_.quitGuard->closeEditors();
+    request.release();
+    if (!closed) {
+        qCInfo(Log::app) << "logout: cancelled, an editor stayed open";
+        request.cancel();
+    }
 }
 
 void AppDelegate::welcome()

@@ -29,6 +29,16 @@ struct InstanceMessage;
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
+    // The session manager's request to keep work safe, at a logout or a checkpoint.
+    struct SessionRequest {
+        // Whether the user may be asked now; may wait for the session manager's turn.
+        std::function<bool()> allowsInteraction;
+        // Asking is over.
+        std::function<void()> release;
+        // The logout does not go on.
+        std::function<void()> cancel;
+    };
+
     struct LaunchStep {
         QString name;
         // False stops the launch: nothing after it runs.
@@ -58,6 +68,10 @@ public:
     void requestQuit();
     // The end: gives back what launching took and ends the application with status 0.
     void terminate();
+    // Editors are asked to close only when the session manager lets the program ask; one that
+    // stays open (kept by the user, or still exporting) cancels the logout. The program never
+    // ends here: the session manager ends it, through the termination signal.
+    void commitData(const SessionRequest& request);
     // The status menu, rebuilt, at the mouse pointer.
     void popUpStatusMenu();
 

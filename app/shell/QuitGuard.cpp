@@ -51,6 +51,25 @@ QuitReply QuitGuard::shouldTerminate()
 {
     if (isTerminatingFromSignal_)
         return QuitReply::now;
+    askEditorsToClose();
+    const QuitReply reply = QuitDecision::reply(false, openCount(), closingCount());
+    if (reply == QuitReply::cancel)
+        qCInfo(Log::app) << "quit: cancelled, an editor stayed open";
+    if (reply == QuitReply::later) {
+        qCInfo(Log::app) << "quit: waiting for trim export to finish";
+        isWaiting_ = true;
+    }
+    return reply;
+}
+
+bool QuitGuard::closeEditors()
+{
+    askEditorsToClose();
+    return openCount() == 0;
+}
+
+void QuitGuard::askEditorsToClose()
+{
     for (QWidget* window : editorWindows()) {
         if (!isOpen(window))
             continue;
@@ -64,14 +83,6 @@ QuitReply QuitGuard::shouldTerminate()
         if (isOpen(window) && !env_.trimEditors.closesAfterExport(window))
             break;
     }
-    const QuitReply reply = QuitDecision::reply(false, openCount(), closingCount());
-    if (reply == QuitReply::cancel)
-        qCInfo(Log::app) << "quit: cancelled, an editor stayed open";
-    if (reply == QuitReply::later) {
-        qCInfo(Log::app) << "quit: waiting for trim export to finish";
-        isWaiting_ = true;
-    }
-    return reply;
 }
 
 void QuitGuard::editorsDidChange()

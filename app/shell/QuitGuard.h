@@ -30,6 +30,9 @@ public:
 
     // Closes editors and decides.
     QuitReply shouldTerminate();
+    // Asks the editors to close as a quit does, but never waits: true when none is left open.
+    bool closeEditors();
+    bool hasOpenEditors() const { return openCount() > 0; }
     // From the editors: a window closed or an export ended. Answers a waiting quit.
     void editorsDidChange();
 
@@ -47,6 +50,7 @@ signals:
     void waitingQuitAnswered(bool terminate);
 
 private:
+    void askEditorsToClose();
     bool isOpen(const QWidget* window) const;
     int openCount() const;
     int closingCount() const;

@@ -36,6 +36,8 @@ struct ShellServices {
     // Notes whether the desktop started the program as a login item.
     std::function<void()> noteLoginItemLaunch;
     std::function<bool()> offerInstallMove;
+    // Clears what interrupted installs and updates left in ~/Applications; under the lock only.
+    std::function<void()> cleanUpStaleInstalls;
     std::function<void()> startTelemetry;
     std::function<void()> endTelemetry;
     std::function<std::shared_ptr<UpdateController>()> makeUpdates;
@@ -114,8 +116,8 @@ struct ShellServices {
     std::function<void()> cancelRecording;
     std::function<void()> stopRecording;
     // A region of the display at that index of the shared order, in its points from the
-    // lower-left corner.
-    std::function<void(int displayIndex, const QRectF&)> prepareRecording;
+    // lower-left corner, with the name of the application it is recorded from, when known.
+    std::function<void(int displayIndex, const QRectF&, const std::optional<QString>& sourceApp)> prepareRecording;
 
     // Windows and URL commands.
     std::function<void()> showHistory;

@@ -33,7 +33,6 @@
 #include "platform/log/Log.h"
 #include "platform/screens/Screens.h"
 #include "platform/workspace/AppActivation.h"
-#include "platform/workspace/FrontmostApp.h"
 #include "platform/x11/X11.h"
 
 #include <QCoreApplication>
@@ -75,6 +74,7 @@ ShellServices ShellServices::standard()
 
     s.noteLoginItemLaunch = &LoginItemPrompts::noteLaunch;
     s.offerInstallMove = [] { return InstallMover::offerAtLaunch(UserDefaults::standard()); };
+    s.cleanUpStaleInstalls = &InstallMover::cleanUpStaleAtLaunch;
     s.startTelemetry = &Telemetry::start;
     s.endTelemetry = &Telemetry::end;
     s.makeUpdates = &UpdateController::make;
@@ -163,10 +163,10 @@ ShellServices ShellServices::standard()
     s.togglePause = [] { RecordingController::shared().togglePause(); };
     s.cancelRecording = [] { RecordingController::shared().cancel(); };
     s.stopRecording = [] { RecordingController::shared().stop(); };
-    s.prepareRecording = [](int displayIndex, const QRectF& rect) {
+    s.prepareRecording = [](int displayIndex, const QRectF& rect, const std::optional<QString>& sourceApp) {
         const QList<Screen> screens = Screens::list();
         if (displayIndex >= 0 && displayIndex < screens.size())
-            RecordingController::shared().prepare(screens[displayIndex], rect, FrontmostApp::name());
+            RecordingController::shared().prepare(screens[displayIndex], rect, sourceApp);
     };
 
     s.showHistory = [] { HistoryWindowController::shared().show(); };

@@ -26,7 +26,7 @@ void recordScreen(const ShellServices& s, const QList<P::Item>& items)
 {
     if (const auto region = P::region(items, s.screenHeights())) {
         if (s.recordingPhase() == Phase::idle && s.ensureScreenPermission())
-            s.prepareRecording(region->displayIndex, region->rect);
+            s.prepareRecording(region->displayIndex, region->rect, std::nullopt);
         return;
     }
     switch (s.recordingPhase()) {

@@ -19,7 +19,7 @@ std::optional<UpdateRelease> release(const nlohmann::json& item)
     const auto length = JsonFields::integer(item, "length");
     const auto signatureText = JsonFields::string(item, "ed25519");
     if (!version || version->isEmpty() || !build || build->isEmpty() || !address || !length || *length < 1
-        || !signatureText)
+        || *length > UpdateRelease::kMaxArchiveBytes || !signatureText)
         return std::nullopt;
     const QUrl url(*address, QUrl::StrictMode);
     if (!url.isValid() || !UpdateFeed::isAllowed(url))

@@ -15,6 +15,9 @@ namespace kivano {
 struct UpdateRelease {
     static constexpr qint64 kMaxFeedBytes = 64 * 1024;
     static constexpr int kSignatureBytes = 64;
+    // The largest archive the program downloads: a feed cannot fill the disk before the
+    // signature is checked.
+    static constexpr qint64 kMaxArchiveBytes = qint64(1) << 30;
 
     enum class FeedError { tooLarge, notAFeed };
 
@@ -27,7 +30,7 @@ struct UpdateRelease {
 
     // The release to offer a copy running `runningBuild`: the highest build strictly newer than
     // it, none when no item is. Items with a missing or mistyped field, an address the feed's rule
-    // refuses, a length below one byte, or a signature that is not strict Base64 of 64 bytes are
+    // refuses, a length below one byte or above kMaxArchiveBytes, or a signature that is not strict Base64 of 64 bytes are
     // passed over.
     static Expected<std::optional<UpdateRelease>, FeedError> newest(const QByteArray& feed, const QString& runningBuild);
 

@@ -8,6 +8,7 @@ namespace kivano {
 
 namespace {
 
+// Also bounds how long the first read waits for its answers.
 constexpr int kTimeoutMs = 200;
 
 } // namespace
@@ -26,8 +27,22 @@ ScreenVisibility& ScreenVisibility::shared()
 bool ScreenVisibility::isScreenUnseen()
 {
     refresh();
-    return screenSaverActive_.value_or(false) || lockedHint_.value_or(false) || !active_.value_or(true)
-        || displayPower_.isAsleep();
+    const bool unknownIsUnseen = !settled_;
+    return screenSaverActive_.value_or(unknownIsUnseen) || lockedHint_.value_or(unknownIsUnseen)
+        || !active_.value_or(!unknownIsUnseen) || displayPower_.isAsleep();
+}
+
+void ScreenVisibility::onChange(QObject* context, std::function<void()> recheck)
+{
+    connect(this, &ScreenVisibility::changed, context, std::move(recheck));
+}
+
+void ScreenVisibility::settle()
+{
+    if (settled_)
+        return;
+    settled_ = true;
+    emit changed();
 }
 
 void ScreenVisibility::ask(const QDBusConnection& bus, const QDBusMessage& message, std::optional<bool>* into)
@@ -38,6 +53,7 @@ void ScreenVisibility::ask(const QDBusConnection& bus, const QDBusMessage& messa
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, kTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, into](QDBusPendingCallWatcher* call) {
         --pending_;
+        const std::optional<bool> before = *into;
         const QDBusMessage reply = call->reply();
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
             QVariant value = reply.arguments().first();
@@ -49,6 +65,10 @@ void ScreenVisibility::ask(const QDBusConnection& bus, const QDBusMessage& messa
             into->reset();
         }
         call->deleteLater();
+        if (!settled_ && pending_ == 0)
+            settle();
+        else if (*into != before)
+            emit changed();
     });
 }
 
@@ -68,6 +88,9 @@ void ScreenVisibility::refresh()
         message << QStringLiteral("org.freedesktop.login1.Session") << QString::fromLatin1(property);
         ask(systemBus_, message, into);
     }
+    // Neither bus there to ask: nothing more will be known.
+    if (pending_ == 0)
+        settle();
 }
 
 } // namespace kivano

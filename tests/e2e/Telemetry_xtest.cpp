@@ -5,6 +5,7 @@
 #include "support/XSession.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -119,6 +120,8 @@ TEST(TelemetryOnX, NoticeShowsUnfocusedAndTheFirstBatchReachesTheCollector)
 
     std::optional<std::pair<uint32_t, QRect>> notice;
     ASSERT_TRUE(waitUntil([&] { return (notice = noticeWindow(kivano.pid())).has_value(); }, 30'000));
+    QElapsedTimer sinceShown;
+    sinceShown.start();
     const QRect frame = notice->second;
     EXPECT_EQ(frame.x(), (3840 - kNoticeWidth) / 2);
     EXPECT_EQ(frame.top(), 68);
@@ -129,6 +132,7 @@ TEST(TelemetryOnX, NoticeShowsUnfocusedAndTheFirstBatchReachesTheCollector)
 
     // The first batch a minute after the notice appeared.
     ASSERT_TRUE(waitUntil([&] { return !collector.requests.isEmpty(); }, 100'000)) << kivano.log().toStdString();
+    EXPECT_GE(sinceShown.elapsed(), 55'000) << "not before the notice has been on screen for a minute";
     const auto& request = collector.requests.front();
     EXPECT_EQ(request.path, "/batch/");
     const nlohmann::json body = nlohmann::json::parse(request.body.toStdString());

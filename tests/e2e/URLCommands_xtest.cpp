@@ -1,8 +1,10 @@
 #include "RunningKivano.h"
+#include "core/install/DesktopEntry.h"
 #include "support/TempHome.h"
 #include "support/X11Probe.h"
 #include "support/XSession.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +13,7 @@
 #include <QScreen>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 using namespace kivano::test;
@@ -122,4 +125,42 @@ TEST(URLCommandsX, SchemeAndCommandCompareInLowerCaseAndOtherChannelsAreIgnored)
     EXPECT_TRUE(waitUntil(keyboardIsGrabbed)) << kivano.log().toStdString();
     xdotool({"key", "Escape"});
     EXPECT_TRUE(waitUntil([] { return !keyboardIsGrabbed(); }));
+}
+
+TEST(URLCommandsX, DesktopEntriesReachTheRunningCopyWithoutADesktop)
+{
+    startXApplication({.width = 1280, .windowManager = true});
+    TempHome home;
+    RunningKivano kivano;
+    ASSERT_TRUE(kivano.waitForLaunch());
+    const ToolResult installed = runTool({KIVANO_TEST_SOURCE_DIR "/../scripts/install-desktop-entry", KIVANO_TEST_BINARY_DIR});
+    ASSERT_EQ(installed.exitCode, 0) << installed.output.toStdString();
+
+    // No desktop named: xdg-open runs the entry's Exec line by itself.
+    const QStringList withoutDesktop = {"env", "-u", "XDG_CURRENT_DESKTOP", "-u", "DESKTOP_SESSION", "-u",
+                                        "XDG_SESSION_DESKTOP", "-u", "KDE_FULL_SESSION", "-u", "GNOME_DESKTOP_SESSION_ID"};
+    const ToolResult opened = runTool(withoutDesktop + QStringList{"xdg-open", "kivano://restore"});
+    EXPECT_EQ(opened.exitCode, 0) << opened.output.toStdString();
+    EXPECT_TRUE(kivano.waitForLog("url command: restore")) << kivano.log().toStdString();
+
+    // A program in a folder whose name the entry must quote, as the menu entry written after a
+    // move names it: a desktop's launcher still starts it.
+    const char* const folders[] = {"with blank", "say \"hi\"", "$HOME", "100%"};
+    for (int i = 0; i < 4; ++i) {
+        const QString folder = home.path() + "/" + folders[i] + "/bin";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::link(QFile::encodeName(RunningKivano::program()).constData(),
+                         QFile::encodeName(folder + "/kivano").constData()),
+                  0);
+        const QString entry = home.path() + QString("/entry%1.desktop").arg(i);
+        QFile file(entry);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\nType=Application\nName=Kivano\nExec="
+                   + kivano::DesktopEntry::execValue({folder + "/kivano", "--"}).toUtf8() + " %U\n");
+        file.close();
+        const QString marker = QString("kivano://marker%1").arg(i);
+        const ToolResult launched = runTool({"gio", "launch", entry, marker});
+        EXPECT_EQ(launched.exitCode, 0) << folders[i] << launched.output.toStdString();
+        EXPECT_TRUE(kivano.waitForLog(QString("url command: marker%1").arg(i).toUtf8())) << folders[i];
+    }
 }

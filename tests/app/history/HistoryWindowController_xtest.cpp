@@ -22,6 +22,8 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace kivano;
 using namespace kivano::test;
 
@@ -111,27 +113,40 @@ TEST(HistoryWindowX, AWindowJustShownDoesNotTakeTheFocusBackFromTheApplicationTu
     EXPECT_EQ(probe.activeWindow(), other.id());
 }
 
-TEST(HistoryWindowX, TheFrameLeftAtClosingComesBackInTheNextRun)
+TEST(HistoryWindowX, TheFrameLeftAtClosingOrAtQuitComesBackInTheNextRun)
 {
     startXApplication({.width = 1280, .height = 800, .windowManager = true});
     TempHome home;
     movePointer({640, 400});
-    QRect left;
-    {
-        HistoryWindowController history;
-        history.show();
-        QWidget* window = history.window();
-        ASSERT_TRUE(waitUntil([&] { return window->isVisible() && window->windowHandle()->isExposed(); }));
-        window->setGeometry(100, 120, 700, 500);
-        ASSERT_TRUE(waitUntil([&] { return window->geometry() == QRect(100, 120, 700, 500); }));
-        left = window->geometry();
-        window->close();
+    const struct {
+        const char* name;
+        QRect frame;
+        std::function<void(QWidget*)> leave;
+    } cases[] = {
+        {"closed", {100, 120, 700, 500}, [](QWidget* window) { window->close(); }},
+        // The program quits with the window still open.
+        {"open at quit", {150, 90, 640, 480},
+         [](QWidget*) {
+             QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+             qApp->exec();
+         }},
+    };
+    for (const auto& c : cases) {
+        {
+            HistoryWindowController history;
+            history.show();
+            QWidget* window = history.window();
+            ASSERT_TRUE(waitUntil([&] { return window->isVisible() && window->windowHandle()->isExposed(); }));
+            window->setGeometry(c.frame);
+            ASSERT_TRUE(waitUntil([&] { return window->geometry() == c.frame; })) << c.name;
+            c.leave(window);
+        }
+        HistoryWindowController next;
+        next.show();
+        EXPECT_TRUE(waitUntil([&] { return next.window()->geometry() == c.frame; }))
+            << c.name << ": " << next.window()->geometry().x() << "," << next.window()->geometry().y() << " "
+            << next.window()->width() << "x" << next.window()->height();
     }
-    HistoryWindowController next;
-    next.show();
-    EXPECT_TRUE(waitUntil([&] { return next.window()->geometry() == left; }))
-        << next.window()->geometry().x() << "," << next.window()->geometry().y() << " "
-        << next.window()->width() << "x" << next.window()->height();
 }
 
 namespace {

@@ -1,4 +1,6 @@
 #include "app/install/InstallMover.h"
+#include "app/install/LoginItems.h"
+#include "platform/bundle/Bundle.h"
 #include "platform/files/FileFaults.h"
 #include "support/TempHome.h"
 #include "support/XSession.h"
@@ -14,7 +16,12 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <optional>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace kivano;
 using kivano::test::waitUntil;
@@ -136,6 +143,65 @@ TEST_F(InstallMoverTest, OfferFromTheFolders)
     }
 }
 
+TEST_F(InstallMoverTest, NoOfferWhenTheRunningCopyIsTheInstalledOne)
+{
+    // Either way the offer was to open the installed copy, which is this one: it would start
+    // itself again and quit, forever.
+    const auto linkedToSource = [&] {
+        makeAppFolder(source, "10", "new");
+        QDir().mkpath(InstallMover::applicationsFolder());
+        EXPECT_TRUE(QFile::link(source, destination));
+    };
+    const struct {
+        const char* name;
+        std::function<QString()> arrange;
+    } cases[] = {
+        {"~/Applications/Kivano links to the unpacked folder", [&] {
+             linkedToSource();
+             return source;
+         }},
+        {"run through the link itself", [&] {
+             linkedToSource();
+             return destination;
+         }},
+        {"run from ~/Applications with the home under /tmp",
+         [&] {
+             makeAppFolder(destination, "10", "new");
+             return destination;
+         }},
+    };
+    ASSERT_TRUE(home.path().startsWith(QDir::tempPath()));
+    for (const auto& c : cases) {
+        const QString running = c.arrange();
+        const auto current = InstallMover::offerFor(running, info("10"), false);
+        ASSERT_TRUE(current) << c.name;
+        EXPECT_EQ(current->placement, InstallPlacement::temporary) << c.name;
+        EXPECT_EQ(current->offer.kind, InstallOffer::Kind::none) << c.name;
+        QFile::remove(destination);
+        QDir(destination).removeRecursively();
+        QDir(source).removeRecursively();
+    }
+}
+
+// The copy in ~/Applications on a read-only mount of its own. Mounting needs root, which the
+// test runs have; elsewhere the test is skipped.
+TEST_F(InstallMoverTest, NoOfferFromTheInstalledCopyOnAReadOnlyMount)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not root: cannot mount the read-only folder";
+    QDir().mkpath(destination);
+    const QByteArray mountPoint = QFile::encodeName(destination);
+    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    const auto unmount = qScopeGuard([&] { ::umount2(mountPoint.constData(), MNT_DETACH); });
+    makeAppFolder(destination, "10", "new");
+    ASSERT_EQ(::mount("tmpfs", mountPoint.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m"), 0) << std::strerror(errno);
+
+    const auto current = InstallMover::offerFor(destination, info("10"), false);
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->offer.kind, InstallOffer::Kind::none);
+}
+
 TEST_F(InstallMoverTest, ReplaceTrashesTheOldCopyAfterTheSwap)
 {
     makeAppFolder(source, "10", "new");
@@ -148,6 +214,35 @@ TEST_F(InstallMoverTest, ReplaceTrashesTheOldCopyAfterTheSwap)
     EXPECT_FALSE(QFileInfo::exists(source)) << "the source went to the Trash";
     EXPECT_EQ(trashInfos(home).size(), 2);
     EXPECT_EQ(trashInfos(home).filter(QRegularExpression("^Kivano")).size(), 1) << "the source";
+}
+
+TEST_F(InstallMoverTest, AnAutostartEntryFollowsTheMove)
+{
+    makeAppFolder(source, "10", "new");
+    const QString entry = LoginItems::shared().entryPath();
+    writeFile(entry, LoginItems::entryText("Kivano", source + "/bin/kivano"));
+    ASSERT_EQ(InstallMover::install(source, destination, true), std::nullopt);
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(LoginItems::entryProgram(QString::fromUtf8(file.readAll())), destination + "/bin/kivano");
+}
+
+TEST_F(InstallMoverTest, TheMenuEntryAndItsIconGoToTheUser)
+{
+    makeAppFolder(source, "10", "new");
+    const QString id = Bundle::identifier();
+    writeFile(source + "/share/applications/" + id + ".desktop",
+              "[Desktop Entry]\nType=Application\nName=Kivano\nExec=/build/kivano -- %U\nIcon=" + id.toUtf8() + "\n");
+    writeFile(source + "/share/icons/hicolor/scalable/apps/" + id + ".svg", "<svg/>");
+    ASSERT_EQ(InstallMover::install(source, destination, true), std::nullopt);
+
+    QFile entry(home.dataHome() + "/applications/" + id + ".desktop");
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QByteArray text = entry.readAll();
+    EXPECT_TRUE(text.contains("\nExec=" + QFile::encodeName(destination) + "/bin/kivano -- %U\n")) << text.toStdString();
+    QFile icon(home.dataHome() + "/icons/hicolor/scalable/apps/" + id + ".svg");
+    ASSERT_TRUE(icon.open(QIODevice::ReadOnly)) << "the entry's Icon= resolves in the user's theme";
+    EXPECT_EQ(icon.readAll(), "<svg/>");
 }
 
 TEST_F(InstallMoverTest, CopyFailingPartWayLeavesTheOldCopy)

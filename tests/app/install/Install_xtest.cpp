@@ -152,6 +152,30 @@ TEST(InstallE2E, DecliningTheReplacementHandsOverToTheRunningCopy)
     EXPECT_TRUE(QFileInfo::exists(f.downloaded));
 }
 
+TEST(InstallE2E, CopyInApplicationsUnderTmpRunsWithoutRelaunching)
+{
+    test::startXApplication({.width = 1280, .height = 800, .windowManager = true});
+    test::TempHome home;
+    ASSERT_TRUE(home.path().startsWith(QDir::tempPath())) << "a home that counts as temporary";
+    const QString installed = QDir::homePath() + "/Applications/" + Bundle::name();
+    makeAppFolder(installed, Bundle::version());
+    const auto endCopies = qScopeGuard([&] {
+        for (int pid : RunningCopies::inFolder(installed))
+            ::kill(pid, SIGKILL);
+    });
+
+    QProcess copy;
+    const QString log = home.path() + "/kivano.log";
+    start(copy, installed + "/bin/kivano", log);
+    const auto logText = [&] { return runTool({"cat", log}).output; };
+    ASSERT_TRUE(waitUntil([&] { return logText().contains("hotkeys registered"); }, 30000)) << logText().toStdString();
+    EXPECT_EQ(copy.state(), QProcess::Running);
+    EXPECT_EQ(RunningCopies::inFolder(installed), QList<int>{int(copy.processId())});
+    EXPECT_FALSE(logText().contains("in the Applications folder instead")) << logText().toStdString();
+    copy.terminate();
+    EXPECT_TRUE(copy.waitForFinished(30000));
+}
+
 namespace {
 
 // A home outside the temporary folders: there a copy counts as unpacked for the moment and is

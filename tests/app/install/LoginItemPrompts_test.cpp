@@ -6,6 +6,7 @@
 #include "app/widgets/PillButton.h"
 #include "core/install/LoginItem.h"
 #include "platform/defaults/UserDefaultsAccess.h"
+#include "support/SessionServices.h"
 #include "support/TempHome.h"
 #include "support/XSession.h"
 
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 using namespace kivano;
+using kivano::test::LockedScreen;
 using kivano::test::waitUntil;
 
 namespace {
@@ -33,7 +35,8 @@ protected:
     int toasts = 0;
     int settingsOpened = 0;
 
-    void SetUp() override
+    void SetUp() override { LoginItemPrompts::setEnvironment(environment()); }
+    LoginItemPrompts::Environment environment()
     {
         LoginItemPrompts::Environment e;
         e.defaults = &defaults;
@@ -51,7 +54,7 @@ protected:
         e.statisticsChecked = [this](bool on) { statisticsCalls << QString("checked %1").arg(on); };
         e.statisticsAppeared = [this] { statisticsCalls << "appeared"; };
         e.statisticsAnswered = [this](bool on) { statisticsCalls << QString("answered %1").arg(on); };
-        LoginItemPrompts::setEnvironment(std::move(e));
+        return e;
     }
     void TearDown() override
     {
@@ -122,6 +125,29 @@ TEST_F(LoginItemPromptsTest, PanelWaitsForAnIdleUserAndASeenScreen)
     ASSERT_TRUE(waitUntil([&] { return !panel->isVisible(); }));
     busy = false;
     ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }));
+}
+
+TEST_F(LoginItemPromptsTest, PanelNotOnAScreenLockedBeforeTheFirstLook)
+{
+    LockedScreen locked;
+    ASSERT_TRUE(locked.services.isConnected());
+    LoginItemPrompts::Environment e = environment();
+    e.isScreenUnseen = locked.isScreenUnseen();
+    e.onScreenChange = locked.onScreenChange();
+    LoginItemPrompts::setEnvironment(std::move(e));
+    pendingStatistics = TelemetryMode::defaultOn;
+
+    ASSERT_TRUE(launch());
+    FirstRunPanel* panel = LoginItemPrompts::firstRunPanel();
+    ASSERT_TRUE(locked.waitForLooks(3));
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(defaults.boolFor("didShowWelcome")) << "nothing stored as shown";
+    EXPECT_EQ(statisticsCalls, QStringList{});
+
+    locked.services.saver.active = false;
+    ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }, 1000)) << "within a second of the screen saver going off";
+    EXPECT_TRUE(defaults.boolFor("didShowWelcome"));
+    EXPECT_EQ(statisticsCalls, QStringList{"appeared"});
 }
 
 TEST_F(LoginItemPromptsTest, AnswersAreStoredAndRegistered)

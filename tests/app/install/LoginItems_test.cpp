@@ -107,3 +107,31 @@ TEST_F(LoginItemsTest, RegisterFailureLeavesTheRecord)
     UserDefaultsAccess access(defaults);
     EXPECT_FALSE(LoginItemRecord::read(access).registeredByApp);
 }
+
+TEST_F(LoginItemsTest, FollowsAMoveOnlyWhenItStartsTheCopyThatMoved)
+{
+    const QString from = "/home/u/Downloads/Kivano/bin/kivano";
+    const QString to = "/home/u/Applications/Kivano/bin/kivano";
+    const QByteArray switchedOff = "[Desktop Entry]\nHidden=true\nExec=env KIVANO_LAUNCHED_AS_LOGIN_ITEM=1 " + from.toUtf8() + "\n";
+    const struct {
+        const char* name;
+        QByteArray entry;
+        std::optional<QString> startsAfter;
+    } cases[] = {
+        {"the copy that moved", LoginItems::entryText("Kivano", from), to},
+        {"another copy", LoginItems::entryText("Kivano", "/opt/k/bin/kivano"), "/opt/k/bin/kivano"},
+        {"switched off", switchedOff, from},
+    };
+    for (const auto& c : cases) {
+        writeEntry(c.entry);
+        EXPECT_TRUE(items.follow(from, to)) << c.name;
+        QFile file(items.entryPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        EXPECT_EQ(LoginItems::entryProgram(text), c.startsAfter) << c.name;
+        EXPECT_EQ(text.contains("Hidden=true"), c.entry == switchedOff) << c.name;
+    }
+    QFile::remove(items.entryPath());
+    EXPECT_TRUE(items.follow(from, to)) << "no entry: nothing to do";
+    EXPECT_FALSE(QFileInfo::exists(items.entryPath()));
+}

@@ -3,10 +3,15 @@
 #include "app/widgets/LoginItemPanel.h"
 #include "app/widgets/PillButton.h"
 
+#include "support/SessionServices.h"
+#include "support/XSession.h"
+
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 using namespace kivano;
+using kivano::test::LockedScreen;
+using kivano::test::waitUntil;
 
 namespace {
 
@@ -20,7 +25,8 @@ struct NoticeFixture : ::testing::Test {
     const QRect area{100, 40, 1800, 1000};
     std::unique_ptr<TelemetryNotice> notice;
 
-    void SetUp() override
+    void SetUp() override { notice = std::make_unique<TelemetryNotice>(services()); }
+    TelemetryNotice::Services services()
     {
         TelemetryNotice::Services s;
         s.isBusy = [this] { return busy; };
@@ -28,7 +34,7 @@ struct NoticeFixture : ::testing::Test {
         s.toastVisible = [this] { return toast; };
         s.screenArea = [this] { return area; };
         s.openGeneralSettings = [this] { ++settingsOpened; };
-        notice = std::make_unique<TelemetryNotice>(s);
+        return s;
     }
     void schedule(TelemetryMode mode)
     {
@@ -68,6 +74,26 @@ TEST_F(NoticeFixture, WaitsForASeenScreenAndNoToastThenShowsAtTheTopCentre)
     EXPECT_EQ(frame.top(), area.top() + 68);
     EXPECT_FALSE(notice->panel()->isActiveWindow());
     EXPECT_TRUE(notice->panel()->testAttribute(Qt::WA_ShowWithoutActivating));
+}
+
+TEST_F(NoticeFixture, NotOnAScreenLockedBeforeTheFirstLook)
+{
+    LockedScreen locked;
+    ASSERT_TRUE(locked.services.isConnected());
+    TelemetryNotice::Services s = services();
+    s.isScreenUnseen = locked.isScreenUnseen();
+    s.onScreenChange = locked.onScreenChange();
+    notice = std::make_unique<TelemetryNotice>(s);
+
+    schedule(TelemetryMode::defaultOn);
+    notice->update();
+    ASSERT_TRUE(locked.waitForLooks(3));
+    EXPECT_FALSE(showing());
+    EXPECT_EQ(appeared, 0) << "nothing stored as shown";
+
+    locked.services.saver.active = false;
+    ASSERT_TRUE(waitUntil([&] { return showing(); }, 1000)) << "within a second of the screen saver going off";
+    EXPECT_EQ(appeared, 1);
 }
 
 TEST_F(NoticeFixture, StepsAsideWhileBusyAndComesBackDespiteAToast)

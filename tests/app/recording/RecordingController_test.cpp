@@ -155,6 +155,11 @@ TEST_F(RecordingControllerTest, PrepareTakesRegionsOfAtLeastSixteenPointsClipped
         {{0, 0, 16, 16}, QRectF(0, 0, 16, 16)},
         {{1425, 0, 40, 40}, std::nullopt}, // 15 points left after clipping
         {{0, 0, 15, 100}, std::nullopt},
+        // Sides from a URL: clipped before they are made whole, so nothing overflows.
+        {{0, 0, 1e300, 1e300}, QRectF(0, 0, 1440, 900)},
+        {{0, 0, 1e10, 1e10}, QRectF(0, 0, 1440, 900)},
+        {{0, 0, -1e300, -1e300}, std::nullopt},
+        {{0, 0, qQNaN(), qQNaN()}, std::nullopt},
     };
     for (const auto& c : cases) {
         toasts.clear();

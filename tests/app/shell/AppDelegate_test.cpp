@@ -27,11 +27,15 @@ TEST_F(LaunchTest, StepsRunInOrder)
 {
     auto delegate = makeDelegate();
     EXPECT_EQ(stepNames(*delegate),
-              (QStringList{"login item", "install mover", "single instance", "did launch", "usage statistics",
+              (QStringList{"login item", "install mover", "single instance", "did launch", "install clean-up",
+                           "usage statistics",
                            "launch log", "store clean-up", "menus", "updates", "hot keys", "stack", "observers",
                            "running applications", "termination signal", "prune timer", "welcome", "pending URLs"}));
     delegate->applicationDidFinishLaunching();
-    EXPECT_EQ(calls, (QStringList{"noteLoginItemLaunch", "offerInstallMove", "claimSingleInstance", "startTelemetry",
+    // Only the holder of the lock clears what an install or update left: a second copy could
+    // otherwise take the running copy's waiting update.
+    EXPECT_EQ(calls, (QStringList{"noteLoginItemLaunch", "offerInstallMove", "claimSingleInstance",
+                                  "cleanUpStaleInstalls", "startTelemetry",
                                   "screenRecordingGranted", "removeTemporaryFiles", "adoptUnindexedCaptures", "prune 7",
                                   "startTrackingOtherApps", "makeUpdates", "claimSystemShortcuts 11",
                                   "reloadStack 0 grabs=11", "welcome",

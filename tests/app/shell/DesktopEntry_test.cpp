@@ -1,3 +1,4 @@
+#include "core/install/DesktopEntry.h"
 #include "platform/bundle/Bundle.h"
 #include "support/QtPrinters.h"
 #include "support/TempHome.h"
@@ -26,7 +27,9 @@ TEST(DesktopEntry, IsValidAndHandsURLsToTheProgram)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
     const QString text = QString::fromUtf8(file.readAll());
-    EXPECT_TRUE(text.contains(QStringLiteral("\nExec=\"" KIVANO_TEST_BINARY_DIR "/app/kivano\" -- %U\n")));
+    // Quoted only where the rules require it, as the program writes its menu and autostart entries.
+    const QString exec = kivano::DesktopEntry::execValue({QStringLiteral(KIVANO_TEST_BINARY_DIR "/app/kivano"), "--"});
+    EXPECT_TRUE(text.contains("\nExec=" + exec + " %U\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("\nIcon=" + kivano::Bundle::identifier() + "\n"));
     EXPECT_TRUE(text.contains("\nMimeType=image/png;image/jpeg;image/heic;image/heif;image/tiff;image/bmp;image/gif;"
                               "image/webp;image/avif;x-scheme-handler/"

@@ -177,6 +177,54 @@ TEST_F(QuitGuardTest, DelegateQuitsOnlyWhenTheGuardSaysSoAndAfterAWait)
     EXPECT_EQ(calls, (QStringList{"drainPendingSaves", "claimSystemShortcuts 0", "endTelemetry", "removeLinkPreviews"}));
 }
 
+TEST_F(QuitGuardTest, LogoutAsksOnlyWhenAllowedAndNeverQuitsByItself)
+{
+    auto delegate = makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    enum class Editor { none, unsaved, discarded, exporting };
+    const struct {
+        const char* name;
+        Editor editor;
+        bool interaction;
+        QStringList asked;
+        QStringList session;
+    } cases[] = {
+        {"nothing open", Editor::none, true, {}, {}},
+        {"unsaved work, no asking allowed", Editor::unsaved, false, {}, {"allowsInteraction"}},
+        {"unsaved work kept", Editor::unsaved, true, {"editor"}, {"allowsInteraction", "release", "cancel"}},
+        {"unsaved work discarded", Editor::discarded, true, {"editor"}, {"allowsInteraction", "release"}},
+        {"export running, no asking allowed", Editor::exporting, false, {}, {"allowsInteraction"}},
+        {"export running", Editor::exporting, true, {"editor"}, {"allowsInteraction", "release", "cancel"}},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<StandInEditor> editor;
+        if (c.editor == Editor::exporting) {
+            editor = trim("editor");
+            editor->exporting = true;
+        } else if (c.editor != Editor::none) {
+            editor = annotation("editor");
+            editor->keepsOpen = c.editor == Editor::unsaved;
+        }
+        calls.clear();
+        asked.clear();
+        QStringList session;
+        delegate->commitData({[&] {
+                                  session << "allowsInteraction";
+                                  return c.interaction;
+                              },
+                              [&] { session << "release"; }, [&] { session << "cancel"; }});
+        EXPECT_EQ(asked, c.asked) << c.name;
+        EXPECT_EQ(session, c.session) << c.name;
+        EXPECT_TRUE(calls.isEmpty()) << c.name << ": the program does not end in the request";
+        EXPECT_FALSE(quitGuard.isWaiting()) << c.name;
+        if (c.editor == Editor::exporting) {
+            editor->finishExport(quitGuard);
+            EXPECT_TRUE(calls.isEmpty()) << c.name << ": no quit comes by itself later";
+        }
+        EXPECT_TRUE(answers.isEmpty()) << c.name;
+    }
+}
+
 TEST_F(QuitGuardTest, DestroyedEditorWindowsCountAsClosed)
 {
     auto gone = annotation("gone");

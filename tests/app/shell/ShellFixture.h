@@ -87,6 +87,7 @@ inline ShellServices ShellFixture::services()
     s.hotkeyPreset = [this] { return preset; };
     s.stackCount = [this] { return stackCount; };
     s.removeTemporaryFiles = note("removeTemporaryFiles");
+    s.cleanUpStaleInstalls = note("cleanUpStaleInstalls");
     s.adoptUnindexedCaptures = note("adoptUnindexedCaptures");
     s.prune = [this](int days) { calls << QString("prune %1").arg(days); };
     s.restoreLastClosed = [this] {
@@ -165,13 +166,14 @@ inline ShellServices ShellFixture::services()
         calls << QString("reportImportFailure %1").arg(int(failure));
     };
     s.edit = [this](const QUuid& id) { calls << "edit " + CaptureItem::uuidText(id); };
-    s.prepareRecording = [this](int display, const QRectF& rect) {
-        calls << QString("prepareRecording %1 %2,%3 %4x%5")
+    s.prepareRecording = [this](int display, const QRectF& rect, const std::optional<QString>& sourceApp) {
+        calls << QString("prepareRecording %1 %2,%3 %4x%5 from %6")
                      .arg(display)
                      .arg(rect.x())
                      .arg(rect.y())
                      .arg(rect.width())
-                     .arg(rect.height());
+                     .arg(rect.height())
+                     .arg(sourceApp.value_or("no application"));
     };
     s.popUpStatusMenu = note("popUpStatusMenu");
     s.askConsent = [this](const QString& command, const QUrl&, std::function<void(bool, bool)> onAnswer) {

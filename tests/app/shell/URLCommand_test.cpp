@@ -86,7 +86,7 @@ TEST_F(URLCommandTest, SensitiveCommandsAskFirstAndRunOnlyWhenAllowed)
         {"kivano://capture-fullscreen", "capture 2"},
         {"kivano://capture-previous-area", "capture 4"},
         {"kivano://start-recording", "beginCountdown"},
-        {"kivano://record-screen?x=0&y=0&width=400&height=300", "prepareRecording 0 0,600 400x300"},
+        {"kivano://record-screen?x=0&y=0&width=400&height=300", "prepareRecording 0 0,600 400x300 from no application"},
     };
     for (const auto& c : cases) {
         const QString command = URLCommand::command(QUrl(c.url));

@@ -77,6 +77,7 @@ TEST(UpdateRelease, ItemsThatCannotBeTrustedArePassedOver)
         {"length", -5},
         {"length", "1000"},
         {"length", 1.5},
+        {"length", 2LL << 30}, // 2 GiB: refused before any download
         {"ed25519", QByteArray(63, 'a').toBase64().toStdString()},
         {"ed25519", QByteArray(65, 'a').toBase64().toStdString()},
         {"ed25519", QByteArray(kSignature.toBase64() + "\n").toStdString()},

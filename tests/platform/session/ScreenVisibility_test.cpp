@@ -1,91 +1,32 @@
 #include "platform/session/DisplayPower.h"
 #include "platform/session/ScreenVisibility.h"
 #include "support/PrivateBus.h"
+#include "support/SessionServices.h"
 #include "support/XSession.h"
 
 #include <QDBusConnection>
-#include <QThread>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <xcb/dpms.h>
 
-#include <atomic>
-
 using namespace kivano;
 using kivano::test::PrivateBus;
+using kivano::test::SessionServices;
 using kivano::test::waitUntil;
-
-namespace {
-
-class ScreenSaverStub : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
-public:
-    std::atomic<bool> active{false};
-public slots:
-    bool GetActive() { return active; }
-};
-
-class SessionStub : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Session")
-    Q_PROPERTY(bool LockedHint READ lockedHint)
-    Q_PROPERTY(bool Active READ isActive)
-public:
-    std::atomic<bool> locked{false};
-    std::atomic<bool> active{true};
-    bool lockedHint() const { return locked; }
-    bool isActive() const { return active; }
-};
-
-// The desktop's screen saver and logind's session of the test, answering from a thread of
-// their own: a caller that waited for them would get their answer at once.
-class Services {
-public:
-    explicit Services(PrivateBus& bus) : bus_(bus.connect("services"))
-    {
-        thread_.start();
-        saver.moveToThread(&thread_);
-        session.moveToThread(&thread_);
-        bus_.registerObject("/org/freedesktop/ScreenSaver", &saver, QDBusConnection::ExportAllSlots);
-        bus_.registerObject("/org/freedesktop/login1/session/auto", &session, QDBusConnection::ExportAllProperties);
-        bus_.registerService("org.freedesktop.ScreenSaver");
-        bus_.registerService("org.freedesktop.login1");
-    }
-    ~Services()
-    {
-        bus_.unregisterObject("/org/freedesktop/ScreenSaver");
-        bus_.unregisterObject("/org/freedesktop/login1/session/auto");
-        thread_.quit();
-        thread_.wait();
-    }
-    bool isConnected() const { return bus_.isConnected(); }
-    void leave()
-    {
-        bus_.unregisterService("org.freedesktop.ScreenSaver");
-        bus_.unregisterService("org.freedesktop.login1");
-    }
-
-    ScreenSaverStub saver;
-    SessionStub session;
-
-private:
-    QDBusConnection bus_;
-    QThread thread_;
-};
-
-} // namespace
 
 TEST(ScreenVisibility, FollowsTheScreenSaverAndTheSessionWithoutWaitingForThem)
 {
     PrivateBus bus;
-    Services services(bus);
+    SessionServices services(bus);
     ASSERT_TRUE(services.isConnected());
     const QDBusConnection client = bus.connect("visibility");
     ScreenVisibility visibility(client, client);
+    QSignalSpy changes(&visibility, &ScreenVisibility::changed);
 
     services.saver.active = true;
-    EXPECT_FALSE(visibility.isScreenUnseen()) << "a read gives the answers it has, and none has come yet";
-    EXPECT_TRUE(waitUntil([&] { return visibility.isScreenUnseen(); })) << "screen saver on";
+    EXPECT_TRUE(visibility.isScreenUnseen()) << "a read gives the answers it has: none yet, which counts as unseen";
+    ASSERT_TRUE(changes.wait()) << "the first answers";
+    EXPECT_TRUE(visibility.isScreenUnseen()) << "screen saver on";
 
     const struct {
         const char* state;
@@ -104,7 +45,9 @@ TEST(ScreenVisibility, FollowsTheScreenSaverAndTheSessionWithoutWaitingForThem)
         services.saver.active = step.saverActive;
         services.session.locked = step.locked;
         services.session.active = step.active;
+        changes.clear();
         EXPECT_TRUE(waitUntil([&] { return visibility.isScreenUnseen() == step.unseen; })) << step.state;
+        EXPECT_FALSE(changes.isEmpty()) << step.state << ": the change is signalled";
     }
 
     services.session.locked = true;
@@ -119,6 +62,9 @@ TEST(ScreenVisibility, NoServicesMeansSeen)
     const QDBusConnection client = bus.connect("lonely");
     ASSERT_TRUE(client.isConnected());
     ScreenVisibility visibility(client, QDBusConnection(QStringLiteral("never connected")));
+    QSignalSpy changes(&visibility, &ScreenVisibility::changed);
+    EXPECT_TRUE(visibility.isScreenUnseen()) << "not known yet";
+    ASSERT_TRUE(changes.wait()) << "the screen saver's refusal is an answer";
     for (int read = 0; read < 20; ++read) {
         EXPECT_FALSE(visibility.isScreenUnseen());
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -143,4 +89,3 @@ TEST(DisplayPower, AsleepInEveryPowerSavingState)
         EXPECT_EQ(DisplayPower::isAsleepState(c.enabled, c.level), c.asleep) << c.enabled << " " << c.level;
 }
 
-#include "ScreenVisibility_test.moc"
