@@ -74,8 +74,9 @@ RecordingController::Environment completed(RecordingController::Environment e)
                 .registeredHotkey(QStringLiteral("recordScreen"));
         };
     if (!e.reserve)
-        e.reserve = [](const QDateTime& start, double pointWidth, const std::optional<QString>& sourceApp) {
-            return RecordingFiles::reserve(CaptureStore::shared(), start, pointWidth, sourceApp);
+        e.reserve = [](const QDateTime& start, double pointWidth, const std::optional<QString>& sourceApp,
+                       RecordingFormat format) {
+            return RecordingFiles::reserve(CaptureStore::shared(), start, pointWidth, sourceApp, format);
         };
     if (!e.deliver)
         e.deliver = [](const std::optional<ScreenRecorder::Result>& result, const RecordingFiles::Reservation& files,
@@ -246,7 +247,7 @@ void RecordingController::continueStart(const std::shared_ptr<Attempt>& attempt)
         releaseCaptureHelpers(*attempt);
         return;
     }
-    attempt->files = environment_.reserve(environment_.now(), rect_.width(), sourceApp_);
+    attempt->files = environment_.reserve(environment_.now(), rect_.width(), sourceApp_, format_);
     if (!attempt->files) {
         failStart(attempt, ScreenRecorder::RecorderError{ScreenRecorder::RecorderError::Kind::writer,
                                                          text("저장할 자리를 만들지 못했습니다")}

@@ -89,12 +89,12 @@ ShellServices ShellServices::standard()
                                                                                            : QStringLiteral("standard"));
     };
     s.stackCount = [] { return int(CaptureStore::shared().stackItems().size()); };
-    s.removeTemporaryFiles = [] {
-        CaptureStore::shared().removeTemporaryFiles();
-        // Recordings cut off by a crash become captures again.
-        RecordingDelivery::recover(RecordingDelivery::Services::standard(CaptureStore::shared()));
+    s.removeTemporaryFiles = [] { CaptureStore::shared().removeTemporaryFiles(); };
+    s.adoptUnindexedCaptures = [] {
+        // Recordings cut off by a crash become captures again; the names they hold are theirs.
+        const QStringList held = RecordingDelivery::recover(RecordingDelivery::Services::standard(CaptureStore::shared()));
+        CaptureStore::shared().adoptUnindexedCaptures(held);
     };
-    s.adoptUnindexedCaptures = [] { CaptureStore::shared().adoptUnindexedCaptures(); };
     s.prune = [](int days) { CaptureStore::shared().prune(days); };
     s.restoreLastClosed = [] { return CaptureStore::shared().restoreLastClosed(); };
     s.closeAll = [] { CaptureStore::shared().closeAll(); };

@@ -31,6 +31,11 @@ struct MovieSpec {
 // False (with a test failure) when the writer refused.
 bool writeMovie(const QString& path, const MovieSpec& spec);
 
+// A movie as the recorder leaves it: fragmented, one second of 320 × 240 at 10 frames per
+// second, a colour a frame, with the given number of sound tracks (tones). False (with a test
+// failure) when the writer refused.
+bool writeRecording(const QString& path, int soundTracks);
+
 // A frame filled with one colour.
 QImage solidFrame(QSize size, const QColor& color);
 // `count` frames from `start`, one every `step` seconds, each a different colour of a cycle.

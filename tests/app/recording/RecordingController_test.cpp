@@ -85,7 +85,7 @@ protected:
         e.endCover = [this](quint32 display) { coverCalls.append(QStringLiteral("end %1").arg(display)); };
         e.microphoneAllowed = [this] { return microphone; };
         e.recordHotkey = [] { return std::optional<Hotkey>(); };
-        e.reserve = [this](const QDateTime&, double, const std::optional<QString>&) {
+        e.reserve = [this](const QDateTime&, double, const std::optional<QString>&, RecordingFormat) {
             ++reservations;
             return std::optional(RecordingFiles::Reservation{home.path() + "/m.mp4", home.path() + "/m.json",
                                                              home.path() + "/r.mp4"});
