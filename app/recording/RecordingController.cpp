@@ -261,8 +261,9 @@ void RecordingController::continueStart(const std::shared_ptr<Attempt>& attempt)
     }
     attempt->recorder = std::move(*made);
     QPointer<RecordingController> self(this);
-    attempt->recorder->onUnexpectedStop = [self](const QString&) {
-        if (!self)
+    // Only this attempt's own recording stops: a late word from an earlier one changes nothing.
+    attempt->recorder->onUnexpectedStop = [self, token = attempt->token](const QString&) {
+        if (!self || !self->current_ || self->current_->token != token)
             return;
         self->environment_.toast(text("화면 녹화가 중단되어 여기까지 저장합니다"), kWarning, 2.5);
         self->stop();

@@ -304,6 +304,23 @@ TEST_F(RecordingControllerTest, AnUnexpectedStopSavesWhatWasRecorded)
     EXPECT_FALSE(delivered[0].hasResult);
 }
 
+TEST_F(RecordingControllerTest, AnEarlierRecordingsUnexpectedStopLeavesTheCurrentOneRunning)
+{
+    startRecording(1);
+    const auto firstStopped = recorder(1)->onUnexpectedStop;
+    controller->stop();
+    recorder(1)->stopDone(std::nullopt);
+    startRecording(2);
+    const int toastsBefore = int(toasts.size());
+    firstStopped(QStringLiteral("gone"));
+    EXPECT_EQ(controller->phase(), Phase::recording);
+    EXPECT_EQ(toasts.size(), toastsBefore);
+    EXPECT_FALSE(recorder(2)->stopDone);
+
+    recorder(2)->onUnexpectedStop(QStringLiteral("gone"));
+    EXPECT_EQ(controller->phase(), Phase::finishing) << "its own stop still stops it";
+}
+
 TEST_F(RecordingControllerTest, TheCountdownShowsThreeTwoOneThenStarts)
 {
     settings.setRecordingCountdown(true);
