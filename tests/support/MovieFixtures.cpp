@@ -39,9 +39,9 @@ bool writeMovie(const QString& path, const MovieSpec& spec)
             ADD_FAILURE() << "frame at " << frame.time << ": " << writer->error().toStdString();
             return false;
         }
-    const auto samples = qint64(std::llround(spec.end * kRate));
     for (int t = 0; t < spec.tones.size(); ++t) {
         const MovieSpec::Tone& tone = spec.tones[t];
+        const auto samples = qint64(std::llround(tone.to.value_or(spec.end) * kRate));
         std::vector<float> data(size_t(samples) * size_t(tone.channels));
         for (qint64 s = 0; s < samples; ++s)
             for (int c = 0; c < tone.channels; ++c)
