@@ -15,6 +15,7 @@
 #include <vector>
 
 extern "C" {
+#include <libavformat/avformat.h>
 #include <libavutil/frame.h>
 }
 
@@ -83,6 +84,25 @@ bool writeNoise(const QString& path, std::optional<qint64> byteLimit)
         ok = writer->writeVideo(frame, i * kS / 10) && ok;
     }
     return writer->finish(5 * kS) && ok;
+}
+
+// The times, in seconds, of the key frames of a movie's first video track.
+QList<double> keyFrameTimes(const QString& path)
+{
+    QList<double> times;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return times;
+    const int video = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    AVPacket* packet = av_packet_alloc();
+    while (video >= 0 && av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == video && (packet->flags & AV_PKT_FLAG_KEY))
+            times.append(double(packet->pts) * av_q2d(format->streams[video]->time_base));
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&format);
+    return times;
 }
 
 double goertzel(const std::vector<float>& samples, int rate, double hz)
@@ -187,6 +207,28 @@ TEST_F(MovieFiles, AFailedMovieKeepsItsWholeFragments)
     const qint64 size = QFileInfo(path("none.mp4")).size();
     EXPECT_FALSE(FragmentedMovie::keepWholeFragments(path("none.mp4")));
     EXPECT_EQ(QFileInfo(path("none.mp4")).size(), size);
+}
+
+// Frames come only when the screen changes: a key frame is forced once two seconds of movie
+// time went by since the last one, however few frames came between.
+TEST_F(MovieFiles, AKeyFrameComesAtLeastEveryTwoSecondsOfMovieTime)
+{
+    MovieWriter::Config config;
+    config.path = path("sparse.mp4");
+    config.video = VideoEncoding::h264Settings(320, 240, 30);
+    QString error;
+    std::unique_ptr<MovieWriter> writer = MovieWriter::open(config, &error);
+    ASSERT_TRUE(writer) << error.toStdString();
+    for (int second = 0; second < 10; ++second)
+        ASSERT_TRUE(writer->writeVideo(filled({320, 240}, QColor::fromHsv(second * 30, 200, 200)), second * kS));
+    ASSERT_TRUE(writer->finish(10 * kS));
+
+    const QList<double> keys = keyFrameTimes(path("sparse.mp4"));
+    ASSERT_FALSE(keys.isEmpty());
+    EXPECT_EQ(keys.first(), 0);
+    for (qsizetype i = 1; i < keys.size(); ++i)
+        EXPECT_LE(keys[i] - keys[i - 1], 2.0 + 1e-6) << "after " << keys[i - 1];
+    EXPECT_GE(keys.last(), 8.0) << "up to the end";
 }
 
 TEST_F(MovieFiles, FaststartKeepsTracksAndTiming)
