@@ -1,5 +1,6 @@
 #include "app/recording/RecordingDelivery.h"
 
+#include "app/recording/GifJobs.h"
 #include "platform/media/AudioMixdown.h"
 #include "app/services/Settings.h"
 #include "core/recording/TrimDocument.h"
@@ -93,10 +94,10 @@ GifRecording makeGif(const Services& services, const RecordingFiles::Reservation
 
 // Off the GUI thread, then back on it while the store is still there.
 template <typename Work, typename Then>
-void inBackground(CaptureStore& store, Work work, Then then)
+void inBackground(CaptureStore& store, Work work, Then then, QThreadPool& pool = *QThreadPool::globalInstance())
 {
     QPointer<CaptureStore> guard(&store);
-    QThreadPool::globalInstance()->start([guard, work, then] {
+    pool.start([guard, work, then] {
         auto made = work();
         QMetaObject::invokeMethod(qApp, [guard, then, made] {
             if (guard)
@@ -223,7 +224,8 @@ void deliverGif(const Services& services, const ScreenRecorder::Result& recorded
             }
             if (done)
                 done();
-        });
+        },
+        GifJobs::pool());
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "app/install/LoginItemPrompts.h"
 #include "app/install/Telemetry.h"
 #include "app/install/UpdateController.h"
+#include "app/recording/GifJobs.h"
 #include "app/recording/RecordingController.h"
 #include "app/recording/RecordingDelivery.h"
 #include "app/shell/AppDelegate.h"
@@ -129,6 +130,8 @@ ShellServices ShellServices::standard()
         return heights;
     };
     s.drainPendingSaves = [] {
+        // A GIF being made is filed with its movie, not left for the next launch to find alone.
+        GifJobs::drain(std::chrono::seconds(10));
         CaptureStore::shared().waitForSyncs();
         CaptureService::shared().drainPendingSaves();
     };
