@@ -75,8 +75,9 @@ RecordingController::Environment completed(RecordingController::Environment e)
                 .registeredHotkey(QStringLiteral("recordScreen"));
         };
     if (!e.reserve)
-        e.reserve = [](const QDateTime& start, double pointWidth, const std::optional<QString>& sourceApp) {
-            return RecordingFiles::reserve(CaptureStore::shared(), start, pointWidth, sourceApp);
+        e.reserve = [](const QDateTime& start, double pointWidth, const std::optional<QString>& sourceApp,
+                       RecordingFormat format) {
+            return RecordingFiles::reserve(CaptureStore::shared(), start, pointWidth, sourceApp, format);
         };
     if (!e.deliver)
         e.deliver = [](const std::optional<ScreenRecorder::Result>& result, const RecordingFiles::Reservation& files,
@@ -246,7 +247,7 @@ void RecordingController::continueStart(const std::shared_ptr<Attempt>& attempt)
         releaseCaptureHelpers(*attempt);
         return;
     }
-    attempt->files = environment_.reserve(environment_.now(), rect_.width(), sourceApp_);
+    attempt->files = environment_.reserve(environment_.now(), rect_.width(), sourceApp_, format_);
     if (!attempt->files) {
         failStart(attempt, ScreenRecorder::RecorderError{ScreenRecorder::RecorderError::Kind::writer,
                                                          text("저장할 자리를 만들지 못했습니다")}
@@ -260,8 +261,9 @@ void RecordingController::continueStart(const std::shared_ptr<Attempt>& attempt)
     }
     attempt->recorder = std::move(*made);
     QPointer<RecordingController> self(this);
-    attempt->recorder->onUnexpectedStop = [self](const QString&) {
-        if (!self)
+    // Only this attempt's own recording stops: a late word from an earlier one changes nothing.
+    attempt->recorder->onUnexpectedStop = [self, token = attempt->token](const QString&) {
+        if (!self || !self->current_ || self->current_->token != token)
             return;
         self->environment_.toast(text("화면 녹화가 중단되어 여기까지 저장합니다"), kWarning, 2.5);
         self->stop();

@@ -57,7 +57,8 @@ public:
         std::function<std::optional<Hotkey>()> recordHotkey;
         // Where the movie is written and how it is finished; the store's by default.
         std::function<std::optional<RecordingFiles::Reservation>(const QDateTime&, double pointWidth,
-                                                                 const std::optional<QString>& sourceApp)>
+                                                                 const std::optional<QString>& sourceApp,
+                                                                 RecordingFormat format)>
             reserve;
         std::function<void(const std::optional<ScreenRecorder::Result>&, const RecordingFiles::Reservation&,
                            RecordingFormat format, QSizeF pointSize, const std::optional<QString>& sourceApp)>

@@ -1,5 +1,6 @@
 #include "app/recording/RecordingDelivery.h"
 
+#include "app/recording/GifJobs.h"
 #include "platform/media/AudioMixdown.h"
 #include "app/services/Settings.h"
 #include "core/recording/TrimDocument.h"
@@ -7,8 +8,6 @@
 #include "app/services/Toast.h"
 #include "app/stack/ItemActions.h"
 #include "app/store/CaptureStore.h"
-#include "core/capture/ImageImport.h"
-#include "platform/imageio/EditedImageEncoder.h"
 #include "platform/log/Log.h"
 #include "platform/media/MediaInfo.h"
 #include "platform/media/MovieReader.h"
@@ -38,17 +37,20 @@ struct Finished {
     QImage poster;
 };
 
-Finished finishMovie(const RecordingFiles::Reservation& files, int audioTracks, std::optional<qint64> byteLimit)
+Finished finishMovie(const Services& services, const RecordingFiles::Reservation& files, int audioTracks)
 {
+    using Step = Services::Step;
     Finished finished;
-    finished.path = RecordingFiles::finish(files, byteLimit);
+    finished.path = RecordingFiles::finish(files, services.byteLimit, [&] { services.reached(Step::remuxed); });
     if (!finished.path)
         return finished;
+    services.reached(Step::moved);
     if (audioTracks >= 2) {
         const std::optional<QString> failure = AudioMixdown::mixIfNeeded(*finished.path);
         if (failure)
             qCWarning(Log::capture()).noquote() << "audio mixdown failed:" << *failure;
     }
+    services.reached(Step::mixed);
     finished.poster = MediaInfo::posterFrame(*finished.path);
     return finished;
 }
@@ -67,22 +69,22 @@ struct GifRecording {
 GifRecording makeGif(const Services& services, const RecordingFiles::Reservation& files, const QString& gifPath,
                      const QString& originalPath, int fps, int maxWidth)
 {
-    const auto byteLimit = services.byteLimit;
     GifRecording made;
     const auto gif = services.makeGif({files.movie, gifPath, fps, maxWidth});
     if (!gif) {
         // The recording is never lost to a failed conversion: it is kept as an MP4 capture.
         QFile::remove(gifPath);
         made.failure = GIFMaker::description(gif.error());
-        made.movie = finishMovie(files, 0, byteLimit);
+        made.movie = finishMovie(services, files, 0);
         return made;
     }
     made.gif = gifPath;
     made.pixels = *gif;
     made.duration = MediaInfo::gifDuration(gifPath);
+    services.reached(Services::Step::gifWritten);
     RecordingFiles::Reservation keep = files;
     keep.reserved = originalPath;
-    made.keptOriginal = RecordingFiles::finish(keep, byteLimit).has_value();
+    made.keptOriginal = RecordingFiles::finish(keep, services.byteLimit).has_value();
     if (made.keptOriginal)
         QFile::remove(files.reserved);
     else
@@ -92,10 +94,10 @@ GifRecording makeGif(const Services& services, const RecordingFiles::Reservation
 
 // Off the GUI thread, then back on it while the store is still there.
 template <typename Work, typename Then>
-void inBackground(CaptureStore& store, Work work, Then then)
+void inBackground(CaptureStore& store, Work work, Then then, QThreadPool& pool = *QThreadPool::globalInstance())
 {
     QPointer<CaptureStore> guard(&store);
-    QThreadPool::globalInstance()->start([guard, work, then] {
+    pool.start([guard, work, then] {
         auto made = work();
         QMetaObject::invokeMethod(qApp, [guard, then, made] {
             if (guard)
@@ -122,11 +124,13 @@ CaptureItem record(const QString& path, QSize pixels, double pointWidth, double 
     return item;
 }
 
-void writePoster(const CaptureStore& store, const CaptureItem& item, const QImage& poster)
+void appendWithPoster(const Services& services, const CaptureItem& item, const QImage& poster,
+                      const RecordingFiles::Reservation& files)
 {
-    if (!poster.isNull())
-        EditedImageEncoder::write(poster, store.sidecarURL(store.postersDirectory(), item, QStringLiteral("png")),
-                                  ImageImport::Types::png, 1);
+    services.store.writePoster(item, poster);
+    services.reached(Services::Step::posterWritten);
+    services.store.append(item);
+    RecordingFiles::release(files);
 }
 
 } // namespace
@@ -154,13 +158,12 @@ void logRecorded(const CaptureItem& item, const ScreenRecorder::Result& recorded
 }
 
 // The MP4 road: the record with its poster.
-CaptureItem storeMovie(const Services& services, const ScreenRecorder::Result& recorded, const QString& path,
-                       const QImage& poster, QSizeF pointSize, const std::optional<QString>& sourceApp)
+CaptureItem storeMovie(const Services& services, const ScreenRecorder::Result& recorded,
+                       const RecordingFiles::Reservation& files, const Finished& finished, QSizeF pointSize,
+                       const std::optional<QString>& sourceApp)
 {
-    CaptureStore& store = services.store;
-    const CaptureItem item = record(path, recorded.pixelSize, pointSize.width(), recorded.duration, sourceApp);
-    writePoster(store, item, poster);
-    store.append(item);
+    const CaptureItem item = record(*finished.path, recorded.pixelSize, pointSize.width(), recorded.duration, sourceApp);
+    appendWithPoster(services, item, finished.poster, files);
     logRecorded(item, recorded);
     return item;
 }
@@ -196,16 +199,16 @@ void deliverGif(const Services& services, const ScreenRecorder::Result& recorded
                 made = makeGif(services, files, *gifPath, original, fps, maxWidth);
             } else {
                 made.failure = GIFMaker::description(GIFMaker::GIFError::cannotWrite);
-                made.movie = finishMovie(files, 0, services.byteLimit);
+                made.movie = finishMovie(services, files, 0);
             }
             made.id = id;
             return made;
         },
-        [services, recorded, pointSize, sourceApp, done, fps, width, scale](const GifRecording& made) {
+        [services, recorded, files, pointSize, sourceApp, done, fps, width, scale](const GifRecording& made) {
             if (!made.gif) {
                 services.toast(text("GIF를 만들지 못했습니다: %1").arg(made.failure), kWarning, 3);
                 if (made.movie.path)
-                    storeMovie(services, recorded, *made.movie.path, made.movie.poster, pointSize, sourceApp);
+                    storeMovie(services, recorded, files, made.movie, pointSize, sourceApp);
             } else {
                 CaptureStore& store = services.store;
                 CaptureItem item = record(*made.gif, made.pixels, pointSize.width(), made.duration, sourceApp);
@@ -213,6 +216,7 @@ void deliverGif(const Services& services, const ScreenRecorder::Result& recorded
                 if (made.keptOriginal)
                     item.originalScale = scale;
                 store.append(item);
+                RecordingFiles::release(files);
                 if (!store.writeTrimDocument(item, TrimDocument::wholeGif(fps, width, scale)))
                     qCWarning(Log::capture()).noquote() << "trim document failed:" << std::strerror(errno);
                 logRecorded(item, recorded);
@@ -220,7 +224,8 @@ void deliverGif(const Services& services, const ScreenRecorder::Result& recorded
             }
             if (done)
                 done();
-        });
+        },
+        GifJobs::pool());
 }
 
 } // namespace
@@ -246,35 +251,37 @@ void deliver(const Services& services, const std::optional<ScreenRecorder::Resul
         deliverGif(services, recorded, files, pointSize, sourceApp, std::move(done));
         return;
     }
-    const auto byteLimit = services.byteLimit;
     inBackground(
-        services.store, [files, recorded, byteLimit] { return finishMovie(files, recorded.audioTrackCount, byteLimit); },
-        [services, recorded, pointSize, sourceApp, done](const Finished& finished) {
+        services.store, [services, files, recorded] { return finishMovie(services, files, recorded.audioTrackCount); },
+        [services, recorded, files, pointSize, sourceApp, done](const Finished& finished) {
             if (!finished.path) {
                 services.toast(text("캡처를 저장하지 못했습니다"), kWarning, 1.6);
             } else {
-                announce(services, storeMovie(services, recorded, *finished.path, finished.poster, pointSize, sourceApp));
+                announce(services, storeMovie(services, recorded, files, finished, pointSize, sourceApp));
             }
             if (done)
                 done();
         });
 }
 
-void recover(const Services& services)
+QStringList recover(const Services& services)
 {
+    RecordingFiles::removeUnfinishedCopies(services.store);
+    QStringList held;
     for (const RecordingFiles::Leftover& leftover : RecordingFiles::leftovers(services.store)) {
-        const auto byteLimit = services.byteLimit;
+        held.append(QFileInfo(leftover.files.reserved).fileName());
         inBackground(
             services.store,
-            [leftover, byteLimit]() -> std::pair<Finished, std::optional<MovieReader::Info>> {
+            [services, leftover]() -> std::pair<Finished, std::optional<MovieReader::Info>> {
                 const std::optional<MovieReader::Info> info = MovieReader::probe(leftover.files.movie);
                 if (!info || info->count(MovieReader::Track::Kind::video) == 0
                     || MediaInfo::posterFrame(leftover.files.movie).isNull()) {
-                    // Cut off before its first frame: there is nothing to keep.
+                    qCInfo(Log::capture()).noquote() << "recording cut off before its first frame, nothing kept:"
+                                                     << leftover.files.movie;
                     RecordingFiles::discard(leftover.files);
                     return {};
                 }
-                return {finishMovie(leftover.files, info->count(MovieReader::Track::Kind::audio), byteLimit), info};
+                return {finishMovie(services, leftover.files, info->count(MovieReader::Track::Kind::audio)), info};
             },
             [services, leftover](const std::pair<Finished, std::optional<MovieReader::Info>>& made) {
                 const auto& [finished, info] = made;
@@ -284,16 +291,15 @@ void recover(const Services& services)
                     return t.kind == MovieReader::Track::Kind::video;
                 });
                 const std::optional<MovieReader::Info> final = MovieReader::probe(*finished.path);
-                CaptureStore& store = services.store;
                 CaptureItem item = record(*finished.path, QSize(video.width, video.height), leftover.pointWidth,
                                           final ? final->duration : info->duration, leftover.sourceApp);
                 item.isOnStack = false;
                 item.closedAt = item.createdAt;
-                writePoster(store, item, finished.poster);
-                store.append(item);
+                appendWithPoster(services, item, finished.poster, leftover.files);
                 qCInfo(Log::capture()).noquote() << "recovered recording" << item.fileName;
             });
     }
+    return held;
 }
 
 } // namespace kivano::RecordingDelivery

@@ -31,6 +31,9 @@ struct Services {
     std::function<std::pair<int, int>()> gifSettings = [] { return std::pair(15, 1280); };
     // The converter, called on a worker.
     std::function<Expected<QSize, GIFMaker::GIFError>(const GIFMaker::Request&)> makeGif = GIFMaker::make;
+    // For tests: told on reaching each step, where the process may end.
+    enum class Step { remuxed, moved, mixed, posterWritten, gifWritten };
+    std::function<void(Step)> reached = [](Step) {};
     static Services standard(CaptureStore& store);
 };
 
@@ -42,8 +45,9 @@ void deliver(const Services& services, const std::optional<ScreenRecorder::Resul
              const RecordingFiles::Reservation& files, RecordingFormat format, QSizeF pointSize,
              const std::optional<QString>& sourceApp, std::function<void()> done = {});
 
-// Stores each leftover movie that still plays as a closed capture, visible in the history.
-void recover(const Services& services);
+// Stores each leftover movie that still plays as a closed capture, visible in the history. The
+// names in the captures folder that these recoveries hold until they are indexed.
+QStringList recover(const Services& services);
 
 } // namespace RecordingDelivery
 

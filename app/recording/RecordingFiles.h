@@ -1,7 +1,11 @@
 #pragma once
 
+#include "core/settings/SettingsValues.h"
+
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace kivano {
@@ -11,12 +15,13 @@ class CaptureStore;
 // The files of an MP4 recording. The movie is written fragmented under a hidden name in the
 // store's private "Recordings" folder, with a small sidecar that says what it is, while its
 // final name in the captures folder is held by an empty file from the start. Finishing copies
-// it with the index up front over that name; a movie cut off by a crash is finished the same
-// way at the next launch. Nothing the user recorded is deleted on a failure.
+// it with the index up front over that name; the sidecar stays until the record is in the
+// index, so a movie cut off by a crash, before or after it was moved, is finished the same way
+// at the next launch. Nothing the user recorded is deleted on a failure.
 namespace RecordingFiles {
 
 struct Reservation {
-    QString movie;    // the hidden fragmented movie
+    QString movie;    // the hidden fragmented movie; `reserved` itself once it was moved there
     QString sidecar;  // beside it: name, point width, source application, format
     QString reserved; // the capture's own name in the captures folder, held by an empty file
 };
@@ -26,14 +31,19 @@ QString folder(const CaptureStore& store);
 
 // Holds "Kivano <start time>.mp4" (the first free name) and writes the sidecar.
 std::optional<Reservation> reserve(const CaptureStore& store, const QDateTime& start, double pointWidth,
-                                   const std::optional<QString>& sourceApp);
-// Removes the movie, the sidecar and the held name: nothing was recorded.
+                                   const std::optional<QString>& sourceApp, RecordingFormat format);
+// Removes the movie, the sidecar and the held name: nothing was recorded. A movie already
+// moved to its name stays.
 void discard(const Reservation& reservation);
 
-// Puts the finished movie in its place: a copy with the index in front over the held name,
-// else the fragmented movie itself. The path of the capture file; none when the movie could
-// not be moved, which is then left with its sidecar for the next launch. Any thread.
-std::optional<QString> finish(const Reservation& reservation, std::optional<qint64> byteLimit = std::nullopt);
+// Puts the finished movie in its place: a copy with the index in front, on the disk, over the
+// held name, else the fragmented movie itself. The path of the capture file; none when the movie
+// could not be moved, which is then left for the next launch. The sidecar stays. Any thread.
+// `remuxed` is called for tests once the copy is made, before it is moved.
+std::optional<QString> finish(const Reservation& reservation, std::optional<qint64> byteLimit = std::nullopt,
+                              const std::function<void()>& remuxed = {});
+// The record of the movie is in the index: the sidecar goes.
+void release(const Reservation& reservation);
 
 // A leftover of a recording that did not end: its reservation as read from the sidecar.
 struct Leftover {
@@ -41,7 +51,11 @@ struct Leftover {
     double pointWidth = 0;
     std::optional<QString> sourceApp;
 };
+// A sidecar whose movie is gone and not waiting under its name (its record went into the index
+// as the process ended) is removed here, with its empty held name.
 QList<Leftover> leftovers(const CaptureStore& store);
+// Removes the copies a remux left when the process ended during it.
+void removeUnfinishedCopies(const CaptureStore& store);
 
 } // namespace RecordingFiles
 

@@ -9,6 +9,7 @@
 #include "app/install/LoginItemPrompts.h"
 #include "app/install/Telemetry.h"
 #include "app/install/UpdateController.h"
+#include "app/recording/GifJobs.h"
 #include "app/recording/RecordingController.h"
 #include "app/recording/RecordingDelivery.h"
 #include "app/shell/AppDelegate.h"
@@ -89,12 +90,12 @@ ShellServices ShellServices::standard()
                                                                                            : QStringLiteral("standard"));
     };
     s.stackCount = [] { return int(CaptureStore::shared().stackItems().size()); };
-    s.removeTemporaryFiles = [] {
-        CaptureStore::shared().removeTemporaryFiles();
-        // Recordings cut off by a crash become captures again.
-        RecordingDelivery::recover(RecordingDelivery::Services::standard(CaptureStore::shared()));
+    s.removeTemporaryFiles = [] { CaptureStore::shared().removeTemporaryFiles(); };
+    s.adoptUnindexedCaptures = [] {
+        // Recordings cut off by a crash become captures again; the names they hold are theirs.
+        const QStringList held = RecordingDelivery::recover(RecordingDelivery::Services::standard(CaptureStore::shared()));
+        CaptureStore::shared().adoptUnindexedCaptures(held);
     };
-    s.adoptUnindexedCaptures = [] { CaptureStore::shared().adoptUnindexedCaptures(); };
     s.prune = [](int days) { CaptureStore::shared().prune(days); };
     s.restoreLastClosed = [] { return CaptureStore::shared().restoreLastClosed(); };
     s.closeAll = [] { CaptureStore::shared().closeAll(); };
@@ -129,6 +130,8 @@ ShellServices ShellServices::standard()
         return heights;
     };
     s.drainPendingSaves = [] {
+        // A GIF being made is filed with its movie, not left for the next launch to find alone.
+        GifJobs::drain(std::chrono::seconds(10));
         CaptureStore::shared().waitForSyncs();
         CaptureService::shared().drainPendingSaves();
     };

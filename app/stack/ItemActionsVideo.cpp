@@ -1,5 +1,6 @@
 #include "app/stack/ItemActions.h"
 
+#include "app/recording/GifJobs.h"
 #include "app/recording/RecordingDelivery.h"
 #include "app/services/Settings.h"
 #include "app/store/CaptureStore.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QThreadPool>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -87,7 +87,7 @@ void ItemActions::makeGIF(const QUuid& id)
     const int maxWidth = ExportOptions::gifMaxWidth(width, int(video.pixelWidth), video.scale);
     const QString source = store->fileURL(video);
     QPointer<CaptureStore> guard(store);
-    QThreadPool::globalInstance()->start([=, gif = *gif] {
+    GifJobs::pool().start([=, gif = *gif] {
         const MadeGif result = convert(source, gif, original, fps, maxWidth);
         QMetaObject::invokeMethod(qApp, [=, made = made] () mutable {
             if (!guard)

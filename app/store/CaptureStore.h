@@ -155,9 +155,11 @@ public:
     void removeTemporaryFiles();
     QList<TemporaryPlace> temporaryPlaces() const;
     // Capture files that no record names, after a crash or a quit between writing and indexing:
-    // an empty one (a name reserved for a write that never happened) is removed, a complete image
-    // comes back as a closed capture dated by its file. Called at launch, before the first prune.
-    void adoptUnindexedCaptures();
+    // an empty one (a name reserved for a write that never happened) is removed, a complete image,
+    // a movie whose first frame reads or a GIF comes back as a closed capture dated by its file.
+    // `held` names files that a recovery still running will index. Called at launch, before the
+    // first prune.
+    void adoptUnindexedCaptures(const QStringList& held = {});
 
     // Kept originals, replaced media and edited images.
     bool canTrim(const CaptureItem& item) const;
@@ -169,6 +171,8 @@ public:
     void itemDidChangeImage(const QUuid& id);
     // Writes the trim document of a capture atomically; false (errno set) when it could not be.
     bool writeTrimDocument(const CaptureItem& item, const TrimDocument& document) const;
+    // Writes a video capture's poster; nothing for a null picture.
+    void writePoster(const CaptureItem& item, const QImage& poster) const;
 
     // The picture of a capture, made once and cached; none when none can be made.
     std::optional<QImage> thumbnail(const CaptureItem& item);
@@ -195,6 +199,7 @@ private:
     bool setDamagedIndexAside();
     void noteSave(bool written, int error);
     std::optional<CaptureItem> adoptedRecord(const QString& name, const Date& adoptedAt);
+    std::optional<CaptureItem> adoptedMovie(const QString& name, const Date& createdAt);
     // False when a damaged index is on disk and cannot be set aside: it must not be overwritten.
     bool indexWritable();
     // The records the index may name: all but those whose copies are not yet on the disk.

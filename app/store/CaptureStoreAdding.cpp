@@ -4,6 +4,7 @@
 #include "platform/files/SafeFile.h"
 #include "platform/imageio/ImageSource.h"
 #include "platform/log/Log.h"
+#include "platform/media/MediaInfo.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -265,15 +266,23 @@ Expected<CaptureItem, CaptureStore::AddError> CaptureStore::addContent(const Cli
 std::optional<CaptureItem> CaptureStore::adoptedRecord(const QString& name, const Date& adoptedAt)
 {
     const QString path = capturesDirectory() + QLatin1Char('/') + name;
-    const auto source = ImageSource::open(path);
-    if (!source || (source->info().type == ImageImport::Types::png && !endsWithPngTrailer(path)))
-        return std::nullopt;
     const Date createdAt = Date::fromDateTime(QFileInfo(path).lastModified());
-    CaptureItem item = newRecord(name, createdAt, displayedSize(source->info()), writtenScale(source->info()),
-                                 std::nullopt);
+    std::optional<CaptureItem> item;
+    if (CaptureItem::kindOf(name) == CaptureItem::Kind::video) {
+        item = adoptedMovie(name, createdAt);
+    } else {
+        const auto source = ImageSource::open(path);
+        if (!source || (source->info().type == ImageImport::Types::png && !endsWithPngTrailer(path)))
+            return std::nullopt;
+        item = newRecord(name, createdAt, displayedSize(source->info()), writtenScale(source->info()), std::nullopt);
+        if (item->kind() == CaptureItem::Kind::gif)
+            item->duration = MediaInfo::gifDuration(path);
+    }
+    if (!item)
+        return std::nullopt;
     // Closed now, so the prune keeps it for the whole period however old the file is.
-    item.isOnStack = false;
-    item.closedAt = adoptedAt;
+    item->isOnStack = false;
+    item->closedAt = adoptedAt;
     return item;
 }
 

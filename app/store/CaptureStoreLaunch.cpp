@@ -51,9 +51,9 @@ void CaptureStore::removeTemporaryFiles()
     }
 }
 
-void CaptureStore::adoptUnindexedCaptures()
+void CaptureStore::adoptUnindexedCaptures(const QStringList& held)
 {
-    QSet<QString> named;
+    QSet<QString> named(held.begin(), held.end());
     for (const CaptureItem& item : items_)
         named.insert(item.fileName);
     const Date adoptedAt = Date::fromDateTime(now());

@@ -140,17 +140,23 @@ std::optional<CaptureStore::MediaError> CaptureStore::replaceMedia(const QUuid& 
     found->revision = found->revision.value_or(0) + 1;
     const QString newName = found->fileName;
 
-    const QString posterPath = sidecarURL(postersDirectory(), before, QStringLiteral("png"));
     if (poster)
-        EditedImageEncoder::write(*poster, posterPath, ImageImport::Types::png, 1);
+        writePoster(before, *poster);
     else
-        QFile::remove(posterPath);
+        QFile::remove(sidecarURL(postersDirectory(), before, QStringLiteral("png")));
     dropThumbnail(id);
     if (save() && newName != before.fileName)
         QFile::remove(current.filePath());
     postStoreDidChange();
     postItemDidUpdate(id);
     return std::nullopt;
+}
+
+void CaptureStore::writePoster(const CaptureItem& item, const QImage& poster) const
+{
+    if (!poster.isNull())
+        EditedImageEncoder::write(poster, sidecarURL(postersDirectory(), item, QStringLiteral("png")),
+                                  ImageImport::Types::png, 1);
 }
 
 bool CaptureStore::writeTrimDocument(const CaptureItem& item, const TrimDocument& document) const

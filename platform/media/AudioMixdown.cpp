@@ -1,6 +1,7 @@
 #include "platform/media/AudioMixdown.h"
 
 #include "core/recording/VideoEncoding.h"
+#include "platform/files/SafeFile.h"
 #include "platform/media/MediaFile.h"
 
 #include <QFile>
@@ -276,8 +277,12 @@ std::optional<QString> mixIfNeeded(const QString& path, std::optional<qint64> by
     mixdown.copier.reset();
     MediaFile::closeOutput(mixdown.output);
     mixdown.output = nullptr;
-    if (ok && ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0)
-        return std::nullopt;
+    // The mixed copy replaces the only one: it is on the disk first, and the rename after it.
+    if (ok && SafeFile::syncFiles({temporary})
+        && ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0)
+        return SafeFile::syncFiles({}, {QFileInfo(path).absolutePath()})
+            ? std::nullopt
+            : std::optional(QStringLiteral("the folder could not be synced"));
     QFile::remove(temporary);
     return mixdown.error.isEmpty() ? QStringLiteral("could not replace the recording") : mixdown.error;
 }

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
+#include <libavutil/frame.h>
 #include <libavutil/mem.h>
 #include <libswscale/swscale.h>
 }
@@ -75,17 +77,26 @@ QImage rgbImage(const AVFrame* frame, QSize size, SwsContext** scaler)
     SwsContext** context = scaler ? scaler : &own;
     *context = sws_getCachedContext(*context, frame->width, frame->height, AVPixelFormat(frame->format), size.width(),
                                     size.height(), AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    // libswscale's vector code writes up to 32 bytes past a row whose width is not a multiple of
+    // 16: it converts into a frame with padded rows and extra ones, copied out into the picture.
+    AVFrame* rgb = *context ? av_frame_alloc() : nullptr;
     QImage image;
-    if (*context) {
-        image = QImage(size, QImage::Format_RGB32);
+    if (rgb) {
+        rgb->format = AV_PIX_FMT_BGRA;
+        rgb->width = size.width();
+        rgb->height = size.height();
+    }
+    if (rgb && av_frame_get_buffer(rgb, 0) >= 0) {
         // Honour the movie's own matrix and range; RGB out is full range.
         const int colorspace = frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
         sws_setColorspaceDetails(*context, sws_getCoefficients(colorspace), frame->color_range == AVCOL_RANGE_JPEG,
                                  sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-        uint8_t* planes[] = {image.bits()};
-        const int strides[] = {int(image.bytesPerLine())};
-        sws_scale(*context, frame->data, frame->linesize, 0, frame->height, planes, strides);
+        sws_scale(*context, frame->data, frame->linesize, 0, frame->height, rgb->data, rgb->linesize);
+        image = QImage(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y)
+            std::memcpy(image.scanLine(y), rgb->data[0] + qsizetype(y) * rgb->linesize[0], size_t(size.width()) * 4);
     }
+    av_frame_free(&rgb);
     sws_freeContext(own);
     return image;
 }

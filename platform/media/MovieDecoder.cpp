@@ -1,5 +1,7 @@
 #include "platform/media/MovieDecoder.h"
 
+#include "platform/media/MediaFile.h"
+
 #include <QFile>
 #include <cmath>
 #include <utility>
@@ -247,20 +249,11 @@ bool MovieDecoder::decodeNext()
         while (avcodec_receive_frame(drained, s.frame.get()) == 0) {
             AVFrame* frame = s.frame.get();
             if (drained == s.video.get()) {
-                QImage image(frame->width, frame->height, QImage::Format_RGB32);
-                s.scaler.reset(sws_getCachedContext(s.scaler.release(), frame->width, frame->height,
-                                                    AVPixelFormat(frame->format), frame->width, frame->height,
-                                                    AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
-                if (s.scaler) {
-                    const int colorspace = frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
-                    sws_setColorspaceDetails(s.scaler.get(), sws_getCoefficients(colorspace),
-                                             frame->color_range == AVCOL_RANGE_JPEG, sws_getCoefficients(SWS_CS_DEFAULT),
-                                             1, 0, 1 << 16, 1 << 16);
-                    uint8_t* planes[] = {image.bits()};
-                    const int strides[] = {int(image.bytesPerLine())};
-                    sws_scale(s.scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+                SwsContext* scaler = s.scaler.release();
+                const QImage image = MediaFile::rgbImage(frame, {}, &scaler);
+                s.scaler.reset(scaler);
+                if (!image.isNull())
                     queueFrame(secondsOf(s.format->streams[s.videoIndex], frame->best_effort_timestamp), image);
-                }
             } else {
                 const int out = swr_get_out_samples(s.resampler.get(), frame->nb_samples);
                 QByteArray samples(qsizetype(out) * channels * 2, Qt::Uninitialized);

@@ -17,8 +17,9 @@ constexpr int kTickMs = 10;
 
 } // namespace
 
-// The playing time: the audio output's when there is one (the sound then never drifts from the
-// picture), else a steady clock.
+// The playing time: the audio output's while it plays sound (the sound then never drifts from the
+// picture), else a steady clock: without an output, and from where the output stopped once it has
+// played all the sound it was given (a sound track shorter than the picture, or a decoder behind).
 class MovieClock {
 public:
     explicit MovieClock(bool wantsSound)
@@ -41,6 +42,7 @@ public:
         base_ = from;
         running_ = true;
         steady_.start();
+        written_ = processedBase_ = 0;
         if (sink_) {
             sink_->stop();
             device_ = sink_->start();
@@ -49,6 +51,7 @@ public:
                 device_ = nullptr;
             }
         }
+        onSink_ = device_ != nullptr;
     }
 
     void stop()
@@ -64,8 +67,8 @@ public:
     {
         if (!running_)
             return base_;
-        if (sink_)
-            return base_ + sink_->processedUSecs() / 1e6;
+        if (onSink_)
+            return base_ + double(sink_->processedUSecs() - processedBase_) / 1e6;
         return base_ + steady_.nsecsElapsed() / 1e9;
     }
 
@@ -77,16 +80,41 @@ public:
             return;
         }
         const qint64 room = sink_->bytesFree();
-        if (room > 0)
-            device_->write(decoder.takeSound(room & ~qint64(3)));
+        const QByteArray sound = room > 0 ? decoder.takeSound(room & ~qint64(3)) : QByteArray();
+        if (!sound.isEmpty()) {
+            if (!onSink_)
+                followSink(true);
+            written_ += sound.size();
+            device_->write(sound);
+        } else if (onSink_ && room >= sink_->bufferSize() && sink_->processedUSecs() >= writtenUSecs()) {
+            followSink(false);
+        }
     }
 
 private:
+    // The time goes on from where it is now, kept by the output or by the steady clock.
+    void followSink(bool sink)
+    {
+        base_ = now();
+        steady_.restart();
+        processedBase_ = sink_->processedUSecs();
+        written_ = 0;
+        onSink_ = sink;
+    }
+
+    qint64 writtenUSecs() const
+    {
+        return processedBase_ + written_ * 1'000'000 / (MovieDecoder::sampleRate * MovieDecoder::channels * 2);
+    }
+
     std::unique_ptr<QAudioSink> sink_;
     QIODevice* device_ = nullptr;
     QElapsedTimer steady_;
     double base_ = 0;
     bool running_ = false;
+    bool onSink_ = false;      // the output keeps the time
+    qint64 processedBase_ = 0; // the output's count when it began keeping the time
+    qint64 written_ = 0;       // bytes given to the output since then
 };
 
 MoviePlayer::MoviePlayer(QObject* parent) : QObject(parent)

@@ -19,6 +19,9 @@ namespace {
 
 constexpr AVRational kVideoTimeBase{1, 90000};
 constexpr AVRational kNanoseconds{1, 1'000'000'000};
+// The longest stretch of movie time between key frames, in the video time base: frames come only
+// when the screen changes, so a count of frames alone could leave a long still stretch without one.
+constexpr qint64 kLongestKeyFrameGap = 2 * 90000;
 
 struct SoundTrack {
     AVCodecContext* codec = nullptr;
@@ -43,6 +46,7 @@ struct MovieWriter::Private {
     AVPacket* packet = nullptr;
     AVPacket* heldVideo = nullptr; // waits for the next frame to learn its duration
     bool hasHeldVideo = false;
+    std::optional<qint64> lastKeyFrame; // the time of the encoder's last key frame
     std::vector<SoundTrack> sound;
     bool headerWritten = false;
     bool closed = false;
@@ -181,6 +185,8 @@ bool MovieWriter::Private::writeVideoPacket(AVPacket* next)
             return fail(QStringLiteral("writing"), r);
     }
     if (next) {
+        if (next->flags & AV_PKT_FLAG_KEY)
+            lastKeyFrame = next->pts;
         av_packet_move_ref(heldVideo, next);
         hasHeldVideo = true;
     }
@@ -306,6 +312,7 @@ bool MovieWriter::writeVideo(const AVFrame* frame, qint64 time)
 bool MovieWriter::Private::sendPicture(AVFrame* frame, qint64 time, bool keyFrame)
 {
     frame->pts = av_rescale_q(time, kNanoseconds, kVideoTimeBase);
+    keyFrame = keyFrame || (lastKeyFrame && frame->pts - *lastKeyFrame >= kLongestKeyFrameGap);
     frame->pict_type = keyFrame ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     if (const int r = avcodec_send_frame(video, frame); r < 0)
         return fail(QStringLiteral("encoding"), r);

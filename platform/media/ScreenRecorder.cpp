@@ -5,6 +5,7 @@
 #include "core/recording/VideoEncoding.h"
 #include "platform/dispatch/SerialQueue.h"
 #include "platform/log/Log.h"
+#include "platform/media/FragmentedMovie.h"
 #include "platform/media/MovieWriter.h"
 #include "platform/media/ScreenStream.h"
 #include "platform/media/SoundCapture.h"
@@ -46,6 +47,7 @@ void onMainThread(F f)
 
 struct ScreenRecorder::Private {
     ScreenRecorder* owner = nullptr;
+    std::weak_ptr<Private> self;
     ScreenRecorder::Options options;
     ScreenRecorder::Seams seams;
     QString monitorName;
@@ -54,6 +56,7 @@ struct ScreenRecorder::Private {
     QString url;
     SampleTimeline timeline{30};
     std::unique_ptr<MovieWriter> writer; // used on the encoder queue only
+    bool writeFailed = false;            // on the encoder queue
     std::atomic<int> pending{0};
     std::atomic<qint64> encoderDrops{0};
     SerialQueue encoder{QStringLiteral("kivano.recorder.encoder")};
@@ -71,8 +74,11 @@ struct ScreenRecorder::Private {
     }
     void startSound(SoundCapture::Source source);
     void appendAudio(int track, std::vector<float> samples, int channels, qint64 time);
-    std::optional<RecorderError> open(const std::weak_ptr<Private>& self);
+    std::optional<RecorderError> open();
     void appendVideo(const ScreenStream::Frame& frame);
+    void reportStop(const QString& reason) const;
+    void checkWriter();
+    std::optional<Result> keptFragments(qint64 frames) const;
 };
 
 QString ScreenRecorder::RecorderError::description() const
@@ -113,6 +119,7 @@ ScreenRecorder::make(const Screen& screen, const QRectF& rect, const Options& op
     d->pixelSize = recorder->pixelSize();
     d->url = outputURL;
     d->timeline = SampleTimeline(d->options.fps);
+    d->self = d;
     recorder->d = std::move(d);
     return recorder;
 }
@@ -125,7 +132,7 @@ ScreenRecorder::ScreenRecorder(QSize pixelSize, QString outputURL)
 
 ScreenRecorder::~ScreenRecorder() = default;
 
-std::optional<ScreenRecorder::RecorderError> ScreenRecorder::Private::open(const std::weak_ptr<Private>& self)
+std::optional<ScreenRecorder::RecorderError> ScreenRecorder::Private::open()
 {
     if (options.systemAudio)
         startSound(SoundCapture::Source::systemAudio);
@@ -145,19 +152,35 @@ std::optional<ScreenRecorder::RecorderError> ScreenRecorder::Private::open(const
                                                                   bool(owner->onPress), kFramesHeld});
     ScreenStream::Handlers handlers;
     handlers.frame = [this](const ScreenStream::Frame& frame) { queue.async([this, frame] { appendVideo(frame); }); };
-    handlers.stopped = [self](const QString& reason) {
+    handlers.stopped = [this](const QString& reason) {
         qCCritical(Log::capture()).noquote() << "recording stream stopped:" << reason;
-        onMainThread([self, reason] {
-            const std::shared_ptr<Private> d = self.lock();
-            if (d && d->owner->onUnexpectedStop)
-                d->owner->onUnexpectedStop(reason);
-        });
+        reportStop(reason);
     };
     handlers.pressed = owner->onPress;
     handlers.paint = owner->paint;
     if (!stream->start(handlers, &error))
         return RecorderError{RecorderError::Kind::displayNotFound, error};
     return std::nullopt;
+}
+
+void ScreenRecorder::Private::reportStop(const QString& reason) const
+{
+    onMainThread([self = self, reason] {
+        const std::shared_ptr<Private> d = self.lock();
+        if (d && d->owner->onUnexpectedStop)
+            d->owner->onUnexpectedStop(reason);
+    });
+}
+
+// The first write that fails stops the recording as a stream the system stopped does: the
+// movie keeps what its fragments already hold.
+void ScreenRecorder::Private::checkWriter()
+{
+    if (writeFailed || !writer->hasFailed())
+        return;
+    writeFailed = true;
+    qCCritical(Log::capture()).noquote() << "recording write failed:" << writer->error();
+    reportStop(writer->error());
 }
 
 // A source that cannot start (no sound server, no microphone) leaves its track out, silently.
@@ -193,6 +216,7 @@ void ScreenRecorder::Private::appendAudio(int track, std::vector<float> samples,
         if (place.silenceFrames > 0)
             writer->writeSilence(track, place.silenceFrames);
         writer->writeAudio(track, samples.data() + size_t(place.skipFrames) * size_t(channels), frames - place.skipFrames);
+        checkWriter();
     });
 }
 
@@ -209,6 +233,7 @@ void ScreenRecorder::Private::appendVideo(const ScreenStream::Frame& frame)
     timeline.videoWritten(*time);
     encoder.async([this, image = frame.image, t = *time] {
         writer->writeVideo(image, t);
+        checkWriter();
         --pending;
     });
 }
@@ -229,7 +254,7 @@ void ScreenRecorder::start(std::function<void(std::optional<RecorderError>)> don
     Private* p = d.get();
     std::weak_ptr<Private> self = d;
     p->queue.async([p, self, done = std::move(done)] {
-        const std::optional<RecorderError> error = p->open(self);
+        const std::optional<RecorderError> error = p->open();
         onMainThread([self, done, error] {
             if (!self.expired())
                 done(error);
@@ -267,7 +292,10 @@ void ScreenRecorder::stop(std::function<void(std::optional<Result>)> done)
                                 int(p->sounds.size())};
             else if (p->writer && duration)
                 qCCritical(Log::capture()).noquote() << "recording finish failed:" << p->writer->error();
+            const bool written = p->writer && duration;
             p->writer.reset();
+            if (!result && written)
+                result = p->keptFragments(frames);
             if (!result)
                 QFile::remove(p->url);
             onMainThread([self, done, result] {
@@ -276,6 +304,16 @@ void ScreenRecorder::stop(std::function<void(std::optional<Result>)> done)
             });
         });
     });
+}
+
+// What a movie whose writing failed holds up to its last whole fragment; none without one.
+std::optional<ScreenRecorder::Result> ScreenRecorder::Private::keptFragments(qint64 frames) const
+{
+    const std::optional<double> kept = FragmentedMovie::keepWholeFragments(url);
+    if (!kept)
+        return std::nullopt;
+    qCInfo(Log::capture()).noquote() << QStringLiteral("recording kept up to its last whole fragment: %1s").arg(*kept, 0, 'f', 3);
+    return Result{url, *kept, pixelSize, frames, int(sounds.size())};
 }
 
 void ScreenRecorder::cancel(std::function<void()> done)

@@ -77,12 +77,14 @@ public:
     virtual void start(std::function<void(std::optional<RecorderError>)> done);
     virtual void pause();
     virtual void resume();
-    // The finished movie; none when no frame was written or writing failed, the file then gone.
+    // The finished movie; after a failed write, the movie up to its last whole fragment. None,
+    // the file then gone, when no frame was written or not one fragment was whole.
     virtual void stop(std::function<void(std::optional<Result>)> done);
     // Abandons the movie and removes its file.
     virtual void cancel(std::function<void()> done);
 
-    // Called on the GUI thread when the screen stream stops by itself.
+    // Called on the GUI thread when the screen stream stops by itself, or the movie's writing
+    // fails (the first time).
     std::function<void(const QString& reason)> onUnexpectedStop;
     // Mouse presses (button 1 or 3) at a root position over a top-level window, on the stream's
     // thread; and a painter for the frames, true while what it paints still moves.

@@ -39,9 +39,9 @@ bool writeMovie(const QString& path, const MovieSpec& spec)
             ADD_FAILURE() << "frame at " << frame.time << ": " << writer->error().toStdString();
             return false;
         }
-    const auto samples = qint64(std::llround(spec.end * kRate));
     for (int t = 0; t < spec.tones.size(); ++t) {
         const MovieSpec::Tone& tone = spec.tones[t];
+        const auto samples = qint64(std::llround(tone.to.value_or(spec.end) * kRate));
         std::vector<float> data(size_t(samples) * size_t(tone.channels));
         for (qint64 s = 0; s < samples; ++s)
             for (int c = 0; c < tone.channels; ++c)
@@ -55,6 +55,35 @@ bool writeMovie(const QString& path, const MovieSpec& spec)
     const bool finished = writer->finish(nanoseconds(spec.end));
     EXPECT_TRUE(finished) << writer->error().toStdString();
     return finished;
+}
+
+bool writeRecording(const QString& path, int soundTracks)
+{
+    MovieWriter::Config config;
+    config.path = path;
+    config.video = VideoEncoding::h264Settings(320, 240, 10);
+    for (int i = 0; i < soundTracks; ++i)
+        config.audio.append(VideoEncoding::aacSettings(2));
+    QString error;
+    auto writer = MovieWriter::open(config, &error);
+    if (!writer) {
+        ADD_FAILURE() << error.toStdString();
+        return false;
+    }
+    std::vector<float> samples(size_t(kRate / 10) * 2);
+    bool written = true;
+    for (int i = 0; i < 10 && written; ++i) {
+        written = writer->writeVideo(solidFrame({320, 240}, QColor::fromHsv(i * 30, 255, 255)), i * kNanoseconds / 10);
+        for (int t = 0; t < soundTracks && written; ++t) {
+            for (size_t s = 0; s < samples.size() / 2; ++s)
+                samples[2 * s] = samples[2 * s + 1] = float(0.3 * std::sin(2 * M_PI * (440 + 440 * t) * double(s) / kRate));
+            written = writer->writeAudio(t, samples.data(), kRate / 10);
+        }
+    }
+    written = written && writer->finish(kNanoseconds);
+    if (!written)
+        ADD_FAILURE() << writer->error().toStdString();
+    return written;
 }
 
 QImage solidFrame(QSize size, const QColor& color)

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSize>
 #include <QString>
+#include <optional>
 
 namespace kivano::test {
 
@@ -20,6 +21,7 @@ struct MovieSpec {
         int channels = 2;
         double hz = 440;
         double from = 0; // seconds of silence before it starts
+        std::optional<double> to; // seconds where the track ends; the movie's end when none
     };
     QSize size{64, 48};
     int fps = 30; // the encoder's rate: a key frame every 2 × fps frames
@@ -30,6 +32,11 @@ struct MovieSpec {
 
 // False (with a test failure) when the writer refused.
 bool writeMovie(const QString& path, const MovieSpec& spec);
+
+// A movie as the recorder leaves it: fragmented, one second of 320 × 240 at 10 frames per
+// second, a colour a frame, with the given number of sound tracks (tones). False (with a test
+// failure) when the writer refused.
+bool writeRecording(const QString& path, int soundTracks);
 
 // A frame filled with one colour.
 QImage solidFrame(QSize size, const QColor& color);

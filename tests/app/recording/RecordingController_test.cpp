@@ -85,7 +85,7 @@ protected:
         e.endCover = [this](quint32 display) { coverCalls.append(QStringLiteral("end %1").arg(display)); };
         e.microphoneAllowed = [this] { return microphone; };
         e.recordHotkey = [] { return std::optional<Hotkey>(); };
-        e.reserve = [this](const QDateTime&, double, const std::optional<QString>&) {
+        e.reserve = [this](const QDateTime&, double, const std::optional<QString>&, RecordingFormat) {
             ++reservations;
             return std::optional(RecordingFiles::Reservation{home.path() + "/m.mp4", home.path() + "/m.json",
                                                              home.path() + "/r.mp4"});
@@ -307,6 +307,23 @@ TEST_F(RecordingControllerTest, AnUnexpectedStopSavesWhatWasRecorded)
     recorder(1)->stopDone(std::nullopt);
     ASSERT_EQ(delivered.size(), 1);
     EXPECT_FALSE(delivered[0].hasResult);
+}
+
+TEST_F(RecordingControllerTest, AnEarlierRecordingsUnexpectedStopLeavesTheCurrentOneRunning)
+{
+    startRecording(1);
+    const auto firstStopped = recorder(1)->onUnexpectedStop;
+    controller->stop();
+    recorder(1)->stopDone(std::nullopt);
+    startRecording(2);
+    const int toastsBefore = int(toasts.size());
+    firstStopped(QStringLiteral("gone"));
+    EXPECT_EQ(controller->phase(), Phase::recording);
+    EXPECT_EQ(toasts.size(), toastsBefore);
+    EXPECT_FALSE(recorder(2)->stopDone);
+
+    recorder(2)->onUnexpectedStop(QStringLiteral("gone"));
+    EXPECT_EQ(controller->phase(), Phase::finishing) << "its own stop still stops it";
 }
 
 TEST_F(RecordingControllerTest, TheCountdownShowsThreeTwoOneThenStarts)

@@ -2,48 +2,23 @@
 #include "app/store/CaptureStore.h"
 #include "core/recording/TrimDocument.h"
 #include "support/ImageFiles.h"
+#include "platform/files/FileFaults.h"
 #include "platform/media/MovieReader.h"
-#include "platform/media/MovieWriter.h"
 #include "platform/notifications/NotificationCenter.h"
+#include "support/MovieFixtures.h"
 #include "support/TempHome.h"
 #include "support/XSession.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
-#include <cmath>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 using namespace kivano;
 
 namespace {
-
-constexpr qint64 kS = 1'000'000'000;
-
-// A fragmented movie of one second, 320 × 240, with the given number of sound tracks.
-void writeMovie(const QString& path, int soundTracks)
-{
-    MovieWriter::Config config;
-    config.path = path;
-    config.video = VideoEncoding::h264Settings(320, 240, 10);
-    for (int i = 0; i < soundTracks; ++i)
-        config.audio.append(VideoEncoding::aacSettings(2));
-    QString error;
-    auto writer = MovieWriter::open(config, &error);
-    ASSERT_TRUE(writer) << error.toStdString();
-    std::vector<float> samples(4800 * 2);
-    for (int i = 0; i < 10; ++i) {
-        QImage frame(320, 240, QImage::Format_RGB32);
-        frame.fill(QColor::fromHsv(i * 30, 255, 255));
-        ASSERT_TRUE(writer->writeVideo(frame, i * kS / 10));
-        for (int t = 0; t < soundTracks; ++t) {
-            for (size_t s = 0; s < 4800; ++s)
-                samples[2 * s] = samples[2 * s + 1] = float(0.3 * std::sin(2 * M_PI * (440 + 440 * t) * double(s) / 48000));
-            ASSERT_TRUE(writer->writeAudio(t, samples.data(), 4800));
-        }
-    }
-    ASSERT_TRUE(writer->finish(kS));
-}
 
 class RecordingDeliveryTest : public ::testing::Test {
 protected:
@@ -61,10 +36,10 @@ protected:
             [this] { return copyAfter; }, [this](const QUuid& id) { copied.append(id); }, byteLimit};
     }
 
-    RecordingFiles::Reservation reserve()
+    RecordingFiles::Reservation reserve(RecordingFormat format = RecordingFormat::mp4)
     {
         const auto files = RecordingFiles::reserve(*store, QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9)), 160,
-                                                   QStringLiteral("Editor"));
+                                                   QStringLiteral("Editor"), format);
         EXPECT_TRUE(files);
         return *files;
     }
@@ -118,13 +93,42 @@ TEST_F(RecordingDeliveryTest, TheNameIsHeldFromTheStartAndTheSidecarSaysWhatItIs
     EXPECT_TRUE(QFile::exists(files.sidecar));
     const RecordingFiles::Reservation second = reserve();
     EXPECT_EQ(QFileInfo(second.reserved).fileName(), "Kivano 2026-03-05 at 14.07.09 (2).mp4");
+
+    for (RecordingFormat format : {RecordingFormat::mp4, RecordingFormat::gif}) {
+        const QJsonObject sidecar = QJsonDocument::fromJson(test::readFile(reserve(format).sidecar)).object();
+        EXPECT_EQ(sidecar.value("format").toString(), rawValue(format));
+        EXPECT_EQ(sidecar.value("pointWidth").toDouble(), 160);
+        EXPECT_EQ(sidecar.value("sourceApp").toString(), "Editor");
+    }
+}
+
+// The copy with its index in front replaces the only one only once it is on the disk.
+TEST_F(RecordingDeliveryTest, ACopyThatCannotBeSyncedLeavesTheRecordingAsItWasWritten)
+{
+    const RecordingFiles::Reservation files = reserve();
+    ASSERT_TRUE(test::writeRecording(files.movie, 1));
+    const QByteArray written = test::readFile(files.movie);
+    for (const FileFaults::Step step : {FileFaults::Step::sync, FileFaults::Step::folderSync}) {
+        const RecordingFiles::Reservation copy{files.movie + ".copy.mp4", files.sidecar, files.reserved};
+        ASSERT_TRUE(QFile::copy(files.movie, copy.movie));
+        std::optional<QString> finished;
+        {
+            FileFaults::Injected fault({step});
+            finished = RecordingFiles::finish(copy);
+        }
+        ASSERT_EQ(finished, files.reserved);
+        EXPECT_EQ(test::readFile(files.reserved), written) << "the fragmented movie, renamed";
+        EXPECT_FALSE(QFile::exists(copy.movie));
+        EXPECT_EQ(leftovers(), (QStringList{QFileInfo(files.sidecar).fileName(), QFileInfo(files.movie).fileName()}))
+            << "no copy left";
+    }
 }
 
 TEST_F(RecordingDeliveryTest, AnMp4LandsOnTheStackWithItsIndexInFrontMixedSoundAndAPoster)
 {
     copyAfter = true;
     const RecordingFiles::Reservation files = reserve();
-    writeMovie(files.movie, 2);
+    ASSERT_TRUE(test::writeRecording(files.movie, 2));
     deliver(result(files.movie, 2), files);
 
     ASSERT_EQ(store->items().size(), 1);
@@ -156,7 +160,7 @@ TEST_F(RecordingDeliveryTest, AFullDiskWhileMovingTheIndexStillDeliversAPlayable
 {
     byteLimit = 2000;
     const RecordingFiles::Reservation files = reserve();
-    writeMovie(files.movie, 1);
+    ASSERT_TRUE(test::writeRecording(files.movie, 1));
     deliver(result(files.movie, 1), files);
     ASSERT_EQ(store->items().size(), 1);
     const QString path = store->fileURL(store->items().first());
@@ -180,7 +184,7 @@ TEST_F(RecordingDeliveryTest, NoResultLeavesNothing)
 TEST_F(RecordingDeliveryTest, ARecordingCutOffByACrashIsStoredClosedAtTheNextLaunch)
 {
     const RecordingFiles::Reservation files = reserve();
-    writeMovie(files.movie, 1);
+    ASSERT_TRUE(test::writeRecording(files.movie, 1));
     // A second one died before its first frame: nothing to keep.
     const RecordingFiles::Reservation empty = reserve();
     RecordingDelivery::recover(services());
@@ -209,7 +213,7 @@ TEST_F(RecordingDeliveryTest, AGifKeepsItsMovieAndTrimDocument)
         gifWidth = c.gifWidth;
         toasts.clear();
         const RecordingFiles::Reservation files = reserve();
-        writeMovie(files.movie, 0);
+        ASSERT_TRUE(test::writeRecording(files.movie, 0));
         deliver(result(files.movie, 0), files, RecordingFormat::gif);
 
         const CaptureItem item = store->items().last();
@@ -244,7 +248,7 @@ TEST_F(RecordingDeliveryTest, AFailedGifKeepsTheRecordingAsAnMp4)
 {
     gifFails = true;
     const RecordingFiles::Reservation files = reserve();
-    writeMovie(files.movie, 0);
+    ASSERT_TRUE(test::writeRecording(files.movie, 0));
     deliver(result(files.movie, 0), files, RecordingFormat::gif);
 
     ASSERT_EQ(store->items().size(), 1);

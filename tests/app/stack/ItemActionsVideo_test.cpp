@@ -1,5 +1,6 @@
 #include "app/stack/ItemActions.h"
 
+#include "app/recording/GifJobs.h"
 #include "app/store/StoreFixture.h"
 #include "core/recording/TrimDocument.h"
 #include "support/MovieFixtures.h"
@@ -131,4 +132,17 @@ TEST_F(ItemActionsVideoTest, TrimNeedsAVideoOrAGifWithItsMovie)
         actions->trim(item.id);
     EXPECT_EQ(trimmed, (QList<QUuid>{movie.id, kept.id}));
     EXPECT_EQ(toasts, QStringList{QString::fromUtf8("원본 동영상이 없는 GIF는 다듬을 수 없습니다")});
+}
+
+// A quit waits for the GIFs being made and files them with their movie, without its event loop.
+TEST_F(ItemActionsVideoTest, AQuitFilesTheGifBeingMadeWithItsMovie)
+{
+    const CaptureItem source = video(1);
+    actions->makeGIF(source.id);
+    ASSERT_TRUE(GifJobs::drain(std::chrono::seconds(20)));
+    ASSERT_EQ(gifs().size(), 1);
+    const CaptureItem gif = gifs().first();
+    EXPECT_EQ(gif.originalScale, 1);
+    EXPECT_TRUE(QFile::exists(store->sidecarURL(store->originalsDirectory(), gif, "mp4")));
+    EXPECT_TRUE(store->canTrim(gif));
 }

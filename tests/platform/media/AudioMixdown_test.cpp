@@ -1,4 +1,5 @@
 #include "platform/media/AudioMixdown.h"
+#include "platform/files/FileFaults.h"
 #include "platform/media/MovieReader.h"
 #include "platform/media/MovieWriter.h"
 #include "support/XSession.h"
@@ -125,6 +126,20 @@ TEST(AudioMixdown, AWriterFailingHalfWayLeavesTheRecordingAsItWas)
     const std::optional<QString> failure = AudioMixdown::mixIfNeeded(path, 3000);
     ASSERT_TRUE(failure);
     EXPECT_FALSE(failure->isEmpty());
+    EXPECT_EQ(QFileInfo(path).size(), size);
+    EXPECT_EQ(MovieReader::probe(path)->count(MovieReader::Track::Kind::audio), 2);
+    EXPECT_TRUE(mixFiles(dir).isEmpty());
+}
+
+// The mixed copy replaces the recording only once it is on the disk.
+TEST(AudioMixdown, ACopyThatCannotBeSyncedLeavesTheRecordingAsItWas)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("r.mp4");
+    writeMovie(path, 2);
+    const qint64 size = QFileInfo(path).size();
+    FileFaults::Injected fault({FileFaults::Step::sync});
+    EXPECT_TRUE(AudioMixdown::mixIfNeeded(path));
     EXPECT_EQ(QFileInfo(path).size(), size);
     EXPECT_EQ(MovieReader::probe(path)->count(MovieReader::Track::Kind::audio), 2);
     EXPECT_TRUE(mixFiles(dir).isEmpty());

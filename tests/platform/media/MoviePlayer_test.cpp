@@ -1,6 +1,8 @@
 #include "platform/media/MoviePlayer.h"
 
 #include "support/MovieFixtures.h"
+#include "support/PulseServer.h"
+#include "support/TempHome.h"
 #include "support/XSession.h"
 
 #include <QSignalSpy>
@@ -78,4 +80,28 @@ TEST_F(MoviePlayerTest, PlayingKeepsToTheRange)
     player.play(); // again from the range's start, not from its end
     EXPECT_TRUE(player.isPlaying());
     EXPECT_EQ(player.position(), 1.0);
+}
+
+// The sound output keeps the time while there is sound; a track that ends before the picture
+// leaves the rest to the steady clock.
+TEST(MoviePlayerSound, PlayingGoesOnToTheEndWhenTheSoundEndsFirst)
+{
+    test::TempHome home;
+    test::PulseServer pulse(home.runtimeDir());
+    ASSERT_TRUE(pulse.isRunning());
+    QTemporaryDir dir;
+    MovieSpec spec;
+    spec.frames = colourRun(spec.size, 60, 0, 1.0 / 30);
+    spec.end = 2;
+    spec.tones = {{2, 440, 0, 0.5}};
+    ASSERT_TRUE(writeMovie(dir.filePath("short sound.mp4"), spec));
+
+    MoviePlayer player;
+    ASSERT_TRUE(player.open(dir.filePath("short sound.mp4")));
+    ASSERT_TRUE(player.hasSoundOutput());
+    QSignalSpy finished(&player, &MoviePlayer::finished);
+    player.play();
+    EXPECT_TRUE(waitUntil([&] { return player.position() > 1.0; }, 20000)) << "stuck at " << player.position();
+    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, 20000));
+    EXPECT_NEAR(player.position(), 2.0, 1.0 / 30 + 1e-3);
 }

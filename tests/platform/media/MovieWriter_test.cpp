@@ -1,3 +1,4 @@
+#include "platform/media/FragmentedMovie.h"
 #include "platform/media/MediaInfo.h"
 #include "platform/media/MovieReader.h"
 #include "platform/media/MovieRemux.h"
@@ -5,13 +6,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <random>
 #include <vector>
 
 extern "C" {
+#include <libavformat/avformat.h>
 #include <libavutil/frame.h>
 }
 
@@ -57,6 +61,48 @@ bool writeMovie(const QString& path, std::optional<qint64> byteLimit = std::null
         ok = ok && writer->writeAudio(0, samples.data(), 4800);
     }
     return writer->finish(kS) && ok;
+}
+
+// Five seconds of changing noise, a frame every 0.1 s: every fragment is large.
+bool writeNoise(const QString& path, std::optional<qint64> byteLimit)
+{
+    MovieWriter::Config config;
+    config.path = path;
+    config.video = VideoEncoding::h264Settings(320, 240, 10);
+    config.byteLimit = byteLimit;
+    QString error;
+    std::unique_ptr<MovieWriter> writer = MovieWriter::open(config, &error);
+    if (!writer)
+        return false;
+    std::mt19937 noise(7);
+    QImage frame(320, 240, QImage::Format_RGB32);
+    bool ok = true;
+    for (int i = 0; i < 50; ++i) {
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                frame.setPixel(x, y, noise());
+        ok = writer->writeVideo(frame, i * kS / 10) && ok;
+    }
+    return writer->finish(5 * kS) && ok;
+}
+
+// The times, in seconds, of the key frames of a movie's first video track.
+QList<double> keyFrameTimes(const QString& path)
+{
+    QList<double> times;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return times;
+    const int video = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    AVPacket* packet = av_packet_alloc();
+    while (video >= 0 && av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == video && (packet->flags & AV_PKT_FLAG_KEY))
+            times.append(double(packet->pts) * av_q2d(format->streams[video]->time_base));
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&format);
+    return times;
 }
 
 double goertzel(const std::vector<float>& samples, int rate, double hz)
@@ -135,6 +181,54 @@ TEST_F(MovieFiles, AMovieCutOffByACrashStillPlaysItsFragments)
 TEST_F(MovieFiles, WriterFailingAfterSomeBytesReportsIt)
 {
     EXPECT_FALSE(writeMovie(path("full.mp4"), 20000));
+}
+
+// A writer that fails part way: the movie is cut back to its last whole fragment, which plays;
+// one that failed before its first fragment is left as it was.
+TEST_F(MovieFiles, AFailedMovieKeepsItsWholeFragments)
+{
+    ASSERT_TRUE(writeNoise(path("whole.mp4"), std::nullopt));
+    const qint64 limit = QFileInfo(path("whole.mp4")).size() / 2;
+    ASSERT_FALSE(writeNoise(path("half.mp4"), limit));
+    const std::optional<double> kept = FragmentedMovie::keepWholeFragments(path("half.mp4"));
+    ASSERT_TRUE(kept);
+    EXPECT_GE(*kept, 0.9);
+    EXPECT_LT(*kept, 4.0);
+    EXPECT_LE(QFileInfo(path("half.mp4")).size(), limit);
+    QList<double> times;
+    ASSERT_TRUE(MovieReader::readFrames(path("half.mp4"), [&](const QImage&, double t) {
+        times.append(t);
+        return true;
+    }));
+    ASSERT_FALSE(times.isEmpty());
+    EXPECT_EQ(times.size(), qRound(*kept * 10)) << "every frame of the whole fragments, nothing after them";
+
+    ASSERT_FALSE(writeNoise(path("none.mp4"), 3000));
+    const qint64 size = QFileInfo(path("none.mp4")).size();
+    EXPECT_FALSE(FragmentedMovie::keepWholeFragments(path("none.mp4")));
+    EXPECT_EQ(QFileInfo(path("none.mp4")).size(), size);
+}
+
+// Frames come only when the screen changes: a key frame is forced once two seconds of movie
+// time went by since the last one, however few frames came between.
+TEST_F(MovieFiles, AKeyFrameComesAtLeastEveryTwoSecondsOfMovieTime)
+{
+    MovieWriter::Config config;
+    config.path = path("sparse.mp4");
+    config.video = VideoEncoding::h264Settings(320, 240, 30);
+    QString error;
+    std::unique_ptr<MovieWriter> writer = MovieWriter::open(config, &error);
+    ASSERT_TRUE(writer) << error.toStdString();
+    for (int second = 0; second < 10; ++second)
+        ASSERT_TRUE(writer->writeVideo(filled({320, 240}, QColor::fromHsv(second * 30, 200, 200)), second * kS));
+    ASSERT_TRUE(writer->finish(10 * kS));
+
+    const QList<double> keys = keyFrameTimes(path("sparse.mp4"));
+    ASSERT_FALSE(keys.isEmpty());
+    EXPECT_EQ(keys.first(), 0);
+    for (qsizetype i = 1; i < keys.size(); ++i)
+        EXPECT_LE(keys[i] - keys[i - 1], 2.0 + 1e-6) << "after " << keys[i - 1];
+    EXPECT_GE(keys.last(), 8.0) << "up to the end";
 }
 
 TEST_F(MovieFiles, FaststartKeepsTracksAndTiming)

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -183,17 +184,37 @@ TEST_F(RecorderOnX, DrawsThePointerWhereItIsInTheShapeItHasNow)
     EXPECT_EQ(notGreenNear(frames.last(), tip), 0) << "its new, empty shape replaces the old one";
 }
 
-TEST_F(RecorderOnX, WritingThatFailsLeavesNoResultAndNoFile)
+// A write that fails stops the recording as a stream the system stopped does; the movie keeps what
+// its whole fragments hold, and is removed only when it has none.
+TEST_F(RecorderOnX, WritingThatFailsStopsAndKeepsTheWholeFragments)
 {
-    Flasher flasher;
-    std::unique_ptr<ScreenRecorder> recorder = make({.fps = 30, .showsCursor = false}, {.byteLimit = 3000});
-    ASSERT_TRUE(start(*recorder));
-    for (int i = 0; i < 6; ++i) {
-        flasher.paint(i % 2 ? Qt::red : Qt::green);
-        QTest::qWait(100);
+    const struct {
+        qint64 byteLimit;
+        bool kept;
+    } cases[] = {{3000, false}, {200000, true}};
+    for (const auto& c : cases) {
+        Flasher flasher;
+        std::unique_ptr<ScreenRecorder> recorder = make({.fps = 30, .showsCursor = false}, {.byteLimit = c.byteLimit});
+        QString reason;
+        recorder->onUnexpectedStop = [&](const QString& why) { reason = why; };
+        ASSERT_TRUE(start(*recorder));
+        for (int i = 0; i < 300 && reason.isEmpty(); ++i) {
+            flasher.paint(QColor::fromHsv(i * 47 % 360, 255, 255));
+            QTest::qWait(50);
+        }
+        ASSERT_FALSE(reason.isEmpty()) << c.byteLimit << ": the failed write stops the recording";
+        const std::optional<ScreenRecorder::Result> result = stop(*recorder);
+        EXPECT_EQ(bool(result), c.kept) << c.byteLimit;
+        EXPECT_EQ(QFile::exists(movie()), c.kept) << c.byteLimit;
+        if (!result)
+            continue;
+        EXPECT_GT(result->duration, 0.5);
+        EXPECT_LE(QFileInfo(movie()).size(), c.byteLimit);
+        int frames = 0;
+        EXPECT_TRUE(MovieReader::readFrames(movie(), [&](const QImage&, double) { return ++frames > 0; }));
+        EXPECT_GT(frames, 0);
+        QFile::remove(movie());
     }
-    EXPECT_FALSE(stop(*recorder));
-    EXPECT_FALSE(QFile::exists(movie()));
 }
 
 TEST_F(RecorderOnX, CancelRemovesTheFile)
