@@ -51,6 +51,62 @@ TEST_F(CaptureStoreDurability, UnreadableIndexIsSetAsideAndNeverOverwritten)
     EXPECT_EQ(store->items().first().fileName, "c.png");
 }
 
+TEST_F(CaptureStoreDurability, AnIndexThatFailsOnceIsReadAgainAndTheStackStaysAsItWas)
+{
+    const CaptureItem closed = addShot("a.png");
+    addShot("b.png");
+    store->close(closed.id);
+    const QList<CaptureItem> before = store->items();
+    const QByteArray original = indexBytes();
+    {
+        const FileFaults::Injected injected({FileFaults::Step::read, 0, EIO, 1});
+        relaunch();
+    }
+    store->adoptUnindexedCaptures();
+    EXPECT_EQ(store->items(), before);
+    EXPECT_EQ(indexBytes(), original);
+    EXPECT_TRUE(damagedIndexes().isEmpty());
+}
+
+TEST_F(CaptureStoreDurability, AnIndexThatCannotBeReadIsSetAsideAndEveryImageComesBackClosed)
+{
+    const struct {
+        const char* label;
+        std::optional<FileFaults::Fault> fault;
+        QByteArray text; // replaces the index when not empty
+    } cases[] = {
+        {"every read fails", FileFaults::Fault{FileFaults::Step::read, 0, EMFILE}, {}},
+        {"damaged", std::nullopt, "[{\"id\": cut short"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QDir(root).removeRecursively();
+        relaunch();
+        addShot("a.png");
+        addShot("b.png");
+        if (!c.text.isEmpty())
+            writeFile(root + "/index.json", c.text);
+        const QByteArray original = indexBytes();
+        {
+            std::optional<FileFaults::Injected> injected;
+            if (c.fault)
+                injected.emplace(*c.fault);
+            relaunch();
+        }
+        store->adoptUnindexedCaptures();
+        QStringList names;
+        for (const CaptureItem& item : store->items()) {
+            names.append(item.fileName);
+            EXPECT_FALSE(item.isOnStack) << item.fileName.toStdString();
+        }
+        names.sort();
+        EXPECT_EQ(names, (QStringList{"a.png", "b.png"}));
+        const QStringList aside = damagedIndexes();
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(readFile(root + "/" + aside.first()), original);
+    }
+}
+
 TEST_F(CaptureStoreDurability, RepeatedIdentifierLoadsOnceAndItsOtherFileIsAdopted)
 {
     const CaptureItem shot = addShot("a.png");
