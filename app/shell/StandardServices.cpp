@@ -94,7 +94,10 @@ ShellServices ShellServices::standard()
         // Recordings cut off by a crash become captures again.
         RecordingDelivery::recover(RecordingDelivery::Services::standard(CaptureStore::shared()));
     };
-    s.adoptUnindexedCaptures = [] { CaptureStore::shared().adoptUnindexedCaptures(); };
+    s.adoptUnindexedCaptures = [] {
+        CaptureStore::shared().moveInToolShots();
+        CaptureStore::shared().adoptUnindexedCaptures();
+    };
     s.prune = [](int days) { CaptureStore::shared().prune(days); };
     s.restoreLastClosed = [] { return CaptureStore::shared().restoreLastClosed(); };
     s.closeAll = [] { CaptureStore::shared().closeAll(); };

@@ -86,6 +86,21 @@ std::optional<QString> reserveUniqueURL(const QString& folder, const QString& ba
     return std::nullopt;
 }
 
+QString moveToUniqueURL(const QString& file, const QString& folder, const QString& baseName, const QString& ext)
+{
+    for (;;) {
+        const QString target = uniqueURL(folder, baseName, ext);
+        switch (SafeFile::moveNoReplace(file, target)) {
+        case SafeFile::MoveResult::moved:
+            return target;
+        case SafeFile::MoveResult::targetExists:
+            continue;
+        case SafeFile::MoveResult::failed:
+            return {};
+        }
+    }
+}
+
 CaptureStore::CaptureStore(const QString& rootDirectory) : CaptureStore(rootDirectory, Environment())
 {
 }

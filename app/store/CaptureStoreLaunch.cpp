@@ -34,7 +34,6 @@ QList<CaptureStore::TemporaryPlace> CaptureStore::temporaryPlaces() const
         {originalsDirectory(), written},
         {annotationsDirectory(), written},
         {postersDirectory(), written},
-        {toolStagingDirectory(), {QString()}}, // whatever the capture tool left behind
         {temporaryDirectory(), {QStringLiteral("kivano-cutout-"), QStringLiteral("kivano-drop-")}},
     };
 }

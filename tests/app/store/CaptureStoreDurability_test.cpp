@@ -225,3 +225,29 @@ TEST_F(CaptureStoreDurability, LaunchCleanUpRemovesWriteTemporariesInEveryFolder
     for (const QString& folder : folders)
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{".kept"}) << folder.toStdString();
 }
+
+TEST_F(CaptureStoreDurability, PicturesTheCaptureToolLeftComeBackAndOnlyTheRestIsRemoved)
+{
+    const QString staging = store->toolStagingDirectory();
+    QDir().mkpath(staging);
+    const QByteArray png = encoded(solidImage({30, 20}), "png");
+    writeFile(staging + "/Kivano 2026-03-05 at 14.07.09.png", png);
+    writeFile(staging + "/Kivano 2026-03-05 at 14.07.10.png", png.left(png.size() - 12));
+    writeFile(staging + "/Kivano 2026-03-05 at 14.07.11.png", "");
+    writeFile(capturePath("Kivano 2026-03-05 at 14.07.09.png"), png);
+    writeFile(home.path() + "/elsewhere.png", png);
+    ASSERT_TRUE(QFile::link(home.path() + "/elsewhere.png", staging + "/link.png"));
+
+    store->removeTemporaryFiles();
+    store->moveInToolShots();
+    store->adoptUnindexedCaptures();
+
+    EXPECT_TRUE(QDir(staging).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_EQ(readFile(capturePath("Kivano 2026-03-05 at 14.07.09 (2).png")), png);
+    EXPECT_EQ(readFile(home.path() + "/elsewhere.png"), png);
+    QStringList adopted;
+    for (const CaptureItem& item : store->items())
+        adopted.append(item.fileName);
+    adopted.sort();
+    EXPECT_EQ(adopted, (QStringList{"Kivano 2026-03-05 at 14.07.09 (2).png", "Kivano 2026-03-05 at 14.07.09.png"}));
+}
