@@ -12,6 +12,7 @@
 #include "platform/files/PrivateTemp.h"
 #include "platform/files/SafeFile.h"
 #include "platform/log/Log.h"
+#include "platform/process/ChildProcess.h"
 #include "platform/screens/Monitors.h"
 #include "platform/screens/Screens.h"
 
@@ -157,6 +158,8 @@ void CaptureService::launchScreencapture(const ToolRun& run)
         endScreencapture(run);
         environment_.toast(text("캡처를 시작하지 못했습니다: %1").arg(process->errorString()), kWarning, 3);
     });
+    // Ended with the program, so a quit during a pick never leaves the pointer grabbed.
+    ChildProcess::tieToParent(*process);
     process->start(environment_.screencaptureTool, run.arguments);
 }
 
