@@ -12,6 +12,7 @@
 #include "app/recording/RecordingController.h"
 #include "app/recording/RecordingDelivery.h"
 #include "app/shell/AppDelegate.h"
+#include "app/shell/LaunchLeftovers.h"
 #include "app/shell/QuitGuard.h"
 #include "app/shell/ShortcutTakeover.h"
 #include "app/shell/URLCommand.h"
@@ -91,6 +92,7 @@ ShellServices ShellServices::standard()
     s.stackCount = [] { return int(CaptureStore::shared().stackItems().size()); };
     s.removeTemporaryFiles = [] {
         CaptureStore::shared().removeTemporaryFiles();
+        CaptureStore::removeTemporaryEntries(LaunchLeftovers::places());
         // Recordings cut off by a crash become captures again.
         RecordingDelivery::recover(RecordingDelivery::Services::standard(CaptureStore::shared()));
     };

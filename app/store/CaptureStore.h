@@ -158,6 +158,8 @@ public:
     // Leftover trim, mixdown, staging and write temporaries of the store; called at launch.
     void removeTemporaryFiles();
     QList<TemporaryPlace> temporaryPlaces() const;
+    // Removes the entries of each place whose names begin with one of its prefixes.
+    static void removeTemporaryEntries(const QList<TemporaryPlace>& places);
     // The screen-capture tool's files that a quit or a crash left in its staging folder: each
     // complete picture moves into the captures folder for the adoption that follows; the rest is
     // removed. Called at launch.

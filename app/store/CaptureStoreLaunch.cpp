@@ -40,7 +40,12 @@ QList<CaptureStore::TemporaryPlace> CaptureStore::temporaryPlaces() const
 
 void CaptureStore::removeTemporaryFiles()
 {
-    for (const TemporaryPlace& place : temporaryPlaces()) {
+    removeTemporaryEntries(temporaryPlaces());
+}
+
+void CaptureStore::removeTemporaryEntries(const QList<TemporaryPlace>& places)
+{
+    for (const TemporaryPlace& place : places) {
         for (const QString& name : entries(place.folder)) {
             const bool temporary = std::any_of(place.prefixes.begin(), place.prefixes.end(),
                                                [&](const QString& prefix) { return name.startsWith(prefix); });
