@@ -1,6 +1,7 @@
 #include "platform/media/AudioMixdown.h"
 
 #include "core/recording/VideoEncoding.h"
+#include "platform/files/SafeFile.h"
 #include "platform/media/MediaFile.h"
 
 #include <QFile>
@@ -274,9 +275,9 @@ std::optional<QString> mixIfNeeded(const QString& path, std::optional<qint64> by
     mixdown.packet = av_packet_alloc();
     const bool ok = mixdown.openOutput(temporary, byteLimit) && mixdown.run();
     mixdown.copier.reset();
-    MediaFile::closeOutput(mixdown.output);
+    const bool closed = MediaFile::closeOutput(mixdown.output);
     mixdown.output = nullptr;
-    if (ok && ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0)
+    if (ok && closed && SafeFile::replace(temporary, path))
         return std::nullopt;
     QFile::remove(temporary);
     return mixdown.error.isEmpty() ? QStringLiteral("could not replace the recording") : mixdown.error;
