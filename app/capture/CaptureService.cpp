@@ -21,6 +21,7 @@
 #include "platform/workspace/FrontmostApp.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <cerrno>
 #include <cstring>
@@ -74,6 +75,7 @@ QList<ScreenSnapshotter::Display> displaysOf(const QList<Screen>& screens)
 CaptureService::CaptureService(Services services, Environment environment)
     : services_(services)
     , environment_(completed(std::move(environment)))
+    , intake_(services_.store, intakeEnvironment())
 {
     completeToolEnvironment(environment_);
 }
@@ -351,11 +353,14 @@ void CaptureService::finishSaves()
 
 bool CaptureService::drainPendingSaves(std::chrono::milliseconds budget)
 {
-    const bool written = saves_.waitForDone(int(budget.count()));
+    const QDeadlineTimer deadline(budget);
+    const bool toolEnded = waitForTool(deadline);
+    const bool taken = intake_.drain(deadline);
+    const bool written = saves_.waitForDone(int(deadline.remainingTime()));
     if (!written)
         qCWarning(Log::capture()) << "quit: a capture was still being written after" << budget.count() << "ms";
     finishSaves();
-    return services_.store.saveIfPending() && written;
+    return services_.store.saveIfPending() && toolEnded && taken && written;
 }
 
 void CaptureService::saveShared(const QImage& image, double scale, const std::optional<QString>& sourceApp)

@@ -2,6 +2,7 @@
 
 #include "app/capture/ScreenSnapshotter.h"
 #include "app/capture/SelectionOverlay.h"
+#include "app/capture/ToolShotIntake.h"
 #include "core/store/CaptureItem.h"
 #include "core/capture/CaptureMode.h"
 #include "platform/vision/TextRecognizer.h"
@@ -11,6 +12,8 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
+#include <QProcess>
 #include <QString>
 #include <QThreadPool>
 #include <chrono>
@@ -62,6 +65,8 @@ public:
         std::function<void(bool)> setCaptureInProgress;
         // The wallpaper of the screen under the pointer (null when there is none).
         std::function<void(std::function<void(const QImage&)>)> wallpaperUnderPointer;
+        // Runs off the GUI thread as a window shot is set on its background; tests hold it there.
+        std::function<void()> composingWindowShot;
     };
 
     struct Services {
@@ -94,8 +99,9 @@ public:
     // The same through the shared service: for the flows that end in an image later on.
     static void saveShared(const QImage& image, double scale, const std::optional<QString>& sourceApp);
 
-    // For the quit paths: waits up to `budget` for the PNG writes in flight, adds their files to
-    // the store and retries a failed index save, so a capture taken just before a quit is not
+    // For the quit paths: waits up to `budget` in all for the screen-capture tool still running,
+    // the window shot being set on its background and the PNG writes in flight, adds their files
+    // to the store and retries a failed index save, so a capture taken just before a quit is not
     // left out of the index. True when nothing is left pending.
     bool drainPendingSaves(std::chrono::milliseconds budget = std::chrono::seconds(5));
 
@@ -106,13 +112,12 @@ private:
     void capturePreviousArea(const std::optional<QString>& sourceApp);
     struct ToolRun;
     static void completeToolEnvironment(Environment& environment);
+    ToolShotIntake::Environment intakeEnvironment();
     void runScreencapture(CaptureMode mode, const std::optional<QString>& sourceApp);
     void launchScreencapture(const ToolRun& run);
     void endScreencapture(const ToolRun& run);
     void finishScreencapture(const ToolRun& run);
-    void addToolShot(const ToolRun& run);
-    void addWithBackground(const ToolRun& run, const QImage& wallpaper);
-    void addPadded(const ToolRun& run, const QString& padded);
+    bool waitForTool(QDeadlineTimer deadline);
     void showRecognition(const TextRecognizer::Result& result);
     void snapshot(const QList<ScreenSnapshotter::Display>& displays, ScreenSnapshotter::Completion done);
     // A capture file name in the captures folder, claimed by creating the file empty.
@@ -125,6 +130,8 @@ private:
     Services services_;
     Environment environment_;
     bool isCapturing_ = false;
+    QPointer<QProcess> tool_; // while the screen-capture tool runs
+    ToolShotIntake intake_;
 
     struct FinishedSave {
         bool written = false;

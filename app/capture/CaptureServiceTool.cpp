@@ -7,14 +7,12 @@
 #include "app/stack/ItemActions.h"
 #include "app/stack/StackController.h"
 #include "app/store/CaptureStore.h"
-#include "core/capture/BackgroundRenderer.h"
 #include "core/capture/Displays.h"
 #include "core/capture/ScreencaptureArguments.h"
 #include "platform/files/PrivateTemp.h"
 #include "platform/files/SafeFile.h"
-#include "platform/imageio/ImageSource.h"
-#include "platform/imageio/PngWriter.h"
 #include "platform/log/Log.h"
+#include "platform/process/ChildProcess.h"
 #include "platform/screens/Monitors.h"
 #include "platform/screens/Screens.h"
 
@@ -22,12 +20,8 @@
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
-#include <QThreadPool>
 #include <QTimer>
 #include <QUuid>
-#include <fcntl.h>
-#include <nlohmann/json.hpp>
-#include <unistd.h>
 
 namespace kivano {
 
@@ -41,8 +35,6 @@ struct CaptureService::ToolRun {
     QString baseName;
     QStringList arguments;
     bool covered = false;
-    // The background a window shot is set on; none keeps the shot as the tool made it.
-    CaptureBackground background;
 };
 
 namespace {
@@ -63,28 +55,6 @@ QString outputFor(CaptureMode mode, const QString& stagingFolder, const QString&
                QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png");
     SafeFile::makePrivateFolder(stagingFolder);
     return uniqueURL(stagingFolder, baseName, QStringLiteral("png"));
-}
-
-// Moves a file into `folder` under the first free name for `baseName`, never replacing one.
-QString moveIn(const QString& file, const QString& folder, const QString& baseName)
-{
-    for (;;) {
-        const QString target = uniqueURL(folder, baseName, QStringLiteral("png"));
-        switch (SafeFile::moveNoReplace(file, target)) {
-        case SafeFile::MoveResult::moved:
-            return target;
-        case SafeFile::MoveResult::targetExists:
-            continue;
-        case SafeFile::MoveResult::failed:
-            return {};
-        }
-    }
-}
-
-double scaleOf(const ImageSource& source)
-{
-    const double dpi = source.info().dpi.value_or(72);
-    return dpi > 0 ? dpi / 72 : 1;
 }
 
 } // namespace
@@ -157,9 +127,23 @@ void CaptureService::runScreencapture(CaptureMode mode, const std::optional<QStr
         launch();
 }
 
+ToolShotIntake::Environment CaptureService::intakeEnvironment()
+{
+    return {
+        [this](std::function<void(const QImage&)> done) { environment_.wallpaperUnderPointer(std::move(done)); },
+        [this](const CaptureItem& item) { didCapture(item); },
+        [this] { environment_.toast(text("캡처 파일을 읽지 못했습니다"), kWarning, 1.6); },
+        [this] {
+            if (environment_.composingWindowShot)
+                environment_.composingWindowShot();
+        },
+    };
+}
+
 void CaptureService::launchScreencapture(const ToolRun& run)
 {
     auto* process = new QProcess(this);
+    tool_ = process;
     connect(process, &QProcess::finished, this, [this, process, run](int status) {
         process->deleteLater();
         qCInfo(Log::capture()).noquote()
@@ -174,7 +158,18 @@ void CaptureService::launchScreencapture(const ToolRun& run)
         endScreencapture(run);
         environment_.toast(text("캡처를 시작하지 못했습니다: %1").arg(process->errorString()), kWarning, 3);
     });
+    // Ended with the program, so a quit during a pick never leaves the pointer grabbed.
+    ChildProcess::tieToParent(*process);
     process->start(environment_.screencaptureTool, run.arguments);
+}
+
+bool CaptureService::waitForTool(QDeadlineTimer deadline)
+{
+    // The finished signal comes within the wait, and hands the tool's file to the intake.
+    if (!tool_ || tool_->state() == QProcess::NotRunning || tool_->waitForFinished(int(deadline.remainingTime())))
+        return true;
+    qCWarning(Log::capture()) << "quit: the screen-capture tool was still running";
+    return false;
 }
 
 void CaptureService::endScreencapture(const ToolRun& run)
@@ -191,10 +186,9 @@ void CaptureService::finishScreencapture(const ToolRun& run)
     if (!QFile::exists(run.output))
         return;
     if (run.mode != CaptureMode::text) {
-        ToolRun shot = run;
-        if (run.mode == CaptureMode::window)
-            shot.background = services_.settings.windowBackground();
-        addToolShot(shot);
+        const CaptureBackground background =
+            run.mode == CaptureMode::window ? services_.settings.windowBackground() : CaptureBackground();
+        intake_.take({run.output, run.baseName, run.sourceApp, background});
         return;
     }
     environment_.recognizeFile(run.output, [self = QPointer(this), path = run.output](const TextRecognizer::Result& r) {
@@ -202,81 +196,6 @@ void CaptureService::finishScreencapture(const ToolRun& run)
         if (self)
             self->showRecognition(r);
     });
-}
-
-void CaptureService::addToolShot(const ToolRun& run)
-{
-    // An unreadable file stays in the staging folder, which the next launch empties.
-    if (!ImageSource::open(run.output)) {
-        environment_.toast(text("캡처 파일을 읽지 못했습니다"), kWarning, 1.6);
-        return;
-    }
-    if (run.background.kind != CaptureBackground::Kind::none) {
-        environment_.wallpaperUnderPointer([self = QPointer(this), run](const QImage& wallpaper) {
-            if (self)
-                self->addWithBackground(run, wallpaper);
-        });
-        return;
-    }
-    const QString moved = moveIn(run.output, services_.store.capturesDirectory(), run.baseName);
-    const std::optional<CaptureItem> item = moved.isEmpty() ? std::nullopt : services_.store.add(moved, run.sourceApp);
-    if (item) {
-        didCapture(*item);
-        return;
-    }
-    if (!moved.isEmpty())
-        SafeFile::moveNoReplace(moved, run.output);
-    environment_.toast(text("캡처 파일을 읽지 못했습니다"), kWarning, 1.6);
-}
-
-void CaptureService::addWithBackground(const ToolRun& run, const QImage& wallpaper)
-{
-    const QString padded = reserveName(run.baseName).value_or(QString());
-    QThreadPool::globalInstance()->start([self = QPointer(this), run, padded, wallpaper] {
-        const std::optional<ImageSource> source = ImageSource::open(run.output);
-        const QImage shot = source ? source->uprightImage() : QImage();
-        const double scale = source ? scaleOf(*source) : 1;
-        const std::optional<QImage> composed =
-            shot.isNull() ? std::nullopt : BackgroundRenderer::compose(shot, run.background, scale, wallpaper);
-        const bool written = composed && !padded.isEmpty() && PngWriter::write(*composed, padded, scale);
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, run, padded, written] {
-                if (!self)
-                    return;
-                if (written) {
-                    self->addPadded(run, padded);
-                    return;
-                }
-                if (!padded.isEmpty())
-                    QFile::remove(padded);
-                ToolRun plain = run;
-                plain.background = {};
-                self->addToolShot(plain);
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void CaptureService::addPadded(const ToolRun& run, const QString& padded)
-{
-    const std::optional<CaptureItem> item = services_.store.add(padded, run.sourceApp);
-    if (!item) {
-        QFile::remove(padded);
-        environment_.toast(text("캡처 파일을 읽지 못했습니다"), kWarning, 1.6);
-        return;
-    }
-    // The unpadded shot becomes the kept original and the background an edit the editor can
-    // change or remove; both are in place before any event can open the editor.
-    CaptureStore& store = services_.store;
-    const QString original = store.sidecarURL(store.originalsDirectory(), *item, QStringLiteral("png"));
-    const nlohmann::json document = {{"annotations", nlohmann::json::array()},
-                                     {"background", run.background.toJson()}};
-    if (SafeFile::moveNoReplace(run.output, original) != SafeFile::MoveResult::moved ||
-        !SafeFile::atomicWrite(store.sidecarURL(store.annotationsDirectory(), *item, QStringLiteral("json")),
-                               QByteArray::fromStdString(document.dump(2))))
-        qCWarning(Log::capture()) << "window background could not be kept as an edit";
-    didCapture(*item);
 }
 
 } // namespace kivano

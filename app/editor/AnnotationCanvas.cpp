@@ -114,6 +114,8 @@ void AnnotationCanvas::applyStyleToSelection()
 void AnnotationCanvas::undo()
 {
     commitTextEditing();
+    // A drag under way becomes a step of its own, so the undo takes back that step alone.
+    endDrag();
     if (auto previous = history_.undo(annotations_))
         replaceMarks(std::move(*previous));
 }

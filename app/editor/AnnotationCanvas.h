@@ -100,6 +100,8 @@ private:
     void pressWithTool(QPointF view, QPointF image, const CanvasGeometry& g);
     void addCounter(QPointF image);
     void finishDraft();
+    // Ends a move or a drawing under way as one step; the button may still be down.
+    void endDrag();
     void deleteSelection();
     void cancelTextEditing();
     QString fieldText() const;

@@ -92,6 +92,12 @@ void AnnotationCanvas::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
+    endDrag();
+    update();
+}
+
+void AnnotationCanvas::endDrag()
+{
     if (didRecordMove_ && onChange)
         onChange();
     movingOriginal_.reset();
@@ -99,7 +105,6 @@ void AnnotationCanvas::mouseReleaseEvent(QMouseEvent* event)
     dragOrigin_.reset();
     didRecordMove_ = false;
     finishDraft();
-    update();
 }
 
 void AnnotationCanvas::finishDraft()

@@ -38,14 +38,15 @@ EditorRegistry& registry()
     return EditorRegistry::annotationEditors();
 }
 
-// X11 activates windows asynchronously: wait a little for the window manager's answer.
-bool becameActive(QWidget* window)
+// X11 activates windows asynchronously: wait a little for the window manager's answer. The
+// events handled meanwhile may close the window and delete it: false then.
+bool becameActive(const QPointer<QWidget>& window)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!window->isActiveWindow() && timer.elapsed() < 1500)
+    while (window && !window->isActiveWindow() && timer.elapsed() < 1500)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return window->isActiveWindow();
+    return window && window->isActiveWindow();
 }
 
 AnnotationEditor::CloseAnswer askWithAlert(AnnotationEditor& editor)
@@ -135,8 +136,8 @@ bool AnnotationEditor::closeAll()
 
 bool AnnotationEditor::open(const QUuid& id, std::function<void()> onClose)
 {
-    if (auto* editor = qobject_cast<AnnotationEditor*>(registry().raise(id))) {
-        if (!becameActive(editor))
+    if (QPointer editor = qobject_cast<AnnotationEditor*>(registry().raise(id))) {
+        if (!becameActive(editor.get()))
             return false;
         editor->onClose_ = std::move(onClose);
         return true;
@@ -155,7 +156,7 @@ bool AnnotationEditor::open(const QUuid& id, std::function<void()> onClose)
         s.toast(tr("이미지를 열지 못했습니다"), kWarning, 1.6);
         return false;
     }
-    auto* editor = new AnnotationEditor(*item, base, documentAt(editing.documentPath(*item)));
+    const QPointer editor = new AnnotationEditor(*item, base, documentAt(editing.documentPath(*item)));
     registry().add(id, editor);
     s.setEditorOpen(true);
     s.willOpen();
@@ -165,7 +166,7 @@ bool AnnotationEditor::open(const QUuid& id, std::function<void()> onClose)
     editor->raise();
     editor->activateWindow();
     editor->canvas_->setFocus(Qt::OtherFocusReason);
-    if (!becameActive(editor))
+    if (!becameActive(editor.get()))
         return false;
     editor->onClose_ = std::move(onClose);
     return true;

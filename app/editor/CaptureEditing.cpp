@@ -95,7 +95,8 @@ bool CaptureEditing::apply(const EditDocument& document, const CaptureItem& item
         return false;
     const QString documentFile = documentPath(item);
     const Previous previous = previousBytes(documentFile);
-    if (!previous.readable || !writers_.document(documentFile, document.encoded()))
+    const std::optional<QByteArray> bytes = document.encoded();
+    if (!previous.readable || !bytes || !writers_.document(documentFile, *bytes))
         return false;
     if (!writers_.image(*image, store_.fileURL(item), scale)) {
         if (previous.bytes)

@@ -13,6 +13,7 @@
 #include "app/recording/RecordingController.h"
 #include "app/recording/RecordingDelivery.h"
 #include "app/shell/AppDelegate.h"
+#include "app/shell/LaunchLeftovers.h"
 #include "app/shell/QuitGuard.h"
 #include "app/shell/ShortcutTakeover.h"
 #include "app/shell/URLCommand.h"
@@ -90,10 +91,14 @@ ShellServices ShellServices::standard()
                                                                                            : QStringLiteral("standard"));
     };
     s.stackCount = [] { return int(CaptureStore::shared().stackItems().size()); };
-    s.removeTemporaryFiles = [] { CaptureStore::shared().removeTemporaryFiles(); };
+    s.removeTemporaryFiles = [] {
+        CaptureStore::shared().removeTemporaryFiles();
+        CaptureStore::removeTemporaryEntries(LaunchLeftovers::places());
+    };
     s.adoptUnindexedCaptures = [] {
         // Recordings cut off by a crash become captures again; the names they hold are theirs.
         const QStringList held = RecordingDelivery::recover(RecordingDelivery::Services::standard(CaptureStore::shared()));
+        CaptureStore::shared().moveInToolShots();
         CaptureStore::shared().adoptUnindexedCaptures(held);
     };
     s.prune = [](int days) { CaptureStore::shared().prune(days); };

@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QSet>
 #include <QStandardPaths>
+#include <QThread>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -35,6 +36,21 @@ constexpr qint64 kIndexMaxBytes = 256 * 1024 * 1024;
 QString errorText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The index's bytes, read again after a failure that may pass (an I/O error, no descriptor
+// free) for about a second; none (errno set) when every read failed or nothing is there.
+std::optional<QByteArray> readIndexFile(const QString& path)
+{
+    static constexpr int kRetryPausesMs[] = {50, 100, 200, 250, 400};
+    for (const int pauseMs : kRetryPausesMs) {
+        errno = 0;
+        if (auto bytes = RegularFile::read(path, kIndexMaxBytes); bytes || errno == ENOENT)
+            return bytes;
+        qCWarning(Log::app).noquote() << "store: cannot read the index, trying again -" << errorText(errno);
+        QThread::msleep(pauseMs);
+    }
+    return RegularFile::read(path, kIndexMaxBytes);
 }
 
 } // namespace
@@ -68,6 +84,21 @@ std::optional<QString> reserveUniqueURL(const QString& folder, const QString& ba
             return std::nullopt;
     }
     return std::nullopt;
+}
+
+QString moveToUniqueURL(const QString& file, const QString& folder, const QString& baseName, const QString& ext)
+{
+    for (;;) {
+        const QString target = uniqueURL(folder, baseName, ext);
+        switch (SafeFile::moveNoReplace(file, target)) {
+        case SafeFile::MoveResult::moved:
+            return target;
+        case SafeFile::MoveResult::targetExists:
+            continue;
+        case SafeFile::MoveResult::failed:
+            return {};
+        }
+    }
 }
 
 CaptureStore::CaptureStore(const QString& rootDirectory) : CaptureStore(rootDirectory, Environment())
@@ -129,8 +160,7 @@ void CaptureStore::createFolders()
 
 void CaptureStore::loadIndex()
 {
-    errno = 0;
-    const auto bytes = RegularFile::read(indexURL(), kIndexMaxBytes);
+    const auto bytes = readIndexFile(indexURL());
     if (!bytes && errno == ENOENT)
         return;
     if (!bytes || bytes->size() > kIndexMaxBytes) {

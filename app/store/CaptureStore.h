@@ -46,6 +46,9 @@ QString uniqueURL(const QString& folder, const QString& baseName, const QString&
 // The same name, taken at once by creating it empty (mode 0600), so a writer that finishes
 // later still finds it its own; none when the folder refuses.
 std::optional<QString> reserveUniqueURL(const QString& folder, const QString& baseName, const QString& ext);
+// Moves a file into `folder` under the first free name for baseName.ext, never replacing one;
+// the new path, or an empty one when the move failed.
+QString moveToUniqueURL(const QString& file, const QString& folder, const QString& baseName, const QString& ext);
 
 // Every capture of one release channel: the files under the store root, the records in memory
 // and the same records in "index.json" (opened images join the index once their copies are on
@@ -98,7 +101,8 @@ public:
     QString originalsDirectory() const { return root_ + QStringLiteral("/Originals"); }
     QString annotationsDirectory() const { return root_ + QStringLiteral("/Annotations"); }
     QString postersDirectory() const { return root_ + QStringLiteral("/Posters"); }
-    // Where the screen-capture tool writes, outside the captures folder; emptied at launch.
+    // Where the screen-capture tool writes, outside the captures folder; what a quit or a crash
+    // left there is taken in at launch.
     QString toolStagingDirectory() const { return root_ + QStringLiteral("/.tool-staging"); }
     // The program's temporary files that end up in the store (cut-outs, dropped files), on its
     // file system so that moving them in never copies; made on demand, emptied of them at launch.
@@ -154,6 +158,12 @@ public:
     // Leftover trim, mixdown, staging and write temporaries of the store; called at launch.
     void removeTemporaryFiles();
     QList<TemporaryPlace> temporaryPlaces() const;
+    // Removes the entries of each place whose names begin with one of its prefixes.
+    static void removeTemporaryEntries(const QList<TemporaryPlace>& places);
+    // The screen-capture tool's files that a quit or a crash left in its staging folder: each
+    // complete picture moves into the captures folder for the adoption that follows; the rest is
+    // removed. Called at launch.
+    void moveInToolShots();
     // Capture files that no record names, after a crash or a quit between writing and indexing:
     // an empty one (a name reserved for a write that never happened) is removed, a complete image,
     // a movie whose first frame reads or a GIF comes back as a closed capture dated by its file.
@@ -200,6 +210,8 @@ private:
     void noteSave(bool written, int error);
     std::optional<CaptureItem> adoptedRecord(const QString& name, const Date& adoptedAt);
     std::optional<CaptureItem> adoptedMovie(const QString& name, const Date& createdAt);
+    // Whether the file is an image that was written to its end.
+    static bool isWholeImage(const QString& path);
     // False when a damaged index is on disk and cannot be set aside: it must not be overwritten.
     bool indexWritable();
     // The records the index may name: all but those whose copies are not yet on the disk.

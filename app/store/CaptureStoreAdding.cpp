@@ -60,6 +60,12 @@ bool endsWithPngTrailer(const QString& path)
 
 } // namespace
 
+bool CaptureStore::isWholeImage(const QString& path)
+{
+    const auto source = ImageSource::open(path);
+    return source && (source->info().type != ImageImport::Types::png || endsWithPngTrailer(path));
+}
+
 CaptureItem CaptureStore::newRecord(const QString& fileName, const Date& createdAt, std::pair<qint64, qint64> pixelSize,
                                     qint64 scale, const std::optional<QString>& sourceApp)
 {

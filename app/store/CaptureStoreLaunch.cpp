@@ -34,14 +34,18 @@ QList<CaptureStore::TemporaryPlace> CaptureStore::temporaryPlaces() const
         {originalsDirectory(), written},
         {annotationsDirectory(), written},
         {postersDirectory(), written},
-        {toolStagingDirectory(), {QString()}}, // whatever the capture tool left behind
         {temporaryDirectory(), {QStringLiteral("kivano-cutout-"), QStringLiteral("kivano-drop-")}},
     };
 }
 
 void CaptureStore::removeTemporaryFiles()
 {
-    for (const TemporaryPlace& place : temporaryPlaces()) {
+    removeTemporaryEntries(temporaryPlaces());
+}
+
+void CaptureStore::removeTemporaryEntries(const QList<TemporaryPlace>& places)
+{
+    for (const TemporaryPlace& place : places) {
         for (const QString& name : entries(place.folder)) {
             const bool temporary = std::any_of(place.prefixes.begin(), place.prefixes.end(),
                                                [&](const QString& prefix) { return name.startsWith(prefix); });

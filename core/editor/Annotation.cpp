@@ -19,11 +19,18 @@ json pointToJson(QPointF p)
     return json::array({p.x(), p.y()});
 }
 
+// A number as read: one beyond the limit (infinity too, from a literal too large for a double)
+// is brought to it, so moving or scaling it stays finite.
+double bounded(const json& value)
+{
+    return std::clamp(value.get<double>(), -Annotation::kNumberLimit, Annotation::kNumberLimit);
+}
+
 std::optional<QPointF> pointFromJson(const json& value)
 {
     if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number())
         return std::nullopt;
-    return QPointF(value[0].get<double>(), value[1].get<double>());
+    return QPointF(bounded(value[0]), bounded(value[1]));
 }
 
 // A present key holding null counts as absent; any other wrong type refuses the record.
@@ -38,7 +45,7 @@ bool readNumber(const json& object, const char* key, double& out)
     const auto it = object.find(key);
     if (it == object.end() || !it->is_number())
         return false;
-    out = it->get<double>();
+    out = bounded(*it);
     return true;
 }
 
@@ -52,7 +59,7 @@ bool readOptionals(const json& object, Annotation& mark)
     if (const json* size = optionalValue(object, "fontSize")) {
         if (!size->is_number())
             return false;
-        mark.fontSize = size->get<double>();
+        mark.fontSize = bounded(*size);
     }
     if (const json* number = optionalValue(object, "number")) {
         // Beyond the signed 64-bit range is a wrong type, never a wrapped value.
@@ -175,6 +182,13 @@ std::optional<Annotation::Kind> Annotation::kindFrom(const std::string& text)
             return Kind(i);
     }
     return std::nullopt;
+}
+
+bool Annotation::isFinite() const
+{
+    const auto finite = [](QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); };
+    return finite(start) && finite(end) && std::isfinite(lineWidth) && std::isfinite(fontSize.value_or(0))
+        && std::all_of(pointList().begin(), pointList().end(), finite);
 }
 
 json Annotation::toJson() const

@@ -22,6 +22,9 @@ struct Annotation {
     using Points = std::shared_ptr<const QList<QPointF>>;
 
     static constexpr double highlightWidthFactor = 4;
+    // Numbers read from a document are kept within this: far beyond any image, and far enough
+    // below the largest double that moving, rounding or scaling one stays finite.
+    static constexpr double kNumberLimit = 1e307;
 
     QUuid id = QUuid::createUuid();
     Kind kind = Kind::arrow;
@@ -53,6 +56,8 @@ struct Annotation {
     static QString kindText(Kind kind);
     static std::optional<Kind> kindFrom(const std::string& text);
 
+    // Whether every number of the mark is finite: JSON has no place for any other.
+    bool isFinite() const;
     nlohmann::json toJson() const;
     // Refuses the whole record on a missing key, a wrong type or an unknown kind; never throws.
     static std::optional<Annotation> fromJson(const nlohmann::json& json);

@@ -1,5 +1,6 @@
 #include "core/editor/EditDocument.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace kivano {
@@ -18,8 +19,10 @@ std::optional<json> parsed(const QByteArray& data)
 
 } // namespace
 
-QByteArray EditDocument::encoded() const
+std::optional<QByteArray> EditDocument::encoded() const
 {
+    if (!std::all_of(annotations.begin(), annotations.end(), [](const Annotation& mark) { return mark.isFinite(); }))
+        return std::nullopt;
     const json document = {{"annotations", Annotation::listToJson(annotations)}, {"background", background.toJson()}};
     return QByteArray::fromStdString(document.dump());
 }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <optional>
 
 namespace kivano {
 
@@ -14,8 +15,9 @@ struct EditDocument {
     // Kind none, normal padding unless the full document was read.
     CaptureBackground background;
 
-    // {"annotations": [...], "background": {...}}, compact.
-    QByteArray encoded() const;
+    // {"annotations": [...], "background": {...}}, compact; none when a mark holds a number
+    // that is not finite, which JSON would write as null and no reader could take back.
+    std::optional<QByteArray> encoded() const;
     // The full document, else an older bare list of marks without a background, else nothing.
     static EditDocument read(const QByteArray& data);
     static std::optional<EditDocument> decodedFull(const QByteArray& data);

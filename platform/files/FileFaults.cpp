@@ -12,6 +12,7 @@ std::atomic<bool> g_active{false};
 QMutex g_mutex;
 std::optional<Fault> g_fault;
 qint64 g_written = 0;
+int g_failures = 0;
 
 } // namespace
 
@@ -20,6 +21,7 @@ Injected::Injected(Fault fault)
     QMutexLocker lock(&g_mutex);
     g_fault = fault;
     g_written = 0;
+    g_failures = 0;
     g_active = true;
 }
 
@@ -61,8 +63,9 @@ bool fails(Step step)
     if (!g_active)
         return false;
     QMutexLocker lock(&g_mutex);
-    if (!g_fault || g_fault->step != step)
+    if (!g_fault || g_fault->step != step || (g_fault->times > 0 && g_failures >= g_fault->times))
         return false;
+    ++g_failures;
     errno = g_fault->error;
     return true;
 }

@@ -21,6 +21,8 @@ struct Fault {
     Step step = Step::write;
     qint64 afterBytes = 0;
     int error = EIO;
+    // How many times the step fails before it works again; 0: every time.
+    int times = 0;
 };
 
 // Applies a fault to every checked file operation of the process while it lives.

@@ -10,14 +10,23 @@
 
 namespace kivano::PrivateTemp {
 
+namespace {
+
+const QString kName = QStringLiteral("/kivano");
+
+} // namespace
+
 QString folder()
 {
-    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (base.isEmpty() || !QFileInfo(base).isDir())
-        base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    const QString path = base + QStringLiteral("/kivano");
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString path = runtime.isEmpty() || !QFileInfo(runtime).isDir() ? cacheFolder() : runtime + kName;
     SafeFile::makePrivateFolder(path);
     return path;
+}
+
+QString cacheFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + kName;
 }
 
 QString makeFolder(const QString& prefix, const QString& parent)

@@ -70,6 +70,16 @@ bool syncFiles(const QStringList& files, const QStringList& folders)
     return true;
 }
 
+bool replace(const QString& from, const QString& to)
+{
+    if (FileFaults::fails(FileFaults::Step::place)
+        || ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        return false;
+    // The file is complete and named; only the moment the name reaches the disk is unsure.
+    syncFiles({}, {QFileInfo(to).absolutePath()});
+    return true;
+}
+
 MoveResult moveNoReplace(const QString& from, const QString& to)
 {
     const QByteArray source = QFile::encodeName(from);

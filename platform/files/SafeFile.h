@@ -24,6 +24,10 @@ bool atomicWrite(const QString& path, const QList<QByteArrayView>& parts,
 // (errno set) when any of them could not be synced.
 bool syncFiles(const QStringList& files, const QStringList& folders = {});
 
+// Renames a complete file that is on the disk over `to` in one step, then syncs the folder;
+// false (errno set) when the rename failed, `to` then as it was.
+bool replace(const QString& from, const QString& to);
+
 enum class MoveResult { moved, targetExists, failed };
 // Moves a file or folder into place without ever replacing what is there (renameat2 NOREPLACE).
 MoveResult moveNoReplace(const QString& from, const QString& to);

@@ -275,14 +275,11 @@ std::optional<QString> mixIfNeeded(const QString& path, std::optional<qint64> by
     mixdown.packet = av_packet_alloc();
     const bool ok = mixdown.openOutput(temporary, byteLimit) && mixdown.run();
     mixdown.copier.reset();
-    MediaFile::closeOutput(mixdown.output);
+    const bool closed = MediaFile::closeOutput(mixdown.output);
     mixdown.output = nullptr;
-    // The mixed copy replaces the only one: it is on the disk first, and the rename after it.
-    if (ok && SafeFile::syncFiles({temporary})
-        && ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0)
-        return SafeFile::syncFiles({}, {QFileInfo(path).absolutePath()})
-            ? std::nullopt
-            : std::optional(QStringLiteral("the folder could not be synced"));
+    // The mixed copy, synced as it was closed, replaces the only one.
+    if (ok && closed && SafeFile::replace(temporary, path))
+        return std::nullopt;
     QFile::remove(temporary);
     return mixdown.error.isEmpty() ? QStringLiteral("could not replace the recording") : mixdown.error;
 }

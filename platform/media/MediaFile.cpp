@@ -1,5 +1,7 @@
 #include "platform/media/MediaFile.h"
 
+#include "platform/files/FileFaults.h"
+
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
@@ -35,7 +37,10 @@ int writePacket(void* opaque, uint8_t* data, int size)
         return AVERROR(ENOSPC);
     int done = 0;
     while (done < size) {
-        const ssize_t n = ::write(sink->fd, data + done, size_t(size - done));
+        const qint64 allowed = FileFaults::allowedWrite(size - done);
+        if (allowed < 0)
+            return AVERROR(errno);
+        const ssize_t n = ::write(sink->fd, data + done, size_t(allowed));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -178,13 +183,17 @@ int PacketCopier::finish(double endSeconds)
     return result;
 }
 
-void closeOutput(AVFormatContext* context)
+bool closeOutput(AVFormatContext* context)
 {
     if (!context)
-        return;
+        return true;
+    bool written = true;
+    int error = 0;
     if (AVIOContext* io = context->pb) {
         avio_flush(io);
         auto* sink = static_cast<Sink*>(io->opaque);
+        written = io->error >= 0 && !FileFaults::fails(FileFaults::Step::sync) && ::fsync(sink->fd) == 0;
+        error = io->error < 0 ? AVUNERROR(io->error) : errno;
         av_freep(&io->buffer);
         avio_context_free(&io);
         ::close(sink->fd);
@@ -192,6 +201,9 @@ void closeOutput(AVFormatContext* context)
     }
     context->pb = nullptr;
     avformat_free_context(context);
+    if (!written)
+        errno = error;
+    return written;
 }
 
 AVCodecContext* openAacEncoder(const VideoEncoding::AacSettings& settings, bool globalHeader, int* error)

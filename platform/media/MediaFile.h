@@ -24,8 +24,9 @@ namespace kivano::MediaFile {
 // full disk). The context's url is the path, which the faststart pass reopens to read.
 // Null with `error` set on failure.
 AVFormatContext* openOutput(const QString& path, std::optional<qint64> byteLimit, QString* error);
-// Writes nothing more: frees the context and closes the file. The file stays.
-void closeOutput(AVFormatContext* context);
+// Writes nothing more: brings what was written to the disk, frees the context and closes the
+// file, which stays. False (errno set) when a write or the sync failed.
+bool closeOutput(AVFormatContext* context);
 
 // libavformat's text for an error code.
 QString errorText(int code);

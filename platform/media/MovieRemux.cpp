@@ -5,6 +5,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 extern "C" {
@@ -98,8 +99,11 @@ bool remuxOpened(AVFormatContext* input, const QString& to, const std::optional<
                           streamStart(stream) + int64_t(std::llround(window->start / av_q2d(stream->time_base))),
                           AVSEEK_FLAG_BACKWARD);
     }
-    const bool ok = output && copy(input, output, window, error);
-    MediaFile::closeOutput(output);
+    const bool copied = output && copy(input, output, window, error);
+    const bool closed = MediaFile::closeOutput(output);
+    if (copied && !closed)
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+    const bool ok = copied && closed;
     if (!ok && output)
         QFile::remove(to);
     return ok;

@@ -373,7 +373,8 @@ bool MovieWriter::finish(qint64 duration)
     }
     if (ok && d->format->pb && d->format->pb->error < 0)
         ok = d->fail(QStringLiteral("writing"), d->format->pb->error);
-    MediaFile::closeOutput(d->format);
+    if (!MediaFile::closeOutput(d->format) && ok)
+        ok = d->fail(QStringLiteral("syncing"), AVERROR(errno));
     d->closed = true;
     d->format = nullptr;
     return ok;

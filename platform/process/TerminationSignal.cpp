@@ -26,6 +26,12 @@ void TerminationSignal::blockInThisThread()
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
+bool TerminationSignal::isPending()
+{
+    sigset_t pending;
+    return sigpending(&pending) == 0 && sigismember(&pending, SIGTERM) == 1;
+}
+
 TerminationSignal::TerminationSignal(QObject* parent) : QObject(parent)
 {
     const sigset_t set = terminationSet();

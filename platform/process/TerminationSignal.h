@@ -14,6 +14,8 @@ class TerminationSignal : public QObject {
     Q_OBJECT
 public:
     static void blockInThisThread();
+    // Whether a blocked SIGTERM waits to be read: for work that runs outside the event loop.
+    static bool isPending();
 
     explicit TerminationSignal(QObject* parent = nullptr);
     ~TerminationSignal() override;

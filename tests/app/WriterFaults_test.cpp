@@ -2,12 +2,15 @@
 // where read-only folders do not fail, so the failures are injected into the file layer.
 // A new writer adds a row to writerRows().
 
+#include "app/editor/CaptureEditing.h"
 #include "app/stack/ExportCopier.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/files/FileFaults.h"
+#include "platform/media/AudioMixdown.h"
 #include "platform/imageio/EditedImageEncoder.h"
 #include "platform/imageio/PngWriter.h"
 #include "store/StoreFixture.h"
+#include "support/MovieFixtures.h"
 
 #include <QDir>
 #include <QMap>
@@ -61,11 +64,16 @@ protected:
         writeFile(store->sidecarURL(store->originalsDirectory(), video, "mp4"), "kept original");
         writeFile(store->sidecarURL(store->annotationsDirectory(), video, "json"), R"({"sourceScale":1})");
         writeFile(store->sidecarURL(store->postersDirectory(), video, "png"), "old poster");
+        writeFile(store->sidecarURL(store->annotationsDirectory(), shot, "json"), R"({"annotations":[],"background":{"kind":"none","preset":0,"padding":1}})");
         const QString trimmed = capturePath(".trim-1.mp4");
         writeFile(trimmed, "trimmed movie");
         defaults = std::make_unique<UserDefaults>("test.faults", home.configHome());
         defaults->set("historyDays", 30);
         const QImage image = solidImage({64, 48});
+        MovieSpec twoTones;
+        twoTones.frames = colourRun(twoTones.size, 10, 0, 0.1);
+        twoTones.tones = {{2, 440, 0}, {1, 660, 0}};
+        writeMovie(capturePath("two tones.mp4"), twoTones);
         TrimDocument document;
         document.sourceScale = 2;
         document.start = 1.5;
@@ -92,7 +100,32 @@ protected:
             {"trim document", store->annotationsDirectory(), [this, video, trimmed, document] {
                  return !store->replaceMedia(video.id, trimmed, document, {640, 360}, 1, 2, std::nullopt);
              }},
+            {"edit document", store->annotationsDirectory(), [this, shot, image] { return edit(shot, image, 10); }},
+            {"edited image", captures(), [this, shot, image] { return edit(shot, image, 20); }},
+            {"kept original", store->originalsDirectory(), [this, shot] {
+                 return !CaptureEditing(*store).preserveOriginal(shot);
+             }},
+            {"text", captures(), [this] { return bool(store->addFromPasteboard(*pasted("a note"))); }},
+            {"link", captures(), [this] { return bool(store->addFromPasteboard(*pasted("https://example.com/a"))); }},
+            {"sound mixdown", captures(), [this] { return !AudioMixdown::mixIfNeeded(capturePath("two tones.mp4")); }},
         };
+    }
+
+    // An edit with one square mark over the shot; the earlier edit's document stays beside it.
+    bool edit(const CaptureItem& shot, const QImage& image, double size)
+    {
+        Annotation mark;
+        mark.kind = Annotation::Kind::rectangle;
+        mark.end = QPointF(size, size);
+        mark.lineWidth = 2;
+        mark.color = RGBAColor::palette()[1];
+        return CaptureEditing(*store).apply(EditDocument{{mark}, {}}, shot, image, {});
+    }
+    static std::unique_ptr<QMimeData> pasted(const QString& text)
+    {
+        auto data = std::make_unique<QMimeData>();
+        data->setText(text);
+        return data;
     }
 
     std::unique_ptr<UserDefaults> defaults;

@@ -112,6 +112,52 @@ TEST(ScreenCaptureTool, EndsWithoutAFileOnTermination)
     EXPECT_FALSE(keyboardIsGrabbed());
 }
 
+TEST(ScreenCaptureTool, ASingleDisplayRunEndsWithoutAFileOnTermination)
+{
+    startXApplication({.width = 1920});
+    TempHome home;
+    const QString target = home.path() + QStringLiteral("/shot.png");
+    QProcess tool;
+    // The signal is already waiting when the tool starts, as it is for one that comes during
+    // the grab or the write.
+    tool.setChildProcessModifier([] {
+        sigset_t termination;
+        sigemptyset(&termination);
+        sigaddset(&termination, SIGTERM);
+        sigprocmask(SIG_BLOCK, &termination, nullptr);
+        raise(SIGTERM);
+    });
+    tool.start(kTool, {"-D", "1", target});
+    ASSERT_TRUE(tool.waitForFinished(15000));
+    EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tool.exitCode(), 1);
+    EXPECT_TRUE(folderEntries(home.path()).filter(QStringLiteral("shot")).isEmpty());
+}
+
+TEST(ScreenCaptureTool, EndsWithKivanoAndFreesThePointer)
+{
+    startXApplication({.width = 1920, .windowManager = true});
+    TempHome home;
+    RunningKivano kivano;
+    ASSERT_TRUE(kivano.waitForLaunch());
+    ASSERT_TRUE(waitUntil([&] { return visibleWindows(kivano.pid()) == 0; }));
+    ASSERT_TRUE(pressAndWaitForGrab("alt+shift+w")) << kivano.log().toStdString();
+    const QString children = QStringLiteral("/proc/%1/task/%1/children").arg(kivano.pid());
+    const QStringList tools = QString::fromUtf8(readFile(children)).split(' ', Qt::SkipEmptyParts);
+    ASSERT_EQ(tools.size(), 1) << "the tool runs";
+    const QString toolStatus = QStringLiteral("/proc/%1/stat").arg(tools.first());
+    ::kill(pid_t(kivano.pid()), SIGKILL);
+    // Gone, or a zombie that only waits for its new parent to collect it.
+    const auto ended = [&] {
+        const QByteArray status = readFile(toolStatus);
+        const qsizetype name = status.lastIndexOf(')');
+        return name < 0 || status.mid(name + 2, 1) == "Z";
+    };
+    EXPECT_TRUE(waitUntil(ended, 1000));
+    EXPECT_TRUE(waitUntil([] { return !keyboardIsGrabbed(); }, 1000));
+    EXPECT_TRUE(folderEntries(home.dataHome() + QStringLiteral("/Kivano/.tool-staging")).isEmpty());
+}
+
 TEST(ScreenCaptureTool, WindowKeyAndAClickKeepTheShapedWindowAsTheOriginal)
 {
     startXApplication({.width = 1920, .windowManager = true});

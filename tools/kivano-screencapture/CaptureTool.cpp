@@ -5,12 +5,14 @@
 #include "ShotFile.h"
 
 #include "core/capture/WindowShot.h"
+#include "platform/process/TerminationSignal.h"
 #include "platform/screens/InputGrab.h"
 #include "platform/screens/Monitors.h"
 #include "platform/screens/ScreenGrabber.h"
 #include "platform/sound/ShutterSound.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -140,6 +142,10 @@ int CaptureTool::finish(const QImage& image, double scale)
 {
     if (image.isNull())
         return kFailed;
+    // Termination is read by the event loop, which a whole display never enters and which
+    // waits while a shot is written: asked here, so a terminated run never leaves a file.
+    if (TerminationSignal::isPending())
+        return kCancelled;
     switch (ShotFile::write(image, scale, arguments_.path)) {
     case ShotFile::Result::written:
         break;
@@ -152,6 +158,10 @@ int CaptureTool::finish(const QImage& image, double scale)
     }
     if (!arguments_.silent)
         ShutterSound::playToEnd(kShutterWaitMs);
+    if (TerminationSignal::isPending()) {
+        QFile::remove(arguments_.path);
+        return kCancelled;
+    }
     return kWritten;
 }
 

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <nlohmann/json.hpp>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <condition_variable>
 #include <memory>
@@ -56,6 +57,34 @@ QImage pattern(QSize size)
             image.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 200));
     return image;
 }
+
+// Where a worker thread waits until the test opens it.
+class Gate {
+public:
+    void pass()
+    {
+        std::unique_lock lock(mutex_);
+        reached_ = true;
+        opened_.wait(lock, [this] { return open_; });
+    }
+    void open()
+    {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        opened_.notify_all();
+    }
+    bool reached()
+    {
+        std::lock_guard lock(mutex_);
+        return reached_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+    bool reached_ = false;
+};
 
 // A capture service over a private store and settings, with stills, toasts, the shutter and the
 // clock under the test's hand.
@@ -472,28 +501,19 @@ protected:
         CaptureServiceTest::SetUp();
         CaptureService::Environment held;
         held.writePng = [this](const QImage& image, const QString& path, double scale) {
-            std::unique_lock lock(mutex);
-            opened.wait(lock, [this] { return gateOpen; });
+            gate.pass();
             return PngWriter::write(image, path, scale);
         };
         service = make(held);
     }
     void TearDown() override
     {
-        openGate();
+        gate.open();
         service.reset();
         CaptureServiceTest::TearDown();
     }
-    void openGate()
-    {
-        std::lock_guard lock(mutex);
-        gateOpen = true;
-        opened.notify_all();
-    }
 
-    std::mutex mutex;
-    std::condition_variable opened;
-    bool gateOpen = false;
+    Gate gate;
 };
 
 TEST_F(HeldSaves, DrainWaitsForTheWriteAndIndexesTheCapture)
@@ -501,7 +521,7 @@ TEST_F(HeldSaves, DrainWaitsForTheWriteAndIndexesTheCapture)
     service->save(pattern({40, 20}), 1, QStringLiteral("Editor"));
     std::thread disk([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        openGate();
+        gate.open();
     });
     const bool drained = service->drainPendingSaves();
     disk.join();
@@ -516,7 +536,7 @@ TEST_F(HeldSaves, DrainGivesUpAfterItsBudgetAndTheSaveStillEnds)
     service->save(pattern({40, 20}), 1, std::nullopt);
     EXPECT_FALSE(service->drainPendingSaves(std::chrono::milliseconds(50)));
     EXPECT_TRUE(store->items().isEmpty());
-    openGate();
+    gate.open();
     EXPECT_TRUE(waitForItems(1));
 }
 
@@ -657,14 +677,13 @@ namespace {
 // arguments and then does what the test says with the path it was given.
 class CaptureToolTest : public CaptureServiceTest {
 protected:
-    void useTool(const QString& action)
+    void useTool(const QString& action, CaptureService::Environment environment = {})
     {
         tool = home.path() + QStringLiteral("/fake-screencapture");
         const QString script = QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '%1'\nfor out; do :; done\n%2\n")
                                    .arg(argumentsFile(), action);
         ASSERT_TRUE(test::writeFile(tool, script.toUtf8()));
         QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        CaptureService::Environment environment;
         environment.screencaptureTool = tool;
         service = make(environment);
     }
@@ -724,7 +743,7 @@ TEST_F(CaptureToolTest, NoFileEndsSilentlyAndTheStackComesBack)
     EXPECT_TRUE(store->items().isEmpty());
 }
 
-TEST_F(CaptureToolTest, AnUnreadableFileIsToldAndStaysOutOfTheCapturesUntilTheLaunchCleanUp)
+TEST_F(CaptureToolTest, AnUnreadableFileIsToldAndStaysOutOfTheCapturesUntilTheNextLaunch)
 {
     useTool(QStringLiteral("echo garbage > \"$out\""));
     service->capture(CaptureMode::window);
@@ -734,8 +753,9 @@ TEST_F(CaptureToolTest, AnUnreadableFileIsToldAndStaysOutOfTheCapturesUntilTheLa
     EXPECT_TRUE(store->items().isEmpty());
     EXPECT_TRUE(entries(store->capturesDirectory()).isEmpty());
     EXPECT_EQ(entries(store->toolStagingDirectory()).size(), 1);
-    store->removeTemporaryFiles();
+    store->moveInToolShots();
     EXPECT_TRUE(entries(store->toolStagingDirectory()).isEmpty());
+    EXPECT_TRUE(entries(store->capturesDirectory()).isEmpty());
 }
 
 TEST_F(CaptureToolTest, AMissingToolIsToldAndTheStackComesBack)
@@ -823,6 +843,98 @@ TEST_F(CaptureToolTest, MissingRecognitionDataIsToldApartFromNoText)
     EXPECT_EQ(toasts[0].text, QStringLiteral("텍스트 인식 데이터(tesseract-ocr-kor, tesseract-ocr-eng)가 없습니다"));
     EXPECT_EQ(toasts[0].seconds, 3);
     EXPECT_TRUE(shownTexts.isEmpty());
+}
+
+namespace {
+
+// A window shot set on a background, held at one stage between the tool and the store until the
+// test opens the gate: the tool waits for the gate file, the compose for the gate itself.
+class WindowShotAtQuit : public CaptureToolTest {
+protected:
+    void SetUp() override
+    {
+        CaptureToolTest::SetUp();
+        fixture = shotFixture();
+        gateFile = home.path() + QStringLiteral("/gate");
+        CaptureService::Environment held;
+        held.composingWindowShot = [this] { gate.pass(); };
+        useTool(QStringLiteral("while [ ! -e '%1' ]; do sleep 0.05; done\ncp '%2' \"$out\"").arg(gateFile, fixture), held);
+        settings->setWindowBackground({CaptureBackground::Kind::solid, 2, 0});
+    }
+    void TearDown() override
+    {
+        openGate();
+        service.reset();
+        CaptureToolTest::TearDown();
+    }
+    void openGate()
+    {
+        gate.open();
+        test::writeFile(gateFile, {});
+    }
+    // The quit's drain, with the gate opened from elsewhere while it waits.
+    bool quitOpeningTheGate()
+    {
+        std::thread opener([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            openGate();
+        });
+        const bool drained = service->drainPendingSaves();
+        opener.join();
+        return drained;
+    }
+    // What the next launch finds: the shot on the stack, padded, its original kept.
+    void expectTakenIn()
+    {
+        service.reset();
+        CaptureStore::Environment environment;
+        environment.notifications = &center;
+        store = std::make_unique<CaptureStore>(home.dataHome() + QStringLiteral("/Kivano"), environment);
+        ASSERT_EQ(store->items().size(), 1);
+        const CaptureItem item = store->items().first();
+        EXPECT_TRUE(item.isOnStack);
+        EXPECT_EQ(QSize(int(item.pixelWidth), int(item.pixelHeight)), QSize(380, 280));
+        EXPECT_EQ(test::readFile(store->sidecarURL(store->originalsDirectory(), item, "png")), test::readFile(fixture));
+        EXPECT_TRUE(entries(store->toolStagingDirectory()).isEmpty());
+    }
+
+    QString fixture;
+    QString gateFile;
+    Gate gate;
+};
+
+} // namespace
+
+TEST_F(WindowShotAtQuit, TheToolStillRunning)
+{
+    service->capture(CaptureMode::window);
+    ASSERT_TRUE(test::waitUntil([&] { return runs().size() == 1; }));
+    EXPECT_TRUE(quitOpeningTheGate());
+    expectTakenIn();
+}
+
+TEST_F(WindowShotAtQuit, TheToolDoneAndTheComposeRunning)
+{
+    test::writeFile(gateFile, {});
+    service->capture(CaptureMode::window);
+    ASSERT_TRUE(test::waitUntil([&] { return gate.reached(); }));
+    EXPECT_TRUE(quitOpeningTheGate());
+    expectTakenIn();
+}
+
+TEST_F(WindowShotAtQuit, TheComposeDoneAndTheMovePending)
+{
+    test::writeFile(gateFile, {});
+    service->capture(CaptureMode::window);
+    ASSERT_TRUE(test::waitUntil([&] { return gate.reached(); }));
+    openGate();
+    // No event is handled from here on: the move waits in the queue.
+    const QString padded = store->capturesDirectory() + QLatin1Char('/') + capturesEntry(0);
+    for (int tries = 0; tries < 500 && QFileInfo(padded).size() == 0; ++tries)
+        QThread::msleep(10);
+    ASSERT_GT(QFileInfo(padded).size(), 0);
+    EXPECT_TRUE(service->drainPendingSaves());
+    expectTakenIn();
 }
 
 TEST_F(CaptureServiceTest, TheRecordingRoadPreparesTheChosenArea)

@@ -174,6 +174,33 @@ TEST(AnnotationCanvas, SelectsTheTopMostAndMovesWithOneUndoStep)
     EXPECT_FALSE(rig.canvas->selectedID()) << "a drawing tool clears the selection";
 }
 
+TEST(AnnotationCanvas, UndoDuringADragEndsItAsOneStepFirst)
+{
+    CanvasRig rig;
+    rig.drag(AnnotationTool::rectangle, {10, 10}, {110, 110});
+    rig.drag(AnnotationTool::rectangle, {150, 150}, {250, 250});
+    rig.canvas->setTool(AnnotationTool::select);
+    rig.mouse(QEvent::MouseButtonPress, {200, 200});
+    rig.mouse(QEvent::MouseMove, {210, 205});
+    rig.canvas->undo();
+    EXPECT_EQ(rig.canvas->annotations().last().start, QPointF(150, 150)) << "back where it was before the drag";
+    rig.mouse(QEvent::MouseMove, {220, 215});
+    rig.mouse(QEvent::MouseButtonRelease, {220, 215});
+    EXPECT_EQ(rig.canvas->annotations().last().start, QPointF(150, 150)) << "the ended drag moves it no more";
+    rig.canvas->undo();
+    EXPECT_EQ(rig.canvas->annotations().size(), 1) << "then the step before";
+
+    rig.canvas->setTool(AnnotationTool::arrow);
+    rig.mouse(QEvent::MouseButtonPress, {20, 200});
+    rig.mouse(QEvent::MouseMove, {120, 250});
+    rig.canvas->undo();
+    rig.mouse(QEvent::MouseMove, {150, 280});
+    rig.mouse(QEvent::MouseButtonRelease, {150, 280});
+    ASSERT_EQ(rig.canvas->annotations().size(), 1) << "a drawing under way is a step the undo takes back";
+    EXPECT_EQ(rig.canvas->annotations().first().kind, Annotation::Kind::rectangle);
+    EXPECT_FALSE(rig.canvas->draft());
+}
+
 TEST(AnnotationCanvas, EscCancelsTheDraftThenTheSelection)
 {
     CanvasRig rig;

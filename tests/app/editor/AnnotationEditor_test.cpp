@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <nlohmann/json.hpp>
 
 using namespace kivano;
@@ -100,6 +101,20 @@ TEST_F(AnnotationEditorTest, OpensOncePerCaptureAndHidesTheStack)
     EXPECT_FALSE(stackHidden);
     EXPECT_EQ(editorChanges, 1);
     EXPECT_FALSE(AnnotationEditor::editorFor(item.id));
+}
+
+TEST_F(AnnotationEditorTest, AnEditorClosedWhileItWaitsToBeActiveIsNotOpened)
+{
+    const CaptureItem item = addShot();
+    QTimer::singleShot(0, [] {
+        AnnotationEditor::closeAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    int closes = 0;
+    EXPECT_FALSE(AnnotationEditor::open(item.id, [&] { ++closes; }));
+    EXPECT_FALSE(AnnotationEditor::editorFor(item.id));
+    EXPECT_FALSE(stackHidden);
+    EXPECT_EQ(closes, 0);
 }
 
 TEST_F(AnnotationEditorTest, AnUnreadableImageIsReported)

@@ -51,6 +51,62 @@ TEST_F(CaptureStoreDurability, UnreadableIndexIsSetAsideAndNeverOverwritten)
     EXPECT_EQ(store->items().first().fileName, "c.png");
 }
 
+TEST_F(CaptureStoreDurability, AnIndexThatFailsOnceIsReadAgainAndTheStackStaysAsItWas)
+{
+    const CaptureItem closed = addShot("a.png");
+    addShot("b.png");
+    store->close(closed.id);
+    const QList<CaptureItem> before = store->items();
+    const QByteArray original = indexBytes();
+    {
+        const FileFaults::Injected injected({FileFaults::Step::read, 0, EIO, 1});
+        relaunch();
+    }
+    store->adoptUnindexedCaptures();
+    EXPECT_EQ(store->items(), before);
+    EXPECT_EQ(indexBytes(), original);
+    EXPECT_TRUE(damagedIndexes().isEmpty());
+}
+
+TEST_F(CaptureStoreDurability, AnIndexThatCannotBeReadIsSetAsideAndEveryImageComesBackClosed)
+{
+    const struct {
+        const char* label;
+        std::optional<FileFaults::Fault> fault;
+        QByteArray text; // replaces the index when not empty
+    } cases[] = {
+        {"every read fails", FileFaults::Fault{FileFaults::Step::read, 0, EMFILE}, {}},
+        {"damaged", std::nullopt, "[{\"id\": cut short"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QDir(root).removeRecursively();
+        relaunch();
+        addShot("a.png");
+        addShot("b.png");
+        if (!c.text.isEmpty())
+            writeFile(root + "/index.json", c.text);
+        const QByteArray original = indexBytes();
+        {
+            std::optional<FileFaults::Injected> injected;
+            if (c.fault)
+                injected.emplace(*c.fault);
+            relaunch();
+        }
+        store->adoptUnindexedCaptures();
+        QStringList names;
+        for (const CaptureItem& item : store->items()) {
+            names.append(item.fileName);
+            EXPECT_FALSE(item.isOnStack) << item.fileName.toStdString();
+        }
+        names.sort();
+        EXPECT_EQ(names, (QStringList{"a.png", "b.png"}));
+        const QStringList aside = damagedIndexes();
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(readFile(root + "/" + aside.first()), original);
+    }
+}
+
 TEST_F(CaptureStoreDurability, RepeatedIdentifierLoadsOnceAndItsOtherFileIsAdopted)
 {
     const CaptureItem shot = addShot("a.png");
@@ -168,4 +224,30 @@ TEST_F(CaptureStoreDurability, LaunchCleanUpRemovesWriteTemporariesInEveryFolder
     store->removeTemporaryFiles();
     for (const QString& folder : folders)
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{".kept"}) << folder.toStdString();
+}
+
+TEST_F(CaptureStoreDurability, PicturesTheCaptureToolLeftComeBackAndOnlyTheRestIsRemoved)
+{
+    const QString staging = store->toolStagingDirectory();
+    QDir().mkpath(staging);
+    const QByteArray png = encoded(solidImage({30, 20}), "png");
+    writeFile(staging + "/Kivano 2026-03-05 at 14.07.09.png", png);
+    writeFile(staging + "/Kivano 2026-03-05 at 14.07.10.png", png.left(png.size() - 12));
+    writeFile(staging + "/Kivano 2026-03-05 at 14.07.11.png", "");
+    writeFile(capturePath("Kivano 2026-03-05 at 14.07.09.png"), png);
+    writeFile(home.path() + "/elsewhere.png", png);
+    ASSERT_TRUE(QFile::link(home.path() + "/elsewhere.png", staging + "/link.png"));
+
+    store->removeTemporaryFiles();
+    store->moveInToolShots();
+    store->adoptUnindexedCaptures();
+
+    EXPECT_TRUE(QDir(staging).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_EQ(readFile(capturePath("Kivano 2026-03-05 at 14.07.09 (2).png")), png);
+    EXPECT_EQ(readFile(home.path() + "/elsewhere.png"), png);
+    QStringList adopted;
+    for (const CaptureItem& item : store->items())
+        adopted.append(item.fileName);
+    adopted.sort();
+    EXPECT_EQ(adopted, (QStringList{"Kivano 2026-03-05 at 14.07.09 (2).png", "Kivano 2026-03-05 at 14.07.09.png"}));
 }
