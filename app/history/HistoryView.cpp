@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -83,7 +84,13 @@ QWidget* HistoryView::makeBar()
         segmentRow->addWidget(button);
         filters_->addButton(button, int(filter));
     }
-    connect(filters_, &QButtonGroup::idClicked, this, [this](int id) { model_->setFilter(HistoryFilter(id)); });
+    connect(filters_, &QButtonGroup::idClicked, this, [this](int id) {
+        if (HistoryFilter(id) == model_->filter())
+            return;
+        model_->setFilter(HistoryFilter(id));
+        // Another list starts at its first row; the old offset would cut into it.
+        grid_->view()->verticalScrollBar()->setValue(0);
+    });
     row->addWidget(segments);
     row->addStretch(1);
 

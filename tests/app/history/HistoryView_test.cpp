@@ -1,8 +1,10 @@
+#include "app/history/HistoryCollectionView.h"
 #include "app/history/HistoryModel.h"
 #include "app/history/HistoryRig.h"
 #include "app/history/HistoryView.h"
 
 #include <QAbstractButton>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace kivano;
@@ -77,4 +79,27 @@ TEST_F(HistoryViewTest, TheRetentionCaptionReadsTheSettingWhenTheListChanges)
     days = 30;
     addShot();
     EXPECT_EQ(view->retentionText(), QStringLiteral("닫은 항목은 30일 보관"));
+}
+
+TEST_F(HistoryViewTest, AnotherFilterStartsAtTheTop)
+{
+    QList<CaptureItem> shots;
+    for (int i = 0; i < 60; ++i)
+        shots << addShot(QString("shot%1.png").arg(i));
+    for (int i = 0; i < 30; ++i)
+        store->close(shots[i].id);
+    makeView();
+    QScrollBar* bar = view->grid().view()->verticalScrollBar();
+    const QList<QAbstractButton*> segments = view->filterButtons();
+    for (int segment : {1, 2, 0}) {
+        SCOPED_TRACE(segment);
+        bar->setValue(bar->maximum());
+        ASSERT_GT(bar->value(), 0) << "the list scrolls";
+        QTest::mouseClick(segments[segment], Qt::LeftButton);
+        EXPECT_EQ(bar->value(), 0);
+    }
+    bar->setValue(bar->maximum());
+    const int offset = bar->value();
+    QTest::mouseClick(segments[0], Qt::LeftButton);
+    EXPECT_EQ(bar->value(), offset) << "the segment already chosen changes nothing";
 }
