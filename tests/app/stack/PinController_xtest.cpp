@@ -143,6 +143,28 @@ TEST(PinOnX, TheAspectStaysInTheSizeHintsAfterShowingAndMoving)
     EXPECT_EQ(probe.aspect(id), QSize(400, 300)) << "after resizing";
 }
 
+// A drag moves the pin through the window manager; a click is no move, and leaves no move
+// running for the first Esc to end.
+TEST(PinOnX, ADragMovesThePinAndEscAfterAClickClosesIt)
+{
+    startXApplication({.width = 1440, .height = 900, .windowManager = true});
+    PinRig rig;
+    QPointer<PinPanel> panel = openPin(rig, rig.addShot("shot.png", {400, 300}));
+    ASSERT_TRUE(panel);
+    const QRect before = panel->geometry();
+    ASSERT_TRUE(dragWithPointer(before.center(), before.center() + QPoint(120, 80)));
+    // The window manager moves it from where the pointer was when the move began, past the
+    // first few pixels of the drag.
+    EXPECT_TRUE(waitUntil([&] { return panel->x() >= before.x() + 90 && panel->y() >= before.y() + 60; }))
+        << "the drag moved it";
+
+    const QPoint centre = panel->geometry().center();
+    runServing({"xdotool", "mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"});
+    ASSERT_TRUE(waitUntil([&] { return panel->isActiveWindow(); }));
+    key("Escape");
+    EXPECT_TRUE(waitUntil([&] { return !panel; }, 3000)) << "the first Esc closes the pin";
+}
+
 TEST(PinOnX, CapsLockLeavesCtrlWAlone)
 {
     startXApplication({.width = 1440, .height = 900, .windowManager = true});
