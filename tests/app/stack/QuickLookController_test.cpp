@@ -260,3 +260,19 @@ TEST_F(QuickLookControllerTest, SpaceOnTheFocusedEditButtonClosesThePreviewInste
     EXPECT_TRUE(editorOpened.isEmpty());
     EXPECT_FALSE(controller->isShowing()) << "Space is the preview's: it closes";
 }
+
+// Presenting while the preview shows attaches the new list, which shows the chosen capture; the
+// file is not loaded a second time.
+TEST_F(QuickLookControllerTest, ShowingAnotherCaptureWhileShowingLoadsItOnce)
+{
+    const CaptureItem first = addShot("first.png");
+    const CaptureItem second = addShot("second.png");
+    controller->show(first.id);
+    PreviewPanel* panel = controller->panel();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(panel->findChildren<PreviewViewer*>().size(), 1);
+
+    controller->show(second.id);
+    EXPECT_EQ(panel->windowTitle(), "second.png");
+    EXPECT_EQ(panel->findChildren<PreviewViewer*>().size(), 2) << "the first file's viewer, going, and one new one";
+}
