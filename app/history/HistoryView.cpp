@@ -3,6 +3,7 @@
 #include "app/history/HistoryCollectionView.h"
 #include "app/history/HistoryModel.h"
 #include "app/services/Symbols.h"
+#include "app/widgets/ElidedLabel.h"
 #include "app/store/CaptureStore.h"
 #include "platform/workspace/Workspace.h"
 
@@ -11,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -44,11 +46,14 @@ HistoryView::HistoryView(Environment environment, QWidget* parent)
       model_(new HistoryModel(*env_.grid.store, *env_.notifications, this)),
       grid_(new HistoryGridController(env_.grid, this))
 {
-    setMinimumSize(560, 380);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(makeBar());
+    QWidget* bar = makeBar();
+    column->addWidget(bar);
+    // At least 560 wide, and wide enough for the bar's controls in the language shown (the
+    // caption gives way first).
+    setMinimumSize(std::max(560, bar->minimumSizeHint().width()), 380);
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Sunken);
@@ -83,11 +88,17 @@ QWidget* HistoryView::makeBar()
         segmentRow->addWidget(button);
         filters_->addButton(button, int(filter));
     }
-    connect(filters_, &QButtonGroup::idClicked, this, [this](int id) { model_->setFilter(HistoryFilter(id)); });
+    connect(filters_, &QButtonGroup::idClicked, this, [this](int id) {
+        if (HistoryFilter(id) == model_->filter())
+            return;
+        model_->setFilter(HistoryFilter(id));
+        // Another list starts at its first row; the old offset would cut into it.
+        grid_->view()->verticalScrollBar()->setValue(0);
+    });
     row->addWidget(segments);
     row->addStretch(1);
 
-    retention_ = new QLabel(bar);
+    retention_ = new ElidedLabel(bar);
     QPalette secondary = retention_->palette();
     QColor grey = textColour(this);
     grey.setAlphaF(0.55f);
@@ -154,7 +165,7 @@ QWidget* HistoryView::makeEmptyState()
 void HistoryView::refresh()
 {
     // The stored number is read afresh each time the content is produced.
-    retention_->setText(tr("닫은 항목은 %1일 보관").arg(std::max(1, env_.historyDays ? env_.historyDays() : 1)));
+    retention_->setFullText(tr("닫은 항목은 %1일 보관").arg(std::max(1, env_.historyDays ? env_.historyDays() : 1)));
     const QList<CaptureItem> shown = model_->filtered();
     grid_->show(shown);
     pages_->setCurrentWidget(shown.isEmpty() ? emptyState_ : static_cast<QWidget*>(grid_->view()));
@@ -176,7 +187,7 @@ QList<QAbstractButton*> HistoryView::filterButtons() const
 
 QString HistoryView::retentionText() const
 {
-    return retention_->text();
+    return retention_->fullText();
 }
 
 } // namespace kivano

@@ -72,7 +72,7 @@ FirstRunPanel::FirstRunPanel(const std::optional<QString>& captureKeys, const QS
         static_cast<QVBoxLayout*>(content->layout())->insertSpacing(views.indexOf(beforeStatistics) + 1,
                                                                    kStatisticsGap - kSpacing);
     setContent(content);
-    setAccessibleName(labels_.first()->text());
+    setAccessibleName(labels_.first()->accessibleName());
 }
 
 FirstClickCheckbox* FirstRunPanel::makeCheckbox(const QString& text, bool isOn)

@@ -27,7 +27,7 @@ LoginItemOfferPanel::LoginItemOfferPanel(const std::optional<QString>& captureKe
     QList<QWidget*> views(labels_.cbegin(), labels_.cend());
     views << buttons;
     setContent(stack(views, kWidth));
-    setAccessibleName(labels_.first()->text());
+    setAccessibleName(labels_.first()->accessibleName());
     place(anchor);
 }
 

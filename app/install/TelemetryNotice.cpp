@@ -163,7 +163,7 @@ void TelemetryNotice::makePanel()
 
     panel_ = std::make_unique<LoginItemPanel>(width);
     panel_->setContent(column);
-    panel_->setAccessibleName(titleLabel->text());
+    panel_->setAccessibleName(titleLabel->accessibleName());
 }
 
 QWidget* TelemetryNotice::button(const QString& title, int kind, TelemetryNoticeAnswer answer)

@@ -16,9 +16,11 @@ namespace kivano {
 Footnote::Footnote(const QString& text, QWidget* parent)
     : QLabel(text, parent)
 {
+    // The policy first: word wrap marks it height-for-width, which a later policy would drop,
+    // leaving the form to squeeze a long note into one line.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setWordWrap(true);
     setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setForegroundRole(QPalette::PlaceholderText);
 }
 

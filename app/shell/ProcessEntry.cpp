@@ -11,6 +11,7 @@
 #include "platform/ipc/InstanceMessage.h"
 #include "platform/log/Log.h"
 #include "platform/process/TerminationSignal.h"
+#include "platform/windows/WindowManagerMessages.h"
 #include "platform/x11/X11.h"
 
 #include <QApplication>
@@ -78,6 +79,7 @@ int run(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(Bundle::name());
     QApplication::setApplicationVersion(Bundle::shortVersion());
+    WindowManagerMessages::dropUnknownToQt();
     const Settings& settings = Settings::shared();
     LocalizationTable::install(settings.appLanguage().localizationFor(settings.systemLanguages()));
     AppDelegate delegate(ShellServices::standard(), HotKeyCenter::shared());

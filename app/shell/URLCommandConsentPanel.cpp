@@ -81,7 +81,7 @@ URLCommandConsentPanel::URLCommandConsentPanel(const QString& command, const QUr
     QWidget* content = stack(views, kWidth);
     static_cast<QVBoxLayout*>(content->layout())->insertSpacing(views.indexOf(rememberBox_) + 1, kSpacingAfterBox - kSpacing);
     setContent(content);
-    setAccessibleName(labels_.first()->text());
+    setAccessibleName(labels_.first()->accessibleName());
 
     timer_.setSingleShot(true);
     timer_.setInterval(kTimeoutMs);

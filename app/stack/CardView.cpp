@@ -141,6 +141,10 @@ CardView::CardView(const CaptureItem& item, CaptureStore& store, ItemActions& ac
     mediaBadge_->stackUnder(hoverView_);
 
     border_ = new CardBorder(this);
+    // Qt drops a plain move over a child that does not track the pointer; tracking ones pass
+    // it up here, so every move over the card or its overlay keeps the hover keys alive.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->setMouseTracking(true);
     setOverlayAlpha(0);
     reloadImage();
     updateBorder();

@@ -35,7 +35,8 @@ std::optional<QString> copyInto(const QString& source, const QString& folder)
     const QString ext = dot >= 0 ? name.mid(dot + 1) : QString();
     QString error;
     // The copy is created exclusively: a name taken meanwhile fails instead of being overwritten.
-    if (SafeCopy::copyRegularFile(source, uniqueURL(folder, baseName, ext), kNoSizeLimit, &error)
+    if (SafeCopy::copyRegularFile(source, uniqueURL(folder, baseName, ext), kNoSizeLimit, &error,
+                                  AtomicFile::Placement::noReplace, AtomicFile::Sync::now, SafeFile::sharedFile())
         != SafeCopy::Result::copied)
         return error;
     return std::nullopt;
@@ -76,7 +77,8 @@ ReplaceOutcome replaceWithCopy(const QString& source, const QString& target)
     QString error;
     // Replacing the chosen file is the point here (the user confirmed it); it happens only once
     // the copy is complete.
-    if (SafeCopy::copyRegularFile(source, target, kNoSizeLimit, &error, AtomicFile::Placement::replace)
+    if (SafeCopy::copyRegularFile(source, target, kNoSizeLimit, &error, AtomicFile::Placement::replace,
+                                  AtomicFile::Sync::now, SafeFile::sharedFile())
         != SafeCopy::Result::copied)
         return {std::nullopt, error};
     return {Replaced::copied, {}};

@@ -7,9 +7,25 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMimeData>
+#include <QStandardPaths>
 
 namespace kivano {
+
+namespace {
+
+// Where the open panel starts: the user's pictures, or the home folder when there are none.
+QString picturesFolder()
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return !pictures.isEmpty() && QDir(pictures).exists() ? pictures : QDir::homePath();
+}
+
+} // namespace
 
 // Second launches and files named on the command line count as the program being active: on
 // X11 nothing activates the program a file is opened with, so only the busy rule holds back the
@@ -87,13 +103,19 @@ void ItemActions::openImagePanel()
         for (const QString& extension : format.extensions)
             patterns << QStringLiteral("*.") + extension;
     }
-    auto* panel = new QFileDialog;
+    auto* panel = new QFileDialog(nullptr, QCoreApplication::translate("ItemActions", "이미지 열기"), picturesFolder());
+    // Qt's own dialog, which has room for the message above its buttons.
+    panel->setOption(QFileDialog::DontUseNativeDialog);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setFileMode(QFileDialog::ExistingFiles);
     panel->setNameFilter(QCoreApplication::translate("ItemActions", "이미지 (%1)").arg(patterns.join(' ')));
     panel->setLabelText(QFileDialog::Accept, QCoreApplication::translate("ItemActions", "열기"));
-    panel->setWindowTitle(
-        QCoreApplication::translate("ItemActions", "스택에 카드로 열 이미지를 고르세요. 원본 파일은 바뀌지 않습니다."));
+    auto* message = new QLabel(
+        QCoreApplication::translate("ItemActions", "스택에 카드로 열 이미지를 고르세요. 원본 파일은 바뀌지 않습니다."), panel);
+    message->setObjectName(QStringLiteral("message"));
+    message->setWordWrap(true);
+    if (auto* grid = qobject_cast<QGridLayout*>(panel->layout()))
+        grid->addWidget(message, grid->rowCount(), 0, 1, grid->columnCount());
     connect(panel, &QFileDialog::finished, this, [this, panel](int result) {
         const QList<QUrl> chosen = result == QDialog::Accepted ? panel->selectedUrls() : QList<QUrl>{};
         openPanel_.clear();

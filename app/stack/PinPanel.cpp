@@ -5,6 +5,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QTimer>
 #include <cmath>
 
 namespace kivano {
@@ -36,6 +37,19 @@ PinPanel::PinPanel(const QUuid& itemID, const QSizeF& aspect, std::function<void
 void PinPanel::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Qt writes the size hints afresh when it maps the window, just after this event.
+    QTimer::singleShot(0, this, &PinPanel::fixAspect);
+}
+
+void PinPanel::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // A move Qt made rewrote the size hints too.
+    fixAspect();
+}
+
+void PinPanel::fixAspect()
+{
     WindowStates::fixAspect(this, QSize(qRound(aspect_.width()), qRound(aspect_.height())));
 }
 
@@ -68,6 +82,7 @@ void PinPanel::resizeEvent(QResizeEvent* event)
     const int height = qRound(width() * aspect_.height() / aspect_.width());
     if (std::abs(height - this->height()) > 1)
         resize(width(), height);
+    fixAspect();
 }
 
 } // namespace kivano

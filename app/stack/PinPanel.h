@@ -23,8 +23,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
+    // Puts the capture's aspect into the window's size hints, where Qt's rewrites leave it out.
+    void fixAspect();
+
     QUuid itemID_;
     QSizeF aspect_;
     std::function<void()> copy_;

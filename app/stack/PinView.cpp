@@ -6,6 +6,7 @@
 #include "app/services/Theme.h"
 #include "core/stack/PinGeometry.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -118,18 +119,27 @@ void PinView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    const Qt::Edges edges = edgesAt(event->position().toPoint());
-    QWindow* handle = window()->windowHandle();
-    const bool managed = edges ? handle->startSystemResize(edges) : handle->startSystemMove();
-    if (!managed)
-        drag_ = Drag{event->globalPosition().toPoint(), window()->geometry(), edges};
+    // The window manager gets the move only once the pointer moves: started on a mere click, it
+    // may outlive the release and take the next Esc for itself.
+    drag_ = Drag{event->globalPosition().toPoint(), window()->geometry(), edgesAt(event->position().toPoint())};
 }
 
 void PinView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!drag_)
+    if (!drag_ || !(event->buttons() & Qt::LeftButton))
         return;
     const QPoint moved = event->globalPosition().toPoint() - drag_->pointer;
+    if (!drag_->byHand) {
+        if (moved.manhattanLength() < QApplication::startDragDistance())
+            return;
+        QWindow* handle = window()->windowHandle();
+        const bool managed = drag_->edges ? handle->startSystemResize(drag_->edges) : handle->startSystemMove();
+        if (managed) {
+            drag_.reset();
+            return;
+        }
+        drag_->byHand = true;
+    }
     if (!drag_->edges) {
         window()->move(drag_->frame.topLeft() + moved);
         return;

@@ -63,11 +63,13 @@ private:
     QLabel* opacityLabel_;
     QGraphicsOpacityEffect* labelOpacity_;
     QTimer hideLabel_;
-    // A move or resize made by hand when no window manager takes it.
+    // A press that may become a move or resize, handed to the window manager once the pointer
+    // moves, or made by hand when no window manager takes it (`byHand`).
     struct Drag {
         QPoint pointer;
         QRect frame;
         Qt::Edges edges;
+        bool byHand = false;
     };
     std::optional<Drag> drag_;
 };

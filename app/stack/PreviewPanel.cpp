@@ -99,7 +99,9 @@ void PreviewPanel::present()
     controlled_ = true;
     if (control_.attach)
         control_.attach(this);
-    reloadData();
+    // Attaching may have shown the chosen file already: each file is loaded once.
+    if (!wasShowing || !showsCurrentFile())
+        reloadData();
     if (!wasShowing) {
         if (QScreen* screen = QGuiApplication::screenAt(QCursor::pos())) {
             QRect frame(QPoint(), size());
@@ -132,6 +134,13 @@ void PreviewPanel::reloadData()
     const int count = source_ ? source_->count() : 0;
     currentIndex_ = std::clamp(currentIndex_, 0, std::max(0, count - 1));
     showCurrent();
+}
+
+bool PreviewPanel::showsCurrentFile() const
+{
+    const int count = source_ ? source_->count() : 0;
+    const int index = std::clamp(currentIndex_, 0, std::max(0, count - 1));
+    return shownIndex_ == index && source_ && index < count && source_->itemAt(index) == currentPath_;
 }
 
 void PreviewPanel::setCurrentIndex(int index)

@@ -78,6 +78,8 @@ protected:
 private:
     bool handleKey(int key);
     void showCurrent();
+    // Whether the file at the current index is the one shown.
+    bool showsCurrentFile() const;
     void endControl();
     void zoomFrom(const QRect& source, const QImage& image);
 

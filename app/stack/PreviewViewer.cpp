@@ -11,18 +11,45 @@
 #include <QMovie>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace kivano {
 
 namespace {
 
-// A still image fitted into the view, never enlarged beyond its own size.
+// A still image fitted into the view, never enlarged beyond its own size. It is decoded at the
+// size the view needs; when the view outgrows that (full screen), it is decoded again, larger,
+// once the size has settled.
 class ImageViewer : public PreviewViewer {
 public:
-    ImageViewer(const QImage& image, QWidget* parent) : PreviewViewer(parent), image_(image) {}
+    ImageViewer(ImageSource source, int budget, const QImage& image, QWidget* parent)
+        : PreviewViewer(parent), source_(std::move(source)), budget_(budget), image_(image)
+    {
+        redecode_.setSingleShot(true);
+        redecode_.setInterval(kRedecodeDelayMs);
+        connect(&redecode_, &QTimer::timeout, this, [this] {
+            const int needed = neededPixels();
+            const QImage larger = source_.thumbnail(needed);
+            if (larger.isNull())
+                return;
+            budget_ = needed;
+            image_ = larger;
+            update();
+        });
+    }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        PreviewViewer::resizeEvent(event);
+        // An image smaller than its budget is whole already.
+        const bool cut = std::max(image_.width(), image_.height()) >= budget_;
+        if (cut && neededPixels() > budget_)
+            redecode_.start();
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
@@ -39,7 +66,14 @@ protected:
     }
 
 private:
+    static constexpr int kRedecodeDelayMs = 150;
+
+    int neededPixels() const { return int(std::ceil(std::max(width(), height()) * devicePixelRatioF())); }
+
+    ImageSource source_;
+    int budget_;
     QImage image_;
+    QTimer redecode_;
 };
 
 // A GIF, playing in a loop.
@@ -136,11 +170,11 @@ PreviewViewer* PreviewViewer::make(const QString& path, int pixelBudget, QWidget
     const QString cannotRead = tr("내용을 읽지 못했습니다");
     switch (CaptureItem::kindOf(QFileInfo(path).fileName())) {
     case CaptureItem::Kind::image: {
-        const auto source = ImageSource::open(path);
+        auto source = ImageSource::open(path);
         const QImage image = source ? source->thumbnail(pixelBudget) : QImage();
         if (image.isNull())
             return new MessageViewer(cannotRead, parent);
-        return new ImageViewer(image, parent);
+        return new ImageViewer(std::move(*source), pixelBudget, image, parent);
     }
     case CaptureItem::Kind::gif:
         return new GifViewer(path, parent);

@@ -139,6 +139,15 @@ void QuickLookEditPanel::keyPressEvent(QKeyEvent* event)
 
 bool QuickLookEditPanel::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == button_ && event->type() == QEvent::KeyPress) {
+        // The focused button would keep Space (a click), the arrows and Tab for itself: only
+        // Return is the button's, every other key gives the focus back to the preview first.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            return false;
+        keyPressEvent(key);
+        return true;
+    }
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || !preview_ || widget->window() != preview_)
         return false;

@@ -283,7 +283,7 @@ FloatingPanel* StackController::makeFooterPanelIfHidden(int total)
     }
     auto* footer = new StackFooterView(*env_.store, *env_.actions, env_.showHistory);
     footerPanel_ = new FloatingPanel(footer, kFooterCornerRadius);
-    qCInfo(Log::app) << "stack footer panel created total=" << total;
+    qCInfo(Log::app).nospace() << "stack footer panel created total=" << total;
     return footerPanel_;
 }
 

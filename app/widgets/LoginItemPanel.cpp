@@ -59,6 +59,8 @@ QString LoginItemPanel::labelText(const QString& text)
 QLabel* LoginItemPanel::label(const QString& text, qreal size, QFont::Weight weight, qreal alpha, int width)
 {
     auto* label = new QLabel(labelText(text));
+    // Read out as written: the joiners and line breaks are for the eye only.
+    label->setAccessibleName(text);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     label->setFont(Theme::systemFont(size, weight));

@@ -115,7 +115,7 @@ QString describe(int error)
 } // namespace
 
 Result copyRegularFile(const QString& from, const QString& to, qint64 maxBytes, QString* error,
-                       AtomicFile::Placement placement, AtomicFile::Sync sync)
+                       AtomicFile::Placement placement, AtomicFile::Sync sync, QFileDevice::Permissions permissions)
 {
     const Descriptor in(RegularFile::openForReading(from));
     if (in.get() < 0) {
@@ -123,7 +123,7 @@ Result copyRegularFile(const QString& from, const QString& to, qint64 maxBytes, 
         return fail(notRegular ? Result::notRegularFile : Result::failed, error,
                     notRegular ? QStringLiteral("not a regular file") : describe(errno));
     }
-    AtomicFile out(to, SafeFile::kPrivateFile);
+    AtomicFile out(to, permissions);
     if (!out.open())
         return fail(Result::failed, error, describe(out.error()));
     const qint64 copied = copyData(in.get(), out.descriptor(), maxBytes);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/files/AtomicFile.h"
+#include "platform/files/SafeFile.h"
 
 #include <QString>
 
@@ -8,7 +9,7 @@ namespace kivano::SafeCopy {
 
 enum class Result { copied, tooLarge, notRegularFile, failed };
 
-// Copies a regular file to `to` (mode 0600) through an AtomicFile, so the copy takes its name
+// Copies a regular file to `to` (mode 0600 unless `permissions` says otherwise) through an AtomicFile, so the copy takes its name
 // only once it is complete and synced; by default an existing file there is never replaced.
 // It stops once more than `maxBytes` arrived, so a file that grows while it is read cannot fill
 // the disk. The source is opened without blocking and checked after opening: a FIFO or a
@@ -16,7 +17,8 @@ enum class Result { copied, tooLarge, notRegularFile, failed };
 // `Sync::later` the copy is complete but not yet synced (see AtomicFile::Sync).
 Result copyRegularFile(const QString& from, const QString& to, qint64 maxBytes, QString* error = nullptr,
                        AtomicFile::Placement placement = AtomicFile::Placement::noReplace,
-                       AtomicFile::Sync sync = AtomicFile::Sync::now);
+                       AtomicFile::Sync sync = AtomicFile::Sync::now,
+                       QFileDevice::Permissions permissions = SafeFile::kPrivateFile);
 
 // Copies the data of the open file `in` into `out` until its end, through the fault seam; stops
 // once one byte past `cap` has arrived. The bytes copied, or -1 (errno set).

@@ -5,9 +5,11 @@
 #include "platform/files/AtomicFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <optional>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/stat.h>
@@ -28,7 +30,41 @@ QString throughLinks(const QString& path)
     return info.isSymLink() ? path : info.filePath();
 }
 
+// The umask as the kernel reports it; reading it through umask(2) would change it for a moment
+// under the other threads' feet.
+std::optional<mode_t> currentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (!line.startsWith("Umask:"))
+            continue;
+        bool ok = false;
+        const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+        return ok ? std::optional<mode_t>(mask) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+QFileDevice::Permissions sharedFile()
+{
+    const auto mask = currentUmask();
+    if (!mask)
+        return kPrivateFile;
+    const std::pair<QFileDevice::Permission, mode_t> bits[] = {
+        {QFileDevice::ReadOwner, S_IRUSR}, {QFileDevice::WriteOwner, S_IWUSR}, {QFileDevice::ReadGroup, S_IRGRP},
+        {QFileDevice::WriteGroup, S_IWGRP}, {QFileDevice::ReadOther, S_IROTH}, {QFileDevice::WriteOther, S_IWOTH},
+    };
+    QFileDevice::Permissions permissions;
+    for (const auto& [permission, bit] : bits) {
+        if ((*mask & bit) == 0)
+            permissions |= permission;
+    }
+    return permissions;
+}
 
 bool atomicWrite(const QString& path, const QByteArray& data, QFileDevice::Permissions permissions)
 {

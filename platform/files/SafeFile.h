@@ -12,6 +12,11 @@ namespace kivano::SafeFile {
 
 constexpr QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
+// The mode of a file made for the user to share (a copy saved or exported outside the store):
+// read and write for all, less the process's umask, as any other program's new file (0644 under
+// the usual 022). Owner only when the umask cannot be read.
+QFileDevice::Permissions sharedFile();
+
 // Writes the whole file through an AtomicFile: a reader never sees half a file, a full disk or a
 // failed sync leaves the old file as it was, and true means the data is on the disk. On false
 // errno says why. Mode 0600 by default.

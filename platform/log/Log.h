@@ -10,7 +10,7 @@ namespace Log {
 const QLoggingCategory& app();
 const QLoggingCategory& capture();
 // Sends every message to stderr and to syslog, which the journal collects, and leaves debug
-// lines out. Called once from main.
+// lines out; FFmpeg's own messages only from error level up. Called once from main.
 void install();
 } // namespace Log
 

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 using namespace kivano;
 
 // At the default level the program's own lines show with their category, and debug lines of
@@ -18,4 +22,16 @@ TEST(Log, DefaultLevelShowsInformationAndNoDebugLines)
         qCInfo(Log::capture).noquote() << "capture saved";
     });
     EXPECT_EQ(written, QByteArray("ai.tamberlin.kivano.capture: capture saved\n"));
+}
+
+// A recording's encoder statistics and muxer notes are FFmpeg information; its errors still show.
+TEST(Log, FFmpegSpeaksOnlyOfErrors)
+{
+    Log::install();
+    const QByteArray written = test::stderrOf([] {
+        av_log(nullptr, AV_LOG_INFO, "Starting second pass\n");
+        av_log(nullptr, AV_LOG_WARNING, "a warning\n");
+        av_log(nullptr, AV_LOG_ERROR, "an error\n");
+    });
+    EXPECT_EQ(written, QByteArray("an error\n"));
 }

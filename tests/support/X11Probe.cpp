@@ -61,6 +61,24 @@ std::optional<uint32_t> X11Probe::cardinal(uint32_t window, const char* property
     return value;
 }
 
+std::optional<QSize> X11Probe::aspect(uint32_t window)
+{
+    // WM_SIZE_HINTS: flags, four unused, minimum, maximum, increments, then the smallest and
+    // largest aspect as numerator and denominator.
+    constexpr uint32_t kAspectFlag = 1 << 7;
+    auto* reply = xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 18),
+        nullptr);
+    std::optional<QSize> value;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 15 * 4) {
+        const auto* hints = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        if (hints[0] & kAspectFlag)
+            value = QSize(int(hints[11]), int(hints[12]));
+    }
+    free(reply);
+    return value;
+}
+
 uint32_t X11Probe::selectionOwner(const char* selection)
 {
     auto* reply = xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, atom(selection)), nullptr);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -27,6 +28,8 @@ public:
     bool overrideRedirect(uint32_t window);
     bool isMapped(uint32_t window);
     std::optional<uint32_t> cardinal(uint32_t window, const char* property);
+    // The aspect ratio WM_NORMAL_HINTS asks for (its smallest one), none when it asks for none.
+    std::optional<QSize> aspect(uint32_t window);
     // Whether the window's _NET_WM_STATE holds the named state.
     bool hasState(uint32_t window, const char* state);
     // Whether `upper` (or the frame the window manager put it in) is stacked above `lower`'s.

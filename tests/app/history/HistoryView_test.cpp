@@ -1,8 +1,11 @@
+#include "app/history/HistoryCollectionView.h"
 #include "app/history/HistoryModel.h"
 #include "app/history/HistoryRig.h"
 #include "app/history/HistoryView.h"
+#include "app/services/LocalizationTable.h"
 
 #include <QAbstractButton>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace kivano;
@@ -77,4 +80,64 @@ TEST_F(HistoryViewTest, TheRetentionCaptionReadsTheSettingWhenTheListChanges)
     days = 30;
     addShot();
     EXPECT_EQ(view->retentionText(), QStringLiteral("닫은 항목은 30일 보관"));
+}
+
+TEST_F(HistoryViewTest, AnotherFilterStartsAtTheTop)
+{
+    QList<CaptureItem> shots;
+    for (int i = 0; i < 60; ++i)
+        shots << addShot(QString("shot%1.png").arg(i));
+    for (int i = 0; i < 30; ++i)
+        store->close(shots[i].id);
+    makeView();
+    QScrollBar* bar = view->grid().view()->verticalScrollBar();
+    const QList<QAbstractButton*> segments = view->filterButtons();
+    for (int segment : {1, 2, 0}) {
+        SCOPED_TRACE(segment);
+        bar->setValue(bar->maximum());
+        ASSERT_GT(bar->value(), 0) << "the list scrolls";
+        QTest::mouseClick(segments[segment], Qt::LeftButton);
+        EXPECT_EQ(bar->value(), 0);
+    }
+    bar->setValue(bar->maximum());
+    const int offset = bar->value();
+    QTest::mouseClick(segments[0], Qt::LeftButton);
+    EXPECT_EQ(bar->value(), offset) << "the segment already chosen changes nothing";
+}
+
+// The bar's controls sit side by side, in Korean and in English, at the window's first width
+// and at its smallest: none is drawn over another.
+TEST_F(HistoryViewTest, TheBarsControlsNeverOverlap)
+{
+    for (const bool english : {false, true}) {
+        SCOPED_TRACE(english);
+        LocalizationTable table;
+        if (english)
+            QCoreApplication::installTranslator(&table);
+        makeView();
+        QWidget* bar = nullptr;
+        for (QWidget* child : view->findChildren<QWidget*>()) {
+            if (child->accessibleName() == QStringLiteral("보기") || child->accessibleName() == "View")
+                bar = child->parentWidget();
+        }
+        ASSERT_TRUE(bar);
+        for (const int width : {880, view->minimumWidth()}) {
+            view->resize(width, 600);
+            QCoreApplication::processEvents();
+            QList<QWidget*> shown;
+            for (QWidget* control : bar->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (control->isVisible())
+                    shown << control;
+            }
+            for (qsizetype i = 0; i < shown.size(); ++i) {
+                EXPECT_TRUE(bar->rect().contains(shown[i]->geometry())) << width << " " << shown[i]->metaObject()->className();
+                for (qsizetype j = i + 1; j < shown.size(); ++j)
+                    EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+                        << width << " " << shown[i]->metaObject()->className() << " over "
+                        << shown[j]->metaObject()->className();
+            }
+        }
+        view.reset();
+        QCoreApplication::removeTranslator(&table);
+    }
 }

@@ -3,6 +3,7 @@
 #include "app/settings/SettingsForm.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 
 using namespace kivano;
@@ -91,4 +92,25 @@ TEST_F(SettingsWindow, BecomingActiveReadsEverythingAgain)
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     EXPECT_EQ(days->currentText(), "30일");
+}
+
+// Wrapped texts (the footnotes under the shortcut list run to four lines) get the height their
+// width needs, at the window's first size and at its smallest.
+TEST_F(SettingsWindow, EveryWrappedTextHasTheHeightItsWidthNeeds)
+{
+    QWidget* window = controller->window();
+    for (const QSize size : {QSize(760, 560), QSize(680, 460)}) {
+        window->resize(size);
+        for (SettingsSection section : SettingsSections::allCases) {
+            controller->show(section);
+            QCoreApplication::processEvents();
+            QWidget* page = view().currentPage();
+            for (QLabel* label : page->findChildren<QLabel*>()) {
+                if (!label->isVisible() || !label->wordWrap())
+                    continue;
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                    << size.width() << " " << label->text().toStdString();
+            }
+        }
+    }
 }

@@ -52,7 +52,7 @@ TEST_F(ConsentPanelTest, ShowsTheCommandAndTheURLNearTheTopOfTheScreen)
     EXPECT_EQ(panel->labels().at(1)->text(), LoginItemPanel::labelText("파일을 편집기로 열기"));
     EXPECT_EQ(panel->labels().at(2)->text(), "kivano://annotate?path=/tmp/a%20b.png");
     EXPECT_EQ(panel->labels().at(3)->text().count('\n'), 1) << "each sentence on its own line";
-    EXPECT_EQ(panel->accessibleName(), panel->labels().first()->text());
+    EXPECT_EQ(panel->accessibleName(), "다른 앱이 Kivano에 명령을 보냈습니다") << "read out without the word joiners";
     EXPECT_TRUE(panel->testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_TRUE(panel->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
     EXPECT_TRUE(panel->windowFlags().testFlag(Qt::BypassWindowManagerHint));

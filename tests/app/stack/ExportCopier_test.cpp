@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace kivano;
 using namespace kivano::test;
 
@@ -29,7 +31,48 @@ protected:
     QTemporaryDir dir;
 };
 
+mode_t modeOf(const QString& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+    return info.st_mode & 07777;
+}
+
+// Sets the process's umask for one scope.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : old_(::umask(mask)) {}
+    ~Umask() { ::umask(old_); }
+
+private:
+    mode_t old_;
+};
+
 } // namespace
+
+// The store's files are private (0600); a copy saved or exported for the user is made like any
+// other program's new file, under the user's umask.
+TEST_F(ExportCopierTest, CopiesTakeTheUsersUmask)
+{
+    const struct {
+        mode_t umask;
+        mode_t mode;
+    } cases[] = {{022, 0644}, {027, 0640}, {077, 0600}, {002, 0664}};
+    const QString shot = make("Captures/shot.png", "one");
+    ::chmod(QFile::encodeName(shot).constData(), 0600); // as the store keeps its captures
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.umask);
+        const Umask mask(c.umask);
+        const QString folder = path(QString("Out%1").arg(c.umask, 3, 8, QChar('0')));
+        EXPECT_FALSE(ExportCopier::saveCopies({{QUuid::createUuid(), shot}}, folder).error);
+        EXPECT_EQ(modeOf(folder + "/shot.png"), c.mode);
+
+        const QString chosen = make(QString("Chosen%1.png").arg(c.umask, 3, 8, QChar('0')), "old");
+        ::chmod(QFile::encodeName(chosen).constData(), 0600);
+        EXPECT_EQ(ExportCopier::replaceWithCopy(shot, chosen).result, ExportCopier::Replaced::copied);
+        EXPECT_EQ(modeOf(chosen), c.mode);
+    }
+}
 
 TEST_F(ExportCopierTest, SavesIntoANewFolderAndNumbersTakenNames)
 {

@@ -44,6 +44,7 @@ protected:
             auto* item = qobject_cast<ClosureMenuItem*>(action);
             EXPECT_TRUE(item) << action->text().toStdString();
             EXPECT_TRUE(action->isEnabled());
+            EXPECT_FALSE(action->icon().isNull()) << "no icon for " << action->text().toStdString();
             result << action->text() + "|" + (item ? item->symbol() : QString());
         }
         return result;

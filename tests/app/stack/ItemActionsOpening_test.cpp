@@ -3,7 +3,11 @@
 #include "app/store/StoreFixture.h"
 #include "support/QtPrinters.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QMimeData>
 
@@ -139,4 +143,32 @@ TEST_F(OpenImagesTest, OpenedImagesArePreviewedFromTheFileManagerAndThePanelWhen
     previews.clear();
     actions->openImages({notAnImage("only.png")}, Route::menu, {}, false);
     EXPECT_EQ(previews.size(), 0);
+}
+
+// The panel's title is short, as the menu row that opens it; the message stands inside; it
+// starts among the user's pictures, or at home when there is no such folder.
+TEST_F(OpenImagesTest, ThePanelIsTitledOpenImagesAndStartsAmongThePictures)
+{
+    for (const bool hasPictures : {false, true}) {
+        SCOPED_TRACE(hasPictures);
+        if (hasPictures)
+            QDir().mkpath(home.path() + "/Pictures");
+        actions->openImagePanel();
+        QFileDialog* panel = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(window); dialog && dialog->isVisible())
+                panel = dialog;
+        }
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->windowTitle(), "이미지 열기");
+        EXPECT_EQ(panel->labelText(QFileDialog::Accept), "열기");
+        auto* message = panel->findChild<QLabel*>("message");
+        ASSERT_TRUE(message);
+        EXPECT_TRUE(message->isVisible());
+        EXPECT_EQ(message->text(), "스택에 카드로 열 이미지를 고르세요. 원본 파일은 바뀌지 않습니다.");
+        EXPECT_EQ(QDir(panel->directory()).canonicalPath(),
+                  QDir(hasPictures ? home.path() + "/Pictures" : home.path()).canonicalPath());
+        panel->reject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }

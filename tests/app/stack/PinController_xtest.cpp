@@ -119,6 +119,52 @@ TEST(PinOnX, PinsCascadeAndKeepTheirAspectWhenResized)
     EXPECT_NEAR(second->geometry().center().x(), centre.x(), 2);
 }
 
+// Qt writes WM_NORMAL_HINTS afresh when it maps a window and when it moves or resizes one; the
+// pin's aspect must be in them after each, or a resize by the window manager snaps back.
+TEST(PinOnX, TheAspectStaysInTheSizeHintsAfterShowingAndMoving)
+{
+    startXApplication({.width = 1440, .height = 900, .windowManager = true});
+    PinRig rig;
+    PinPanel* panel = openPin(rig, rig.addShot("shot.png", {400, 300}));
+    ASSERT_TRUE(panel);
+    X11Probe probe;
+    const auto id = uint32_t(panel->winId());
+    EXPECT_TRUE(waitUntil([&] { return probe.aspect(id) == QSize(400, 300); })) << "after showing";
+
+    const QPoint moved = panel->pos() + QPoint(40, 30);
+    panel->move(moved);
+    ASSERT_TRUE(waitUntil([&] { return panel->pos() == moved; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(probe.aspect(id), QSize(400, 300)) << "after moving";
+
+    panel->resize(panel->width() + 40, panel->height() + 30);
+    ASSERT_TRUE(waitUntil([&] { return panel->width() == 440; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(probe.aspect(id), QSize(400, 300)) << "after resizing";
+}
+
+// A drag moves the pin through the window manager; a click is no move, and leaves no move
+// running for the first Esc to end.
+TEST(PinOnX, ADragMovesThePinAndEscAfterAClickClosesIt)
+{
+    startXApplication({.width = 1440, .height = 900, .windowManager = true});
+    PinRig rig;
+    QPointer<PinPanel> panel = openPin(rig, rig.addShot("shot.png", {400, 300}));
+    ASSERT_TRUE(panel);
+    const QRect before = panel->geometry();
+    ASSERT_TRUE(dragWithPointer(before.center(), before.center() + QPoint(120, 80)));
+    // The window manager moves it from where the pointer was when the move began, past the
+    // first few pixels of the drag.
+    EXPECT_TRUE(waitUntil([&] { return panel->x() >= before.x() + 90 && panel->y() >= before.y() + 60; }))
+        << "the drag moved it";
+
+    const QPoint centre = panel->geometry().center();
+    runServing({"xdotool", "mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"});
+    ASSERT_TRUE(waitUntil([&] { return panel->isActiveWindow(); }));
+    key("Escape");
+    EXPECT_TRUE(waitUntil([&] { return !panel; }, 3000)) << "the first Esc closes the pin";
+}
+
 TEST(PinOnX, CapsLockLeavesCtrlWAlone)
 {
     startXApplication({.width = 1440, .height = 900, .windowManager = true});

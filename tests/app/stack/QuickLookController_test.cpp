@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QtTest/QTest>
 
@@ -224,20 +225,54 @@ TEST_F(QuickLookControllerTest, TabReachesTheEditButtonAndOtherKeysGoBackToThePr
         return tabs;
     };
 
+    // The keys reach the focused button itself, which would keep the arrows, Space and Tab.
     EXPECT_EQ(tabToButton(), 2);
     // Tab on the button gives the focus back to where it was.
-    QTest::keyClick(edit, Qt::Key_Tab);
+    QTest::keyClick(edit->button(), Qt::Key_Tab);
     EXPECT_FALSE(edit->hasKeyboardFocus());
     EXPECT_EQ(panel->focusWidget(), fullScreenButton);
 
     // Any other key gives the focus back and reaches the preview: Right browses.
     EXPECT_EQ(tabToButton(), 2);
-    QTest::keyClick(edit, Qt::Key_Right);
+    QTest::keyClick(edit->button(), Qt::Key_Right);
     EXPECT_FALSE(edit->hasKeyboardFocus());
     EXPECT_EQ(panel->windowTitle(), "older.png");
 
     // Return presses the button.
     ASSERT_LE(tabToButton(), 2);
-    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit->button(), Qt::Key_Return);
     EXPECT_EQ(editorOpened, QList<QUuid>{older.id});
+}
+
+TEST_F(QuickLookControllerTest, SpaceOnTheFocusedEditButtonClosesThePreviewInsteadOfEditing)
+{
+    const CaptureItem image = addShot("shot.png");
+    controller->show(image.id);
+    PreviewPanel* panel = controller->panel();
+    QuickLookEditPanel* edit = controller->editPanel();
+    ASSERT_TRUE(edit && edit->isVisible());
+    panel->findChild<QToolButton*>("previewCloseButton")->setFocus();
+    for (int tabs = 0; !edit->hasKeyboardFocus() && tabs < 4; ++tabs)
+        QTest::keyClick(panel->focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(edit->hasKeyboardFocus());
+
+    QTest::keyClick(edit->button(), Qt::Key_Space);
+    EXPECT_TRUE(editorOpened.isEmpty());
+    EXPECT_FALSE(controller->isShowing()) << "Space is the preview's: it closes";
+}
+
+// Presenting while the preview shows attaches the new list, which shows the chosen capture; the
+// file is not loaded a second time.
+TEST_F(QuickLookControllerTest, ShowingAnotherCaptureWhileShowingLoadsItOnce)
+{
+    const CaptureItem first = addShot("first.png");
+    const CaptureItem second = addShot("second.png");
+    controller->show(first.id);
+    PreviewPanel* panel = controller->panel();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(panel->findChildren<PreviewViewer*>().size(), 1);
+
+    controller->show(second.id);
+    EXPECT_EQ(panel->windowTitle(), "second.png");
+    EXPECT_EQ(panel->findChildren<PreviewViewer*>().size(), 2) << "the first file's viewer, going, and one new one";
 }

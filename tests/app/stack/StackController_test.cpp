@@ -1,4 +1,5 @@
 #include "app/stack/StackRig.h"
+#include "support/CapturedOutput.h"
 
 #include <QLabel>
 #include <QScreen>
@@ -95,6 +96,14 @@ TEST_F(StackControllerTest, WhileHiddenNewCardsWaitInPlaceAndComeBackWithAFreshF
     EXPECT_FALSE(rig.stack->isAnimating()) << "coming back is not animated";
     EXPECT_TRUE(rig.stack->footerPanel()->isVisible());
     EXPECT_NE(rig.stack->footerPanel(), oldFooter);
+}
+
+TEST_F(StackControllerTest, ANewFooterPanelIsLoggedWithTheCount)
+{
+    const LoggedLines logged;
+    addShots(2);
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(logged.lines().contains("stack footer panel created total=1")) << logged.lines().join('\n').toStdString();
 }
 
 TEST_F(StackControllerTest, EachHideFlagHidesTheStack)

@@ -202,6 +202,28 @@ TEST(StackViewingOnX, HoverKeysActOnTheCardUnderThePointer)
     QFile::remove(ready);
 }
 
+TEST(StackViewingOnX, AMoveAfterTheIdleReleaseTakesTheKeysBackOverTheButtons)
+{
+    startXApplication({.width = 1920, .height = 1080, .windowManager = true});
+    ViewingRig rig;
+    const QUuid id = rig.stack.addShot("shot.png").id;
+    ASSERT_TRUE(waitUntil([&] { return settled(rig, {id}); }));
+    CardView* card = rig.stack.card(id);
+    hoverCard(rig, id);
+    ASSERT_TRUE(waitUntil([&] { return card->overlayAlpha() == 1; })) << "the buttons show";
+
+    ASSERT_TRUE(waitUntil([&] { return !rig.hover->activeID(); }, 9000)) << "released after six still seconds";
+    // The pointer now rests on the overlay's copy button, in the card's middle.
+    movePointer(QCursor::pos() + QPoint(5, 0));
+    ASSERT_TRUE(waitUntil([&] { return rig.hover->activeID() == id; })) << "the move took the keys back";
+    QGuiApplication::clipboard()->clear();
+    key("ctrl+c");
+    EXPECT_TRUE(waitUntil([&] {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        return data && data->hasFormat("image/png");
+    })) << "Ctrl+C copied the card";
+}
+
 TEST(StackViewingOnX, CtrlSSavesSpacePreviewsAndStillnessReleases)
 {
     startXApplication({.width = 1920, .height = 1080, .windowManager = true});
