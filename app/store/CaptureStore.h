@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
@@ -74,6 +75,9 @@ public:
     struct TemporaryPlace {
         QString folder;
         QStringList prefixes;
+        // Entries changed more recently than this are left: in a folder every release channel
+        // shares, another running copy may still be writing them.
+        std::chrono::seconds minimumAge{0};
     };
 
     enum class StoreError { itemMissing };

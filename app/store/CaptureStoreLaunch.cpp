@@ -5,8 +5,10 @@
 #include "platform/files/SafeRemove.h"
 #include "platform/log/Log.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <algorithm>
 
@@ -49,8 +51,10 @@ void CaptureStore::removeTemporaryEntries(const QList<TemporaryPlace>& places)
         for (const QString& name : entries(place.folder)) {
             const bool temporary = std::any_of(place.prefixes.begin(), place.prefixes.end(),
                                                [&](const QString& prefix) { return name.startsWith(prefix); });
-            if (temporary)
-                SafeRemove::removeTree(place.folder + QLatin1Char('/') + name);
+            const QString path = place.folder + QLatin1Char('/') + name;
+            const QDateTime changed = QFileInfo(path).lastModified();
+            if (temporary && changed.secsTo(QDateTime::currentDateTime()) >= place.minimumAge.count())
+                SafeRemove::removeTree(path);
         }
     }
 }
