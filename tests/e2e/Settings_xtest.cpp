@@ -68,8 +68,6 @@ quint32 activeWindow()
 }
 
 // Sends the window WM_DELETE_WINDOW, as the window manager does when its close button is clicked.
-// Asking openbox with _NET_CLOSE_WINDOW instead is unreliable here: while the recorder holds the
-// keyboard, openbox at times drops the request and the window never hears of it.
 void closeWindow(quint32 window)
 {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -86,8 +84,10 @@ void closeWindow(quint32 window)
     event.type = atom("WM_PROTOCOLS");
     event.data.data32[0] = atom("WM_DELETE_WINDOW");
     event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-    xcb_flush(c);
+    // Waits for the server to have sent it: a server that sees the connection hang up before it
+    // has read a request closes the connection without it.
+    free(xcb_request_check(
+        c, xcb_send_event_checked(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event))));
     xcb_disconnect(c);
 }
 

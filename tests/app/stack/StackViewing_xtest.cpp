@@ -161,9 +161,10 @@ TEST(StackViewingOnX, AVideoPlaysWithoutASoundServerAndHasNoEditButton)
     const QUuid image = rig.stack.addShot("still.png").id;
 
     rig.previews->show(image);
-    ASSERT_TRUE(waitUntil([&] { return rig.previews->isShowing() && rig.previews->editPanel()->isVisible(); }));
-    key("Right");
     PreviewPanel* panel = rig.previews->panel();
+    // The key goes to the window with the focus: the preview has it once the window manager gives it.
+    ASSERT_TRUE(waitUntil([&] { return panel->isKey() && rig.previews->editPanel()->isVisible(); }));
+    key("Right");
     ASSERT_TRUE(waitUntil([&] { return panel->windowTitle() == "clip.mp4"; }));
     EXPECT_TRUE(waitUntil([&] { return !rig.previews->editPanel()->isVisible(); })) << "no edit button on a video";
 
