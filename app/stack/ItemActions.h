@@ -130,7 +130,8 @@ private:
     bool copyToClipboard(const CaptureItem& item);
     void saveItems(const QList<CaptureItem>& items, bool closeAfter);
     void toastSaveFailure(const QString& error);
-    void storeCutOut(bool written, const QString& temporary, const std::optional<QString>& sourceApp);
+    // Moves the cut-out written in its temporary folder into the store and removes the folder.
+    void storeCutOut(bool written, const QString& folder, const std::optional<QString>& sourceApp);
 
     Environment env_;
     QPointer<QFileDialog> openPanel_;
