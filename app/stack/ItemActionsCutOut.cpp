@@ -61,32 +61,36 @@ void ItemActions::removeBackground(const QUuid& id)
                 self->env_.toast(text("배경을 제거하지 못했습니다"), kFailureSymbol, 3);
             return;
         }
-        const QString folder = temporaryCutOutFolder(*self->env_.store);
+        CaptureStore& store = *self->env_.store;
+        const QString folder = temporaryCutOutFolder(store);
+        // The name is taken at once, so a capture made meanwhile takes the next one.
+        const QString destination = reserveUniqueURL(store.capturesDirectory(),
+                                                     CaptureStore::fileDateText(QDateTime::currentDateTime()),
+                                                     QStringLiteral("png"))
+                                        .value_or(QString());
         QtConcurrent::run(QThreadPool::globalInstance(),
-                          [image = outcome.image, folder, scale] {
-                              return !folder.isEmpty()
+                          [image = outcome.image, folder, destination, scale] {
+                              return !folder.isEmpty() && !destination.isEmpty()
                                   && EditedImageEncoder::write(image, cutOutIn(folder), ImageImport::Types::png, scale);
                           })
-            .then(self, [self, id, folder, sourceApp](bool written) {
+            .then(self, [self, id, folder, destination, sourceApp](bool written) {
                 self->removingBackground_.remove(id);
-                self->storeCutOut(written, folder, sourceApp);
+                self->storeCutOut(written, folder, destination, sourceApp);
             });
     });
 }
 
-void ItemActions::storeCutOut(bool written, const QString& folder, const std::optional<QString>& sourceApp)
+void ItemActions::storeCutOut(bool written, const QString& folder, const QString& destination,
+                              const std::optional<QString>& sourceApp)
 {
-    CaptureStore& store = *env_.store;
-    const QString destination = uniqueURL(store.capturesDirectory(),
-                                          CaptureStore::fileDateText(QDateTime::currentDateTime()), QStringLiteral("png"));
-    const bool moved = written && SafeFile::moveNoReplace(cutOutIn(folder), destination) == SafeFile::MoveResult::moved;
+    const bool placed = written && SafeFile::replace(cutOutIn(folder), destination);
     if (!folder.isEmpty())
         SafeRemove::removeTree(folder);
-    if (moved && store.add(destination, sourceApp)) {
+    if (placed && env_.store->add(destination, sourceApp)) {
         env_.toast(text("배경을 제거했습니다"), kCutOutSymbol, 1.6);
         return;
     }
-    if (moved)
+    if (!destination.isEmpty())
         SafeRemove::removeTree(destination);
     qCCritical(Log::capture) << "background removal result could not be saved";
     env_.toast(text("배경을 제거하지 못했습니다"), kFailureSymbol, 3);

@@ -207,6 +207,33 @@ TEST_F(ImageActionsTest, ACutOutIsWrittenInAPrivateFolderMadeForIt)
     EXPECT_TRUE(temporaryEntries().isEmpty());
 }
 
+// The cut-out's name is taken when the removal ends: another writer that comes while the image is
+// written gets the next name, and the cut-out still gets its own.
+TEST_F(ImageActionsTest, ACutOutHoldsItsNameWhileItIsWritten)
+{
+    const CaptureItem shot = addShot();
+    const QStringList before = captureEntries();
+    actions->removeBackground(shot.id);
+    QString held;
+    {
+        const HeldWorkers workers;
+        removalDone[0](cutOut());
+        QStringList added = captureEntries();
+        for (const QString& name : before)
+            added.removeOne(name);
+        ASSERT_EQ(added.size(), 1);
+        held = added[0];
+        const auto other = reserveUniqueURL(captures(), QFileInfo(held).completeBaseName(), "png");
+        ASSERT_TRUE(other);
+        EXPECT_NE(*other, capturePath(held));
+    }
+    ASSERT_TRUE(waitUntil([this] { return !toasts.isEmpty(); }));
+    EXPECT_EQ(toastTexts(), QStringList{"배경을 제거했습니다"});
+    ASSERT_EQ(store->items().size(), 2);
+    EXPECT_EQ(store->items().last().fileName, held);
+    EXPECT_EQ(QImage(capturePath(held)).size(), QSize(12, 10));
+}
+
 TEST_F(ImageActionsTest, OneRemovalPerCaptureAtATime)
 {
     const CaptureItem shot = addShot();
