@@ -1,6 +1,7 @@
 #include "app/stack/ItemActions.h"
 
 #include "app/store/CaptureStore.h"
+#include "platform/files/PrivateTemp.h"
 #include "platform/files/SafeFile.h"
 #include "platform/files/SafeRemove.h"
 #include "platform/imageio/EditedImageEncoder.h"
@@ -23,14 +24,18 @@ QString text(const char* source)
     return QCoreApplication::translate("ItemActions", source);
 }
 
-// A new name for a cut-out in the store's temporary folder; empty when the folder cannot be made.
-QString temporaryCutOut(const CaptureStore& store)
+// A new folder of its own for a cut-out being written, made exclusively in the store's temporary
+// folder; empty when it cannot be made.
+QString temporaryCutOutFolder(const CaptureStore& store)
 {
-    const QString folder = store.temporaryDirectory();
-    if (!SafeFile::makePrivateFolder(folder))
-        return {};
-    return folder + QStringLiteral("/kivano-cutout-") + QUuid::createUuid().toString(QUuid::WithoutBraces)
-        + QStringLiteral(".png");
+    const QString parent = store.temporaryDirectory();
+    return SafeFile::makePrivateFolder(parent) ? PrivateTemp::makeFolder(QStringLiteral("kivano-cutout-"), parent)
+                                               : QString();
+}
+
+QString cutOutIn(const QString& folder)
+{
+    return folder + QStringLiteral("/cutout.png");
 }
 
 } // namespace
@@ -56,32 +61,36 @@ void ItemActions::removeBackground(const QUuid& id)
                 self->env_.toast(text("배경을 제거하지 못했습니다"), kFailureSymbol, 3);
             return;
         }
-        const QString temporary = temporaryCutOut(*self->env_.store);
+        CaptureStore& store = *self->env_.store;
+        const QString folder = temporaryCutOutFolder(store);
+        // The name is taken at once, so a capture made meanwhile takes the next one.
+        const QString destination = reserveUniqueURL(store.capturesDirectory(),
+                                                     CaptureStore::fileDateText(QDateTime::currentDateTime()),
+                                                     QStringLiteral("png"))
+                                        .value_or(QString());
         QtConcurrent::run(QThreadPool::globalInstance(),
-                          [image = outcome.image, temporary, scale] {
-                              return !temporary.isEmpty()
-                                  && EditedImageEncoder::write(image, temporary, ImageImport::Types::png, scale);
+                          [image = outcome.image, folder, destination, scale] {
+                              return !folder.isEmpty() && !destination.isEmpty()
+                                  && EditedImageEncoder::write(image, cutOutIn(folder), ImageImport::Types::png, scale);
                           })
-            .then(self, [self, id, temporary, sourceApp](bool written) {
+            .then(self, [self, id, folder, destination, sourceApp](bool written) {
                 self->removingBackground_.remove(id);
-                self->storeCutOut(written, temporary, sourceApp);
+                self->storeCutOut(written, folder, destination, sourceApp);
             });
     });
 }
 
-void ItemActions::storeCutOut(bool written, const QString& temporary, const std::optional<QString>& sourceApp)
+void ItemActions::storeCutOut(bool written, const QString& folder, const QString& destination,
+                              const std::optional<QString>& sourceApp)
 {
-    CaptureStore& store = *env_.store;
-    const QString destination = uniqueURL(store.capturesDirectory(),
-                                          CaptureStore::fileDateText(QDateTime::currentDateTime()), QStringLiteral("png"));
-    const bool moved = written && SafeFile::moveNoReplace(temporary, destination) == SafeFile::MoveResult::moved;
-    if (moved && store.add(destination, sourceApp)) {
+    const bool placed = written && SafeFile::replace(cutOutIn(folder), destination);
+    if (!folder.isEmpty())
+        SafeRemove::removeTree(folder);
+    if (placed && env_.store->add(destination, sourceApp)) {
         env_.toast(text("배경을 제거했습니다"), kCutOutSymbol, 1.6);
         return;
     }
-    if (!temporary.isEmpty())
-        SafeRemove::removeTree(temporary);
-    if (moved)
+    if (!destination.isEmpty())
         SafeRemove::removeTree(destination);
     qCCritical(Log::capture) << "background removal result could not be saved";
     env_.toast(text("배경을 제거하지 못했습니다"), kFailureSymbol, 3);

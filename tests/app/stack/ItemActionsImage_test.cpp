@@ -6,8 +6,11 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QSemaphore>
+#include <QThreadPool>
 
 using namespace kivano;
 using namespace kivano::test;
@@ -15,6 +18,31 @@ using namespace kivano::test;
 namespace {
 
 using Outcome = BackgroundRemover::Outcome;
+
+// Keeps the shared worker pool busy while it lives, so that a cut-out's write waits in its queue.
+class HeldWorkers {
+public:
+    HeldWorkers() : pool_(*QThreadPool::globalInstance()), threads_(pool_.maxThreadCount())
+    {
+        pool_.setMaxThreadCount(1);
+        pool_.start([this] {
+            entered_.release();
+            gate_.acquire();
+        });
+        entered_.acquire();
+    }
+    ~HeldWorkers()
+    {
+        gate_.release();
+        pool_.setMaxThreadCount(threads_);
+    }
+
+private:
+    QThreadPool& pool_;
+    int threads_;
+    QSemaphore entered_;
+    QSemaphore gate_;
+};
 
 struct Toast {
     QString text;
@@ -154,6 +182,56 @@ TEST_F(ImageActionsTest, ACutOutOfADoubleResolutionShotIsStoredAsANewCaptureAtIt
     EXPECT_EQ(written.pixelColor(5, 5), QColor(200, 40, 40));
     EXPECT_EQ(store->item(source.id), source); // the source stays as it was
     EXPECT_TRUE(temporaryEntries().isEmpty());
+}
+
+// The file being written lives in a folder of its own that only this program can enter, made
+// for it alone: no name another program set up beforehand is ever written through.
+TEST_F(ImageActionsTest, ACutOutIsWrittenInAPrivateFolderMadeForIt)
+{
+    const CaptureItem shot = addShot();
+    actions->removeBackground(shot.id);
+    {
+        const HeldWorkers held;
+        removalDone[0](cutOut());
+        const QStringList waiting = temporaryEntries();
+        ASSERT_EQ(waiting.size(), 1);
+        EXPECT_TRUE(waiting[0].startsWith("kivano-cutout-")) << waiting[0].toStdString();
+        const QFileInfo folder(store->temporaryDirectory() + "/" + waiting[0]);
+        EXPECT_TRUE(folder.isDir() && !folder.isSymLink());
+        EXPECT_EQ(folder.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    ASSERT_TRUE(waitUntil([this] { return !toasts.isEmpty(); }));
+    EXPECT_EQ(toastTexts(), QStringList{"배경을 제거했습니다"});
+    EXPECT_EQ(store->items().size(), 2);
+    EXPECT_TRUE(temporaryEntries().isEmpty());
+}
+
+// The cut-out's name is taken when the removal ends: another writer that comes while the image is
+// written gets the next name, and the cut-out still gets its own.
+TEST_F(ImageActionsTest, ACutOutHoldsItsNameWhileItIsWritten)
+{
+    const CaptureItem shot = addShot();
+    const QStringList before = captureEntries();
+    actions->removeBackground(shot.id);
+    QString held;
+    {
+        const HeldWorkers workers;
+        removalDone[0](cutOut());
+        QStringList added = captureEntries();
+        for (const QString& name : before)
+            added.removeOne(name);
+        ASSERT_EQ(added.size(), 1);
+        held = added[0];
+        const auto other = reserveUniqueURL(captures(), QFileInfo(held).completeBaseName(), "png");
+        ASSERT_TRUE(other);
+        EXPECT_NE(*other, capturePath(held));
+    }
+    ASSERT_TRUE(waitUntil([this] { return !toasts.isEmpty(); }));
+    EXPECT_EQ(toastTexts(), QStringList{"배경을 제거했습니다"});
+    ASSERT_EQ(store->items().size(), 2);
+    EXPECT_EQ(store->items().last().fileName, held);
+    EXPECT_EQ(QImage(capturePath(held)).size(), QSize(12, 10));
 }
 
 TEST_F(ImageActionsTest, OneRemovalPerCaptureAtATime)
