@@ -25,8 +25,6 @@
 #include <QFile>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace kivano {
 
@@ -318,16 +316,8 @@ std::optional<QString> CaptureService::reserveName(const QString& baseName)
 {
     // Reserved at once, so a second capture within the same second takes the next name; a name
     // taken between the look and the reservation moves on to the next one.
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        const QString path = uniqueURL(services_.store.capturesDirectory(), baseName, QStringLiteral("png"));
-        const int reserved = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (reserved >= 0) {
-            ::close(reserved);
-            return path;
-        }
-        if (errno != EEXIST)
-            break;
-    }
+    if (auto path = reserveUniqueURL(services_.store.capturesDirectory(), baseName, QStringLiteral("png")))
+        return path;
     qCWarning(Log::capture()).noquote() << "cannot reserve a capture file name -" << std::strerror(errno);
     return std::nullopt;
 }

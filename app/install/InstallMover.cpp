@@ -9,6 +9,7 @@
 #include "platform/bundle/AppIdentity.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/files/FileSystem.h"
 #include "platform/files/RegularFile.h"
 #include "platform/files/SafeFile.h"
 #include "platform/files/SafeRemove.h"
@@ -28,7 +29,6 @@
 #include <QUuid>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace kivano::InstallMover {
 
@@ -65,7 +65,7 @@ bool isWritable(const QString& path)
     QString probe = path;
     while (!QFileInfo::exists(probe) && probe != QLatin1String("/"))
         probe = QFileInfo(probe).absolutePath();
-    return ::access(QFile::encodeName(probe).constData(), W_OK) == 0;
+    return FileSystem::isWritable(probe);
 }
 
 // Both paths lead to one folder, through links or not: the running copy is the installed one.

@@ -8,6 +8,7 @@
 #include "platform/defaults/UserDefaultsAccess.h"
 #include "platform/files/RegularFile.h"
 #include "platform/files/SafeFile.h"
+#include "platform/files/SafeRemove.h"
 #include "platform/log/Log.h"
 #include "platform/notifications/NotificationCenter.h"
 
@@ -18,7 +19,6 @@
 #include <QStandardPaths>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace kivano {
 
@@ -108,7 +108,7 @@ bool LoginItems::set(bool on)
 {
     const QString path = entryPath();
     if (!on) {
-        if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
+        if (SafeRemove::removeTree(path))
             return true;
         reportFailure(QString::fromLocal8Bit(std::strerror(errno)));
         return false;

@@ -1,6 +1,7 @@
 #include "app/stack/ExportCopier.h"
 
 #include "app/store/CaptureStore.h"
+#include "platform/files/FileSystem.h"
 #include "platform/files/SafeCopy.h"
 
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
-#include <sys/stat.h>
 
 namespace kivano::ExportCopier {
 
@@ -42,15 +42,6 @@ std::optional<QString> copyInto(const QString& source, const QString& folder)
     return std::nullopt;
 }
 
-bool sameFile(const QString& a, const QString& b)
-{
-    struct stat first {};
-    struct stat second {};
-    return ::stat(QFile::encodeName(a).constData(), &first) == 0
-        && ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
-        && first.st_ino == second.st_ino;
-}
-
 } // namespace
 
 Outcome saveCopies(const QList<Entry>& entries, const QString& folder)
@@ -69,7 +60,7 @@ Outcome saveCopies(const QList<Entry>& entries, const QString& folder)
 
 ReplaceOutcome replaceWithCopy(const QString& source, const QString& target)
 {
-    if (sameFile(source, target))
+    if (FileSystem::isSameFile(source, target))
         return {Replaced::sameFile, {}};
     const QFileInfo targetInfo(target);
     if (targetInfo.isDir() && !targetInfo.isSymLink())

@@ -1,6 +1,7 @@
 #include "app/store/CaptureIndex.h"
 
 #include "core/capture/ImageImport.h"
+#include "platform/files/FileSystem.h"
 #include "platform/files/SafeRemove.h"
 
 #include <QFile>
@@ -9,7 +10,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace kivano::CaptureIndex {
 
@@ -80,7 +80,7 @@ QList<CaptureItem> appended(QList<CaptureItem> existing, const CaptureItem& item
 FileOps FileOps::system()
 {
     return {
-        [](const QString& path) { return ::mkdir(QFile::encodeName(path).constData(), 0700) == 0; },
+        FileSystem::makeFolder,
         [](const QString& path, const QByteArray& data) { return SafeFile::atomicWrite(path, data); },
         [](const QString& from, const QString& to, QString* error) {
             return SafeCopy::copyRegularFile(from, to, ImageImport::maxFileBytes, error,

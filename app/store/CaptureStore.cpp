@@ -3,6 +3,7 @@
 #include "app/services/Toast.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/dispatch/SerialQueue.h"
+#include "platform/files/FileSystem.h"
 #include "platform/files/RegularFile.h"
 #include "platform/files/SafeFile.h"
 #include "platform/log/Log.h"
@@ -19,12 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace kivano {
 
@@ -75,11 +71,8 @@ std::optional<QString> reserveUniqueURL(const QString& folder, const QString& ba
     // Another writer may take the name between the look and the create: look again.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString path = uniqueURL(folder, baseName, ext);
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
+        if (FileSystem::createExclusive(path))
             return path;
-        }
         if (errno != EEXIST)
             return std::nullopt;
     }
@@ -186,30 +179,12 @@ void CaptureStore::loadIndex()
 
 namespace {
 
-// The names in a folder that lead to something: one listing instead of a lookup per record. A
-// symbolic link counts only when what it points to exists.
-QSet<QString> existingNames(const QString& folder)
-{
-    QSet<QString> names;
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        struct stat target {};
-        const bool leads = (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
-            || ::fstatat(::dirfd(dir), entry->d_name, &target, 0) == 0;
-        if (leads)
-            names.insert(QFile::decodeName(entry->d_name));
-    }
-    ::closedir(dir);
-    return names;
-}
 
 } // namespace
 
 QList<CaptureItem> CaptureStore::readRecords(const CaptureIndex::Decoded& decoded)
 {
-    const QSet<QString> present = existingNames(capturesDirectory());
+    const QSet<QString> present = FileSystem::existingNames(capturesDirectory());
     QList<CaptureItem> loaded;
     loaded.reserve(decoded.records.size());
     QSet<QUuid> seen;

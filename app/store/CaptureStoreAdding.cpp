@@ -1,5 +1,6 @@
 #include "app/store/CaptureStore.h"
 
+#include "platform/files/FileSystem.h"
 #include "platform/files/RegularFile.h"
 #include "platform/files/SafeFile.h"
 #include "platform/imageio/ImageSource.h"
@@ -11,8 +12,6 @@
 #include <QFileInfo>
 #include <QMimeData>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kivano {
 
@@ -47,15 +46,7 @@ std::pair<qint64, qint64> displayedSize(const ImageInfo& info)
 bool endsWithPngTrailer(const QString& path)
 {
     static const QByteArray trailer = QByteArray::fromHex("0000000049454e44ae426082");
-    const int fd = RegularFile::openForReading(path);
-    if (fd < 0)
-        return false;
-    struct stat status {};
-    QByteArray tail(trailer.size(), Qt::Uninitialized);
-    const bool read = ::fstat(fd, &status) == 0 && status.st_size >= tail.size()
-        && ::pread(fd, tail.data(), size_t(tail.size()), status.st_size - tail.size()) == tail.size();
-    ::close(fd);
-    return read && tail == trailer;
+    return FileSystem::readTail(path, trailer.size()) == trailer;
 }
 
 } // namespace
@@ -120,15 +111,15 @@ Expected<CaptureIndex::Copy, ImageImport::Failure> CaptureStore::checkedImport(c
 {
     using Failure = ImageImport::Failure;
     const QString resolved = QFileInfo(path).canonicalFilePath();
-    struct stat status {};
-    if (resolved.isEmpty() || ::stat(QFile::encodeName(resolved).constData(), &status) != 0)
+    const auto status = resolved.isEmpty() ? std::nullopt : FileSystem::status(resolved, true);
+    if (!status)
         return unexpected(Failure::unreadable);
     // Only regular files: reading a FIFO or a device would hang the GUI thread.
-    if (!S_ISREG(status.st_mode))
+    if (!status->isRegular)
         return unexpected(Failure::unsupported);
-    if (::access(QFile::encodeName(resolved).constData(), R_OK) != 0)
+    if (!FileSystem::isReadable(resolved))
         return unexpected(Failure::unreadable);
-    if (ImageImport::exceedsSizeLimit(status.st_size))
+    if (ImageImport::exceedsSizeLimit(status->size))
         return unexpected(Failure::tooLarge);
     const auto source = ImageSource::open(resolved);
     if (!source || source->info().pixelWidth < 1 || source->info().pixelHeight < 1)

@@ -2,6 +2,7 @@
 
 #include "app/store/CaptureIndex.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/FileSystem.h"
 #include "platform/files/SafeRemove.h"
 #include "platform/log/Log.h"
 
@@ -12,8 +13,6 @@
 #include <QSet>
 #include <algorithm>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kivano {
 
@@ -70,12 +69,12 @@ void CaptureStore::adoptUnindexedCaptures(const QStringList& held)
     for (const QString& name : entries(capturesDirectory())) {
         if (name.startsWith(QLatin1Char('.')) || named.contains(name))
             continue;
-        const QByteArray path = QFile::encodeName(capturesDirectory() + QLatin1Char('/') + name);
-        struct stat status {};
-        if (::lstat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        const QString path = capturesDirectory() + QLatin1Char('/') + name;
+        const auto status = FileSystem::status(path, false);
+        if (!status || !status->isRegular)
             continue;
-        if (status.st_size == 0) {
-            removed += ::unlink(path.constData()) == 0 ? 1 : 0;
+        if (status->size == 0) {
+            removed += SafeRemove::removeTree(path) ? 1 : 0;
             continue;
         }
         if (const auto item = adoptedRecord(name, adoptedAt))

@@ -1,0 +1,87 @@
+#include "platform/files/FileSystem.h"
+
+#include "platform/files/RegularFile.h"
+
+#include <QFile>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kivano::FileSystem {
+
+std::optional<Status> status(const QString& path, bool followLinks)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat found {};
+    const int result = followLinks ? ::stat(native.constData(), &found) : ::lstat(native.constData(), &found);
+    if (result != 0)
+        return std::nullopt;
+    return Status{S_ISREG(found.st_mode), qint64(found.st_size)};
+}
+
+bool isReadable(const QString& path)
+{
+    return ::access(QFile::encodeName(path).constData(), R_OK) == 0;
+}
+
+bool isWritable(const QString& path)
+{
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
+
+bool isSameFile(const QString& a, const QString& b)
+{
+    struct stat first {};
+    struct stat second {};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0
+        && ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
+        && first.st_ino == second.st_ino;
+}
+
+QSet<QString> existingNames(const QString& folder)
+{
+    QSet<QString> names;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        struct stat target {};
+        const bool leads = (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+            || ::fstatat(::dirfd(dir), entry->d_name, &target, 0) == 0;
+        if (leads)
+            names.insert(QFile::decodeName(entry->d_name));
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool createExclusive(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+bool makeFolder(const QString& path)
+{
+    return ::mkdir(QFile::encodeName(path).constData(), 0700) == 0;
+}
+
+std::optional<QByteArray> readTail(const QString& path, qint64 count)
+{
+    const int fd = RegularFile::openForReading(path);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat found {};
+    QByteArray tail(count, Qt::Uninitialized);
+    const bool read = ::fstat(fd, &found) == 0 && found.st_size >= count
+        && ::pread(fd, tail.data(), size_t(count), found.st_size - count) == count;
+    ::close(fd);
+    return read ? std::optional(tail) : std::nullopt;
+}
+
+} // namespace kivano::FileSystem

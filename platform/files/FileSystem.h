@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <optional>
+
+namespace kivano::FileSystem {
+
+// What the file system says of one path.
+struct Status {
+    bool isRegular = false;
+    qint64 size = 0;
+};
+
+// The status of what the path names; a symbolic link is followed only with `followLinks`.
+// None (errno set) when nothing can be found there.
+std::optional<Status> status(const QString& path, bool followLinks);
+
+// Whether this user may read, or write, what the path names.
+bool isReadable(const QString& path);
+bool isWritable(const QString& path);
+
+// Whether both paths lead to the same file or folder, through links or not.
+bool isSameFile(const QString& a, const QString& b);
+
+// The names in a folder that lead to something: one listing instead of a lookup per name. A
+// symbolic link counts only when what it points to exists. Empty when the folder cannot be read.
+QSet<QString> existingNames(const QString& folder);
+
+// Creates an empty private file at the path, only if nothing is there; false (errno EEXIST when
+// the name is taken) otherwise.
+bool createExclusive(const QString& path);
+
+// Creates one private folder; false (errno set) when it cannot, also when the name is taken.
+bool makeFolder(const QString& path);
+
+// The last `count` bytes of a regular file; none when it is shorter or cannot be read.
+std::optional<QByteArray> readTail(const QString& path, qint64 count);
+
+} // namespace kivano::FileSystem

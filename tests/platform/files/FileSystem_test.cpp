@@ -1,0 +1,72 @@
+#include "platform/files/FileSystem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+using namespace kivano;
+
+namespace {
+
+void write(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+} // namespace
+
+TEST(FileSystem, StatusFollowsALinkOnlyWhenAsked)
+{
+    QTemporaryDir dir;
+    write(dir.filePath("a.png"), "12345");
+    ASSERT_TRUE(QFile::link(dir.filePath("a.png"), dir.filePath("link.png")));
+
+    const auto followed = FileSystem::status(dir.filePath("link.png"), true);
+    ASSERT_TRUE(followed);
+    EXPECT_TRUE(followed->isRegular);
+    EXPECT_EQ(followed->size, 5);
+    const auto itself = FileSystem::status(dir.filePath("link.png"), false);
+    ASSERT_TRUE(itself);
+    EXPECT_FALSE(itself->isRegular);
+    EXPECT_FALSE(FileSystem::status(dir.filePath("missing"), true));
+}
+
+TEST(FileSystem, ATakenNameIsNeverCreatedOver)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Shot.png");
+    ASSERT_TRUE(FileSystem::createExclusive(path));
+    EXPECT_EQ(QFile(path).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    write(path, "kept");
+    EXPECT_FALSE(FileSystem::createExclusive(path));
+    EXPECT_EQ(errno, EEXIST);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "kept");
+}
+
+TEST(FileSystem, NamesLeadingNowhereAreNotListed)
+{
+    QTemporaryDir dir;
+    write(dir.filePath("a.png"), "x");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    ASSERT_TRUE(QFile::link(dir.filePath("a.png"), dir.filePath("good")));
+    ASSERT_TRUE(QFile::link(dir.filePath("gone.png"), dir.filePath("dangling")));
+
+    EXPECT_EQ(FileSystem::existingNames(dir.path()), (QSet<QString>{".", "..", "a.png", "folder", "good"}));
+    EXPECT_TRUE(FileSystem::existingNames(dir.filePath("missing")).isEmpty());
+}
+
+TEST(FileSystem, TheTailOfAFileShorterThanAskedIsNone)
+{
+    QTemporaryDir dir;
+    write(dir.filePath("a"), "abcdef");
+    EXPECT_EQ(FileSystem::readTail(dir.filePath("a"), 3), QByteArray("def"));
+    EXPECT_EQ(FileSystem::readTail(dir.filePath("a"), 7), std::nullopt);
+    EXPECT_EQ(FileSystem::readTail(dir.path(), 1), std::nullopt);
+}
