@@ -70,4 +70,14 @@ bool fails(Step step)
     return true;
 }
 
+std::optional<qint64> freeSpace()
+{
+    if (!g_active)
+        return std::nullopt;
+    QMutexLocker lock(&g_mutex);
+    if (!g_fault || g_fault->step != Step::freeSpace)
+        return std::nullopt;
+    return g_fault->afterBytes;
+}
+
 } // namespace kivano::FileFaults

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 #include <cerrno>
+#include <optional>
 
 // Failures that no permission can provoke for a process running as root (a full disk, a sync
 // that fails, a rename the file system refuses, a read error), injected into the checked file
@@ -15,6 +16,7 @@ enum class Step {
     folderSync, // syncing the folder after the new name is in place
     read,       // reading a file through RegularFile
     exchange,   // swapping two paths in one rename
+    freeSpace,  // the free space a file system reports: `afterBytes` instead of the real figure
 };
 
 struct Fault {
@@ -42,5 +44,7 @@ qint64 allowedWrite(qint64 want);
 void unused(qint64 bytes);
 // Whether the step fails now; errno is set when it does.
 bool fails(Step step);
+// The free space to report instead of the file system's own figure, none without such a fault.
+std::optional<qint64> freeSpace();
 
 } // namespace kivano::FileFaults

@@ -1,5 +1,6 @@
 #include "platform/files/FileSystem.h"
 
+#include "platform/files/FileFaults.h"
 #include "platform/files/RegularFile.h"
 
 #include <QFile>
@@ -7,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace kivano::FileSystem {
@@ -29,6 +31,16 @@ bool isReadable(const QString& path)
 bool isWritable(const QString& path)
 {
     return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
+
+std::optional<qint64> freeBytes(const QString& path)
+{
+    if (const auto injected = FileFaults::freeSpace())
+        return injected;
+    struct statvfs info {};
+    if (::statvfs(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return qint64(info.f_bavail) * qint64(info.f_frsize);
 }
 
 bool isSameFile(const QString& a, const QString& b)

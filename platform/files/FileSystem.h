@@ -21,6 +21,10 @@ std::optional<Status> status(const QString& path, bool followLinks);
 bool isReadable(const QString& path);
 bool isWritable(const QString& path);
 
+// The bytes this user may still write on the file system that holds the path; none (errno set)
+// when it cannot be asked.
+std::optional<qint64> freeBytes(const QString& path);
+
 // Whether both paths lead to the same file or folder, through links or not.
 bool isSameFile(const QString& a, const QString& b);
 

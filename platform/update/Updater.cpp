@@ -3,6 +3,7 @@
 #include "core/install/InstallOffer.h"
 #include "platform/bundle/AppFolder.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/files/FileSystem.h"
 #include "platform/files/SafeFile.h"
 #include "platform/files/SafeRemove.h"
 #include "platform/log/Log.h"
@@ -190,6 +191,11 @@ void Updater::download(const UpdateRelease& release)
 {
     if (!SafeFile::makePrivateFolder(setup_.downloadFolder))
         return fail(tr("새 버전을 내려받지 못했습니다."), QStringLiteral("no folder %1").arg(setup_.downloadFolder));
+    // A download that cannot fit would fill the disk before it fails.
+    const std::optional<qint64> free = FileSystem::freeBytes(setup_.downloadFolder);
+    if (free && release.length > *free)
+        return fail(tr("새 버전을 내려받지 못했습니다."),
+                    QStringLiteral("%1 bytes do not fit in the %2 bytes free in %3").arg(release.length).arg(*free).arg(setup_.downloadFolder));
     const QString archive = setup_.downloadFolder + QStringLiteral("/%1.part").arg(newUuid());
     fetch_->download(release.url, release.length, archive, [this, release, archive](const UpdateFetch::Result& result) {
         if (result.failure)

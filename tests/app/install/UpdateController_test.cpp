@@ -1,6 +1,7 @@
 #include "app/install/FeedUpdateController.h"
 #include "app/shell/Relaunch.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/files/FileFaults.h"
 #include "support/CapturedOutput.h"
 #include "support/TempHome.h"
 #include "support/UpdateFixtures.h"
@@ -433,4 +434,22 @@ TEST_F(UpdateControllerTest, AFeedThatCannotBeReadFailsTheCheck)
         EXPECT_EQ(userCheck().kind, UserCheckOutcome::Kind::failed) << answer.status;
         EXPECT_EQ(controller->notice(), std::nullopt);
     }
+}
+
+TEST_F(UpdateControllerTest, AnArchiveLargerThanTheFreeSpaceIsRefusedBeforeDownloading)
+{
+    const QByteArray archive = appFolderArchive(kIdentifier, "41").gzipped();
+    publish("41", archive);
+    {
+        FileFaults::Injected full({FileFaults::Step::freeSpace, archive.size() - 1});
+        const UserCheckOutcome outcome = userCheck();
+        EXPECT_EQ(outcome.kind, UserCheckOutcome::Kind::failed);
+        EXPECT_EQ(outcome.message, "새 버전을 내려받지 못했습니다.");
+    }
+    EXPECT_FALSE(server.requested.contains("/kivano-41.tar.gz"));
+    EXPECT_TRUE(downloadsLeft().isEmpty());
+    EXPECT_EQ(controller->notice(), std::nullopt);
+
+    FileFaults::Injected exact({FileFaults::Step::freeSpace, archive.size()});
+    EXPECT_EQ(userCheck().kind, UserCheckOutcome::Kind::readyToInstall) << "an archive that just fits";
 }

@@ -1,4 +1,5 @@
 #include "platform/files/FileSystem.h"
+#include "platform/files/FileFaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,4 +70,15 @@ TEST(FileSystem, TheTailOfAFileShorterThanAskedIsNone)
     EXPECT_EQ(FileSystem::readTail(dir.filePath("a"), 3), QByteArray("def"));
     EXPECT_EQ(FileSystem::readTail(dir.filePath("a"), 7), std::nullopt);
     EXPECT_EQ(FileSystem::readTail(dir.path(), 1), std::nullopt);
+}
+
+TEST(FileSystem, FreeSpaceIsTheFileSystemsOwnFigureUnlessAFaultReportsAnother)
+{
+    QTemporaryDir folder;
+    const auto free = FileSystem::freeBytes(folder.path());
+    ASSERT_TRUE(free);
+    EXPECT_GT(*free, 0);
+    EXPECT_EQ(FileSystem::freeBytes(folder.path() + "/missing"), std::nullopt);
+    const FileFaults::Injected full({FileFaults::Step::freeSpace, 12});
+    EXPECT_EQ(FileSystem::freeBytes(folder.path()), 12);
 }
