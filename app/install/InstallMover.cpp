@@ -288,7 +288,7 @@ std::optional<QString> install(const QString& source, const QString& destination
         SafeRemove::removeTree(staging);
         return error;
     }
-    if (old && !Trash::system().moveToTrash(*old)) {
+    if (old && !Trash::system().moveToTrash(*old, destination)) {
         const QString trashError = text("이전 앱을 휴지통으로 옮기지 못했습니다.");
         swapBack(*old, destination, staging);
         return trashError;
@@ -308,7 +308,7 @@ std::optional<QString> swapInUpdate(const QString& staging, const QString& desti
     const auto old = swapIn(staging, destination, QFileInfo(destination).fileName(), &error);
     if (!error.isEmpty())
         return error;
-    if (old && !Trash::system().moveToTrash(*old))
+    if (old && !Trash::system().moveToTrash(*old, destination))
         qCWarning(Log::app).noquote() << "update: the old copy stays at" << *old;
     return std::nullopt;
 }

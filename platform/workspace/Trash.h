@@ -10,7 +10,10 @@ class Trash {
 public:
     virtual ~Trash() = default;
     // Moves the file or folder into the Trash with its restore information; false on failure.
-    virtual bool moveToTrash(const QString& path) = 0;
+    bool moveToTrash(const QString& path) { return moveToTrash(path, path); }
+    // The same for an item set aside under a name that is not its own (a folder swapped out of
+    // its place): the Trash shows it, and restores it, as `restorePath`.
+    virtual bool moveToTrash(const QString& path, const QString& restorePath) = 0;
 
     static Trash& system();
 };

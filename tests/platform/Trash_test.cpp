@@ -1,9 +1,11 @@
 #include "platform/workspace/Trash.h"
 #include "support/TempHome.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace kivano;
@@ -49,4 +51,26 @@ TEST(Trash, AnUnusableTrashFolderRefusesAndKeepsTheItemInPlace)
     EXPECT_EQ(program.readAll(), "kept");
     EXPECT_FALSE(QFileInfo::exists(workingFolder.path() + "/files/Old"));
     EXPECT_FALSE(QFileInfo::exists(workingFolder.path() + "/info/Old.trashinfo"));
+}
+
+TEST(Trash, AnItemSetAsideUnderAStandInNameIsRestoredToThePlaceItCameFrom)
+{
+    test::TempHome home;
+    const QString standIn = home.path() + "/Apps 100%/.Kivano.update-1";
+    makeItem(standIn);
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    ASSERT_TRUE(Trash::system().moveToTrash(standIn, home.path() + "/Apps 100%/Kivano"));
+    EXPECT_TRUE(QFileInfo::exists(home.dataHome() + "/Trash/files/.Kivano.update-1/bin/program"));
+
+    QFile info(home.dataHome() + "/Trash/info/.Kivano.update-1.trashinfo");
+    ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(info.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << lines.join(" | ").toStdString();
+    EXPECT_EQ(lines[0], "[Trash Info]");
+    EXPECT_EQ(lines[1], "Path=" + QUrl::toPercentEncoding(home.path(), "/") + "/Apps%20100%25/Kivano");
+    ASSERT_TRUE(lines[2].startsWith("DeletionDate="));
+    const QDateTime deleted = QDateTime::fromString(lines[2].mid(13), Qt::ISODate);
+    EXPECT_TRUE(deleted.isValid()) << lines[2].toStdString();
+    EXPECT_GE(deleted, before);
+    EXPECT_LE(deleted, QDateTime::currentDateTime());
 }

@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -214,6 +215,12 @@ TEST_F(InstallMoverTest, ReplaceTrashesTheOldCopyAfterTheSwap)
     EXPECT_FALSE(QFileInfo::exists(source)) << "the source went to the Trash";
     EXPECT_EQ(trashInfos(home).size(), 2);
     EXPECT_EQ(trashInfos(home).filter(QRegularExpression("^Kivano")).size(), 1) << "the source";
+    const QStringList old = trashInfos(home).filter(QRegularExpression("^\\.Kivano\\.install-"));
+    ASSERT_EQ(old.size(), 1);
+    QFile info(home.dataHome() + "/Trash/info/" + old.front());
+    ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(info.readAll().contains("\nPath=" + QUrl::toPercentEncoding(destination, "/") + "\n"))
+        << "the old copy is shown and restored as the folder it was swapped out of";
 }
 
 TEST_F(InstallMoverTest, AnAutostartEntryFollowsTheMove)

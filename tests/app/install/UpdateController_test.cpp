@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace kivano;
@@ -176,6 +177,11 @@ TEST_F(UpdateControllerTest, AValidUpdateIsReadyAndSwappedInAtQuit)
     EXPECT_EQ(readAll(folder + "/bin/kivano"), "new");
     EXPECT_EQ(QFile::symLinkTarget(folder + "/lib/libkivano.so"), folder + "/lib/libkivano.so.1");
     EXPECT_TRUE(stagings().isEmpty()) << "the old copy went to the Trash";
+    // The Trash shows and restores it as the app folder it was swapped out of.
+    const QString trashInfo = home.dataHome() + "/Trash/info";
+    const QStringList infos = QDir(trashInfo).entryList({"*.trashinfo"}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(infos.size(), 1);
+    EXPECT_TRUE(readAll(trashInfo + "/" + infos.front()).contains("\nPath=" + QUrl::toPercentEncoding(folder, "/") + "\n"));
     EXPECT_TRUE(helpers.isEmpty()) << "an ordinary quit does not reopen the program";
 }
 

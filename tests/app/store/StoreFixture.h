@@ -17,7 +17,8 @@ namespace kivano::test {
 // Remembers what was put in the Trash; removes nothing unless told to take the files away.
 class RecordingTrash final : public Trash {
 public:
-    bool moveToTrash(const QString& path) override
+    using Trash::moveToTrash;
+    bool moveToTrash(const QString& path, const QString&) override
     {
         if (!QFileInfo::exists(path))
             return false;
