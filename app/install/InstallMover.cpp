@@ -267,7 +267,7 @@ std::optional<Prompt> prompt(const InstallOffer& offer, InstallPlacement placeme
 std::optional<QString> install(const QString& source, const QString& destination, bool removingSource)
 {
     const QString product = AppIdentity::productName();
-    if (!RunningCopies::quit(RunningCopies::inFolder(destination)))
+    if (!RunningCopies::quit(destination))
         return text("응용 프로그램 폴더의 %1 앱이 종료되지 않았습니다.").arg(product);
     const QString folder = QFileInfo(destination).absolutePath();
     const QString name = QFileInfo(destination).fileName();

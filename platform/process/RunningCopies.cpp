@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace kivano::RunningCopies {
 
@@ -21,16 +23,10 @@ bool isInside(const QString& path, const QString& folder)
     return path.startsWith(folder + QLatin1Char('/'));
 }
 
-bool hasExited(int pidfd)
-{
-    pollfd entry{pidfd, POLLIN, 0};
-    return ::poll(&entry, 1, 0) == 1;
-}
-
 // Lets the event loop run in 0.1 s steps until every process has ended or the time is up.
-bool waitForExit(const QList<int>& pidfds, int timeoutMs)
+bool waitForExit(const std::vector<Handle>& copies, int timeoutMs)
 {
-    const auto allGone = [&] { return std::all_of(pidfds.cbegin(), pidfds.cend(), hasExited); };
+    const auto allGone = [&] { return std::all_of(copies.cbegin(), copies.cend(), [](const Handle& h) { return h.hasExited(); }); };
     for (int waited = 0; !allGone(); waited += kPollMs) {
         if (waited >= timeoutMs)
             return false;
@@ -41,53 +37,88 @@ bool waitForExit(const QList<int>& pidfds, int timeoutMs)
     return true;
 }
 
-void signalAll(const QList<int>& pidfds, int signal)
+void signalAll(const std::vector<Handle>& copies, int signal)
 {
-    for (int pidfd : pidfds)
-        ::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0);
+    for (const Handle& copy : copies)
+        copy.signal(signal);
 }
 
-} // namespace
-
-QList<int> inFolder(const QString& folder)
+// Each process is opened before /proc is read for it, so the checks describe the process the
+// handle names.
+std::vector<Handle> openCopies(const QString& folder)
 {
     const QString root = QFileInfo(folder).canonicalFilePath();
-    QList<int> pids;
+    std::vector<Handle> copies;
     if (root.isEmpty())
-        return pids;
+        return copies;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
         bool isNumber = false;
         const int pid = entry.toInt(&isNumber);
         if (!isNumber || pid == ::getpid())
             continue;
-        struct stat info {};
-        if (::stat(QFile::encodeName(QStringLiteral("/proc/") + entry).constData(), &info) != 0 || info.st_uid != ::getuid())
-            continue;
-        const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
-        if (isInside(exe, root))
-            pids.append(pid);
+        Handle handle(pid);
+        if (handle.isCopyIn(root))
+            copies.push_back(std::move(handle));
     }
+    return copies;
+}
+
+} // namespace
+
+Handle::Handle(int pid) : pid_(pid), pidfd_(int(::syscall(SYS_pidfd_open, pid, 0)))
+{
+}
+
+Handle::~Handle()
+{
+    if (pidfd_ >= 0)
+        ::close(pidfd_);
+}
+
+Handle::Handle(Handle&& other) noexcept : pid_(other.pid_), pidfd_(std::exchange(other.pidfd_, -1))
+{
+}
+
+bool Handle::hasExited() const
+{
+    pollfd entry{pidfd_, POLLIN, 0};
+    return ::poll(&entry, 1, 0) == 1;
+}
+
+bool Handle::isCopyIn(const QString& folder) const
+{
+    if (!isValid())
+        return false;
+    const QString proc = QStringLiteral("/proc/%1").arg(pid_);
+    struct stat info {};
+    if (::stat(QFile::encodeName(proc).constData(), &info) != 0 || info.st_uid != ::getuid())
+        return false;
+    const QString exe = QFileInfo(proc + QStringLiteral("/exe")).symLinkTarget();
+    return isInside(exe, folder) && !hasExited();
+}
+
+void Handle::signal(int signal) const
+{
+    ::syscall(SYS_pidfd_send_signal, pidfd_, signal, nullptr, 0);
+}
+
+QList<int> inFolder(const QString& folder)
+{
+    QList<int> pids;
+    for (const Handle& copy : openCopies(folder))
+        pids.append(copy.pid());
     return pids;
 }
 
-bool quit(const QList<int>& pids, int termMs, int killMs)
+bool quit(const QString& folder, int termMs, int killMs)
 {
-    QList<int> pidfds;
-    for (int pid : pids) {
-        const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
-        if (pidfd >= 0)
-            pidfds.append(pidfd);
-    }
-    signalAll(pidfds, SIGTERM);
-    bool gone = waitForExit(pidfds, termMs);
-    if (!gone) {
-        signalAll(pidfds, SIGKILL);
-        gone = waitForExit(pidfds, killMs);
-    }
-    for (int pidfd : pidfds)
-        ::close(pidfd);
-    return gone;
+    const std::vector<Handle> copies = openCopies(folder);
+    signalAll(copies, SIGTERM);
+    if (waitForExit(copies, termMs))
+        return true;
+    signalAll(copies, SIGKILL);
+    return waitForExit(copies, killMs);
 }
 
 } // namespace kivano::RunningCopies
