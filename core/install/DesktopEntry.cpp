@@ -45,7 +45,12 @@ QString unescapeString(const QString& value)
 
 QString execValue(const QStringList& arguments)
 {
+    // Launchers look the program up before they expand "%%", so a program whose path holds a "%"
+    // is found only through env.
+    const bool throughEnv = !arguments.isEmpty() && arguments.front().contains(QLatin1Char('%'));
     QStringList parts;
+    if (throughEnv)
+        parts.append(QStringLiteral("env"));
     for (const QString& argument : arguments) {
         const bool needsQuotes =
             argument.isEmpty() || std::any_of(argument.cbegin(), argument.cend(), [](QChar c) { return kReserved.contains(c); });

@@ -9,7 +9,7 @@ namespace kivano::DesktopEntry {
 
 // The Exec value of a desktop entry for a command line: each argument that needs it in double
 // quotes, with `"`, `` ` ``, `$` and `\` escaped inside them and `%` doubled, then the value's
-// string escaping (`\` doubled).
+// string escaping (`\` doubled). A program whose path holds a `%` is started through `env`.
 QString execValue(const QStringList& arguments);
 // The arguments an Exec value stands for; none when its quoting is broken.
 std::optional<QStringList> execArguments(const QString& value);

@@ -143,12 +143,10 @@ TEST(URLCommandsX, DesktopEntriesReachTheRunningCopyWithoutADesktop)
     EXPECT_EQ(opened.exitCode, 0) << opened.output.toStdString();
     EXPECT_TRUE(kivano.waitForLog("url command: restore")) << kivano.log().toStdString();
 
-    // A program in a folder whose name the entry must quote, as the menu entry written after a
-    // move names it: a desktop's launcher still starts it. (A "%" in the program's path is
-    // written as "%%", which gio looks up literally before expanding it, so gio cannot start
-    // such an entry whatever its quoting.)
-    const char* const folders[] = {"with blank", "say \"hi\"", "$HOME"};
-    for (int i = 0; i < 3; ++i) {
+    // A program in a folder whose name the entry must quote or escape, as the menu entry written
+    // after a move names it: a desktop's launcher still starts it.
+    const char* const folders[] = {"with blank", "say \"hi\"", "$HOME", "100%"};
+    for (int i = 0; i < 4; ++i) {
         const QString folder = home.path() + "/" + folders[i] + "/bin";
         ASSERT_TRUE(QDir().mkpath(folder));
         ASSERT_EQ(::link(QFile::encodeName(RunningKivano::program()).constData(),

@@ -29,7 +29,10 @@ TEST(DesktopEntry, ExecQuotingAsWritten)
     EXPECT_EQ(DesktopEntry::execValue({"/a b/k"}), "\"/a b/k\"");
     // Inside quotes: \" and \$, then the value doubles every backslash.
     EXPECT_EQ(DesktopEntry::execValue({"/a\"$/k"}), "\"/a\\\\\"\\\\$/k\"");
-    EXPECT_EQ(DesktopEntry::execValue({"/a%/k"}), "/a%%/k");
+    // A launcher looks the program up before it expands "%%": env is the program it finds.
+    EXPECT_EQ(DesktopEntry::execValue({"/a%/k", "--"}), "env /a%%/k --");
+    EXPECT_EQ(DesktopEntry::execArguments("env /a%%/k --"), (QStringList{"env", "/a%/k", "--"}));
+    EXPECT_EQ(DesktopEntry::execValue({"/a b%/k"}), "env \"/a b%%/k\"");
 }
 
 TEST(DesktopEntry, BrokenExecAndGroups)
