@@ -94,7 +94,7 @@ void receivePromise(const QMimeData& offer, ItemActions& actions, CaptureStore& 
     }
     auto* drop = new PromiseDrop(actions, folder, 1, 1, 1, ImageDrop::kPromiseDeadlineMs, &actions);
     QObject::connect(drop, &PromiseDrop::finishedImporting, drop, &QObject::deleteLater);
-    const std::optional<QString> saved = DirectSave::receive(offer, folder);
+    const std::optional<QString> saved = DirectSave::receive(offer, folder, ImageImport::maxFileBytes);
     if (saved)
         drop->delivered(*saved);
     else

@@ -1,6 +1,8 @@
 #include "platform/pasteboard/DirectSave.h"
 
 #include "platform/files/SafeFile.h"
+#include "platform/log/Log.h"
+#include "platform/x11/SelectionReader.h"
 #include "platform/x11/X11.h"
 
 #include <QAbstractNativeEventFilter>
@@ -18,8 +20,11 @@ namespace kivano::DirectSave {
 namespace {
 
 constexpr qsizetype kMaxNameBytes = 255;
+// As long as Qt waits for a selection's owner.
+constexpr int kSelectionTimeoutMs = 5000;
 
-// Remembers the source window that each XdndEnter names.
+// Remembers the source window that each XdndEnter names, and the time of each XdndDrop, by
+// which the source looks up the drop a request for its data belongs to.
 class EnterWatcher : public QAbstractNativeEventFilter {
 public:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
@@ -32,10 +37,13 @@ public:
         const auto* client = static_cast<const xcb_client_message_event_t*>(message);
         if (client->type == X11::atom("XdndEnter"))
             source = client->data.data32[0];
+        else if (client->type == X11::atom("XdndDrop"))
+            dropTime = client->data.data32[2];
         return false;
     }
 
     xcb_window_t source = XCB_NONE;
+    xcb_timestamp_t dropTime = XCB_CURRENT_TIME;
 };
 
 EnterWatcher* watcher()
@@ -68,6 +76,20 @@ bool isRegularFile(const QString& path)
 {
     struct stat status {};
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// The bytes a source that answered "F" sends, read only when they fit in `maxBytes`.
+std::optional<QByteArray> fallbackData(qint64 maxBytes)
+{
+    const auto data = X11::readSelection("XdndSelection", "application/octet-stream", watcher()->dropTime, maxBytes,
+                                         kSelectionTimeoutMs);
+    if (data)
+        return *data;
+    if (data.error() == X11::SelectionFailure::tooLarge)
+        qCWarning(Log::app) << "drop: the promised file is larger than" << maxBytes << "bytes; nothing was read";
+    else
+        qCWarning(Log::app) << "drop: the source did not send the promised file";
+    return std::nullopt;
 }
 
 } // namespace
@@ -108,7 +130,7 @@ QString plainFileName(const QString& proposed)
     return SafeFile::isPlainFileName(name) ? name : QStringLiteral("dropped");
 }
 
-std::optional<QString> receive(const QMimeData& offer, const QString& folder)
+std::optional<QString> receive(const QMimeData& offer, const QString& folder, qint64 maxBytes)
 {
     const xcb_window_t source = sourceWindow();
     if (source == XCB_NONE)
@@ -121,8 +143,8 @@ std::optional<QString> receive(const QMimeData& offer, const QString& folder)
     // Asking for the type makes the source save the file; Qt gives up after its selection timeout.
     const QByteArray answer = offer.data(kType);
     if (answer == "F") {
-        const QByteArray data = offer.data(QStringLiteral("application/octet-stream"));
-        if (data.isEmpty() || !SafeFile::atomicWrite(path, data))
+        const std::optional<QByteArray> data = fallbackData(maxBytes);
+        if (!data || data->isEmpty() || !SafeFile::atomicWrite(path, *data))
             return std::nullopt;
     } else if (answer != "S") {
         return std::nullopt;

@@ -22,7 +22,8 @@ std::optional<QString> proposedName();
 // of ours: no '/', NUL, "." or "..", no leading dot, at most 255 bytes.
 QString plainFileName(const QString& proposed);
 // Asks the source of the drop being handled to deliver its file into `folder`; the path of the
-// regular file delivered, or none on any failure (refused, timed out, not a regular file).
-std::optional<QString> receive(const QMimeData& offer, const QString& folder);
+// regular file delivered, or none on any failure (refused, timed out, not a regular file, or
+// bytes it sends itself that are more than `maxBytes`, which are refused before they are read).
+std::optional<QString> receive(const QMimeData& offer, const QString& folder, qint64 maxBytes);
 
 } // namespace kivano::DirectSave

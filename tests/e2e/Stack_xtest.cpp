@@ -346,28 +346,43 @@ TEST(StackX, AFileDraggedFromAnotherApplicationOntoTheFooterBecomesACapture)
 
 namespace {
 
-// A file promised by another client in `mode`, dropped on a card: one capture with its bytes, and
-// no drop folder left.
-void dropPromiseOnACard(const QString& mode)
+QString writtenPicture(const QTemporaryDir& folder)
 {
-    startXApplication({.width = 1600, .height = 900, .windowManager = true});
-    const QTemporaryDir outside;
-    const QString picture = outside.filePath("promised.png");
+    const QString picture = folder.filePath("promised.png");
     writeFile(picture, encoded(solidImage({40, 30}, QColor(200, 20, 120)), "png"));
-    DragSourceWindow source(mode, picture, QRect(100, 100, 300, 200));
+    return picture;
+}
+
+// A file promised by another client in `mode`, dragged onto a card.
+struct PromiseScene {
+    explicit PromiseScene(const QString& mode) : source(mode, picture, QRect(100, 100, 300, 200)) {}
+
+    // The other client ends the drag.
+    bool drop()
+    {
+        return source.waitFor("ready") && dragWithPointer(source.centre(), centreOf(rig.card(id))) && source.waitFor("done");
+    }
+
+    QApplication& application = startXApplication({.width = 1600, .height = 900, .windowManager = true});
+    const QTemporaryDir outside;
+    const QString picture = writtenPicture(outside);
+    DragSourceWindow source;
     StackRig rig;
     const QUuid id = addShownShot(rig);
-    ASSERT_TRUE(source.waitFor("ready"));
+};
 
-    ASSERT_TRUE(dragWithPointer(source.centre(), centreOf(rig.card(id))));
-
-    ASSERT_TRUE(source.waitFor("done")) << source.lines().join(" | ").toStdString();
+// One capture with the promised bytes, and no drop folder left.
+void dropPromiseOnACard(const QString& mode)
+{
+    PromiseScene scene(mode);
+    StackRig& rig = scene.rig;
+    ASSERT_TRUE(scene.drop()) << scene.source.lines().join(" | ").toStdString();
     ASSERT_TRUE(waitUntil([&] { return rig.store->items().size() == 2; })) << rig.toasts.join(" | ").toStdString();
     const CaptureItem added = rig.store->items().last();
     EXPECT_EQ(added.fileName, QString("promised.png"));
-    EXPECT_EQ(readFile(rig.store->fileURL(added)), readFile(picture));
+    EXPECT_EQ(readFile(rig.store->fileURL(added)), readFile(scene.picture));
     EXPECT_TRUE(dropFolders(rig).isEmpty());
-    EXPECT_FALSE(rig.card(id)->isDropTarget());
+    EXPECT_FALSE(rig.card(scene.id)->isDropTarget());
     EXPECT_TRUE(rig.toasts.isEmpty()) << rig.toasts.join(" | ").toStdString();
 }
 
@@ -381,6 +396,16 @@ TEST(StackX, AFilePromisedByDirectSaveOntoACardBecomesACaptureAndItsFolderGoes)
 TEST(StackX, ADirectSaveSourceThatSendsTheBytesHasThemWrittenByUs)
 {
     dropPromiseOnACard("xds-fallback");
+}
+
+TEST(StackX, ADirectSaveSourceAnnouncingMoreBytesThanAnImportMayHoldIsRefusedBeforeTheyAreRead)
+{
+    PromiseScene scene("xds-huge");
+    ASSERT_TRUE(scene.drop()) << scene.source.lines().join(" | ").toStdString();
+    EXPECT_FALSE(scene.source.lines().contains("transfer started")) << "the bytes were never asked for";
+    ASSERT_TRUE(waitUntil([&] { return !scene.rig.toasts.isEmpty(); }));
+    EXPECT_EQ(scene.rig.store->items().size(), 1);
+    EXPECT_TRUE(waitUntil([&] { return dropFolders(scene.rig).isEmpty(); }));
 }
 
 TEST(StackX, ACardDraggedOntoAnotherCardIsNotTaken)

@@ -8,8 +8,8 @@
 namespace kivano::test {
 
 // Another client's window (tests/helpers/drag-source) that a drag of FILE starts from: in MODE
-// "file" as its URL, "xds" or "xds-fallback" as a direct save promise. Its report lines:
-// "ready", "saved PATH", "done ACTION".
+// "file" as its URL, "xds", "xds-fallback" or "xds-huge" as a direct save promise. Its report
+// lines: "ready", "saved PATH", "transfer started", "done ACTION".
 class DragSourceWindow {
 public:
     DragSourceWindow(const QString& mode, const QString& file, const QRect& frame);

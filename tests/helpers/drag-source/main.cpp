@@ -1,8 +1,11 @@
 // kivano-drag-source REPORT MODE FILE X Y W H: a window of another client at that place. A drag
 // that starts in it carries FILE: in MODE "file" as its URL, in MODE "xds" as an X direct save
 // promise named after FILE, written where the drop target asks, and in MODE "xds-fallback" as a
-// promise whose source asks the target to write the bytes it sends. Appends "ready" to REPORT once
-// on screen, "saved PATH" when it wrote the promised file, and "done ACTION" when the drag ended.
+// promise whose source asks the target to write the bytes it sends, and in MODE "xds-huge" as such
+// a promise whose bytes are announced, in an incremental transfer, as 200 MiB. Appends "ready" to
+// REPORT once on screen, "saved PATH" when it wrote the promised file, "transfer started" when a
+// target began taking the announced bytes, and "done ACTION" when the drag ended.
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDrag>
 #include <QFile>
@@ -106,6 +109,56 @@ private:
     bool savesItself_;
 };
 
+// Answers every request for the bytes with an incremental transfer announced as 200 MiB, and
+// notes when the requestor starts it by deleting the property.
+class HugeBytes : public QAbstractNativeEventFilter {
+public:
+    explicit HugeBytes(xcb_connection_t* connection) : connection_(connection) {}
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const int kind = event->response_type & 0x7f;
+        if (kind == XCB_PROPERTY_NOTIFY) {
+            const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+            if (change->window == requestor_ && change->atom == property_ && change->state == XCB_PROPERTY_DELETE)
+                report("transfer started");
+            return false;
+        }
+        if (kind != XCB_SELECTION_REQUEST)
+            return false;
+        const auto* request = static_cast<const xcb_selection_request_event_t*>(message);
+        if (request->target != atom(connection_, "application/octet-stream"))
+            return false;
+        requestor_ = request->requestor;
+        property_ = request->property;
+        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(connection_, requestor_, XCB_CW_EVENT_MASK, &events);
+        const uint32_t announced = 200u << 20;
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, requestor_, property_, atom(connection_, "INCR"), 32, 1,
+                            &announced);
+        // A sent event is always 32 bytes.
+        char notice[32] = {};
+        auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(notice);
+        notify->response_type = XCB_SELECTION_NOTIFY;
+        notify->time = request->time;
+        notify->requestor = requestor_;
+        notify->selection = request->selection;
+        notify->target = request->target;
+        notify->property = property_;
+        xcb_send_event(connection_, false, requestor_, XCB_EVENT_MASK_NO_EVENT, notice);
+        xcb_flush(connection_);
+        return true;
+    }
+
+private:
+    xcb_connection_t* connection_;
+    xcb_window_t requestor_ = XCB_WINDOW_NONE;
+    xcb_atom_t property_ = XCB_ATOM_NONE;
+};
+
 class DragSource : public QWidget {
 public:
     DragSource(QString mode, QString file)
@@ -123,6 +176,8 @@ protected:
         auto* drag = new QDrag(this);
         if (mode_.startsWith("xds")) {
             auto* data = new DirectSaveData(connection, file_, mode_ == "xds");
+            if (mode_ == "xds-huge")
+                qApp->installNativeEventFilter(new HugeBytes(connection));
             drag->setMimeData(data);
             QTimer::singleShot(0, this, [data] { data->propose(); });
         } else {
