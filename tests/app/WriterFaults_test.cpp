@@ -3,6 +3,7 @@
 // A new writer adds a row to writerRows().
 
 #include "app/editor/CaptureEditing.h"
+#include "app/install/DefaultsTelemetryStore.h"
 #include "app/recording/VideoTrimEditor.h"
 #include "app/stack/ExportCopier.h"
 #include "app/widgets/SegmentedControl.h"
@@ -117,6 +118,8 @@ protected:
         writeFile(capturePath("made.gif"), "the GIF made before");
         const CaptureItem trimmedToMovie = movieCapture("to trim as a movie.mp4", twoTones);
         const CaptureItem trimmedToGif = movieCapture("to trim as a GIF.mp4", twoTones);
+        telemetryDefaults = std::make_unique<UserDefaults>("test.telemetry", home.configHome());
+        telemetryDefaults->set("telemetryDayCount", 3);
         return {
             {"index", root, [this, shot] {
                  store->close(shot.id);
@@ -153,6 +156,9 @@ protected:
              }},
             {"trim window, movie", root, [this, trimmedToMovie] { return savedFromTrimWindow(trimmedToMovie, false); }},
             {"trim window, GIF", root, [this, trimmedToGif] { return savedFromTrimWindow(trimmedToGif, true); }},
+            {"telemetry keys", home.configHome(), [this] {
+                 return DefaultsTelemetryStore(*telemetryDefaults).set(nlohmann::json(4), TelemetryKey::dayCount);
+             }},
         };
     }
 
@@ -207,6 +213,7 @@ protected:
     }
 
     std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<UserDefaults> telemetryDefaults;
     QStringList toasts;
 };
 
