@@ -67,6 +67,9 @@ public:
         std::function<void(std::function<void(const QImage&)>)> wallpaperUnderPointer;
         // Runs off the GUI thread as a window shot is set on its background; tests hold it there.
         std::function<void()> composingWindowShot;
+        // Whether a window shot set on its background waits for the quit drain to be taken in;
+        // tests park one there.
+        std::function<bool()> holdsComposedWindowShot;
     };
 
     struct Services {

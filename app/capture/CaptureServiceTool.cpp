@@ -2,6 +2,7 @@
 
 #include "app/capture/DesktopCover.h"
 #include "app/capture/WallpaperProvider.h"
+#include "app/capture/WindowShotParking.h"
 #include "app/install/TelemetryNotice.h"
 #include "app/services/Settings.h"
 #include "app/stack/ItemActions.h"
@@ -77,6 +78,7 @@ void CaptureService::completeToolEnvironment(Environment& environment)
         environment.displayNumberUnderMouse = displayNumberUnderMouse;
     if (!environment.setCaptureInProgress)
         environment.setCaptureInProgress = [](bool value) { StackController::shared().setCaptureInProgress(value); };
+    WindowShotParking::install(environment);
     if (!environment.wallpaperUnderPointer)
         environment.wallpaperUnderPointer = [](std::function<void(const QImage&)> done) {
             const std::optional<Screen> screen = Screens::underMouse();
@@ -137,6 +139,7 @@ ToolShotIntake::Environment CaptureService::intakeEnvironment()
             if (environment_.composingWindowShot)
                 environment_.composingWindowShot();
         },
+        [this] { return environment_.holdsComposedWindowShot && environment_.holdsComposedWindowShot(); },
     };
 }
 

@@ -71,8 +71,14 @@ void ToolShotIntake::compose(const Shot& shot, const QImage& wallpaper)
             QMutexLocker lock(&composedMutex_);
             composed_.append({shot, padded, written});
         }
-        QMetaObject::invokeMethod(this, &ToolShotIntake::finishComposes, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &ToolShotIntake::composeDidFinish, Qt::QueuedConnection);
     });
+}
+
+void ToolShotIntake::composeDidFinish()
+{
+    if (!environment_.holdsComposed || !environment_.holdsComposed())
+        finishComposes();
 }
 
 void ToolShotIntake::finishComposes()

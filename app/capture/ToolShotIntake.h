@@ -40,6 +40,8 @@ public:
         std::function<void()> cannotTake;
         // Runs off the GUI thread as a compose starts; tests hold a compose there.
         std::function<void()> composing;
+        // Whether a composed shot waits for the quit drain to take it in; tests park one there.
+        std::function<bool()> holdsComposed;
     };
 
     ToolShotIntake(CaptureStore& store, Environment environment);
@@ -58,6 +60,7 @@ private:
     };
 
     void compose(const Shot& shot, const QImage& wallpaper);
+    void composeDidFinish();
     void finishComposes();
     void takeAsMade(const Shot& shot);
     void takePadded(const Shot& shot, const QString& padded);

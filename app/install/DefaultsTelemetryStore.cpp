@@ -10,12 +10,14 @@ std::optional<nlohmann::json> DefaultsTelemetryStore::value(TelemetryKey key) co
     return defaults_.object(TelemetryKeys::text(key));
 }
 
-void DefaultsTelemetryStore::set(const std::optional<nlohmann::json>& value, TelemetryKey key)
+bool DefaultsTelemetryStore::set(const std::optional<nlohmann::json>& value, TelemetryKey key)
 {
     const QString name = TelemetryKeys::text(key);
     const bool written = value ? defaults_.set(name, *value) : defaults_.remove(name);
+    // The defaults have logged why; this line says which value kept its old state.
     if (!written)
-        qCWarning(Log::app) << "telemetry: could not store" << name;
+        qCWarning(Log::app).noquote() << "telemetry: could not store" << name << "- the stored value stays as it was";
+    return written;
 }
 
 } // namespace kivano

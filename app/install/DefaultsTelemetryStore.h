@@ -13,7 +13,7 @@ public:
     explicit DefaultsTelemetryStore(UserDefaults& defaults) : defaults_(defaults) {}
 
     std::optional<nlohmann::json> value(TelemetryKey key) const override;
-    void set(const std::optional<nlohmann::json>& value, TelemetryKey key) override;
+    bool set(const std::optional<nlohmann::json>& value, TelemetryKey key) override;
 
 private:
     UserDefaults& defaults_;

@@ -26,8 +26,8 @@ class TelemetryStore {
 public:
     virtual ~TelemetryStore() = default;
     virtual std::optional<nlohmann::json> value(TelemetryKey key) const = 0;
-    // None removes the key.
-    virtual void set(const std::optional<nlohmann::json>& value, TelemetryKey key) = 0;
+    // None removes the key. False when the value could not be stored; the one kept before stays.
+    virtual bool set(const std::optional<nlohmann::json>& value, TelemetryKey key) = 0;
 
     TelemetryState state() const;
     bool noticeShown() const;

@@ -28,6 +28,9 @@ constexpr double kMinComponent = 0.005;
 // Parts much smaller than the main subject are clutter (buttons, icons), not further subjects.
 constexpr double kMinShareOfLargest = 0.25;
 constexpr double kMostCovered = 0.97;
+// Seeds are found on a copy blurred by this sigma (working pixels): grain and fine texture then
+// no longer spread the border's colours over those of the subject.
+constexpr double kSeedSmoothing = 2.0;
 // Gaussian mixtures need a few samples on each side.
 constexpr int kMinSeeds = 16;
 constexpr double kMattingEps = 0.001 * 255 * 255;
@@ -164,9 +167,12 @@ cv::Mat salientPixels(const cv::Mat& bgr)
     return salient;
 }
 
-// The graph cut's starting labels; none when one side has too few seeds to model.
-std::optional<cv::Mat> seedMask(const cv::Mat& bgr)
+// The graph cut's starting labels, found on a smoothed copy; none when one side has too few
+// seeds to model.
+std::optional<cv::Mat> seedMask(const cv::Mat& image)
 {
+    cv::Mat bgr;
+    cv::GaussianBlur(image, bgr, cv::Size(), kSeedSmoothing);
     cv::Mat lab8, lab;
     cv::cvtColor(bgr, lab8, cv::COLOR_BGR2Lab);
     lab8.convertTo(lab, CV_32FC3);

@@ -4,9 +4,9 @@
 
 namespace kivano {
 
-// Subjects found by a graph cut on a copy at most `kWorkingSide` pixels long: background seeds
-// from the colours of the border band, foreground seeds from saliency; the mask is then scaled
-// up and its edge fitted to the full-size image.
+// Subjects found by a graph cut on a copy at most `kWorkingSide` pixels long, seeded from that
+// copy smoothed: background from the colours of the border band, foreground from colours unlike
+// them and from saliency; the mask is then scaled up and its edge fitted to the full-size image.
 class GrabCutSegmenter final : public SubjectSegmenter {
 public:
     static constexpr int kWorkingSide = 800;

@@ -3,17 +3,25 @@
 // A new writer adds a row to writerRows().
 
 #include "app/editor/CaptureEditing.h"
+#include "app/install/DefaultsTelemetryStore.h"
+#include "app/recording/VideoTrimEditor.h"
 #include "app/stack/ExportCopier.h"
+#include "app/widgets/SegmentedControl.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/files/FileFaults.h"
 #include "platform/media/AudioMixdown.h"
+#include "platform/media/GIFMaker.h"
 #include "platform/imageio/EditedImageEncoder.h"
 #include "platform/imageio/PngWriter.h"
 #include "store/StoreFixture.h"
 #include "support/MovieFixtures.h"
+#include "support/XSession.h"
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QDirIterator>
 #include <QMap>
+#include <QTest>
 #include <nlohmann/json.hpp>
 
 using namespace kivano;
@@ -34,13 +42,15 @@ void PrintTo(const FaultRow& row, std::ostream* out)
     *out << row.name;
 }
 
-// Every entry of a folder with its bytes, hidden ones included.
+// Every file under a folder with its bytes, hidden ones and those of its subfolders included.
 QMap<QString, QByteArray> snapshot(const QString& folder)
 {
     QMap<QString, QByteArray> files;
-    const auto names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names)
-        files.insert(name, readFile(folder + "/" + name));
+    QDirIterator entries(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        files.insert(path.mid(folder.size()), readFile(path));
+    }
     return files;
 }
 
@@ -50,9 +60,37 @@ protected:
     // it and says whether the writer reported success.
     struct Writer {
         const char* name;
-        QString folder; // every file in it must keep its bytes
+        QString folder; // every file under it must keep its bytes
         std::function<bool()> write;
     };
+
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        VideoTrimEditor::Services s;
+        s.store = store.get();
+        s.notifications = &center;
+        s.setEditorOpen = [](bool) {};
+        s.toast = [this](const QString& text, const QString&, double) { toasts.append(text); };
+        s.askToSave = [](VideoTrimEditor&) { return VideoTrimEditor::CloseAnswer::discard; };
+        s.annotationEditorOpen = [] { return false; };
+        s.editorsDidChange = [] {};
+        s.willOpen = [] {};
+        s.closeAfterUse = [] { return true; };
+        s.modifiers = [] { return Qt::KeyboardModifiers(); };
+        s.gifSettings = [] { return std::pair(10, 640); };
+        s.exportMovie = VideoExporter::exportMovie;
+        s.estimateGIF = [](const QString&, double, double, int, int, const std::atomic<bool>*) {
+            return std::optional<std::int64_t>();
+        };
+        VideoTrimEditor::setServices(s);
+    }
+    void TearDown() override
+    {
+        VideoTrimEditor::closeAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        VideoTrimEditor::setServices({});
+    }
 
     QList<Writer> writerRows()
     {
@@ -77,6 +115,11 @@ protected:
         TrimDocument document;
         document.sourceScale = 2;
         document.start = 1.5;
+        writeFile(capturePath("made.gif"), "the GIF made before");
+        const CaptureItem trimmedToMovie = movieCapture("to trim as a movie.mp4", twoTones);
+        const CaptureItem trimmedToGif = movieCapture("to trim as a GIF.mp4", twoTones);
+        telemetryDefaults = std::make_unique<UserDefaults>("test.telemetry", home.configHome());
+        telemetryDefaults->set("telemetryDayCount", 3);
         return {
             {"index", root, [this, shot] {
                  store->close(shot.id);
@@ -108,7 +151,48 @@ protected:
             {"text", captures(), [this] { return bool(store->addFromPasteboard(*pasted("a note"))); }},
             {"link", captures(), [this] { return bool(store->addFromPasteboard(*pasted("https://example.com/a"))); }},
             {"sound mixdown", captures(), [this] { return !AudioMixdown::mixIfNeeded(capturePath("two tones.mp4")); }},
+            {"GIF maker", captures(), [this] {
+                 return GIFMaker::make({capturePath("two tones.mp4"), capturePath("made.gif"), 10, 64}).has_value();
+             }},
+            {"trim window, movie", root, [this, trimmedToMovie] { return savedFromTrimWindow(trimmedToMovie, false); }},
+            {"trim window, GIF", root, [this, trimmedToGif] { return savedFromTrimWindow(trimmedToGif, true); }},
+            {"telemetry keys", home.configHome(), [this] {
+                 return DefaultsTelemetryStore(*telemetryDefaults).set(nlohmann::json(4), TelemetryKey::dayCount);
+             }},
         };
+    }
+
+    // A real movie on the stack, for the trim window.
+    CaptureItem movieCapture(const QString& name, const MovieSpec& spec)
+    {
+        const QString made = home.path() + "/made.mp4";
+        writeMovie(made, spec);
+        const QByteArray movie = readFile(made);
+        QFile::remove(made);
+        return appendFile(name, movie, [&](CaptureItem& item) {
+            item.pixelWidth = spec.size.width();
+            item.pixelHeight = spec.size.height();
+            item.isOnStack = true;
+            item.duration = 1;
+        });
+    }
+
+    // Saves the middle of the movie from its trim window, as a movie or a GIF. Reports success
+    // unless the save failed and a toast said so: a failure must be both.
+    bool savedFromTrimWindow(const CaptureItem& video, bool asGif)
+    {
+        VideoTrimEditor* editor = VideoTrimEditor::open(video.id);
+        if (!editor)
+            return false;
+        if (asGif)
+            QTest::mouseClick(editor->findChild<SegmentedControl*>("formatControl")->segment(1), Qt::LeftButton);
+        editor->setRange(0.2, 0.8);
+        const qsizetype told = toasts.size();
+        std::optional<bool> saved;
+        editor->commit([&saved](bool ok) { saved = ok; });
+        waitUntil([&] { return saved.has_value(); }, 30000);
+        editor->closeWithoutAsking();
+        return saved.value_or(false) || toasts.size() == told;
     }
 
     // An edit with one square mark over the shot; the earlier edit's document stays beside it.
@@ -129,6 +213,8 @@ protected:
     }
 
     std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<UserDefaults> telemetryDefaults;
+    QStringList toasts;
 };
 
 class WriterFaults : public WriterRig, public ::testing::WithParamInterface<FaultRow> {};

@@ -206,6 +206,106 @@ TEST(ScreenCaptureTool, WindowKeyAndAClickKeepTheShapedWindowAsTheOriginal)
     EXPECT_EQ(qAlpha(shot.pixel(0, 0)), 0) << "the shadow's margin ends transparent";
 }
 
+namespace {
+
+// Where a window shot is when the program is told to end: the tool still at work (held
+// stopped with the click waiting), the tool done and the compose running, the compose done and
+// the move into the store waiting.
+enum class Seam { tool, compose, move };
+
+struct SeamCase {
+    const char* name;
+    Seam seam;
+};
+
+void PrintTo(const SeamCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class WindowShotAtTermination : public ::testing::TestWithParam<SeamCase> {
+protected:
+    // The process ids of a process's children.
+    static QStringList children(qint64 pid)
+    {
+        return QString::fromUtf8(readFile(QStringLiteral("/proc/%1/task/%1/children").arg(pid)))
+            .split(' ', Qt::SkipEmptyParts);
+    }
+    // The program with the shot parked at the seam; ends once it is told to, with the shot in.
+    void captureAndEndAtTheSeam(const TempHome& home, QPoint inside)
+    {
+        const Seam seam = GetParam().seam;
+        const QString gate = home.path() + QStringLiteral("/gate");
+        if (seam != Seam::tool) {
+            qputenv("KIVANO_TEST_PARK_WINDOW_SHOT", seam == Seam::compose ? "compose" : "move");
+            qputenv("KIVANO_TEST_PARK_GATE", gate.toLocal8Bit());
+        }
+        RunningKivano kivano;
+        qunsetenv("KIVANO_TEST_PARK_WINDOW_SHOT");
+        qunsetenv("KIVANO_TEST_PARK_GATE");
+        ASSERT_TRUE(kivano.waitForLaunch());
+        ASSERT_TRUE(waitUntil([&] { return visibleWindows(kivano.pid()) == 0; }));
+        xdotool({"mousemove", QString::number(inside.x()), QString::number(inside.y())});
+        ASSERT_TRUE(pressAndWaitForGrab("alt+shift+w")) << kivano.log().toStdString();
+        const QStringList tools = children(kivano.pid());
+        ASSERT_EQ(tools.size(), 1) << "the tool runs";
+        const pid_t tool = pid_t(tools.first().toInt());
+        if (seam == Seam::tool)
+            ::kill(tool, SIGSTOP);
+        xdotool({"click", "1"});
+        if (seam != Seam::tool)
+            ASSERT_TRUE(kivano.waitForLog("parked window shot at", 30000)) << kivano.log().toStdString();
+        ::kill(pid_t(kivano.pid()), SIGTERM);
+        ASSERT_TRUE(kivano.waitForLog("quit: termination signal")) << kivano.log().toStdString();
+        if (seam == Seam::tool)
+            ::kill(tool, SIGCONT);
+        if (seam == Seam::compose)
+            ASSERT_TRUE(writeFile(gate, {}));
+        ASSERT_TRUE(kivano.process().waitForFinished(15000)) << kivano.log().toStdString();
+        EXPECT_EQ(kivano.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(kivano.process().exitCode(), 0) << kivano.log().toStdString();
+    }
+};
+
+} // namespace
+
+TEST_P(WindowShotAtTermination, TheShotIsOnTheStackPaddedWithItsOriginalAfterARelaunch)
+{
+    startXApplication({.width = 1920, .windowManager = true});
+    ASSERT_TRUE(setRootPicture(xSession().display(), twoMonitorPicture().copy(0, 0, 1920, 1080)));
+    TempHome home;
+    const std::optional<TopLevelWindows::Window> window = showWindow(pattern({320, 200}), {500, 300}, home.path(), false);
+    ASSERT_TRUE(window);
+    captureAndEndAtTheSeam(home, window->frame.center());
+    if (HasFatalFailure())
+        return;
+
+    RunningKivano relaunched;
+    ASSERT_TRUE(relaunched.waitForLaunch()) << relaunched.log().toStdString();
+    const QString root = home.dataHome() + QStringLiteral("/Kivano");
+    EXPECT_TRUE(folderEntries(root + QStringLiteral("/.tool-staging")).isEmpty());
+    const QStringList captures = folderEntries(root + QStringLiteral("/Captures"));
+    ASSERT_EQ(captures.size(), 1) << captures.join(' ').toStdString();
+    EXPECT_EQ(capturesOnStack(home.dataHome()), 1);
+    const QStringList kept = folderEntries(root + QStringLiteral("/Originals"));
+    ASSERT_EQ(kept.size(), 1) << "the shot as the tool made it";
+    const QSize original = QImageReader(root + QStringLiteral("/Originals/") + kept.first()).size();
+    const QSize padded = QImageReader(root + QStringLiteral("/Captures/") + captures.first()).size();
+    // The tool's shot is the window's frame with its shadow's margin all round.
+    EXPECT_GE(original.width(), window->frame.width());
+    EXPECT_EQ(original.width() - window->frame.width(), original.height() - window->frame.height());
+    EXPECT_GT(padded.width(), original.width());
+    EXPECT_EQ(padded.width() - original.width(), padded.height() - original.height()) << "the same margin all round";
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenCaptureTool, WindowShotAtTermination,
+                         ::testing::Values(SeamCase{"the tool still at work", Seam::tool},
+                                           SeamCase{"the compose running", Seam::compose},
+                                           SeamCase{"the move pending", Seam::move}),
+                         [](const auto& info) { return std::string(info.param.seam == Seam::tool ? "Tool"
+                                                                   : info.param.seam == Seam::compose ? "Compose"
+                                                                                                      : "Move"); });
+
 TEST(ScreenCaptureTool, EscapeInTheWindowPickerStoresNothing)
 {
     startXApplication({.width = 1920, .windowManager = true});

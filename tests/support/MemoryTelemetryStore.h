@@ -14,13 +14,14 @@ public:
         const auto it = values.find(key);
         return it == values.end() ? std::nullopt : std::optional(it->second);
     }
-    void set(const std::optional<nlohmann::json>& value, TelemetryKey key) override
+    bool set(const std::optional<nlohmann::json>& value, TelemetryKey key) override
     {
         ++writes;
         if (value)
             values[key] = *value;
         else
             values.erase(key);
+        return true;
     }
 
     std::map<TelemetryKey, nlohmann::json> values;

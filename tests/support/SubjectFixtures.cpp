@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <cmath>
 
 namespace kivano::test {
 
@@ -43,6 +44,84 @@ QColor subjectColour(int x, int y)
     return (x / 6 + y / 9) % 3 == 0 ? QColor(150, 60, 20) : QColor(225, 130, 45);
 }
 
+QColor shaded(QColor base, int amount)
+{
+    return QColor(channel(base.red() + amount), channel(base.green() + amount), channel(base.blue() + amount));
+}
+
+// Threads crossing over and under each other every 4 units, each rounded across its width.
+QColor clothColour(double u, double v)
+{
+    const bool across = (int(u / 4) + int(v / 4)) % 2 == 0;
+    const double position = (across ? v : u) / 4;
+    const int rounding = int(18 * std::sin((position - std::floor(position)) * M_PI));
+    return shaded(across ? QColor(92, 118, 150) : QColor(58, 80, 112), rounding);
+}
+
+// Smooth random relief: a grid of `cells` random values from -1 to 1, bilinearly interpolated.
+class Relief {
+public:
+    Relief(QRandomGenerator& random, QSize cells)
+        : cells_(cells)
+    {
+        for (int i = 0; i < (cells.width() + 1) * (cells.height() + 1); ++i)
+            values_.append(random.generateDouble() * 2 - 1);
+    }
+    // At (u, v) of a 240×160 picture.
+    double at(double u, double v) const
+    {
+        const double gx = u / 240 * cells_.width();
+        const double gy = v / 160 * cells_.height();
+        const int x = std::min(int(gx), cells_.width() - 1);
+        const int y = std::min(int(gy), cells_.height() - 1);
+        const double fx = gx - x;
+        const double fy = gy - y;
+        const auto value = [this](int i, int j) { return values_[j * (cells_.width() + 1) + i]; };
+        return (value(x, y) * (1 - fx) + value(x + 1, y) * fx) * (1 - fy)
+            + (value(x, y + 1) * (1 - fx) + value(x + 1, y + 1) * fx) * fy;
+    }
+
+private:
+    QSize cells_;
+    QList<double> values_;
+};
+
+// Sky over foliage meeting in a soft horizon, with soft blotches of light and leaf colour and
+// fine detail.
+void paintScene(QImage& image, QRandomGenerator& random)
+{
+    const Relief light(random, {6, 4});
+    const Relief leaves(random, {9, 6});
+    const Relief detail(random, {80, 54});
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const double u = x * 240.0 / image.width();
+            const double v = y * 160.0 / image.height();
+            const double ground = std::clamp((v - 50) / 60, 0.0, 1.0);
+            const double green = std::clamp(0.5 + leaves.at(u, v), 0.0, 1.0) * ground;
+            const QColor top(150, 172, 196);
+            const QColor bottom(int(112 - 40 * green), int(96 + 30 * green), int(70 - 20 * green));
+            const QColor base(int(top.red() + (bottom.red() - top.red()) * ground),
+                              int(top.green() + (bottom.green() - top.green()) * ground),
+                              int(top.blue() + (bottom.blue() - top.blue()) * ground));
+            image.setPixelColor(x, y, shaded(base, int(24 * light.at(u, v) + 14 * detail.at(u, v))));
+        }
+}
+
+// A camera's grain: each channel of every pixel off by a bell-shaped amount.
+void addGrain(QImage& image, QRandomGenerator& random)
+{
+    const auto grain = [&random] {
+        return random.bounded(-26, 27) + random.bounded(-26, 27) + random.bounded(-26, 27);
+    };
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            image.setPixelColor(x, y, QColor(channel(c.red() + grain()), channel(c.green() + grain()),
+                                             channel(c.blue() + grain())));
+        }
+}
+
 void paintBackdrop(QImage& image, Backdrop backdrop, QRandomGenerator& random)
 {
     const int w = image.width();
@@ -51,6 +130,16 @@ void paintBackdrop(QImage& image, Backdrop backdrop, QRandomGenerator& random)
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 image.setPixelColor(x, y, jittered(random, QColor(110, 130, 120), 40));
+        return;
+    }
+    if (backdrop == Backdrop::texture) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                image.setPixelColor(x, y, jittered(random, clothColour(x * 240.0 / w, y * 160.0 / h), 12));
+        return;
+    }
+    if (backdrop == Backdrop::photo) {
+        paintScene(image, random);
         return;
     }
     QPainter painter(&image);
@@ -66,6 +155,8 @@ void paintBackdrop(QImage& image, Backdrop backdrop, QRandomGenerator& random)
         break;
     }
     case Backdrop::noise:
+    case Backdrop::texture:
+    case Backdrop::photo:
         break;
     case Backdrop::userInterface: {
         // A window: title bar, side bar, lines of text and a button.
@@ -83,23 +174,39 @@ void paintBackdrop(QImage& image, Backdrop backdrop, QRandomGenerator& random)
     }
 }
 
-} // namespace
-
-SubjectFixture subjectFixture(Backdrop backdrop, QSize size)
+// The backdrop, the subject drawn where `mask` is set when there is one, then a photo's grain.
+QImage picture(Backdrop backdrop, QSize size, const QImage* mask)
 {
     QRandomGenerator random(0x5eed + int(backdrop));
     QImage image(size, QImage::Format_RGB32);
     paintBackdrop(image, backdrop, random);
+    for (int y = 0; mask && y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            if (mask->constScanLine(y)[x])
+                image.setPixelColor(x, y, jittered(random, subjectColour(x * 240 / size.width(), y * 160 / size.height()), 18));
+        }
+    if (backdrop == Backdrop::photo)
+        addGrain(image, random);
+    return image;
+}
+
+} // namespace
+
+SubjectFixture subjectFixture(Backdrop backdrop, QSize size)
+{
     const QImage mask = subjectMask(size);
     QRect extent;
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x) {
-            if (!mask.constScanLine(y)[x])
-                continue;
-            extent |= QRect(x, y, 1, 1);
-            image.setPixelColor(x, y, jittered(random, subjectColour(x * 240 / size.width(), y * 160 / size.height()), 18));
+            if (mask.constScanLine(y)[x])
+                extent |= QRect(x, y, 1, 1);
         }
-    return {image, mask, extent};
+    return {picture(backdrop, size, &mask), mask, extent};
+}
+
+QImage backdropOnly(Backdrop backdrop, QSize size)
+{
+    return picture(backdrop, size, nullptr);
 }
 
 double intersectionOverUnion(const QImage& cutOut, QPoint origin, const QImage& mask)

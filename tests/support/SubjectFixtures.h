@@ -7,7 +7,9 @@
 namespace kivano::test {
 
 // Pictures with one textured subject whose exact mask is known, drawn from fixed seeds.
-enum class Backdrop { flat, gradient, noise, userInterface };
+// `texture` is a woven cloth; `photo` is a grainy picture of a scene (sky over ground, soft
+// blotches, fine detail), the grain over the subject too, as a camera leaves it.
+enum class Backdrop { flat, gradient, noise, userInterface, texture, photo };
 
 struct SubjectFixture {
     QImage image;
@@ -19,6 +21,8 @@ struct SubjectFixture {
 
 // Everything scales with `size`; the layout is the one of a 240×160 picture.
 SubjectFixture subjectFixture(Backdrop backdrop, QSize size = QSize(240, 160));
+// The same backdrop with nothing on it.
+QImage backdropOnly(Backdrop backdrop, QSize size = QSize(240, 160));
 
 // Intersection over union of the cut-out's alpha (≥ 128, placed at `origin`) and the mask.
 double intersectionOverUnion(const QImage& cutOut, QPoint origin, const QImage& mask);

@@ -11,34 +11,52 @@ namespace {
 
 using test::Backdrop;
 
-struct QualityCase {
+struct FixtureCase {
     const char* name;
     Backdrop backdrop;
     QSize size;
-    double minimumIoU;
+    bool withSubject; // without one, nothing is to be found
 };
 
-// The cut-out's alpha against the drawn subject, and its crop against the subject's extent.
-TEST(BackgroundRemoverQuality, CutsOutTheSubjectOnEveryBackdrop)
+// With a subject: the cut-out's alpha against the drawn subject, and its crop against the
+// subject's extent. Without: no subject, whatever the grain or texture of the backdrop.
+TEST(BackgroundRemoverQuality, FindsTheSubjectOnEveryBackdropAndNothingOnABareOne)
 {
-    const QualityCase cases[] = {
-        {"flat", Backdrop::flat, {240, 160}, 0.95},
-        {"gradient", Backdrop::gradient, {240, 160}, 0.90},
-        {"noise", Backdrop::noise, {240, 160}, 0.80},
-        {"user interface", Backdrop::userInterface, {240, 160}, 0.90},
+    const FixtureCase cases[] = {
+        {"flat", Backdrop::flat, {240, 160}, true},
+        {"flat, bare", Backdrop::flat, {240, 160}, false},
+        {"gradient", Backdrop::gradient, {240, 160}, true},
+        {"gradient, bare", Backdrop::gradient, {240, 160}, false},
+        {"texture", Backdrop::texture, {240, 160}, true},
+        {"texture, bare", Backdrop::texture, {240, 160}, false},
+        {"noise", Backdrop::noise, {240, 160}, true},
+        {"noise, bare", Backdrop::noise, {240, 160}, false},
+        // Grain over the whole picture: its seeds were lost in the grain.
+        {"photo", Backdrop::photo, {240, 160}, true},
+        {"photo, bare", Backdrop::photo, {240, 160}, false},
+        {"photo 480x320", Backdrop::photo, {480, 320}, true},
+        {"photo 480x320, bare", Backdrop::photo, {480, 320}, false},
+        {"user interface", Backdrop::userInterface, {240, 160}, true},
         // Larger than the working copy: the mask is found small and fitted at full size.
-        {"gradient 1200x800", Backdrop::gradient, {1200, 800}, 0.90},
+        {"gradient 1200x800", Backdrop::gradient, {1200, 800}, true},
     };
     const std::atomic<bool> running{false};
-    for (const QualityCase& c : cases) {
+    for (const FixtureCase& c : cases) {
         SCOPED_TRACE(c.name);
+        if (!c.withSubject) {
+            const QImage bare = test::backdropOnly(c.backdrop, c.size);
+            EXPECT_EQ(GrabCutSegmenter().cutOut(bare, running).status, SubjectSegmenter::Status::noSubject);
+            continue;
+        }
         const test::SubjectFixture fixture = test::subjectFixture(c.backdrop, c.size);
         const SubjectSegmenter::Result result = GrabCutSegmenter().cutOut(fixture.image, running);
-        ASSERT_EQ(result.status, SubjectSegmenter::Status::subjects);
+        EXPECT_EQ(result.status, SubjectSegmenter::Status::subjects);
+        if (result.status != SubjectSegmenter::Status::subjects)
+            continue;
         EXPECT_EQ(result.image.format(), QImage::Format_RGBA8888);
         const double iou = test::intersectionOverUnion(result.image, result.origin, fixture.mask);
         std::printf("IoU %-18s %.3f\n", c.name, iou);
-        EXPECT_GE(iou, c.minimumIoU);
+        EXPECT_GE(iou, 0.9);
         const QRect crop(result.origin, result.image.size());
         const int slack = 3 * c.size.width() / 240;
         EXPECT_LE(std::abs(crop.left() - fixture.extent.left()), slack) << crop.left();
