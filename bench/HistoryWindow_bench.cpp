@@ -1,5 +1,7 @@
 // The history window over 10,000 captures hard-linked from a few 12-megapixel PNG and JPEG files:
-// showing the grid until its first screen of cells has pictures, scrolling through every row
+// showing the grid until its first screen of cells is painted and until those cells have their
+// pictures, alone and beside a second process that keeps a core busy (run it pinned to two
+// cores: taskset -c 6,7), scrolling through every row
 // (frame times, and whether any picture was decoded on the GUI thread), and the first 200
 // pictures through the thumbnail workers against plain QImageReader reads on one thread.
 
@@ -18,7 +20,9 @@
 #include <QElapsedTimer>
 #include <QImageReader>
 #include <QPainter>
+#include <QProcess>
 #include <QScrollBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QVBoxLayout>
@@ -132,6 +136,43 @@ struct Window {
     }
 };
 
+// The cells that have been painted at least once.
+struct PaintedCells : QObject {
+    QSet<const QObject*> painted;
+
+    PaintedCells() { qApp->installEventFilter(this); }
+    ~PaintedCells() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && qobject_cast<HistoryCell*>(watched))
+            painted.insert(watched);
+        return false;
+    }
+    bool allPainted(const Window& w) const
+    {
+        const QList<int> visible = w.grid->view()->visibleItems();
+        return !visible.isEmpty() && std::all_of(visible.begin(), visible.end(), [&](int index) {
+            return painted.contains(w.grid->view()->cell(index));
+        });
+    }
+};
+
+// A second process that keeps a core busy; started from the benchmark, it runs on its cores.
+struct BusyNeighbour {
+    QProcess process;
+
+    BusyNeighbour()
+    {
+        process.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+        process.waitForStarted();
+    }
+    ~BusyNeighbour()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+};
+
 void waitFor(const std::function<bool()>& condition)
 {
     while (!condition()) {
@@ -140,19 +181,28 @@ void waitFor(const std::function<bool()>& condition)
     }
 }
 
+// The time until the first screen of cells is painted, and (as the iteration time) until those
+// cells show their pictures. Argument 1: beside a busy process.
 void ShowToFirstScreen(benchmark::State& state)
 {
     library();
+    const std::unique_ptr<BusyNeighbour> busy = state.range(0) ? std::make_unique<BusyNeighbour>() : nullptr;
+    std::vector<double> cells;
     for (auto _ : state) {
         Window w;
+        PaintedCells paintedCells;
         QElapsedTimer clock;
         clock.start();
         w.window->show();
         w.grid->show(library().newestFirst);
+        waitFor([&] { return paintedCells.allPainted(w); });
+        cells.push_back(clock.nsecsElapsed() / 1e6);
         waitFor([&] { return w.firstScreenPainted(); });
         w.grid->view()->viewport()->repaint();
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
     }
+    std::sort(cells.begin(), cells.end());
+    state.counters["cells_ms"] = cells[cells.size() / 2];
 }
 
 void ScrollThroughAll(benchmark::State& state)
@@ -214,7 +264,7 @@ void FirstTwoHundred(benchmark::State& state)
     }
 }
 
-BENCHMARK(ShowToFirstScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(ShowToFirstScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(0)->Arg(1);
 BENCHMARK(ScrollThroughAll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(FirstTwoHundred)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

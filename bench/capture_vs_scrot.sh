@@ -1,30 +1,19 @@
 #!/bin/sh
 # Runs the capture benchmark and scrot on one private Xvfb showing a 3840 x 2160 desktop-like
 # picture, and prints the median times, their ratio and the file sizes. Both run in one process
-# pinned to the same two cores (CORES, default "0,1"), so they meet the same machine.
+# pinned to the same cores as the X server (CORES, default "0,1"), so they meet the same machine.
 #   bench/capture_vs_scrot.sh [BUILD_DIR]        (default: build)
 set -eu
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
 cmake --build "$BUILD" --target CaptureToPng_bench kivano-rootpicture >/dev/null
 BENCH="$BUILD/bench/CaptureToPng_bench"
-WORK=$(mktemp -d)
-XVFB_PID=""
-cleanup() {
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
-    rm -rf "$WORK"
-}
-trap cleanup EXIT INT TERM
-
-Xvfb -displayfd 3 -screen 0 3840x2160x24 -nolisten tcp -noreset 3>"$WORK/display" 2>/dev/null &
-XVFB_PID=$!
-for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
-DISPLAY=":$(cat "$WORK/display")"
-export DISPLAY
+. bench/private_xvfb.sh
+private_xvfb 3840x2160
 
 "$BENCH" --picture "$WORK/desktop.png"
 "$BUILD/tests/helpers/rootpicture/kivano-rootpicture" "$WORK/desktop.png"
-PULSE_SERVER=unix:/nonexistent taskset -c "${CORES:-0,1}" "$BENCH" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+PULSE_SERVER=unix:/nonexistent taskset -c "$CORES" "$BENCH" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
     --benchmark_format=json --benchmark_out="$WORK/result.json" --benchmark_out_format=json >/dev/null
 
 jq -r '

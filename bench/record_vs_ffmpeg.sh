@@ -1,9 +1,12 @@
 #!/bin/sh
 # Records one 1920 x 1080 Xvfb for 20 s at 60 fps with the program's recorder and with FFmpeg's
-# x11grab + libx264 (our preset, rate, key-frame interval, no B-frames), both held to two cores,
-# on (a) a desktop with a small clock ticking each second and (b) a full-screen moving pattern.
-# Each scene is recorded RUNS times by each; prints every run, then the medians of CPU seconds
-# (user + system), their ratio, and the recorder's drops by cause, with the machine's load.
+# x11grab + libx264 (our preset, rate, key-frame interval, no B-frames), on (a) a desktop with a
+# small clock ticking each second and (b) a full-screen scene that pans 120 times a second, so
+# that every tick has a new picture. The X server, the scene and both recorders are pinned to the
+# same cores (CORES, default "0,1"). Each scene is recorded RUNS times by each; prints every run,
+# then the medians of CPU seconds (user + system), of CPU per written frame, their ratios, the
+# drops (the recorder's by cause; for both, ticks without a written frame) and how many written
+# frames differ from the one before (by hashing the decoded frames), with the machine's load.
 #   bench/record_vs_ffmpeg.sh [BUILD_DIR] [SECONDS] [RUNS]
 set -eu
 cd "$(dirname "$0")/.."
@@ -11,23 +14,11 @@ BUILD=${1:-build}
 SECONDS_=${2:-20}
 RUNS=${3:-3}
 FPS=60
-cmake --build "$BUILD" --target ScreenRecorder_bench >/dev/null
+cmake --build "$BUILD" --target ScreenRecorder_bench ticking-scene >/dev/null
 BENCH="$BUILD/bench/ScreenRecorder_bench"
-WORK=$(mktemp -d)
-XVFB_PID=""
-PLAYER_PID=""
-cleanup() {
-    [ -n "$PLAYER_PID" ] && kill "$PLAYER_PID" 2>/dev/null || true
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
-    rm -rf "$WORK"
-}
-trap cleanup EXIT INT TERM
-
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$WORK/display" 2>/dev/null &
-XVFB_PID=$!
-for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
-DISPLAY=":$(cat "$WORK/display")"
-export DISPLAY PULSE_SERVER=unix:/nonexistent QT_QPA_PLATFORM=xcb
+. bench/private_xvfb.sh
+private_xvfb 1920x1080
+export PULSE_SERVER=unix:/nonexistent QT_QPA_PLATFORM=xcb
 
 # The encoder settings the recorder uses for this size and rate.
 RATE=$((1920 * 1080 * FPS * 8 / 100))
@@ -45,44 +36,67 @@ PY
 }
 
 scene() {
-    [ -n "$PLAYER_PID" ] && kill "$PLAYER_PID" 2>/dev/null || true
+    [ -n "$PIDS" ] && kill $PIDS 2>/dev/null || true
     case "$1" in
-    clock) ffplay -loglevel quiet -noborder -left 1700 -top 20 -f lavfi "testsrc=s=160x90:r=1" >/dev/null 2>&1 & ;;
-    pattern) ffplay -loglevel quiet -noborder -fs -f lavfi "testsrc2=s=1920x1080:r=60" >/dev/null 2>&1 & ;;
+    clock) taskset -c "$CORES" ffplay -loglevel quiet -noborder -left 1700 -top 20 -f lavfi "testsrc=s=160x90:r=1" \
+        >/dev/null 2>&1 & ;;
+    ticking) taskset -c "$CORES" "$BUILD/bench/ticking-scene" $((2 * FPS)) & ;;
     esac
-    PLAYER_PID=$!
+    PIDS=$!
     sleep 2
 }
 
-# Medians over the runs of one scene, read from its file of "ours JSON" and "ffmpeg SECONDS" lines.
+# The frames of a movie and how many of them differ from the one before, as "FRAMES CHANGED":
+# the decoded frames are hashed, so a repeated picture shows whatever the encoder made of it.
+frames_of() {
+    ffmpeg -loglevel error -i "$1" -fps_mode passthrough -f framemd5 - | awk '!/^#/ { n++; if ($NF != last) changed++; last = $NF }
+        END { print n + 0, (changed > 0 ? changed - 1 : 0) }'
+}
+
+# Medians over the runs of one scene, read from its file of "ours JSON FRAMES CHANGED" and
+# "ffmpeg SECONDS FRAMES CHANGED" lines.
 summary() {
-    python3 - "$1" "$2" <<'PY'
+    python3 - "$1" "$2" "$((SECONDS_ * FPS))" <<'PY'
 import json, statistics, sys
-name, ours, theirs = sys.argv[1], [], []
+name, ours, theirs, ticks = sys.argv[1], [], [], int(sys.argv[3])
 for line in open(sys.argv[2]):
     kind, _, rest = line.partition(" ")
-    (ours.append(json.loads(rest)) if kind == "ours" else theirs.append(float(rest)))
-med = lambda key: statistics.median(run[key] for run in ours)
-cpu, ffmpeg = med("cpu"), statistics.median(theirs)
+    head, frames, changed = rest.rsplit(" ", 2)
+    run = json.loads(head) if kind == "ours" else {"cpu": float(head)}
+    run.update(frames=int(frames), changed=int(changed))
+    (ours if kind == "ours" else theirs).append(run)
+med = lambda runs, f: statistics.median(f(run) for run in runs)
+cpu, ffmpeg = med(ours, lambda r: r["cpu"]), med(theirs, lambda r: r["cpu"])
+per = lambda r: 1000 * r["cpu"] / max(1, r["frames"])
+ours_per, theirs_per = med(ours, per), med(theirs, per)
 print(f"{name}: median cpu recorder {cpu:.2f} s, ffmpeg {ffmpeg:.2f} s, ratio {cpu / ffmpeg:.3f}")
+print(f"{name}: median cpu per written frame recorder {ours_per:.2f} ms, ffmpeg {theirs_per:.2f} ms, "
+      f"ratio {ours_per / theirs_per:.3f}")
 drops = {key: [run[key] for run in ours] for key in ("late_ticks", "failed_grabs", "encoder_busy")}
-print(f"{name}: drops by cause per run: " + ", ".join(f"{key} {values}" for key, values in drops.items())
-      + f"; frames written {[run['frames_written'] for run in ours]} of ticks {[run['ticks'] for run in ours]}")
+print(f"{name}: recorder drops by cause per run: " + ", ".join(f"{key} {values}" for key, values in drops.items()))
+# The recorder counts its own ticks; FFmpeg's are the ones of the recorded length.
+for who, runs in (("recorder", ours), ("ffmpeg", theirs)):
+    due = [r.get("ticks", ticks) for r in runs]
+    print(f"{name}: {who} frames written {[r['frames'] for r in runs]} of ticks {due} "
+          f"(drops {[d - r['frames'] for d, r in zip(due, runs)]}), "
+          f"changed from the one before {[r['changed'] for r in runs]}")
 PY
 }
 
-for name in clock pattern; do
+for name in clock ticking; do
     scene "$name"
     echo "$name: load $(cut -d' ' -f1-3 /proc/loadavg)"
     for _ in $(seq "$RUNS"); do
-        OURS=$(taskset -c 0,1 "$BENCH" "$SECONDS_" "$FPS" "$WORK/ours-$name.mp4" 2>>"$WORK/recorder.log")
-        THEIRS=$(cpu_of taskset -c 0,1 ffmpeg -y -loglevel error -f x11grab -framerate "$FPS" -video_size 1920x1080 \
+        OURS=$(taskset -c "$CORES" "$BENCH" "$SECONDS_" "$FPS" "$WORK/ours-$name.mp4" 2>>"$WORK/recorder.log")
+        THEIRS=$(cpu_of taskset -c "$CORES" ffmpeg -y -loglevel error -f x11grab -framerate "$FPS" -video_size 1920x1080 \
             -i "$DISPLAY" -t "$SECONDS_" -c:v libx264 -preset "$PRESET" -tune zerolatency -profile:v high \
             -b:v "$RATE" -g $((2 * FPS)) -bf 0 -pix_fmt yuv420p "$WORK/ffmpeg-$name.mp4")
+        OURS_FRAMES=$(frames_of "$WORK/ours-$name.mp4")
+        THEIR_FRAMES=$(frames_of "$WORK/ffmpeg-$name.mp4")
         rm -f "$WORK/ours-$name.mp4" "$WORK/ffmpeg-$name.mp4"
-        echo "ours $OURS" >>"$WORK/runs-$name"
-        echo "ffmpeg $THEIRS" >>"$WORK/runs-$name"
-        echo "$name: recorder $OURS; ffmpeg cpu $THEIRS s"
+        echo "ours $OURS $OURS_FRAMES" >>"$WORK/runs-$name"
+        echo "ffmpeg $THEIRS $THEIR_FRAMES" >>"$WORK/runs-$name"
+        echo "$name: recorder $OURS, frames and changed $OURS_FRAMES; ffmpeg cpu $THEIRS s, frames and changed $THEIR_FRAMES"
     done
     summary "$name" "$WORK/runs-$name"
     echo "$name: load $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -7,6 +7,7 @@
 #include "platform/screens/Monitors.h"
 #include "platform/windows/OverlayWindow.h"
 
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -45,16 +46,18 @@ void SelectionOverlay::begin(const QList<Target>& targets, bool allowsWindowMode
     completion_ = std::move(completion);
     FocusRestorer::shared().rememberFrontmostApp();
 
+    QList<QPointer<QWidget>> spare = std::exchange(frames_, {});
     for (const Target& target : targets) {
+        QWidget* frame = takeFrame(spare, target.screen);
         auto* view = new SelectionView(target, allowsWindowMode, clickSelectsScreen, hint, this);
-        OverlayWindow::configure(view, OverlayWindow::screenSaverLevel, false);
-        view->setWindowTitle(QStringLiteral("Kivano selection"));
-        if (target.screen.qscreen) {
-            view->setScreen(target.screen.qscreen);
-            view->setGeometry(target.screen.qscreen->geometry());
-        }
+        view->setParent(frame);
+        view->setGeometry(frame->rect());
+        view->setFocusPolicy(Qt::StrongFocus);
         windows_.append(view);
     }
+    // Frames of screens that are gone.
+    for (const QPointer<QWidget>& frame : std::as_const(spare))
+        delete frame;
 
     const QPoint pointer = Monitors::pointer().value_or(QPoint(-1, -1));
     keyWindow_ = windows_.first();
@@ -63,18 +66,47 @@ void SelectionOverlay::begin(const QList<Target>& targets, bool allowsWindowMode
             keyWindow_ = view;
             break;
         }
-    for (const QPointer<SelectionView>& view : std::as_const(windows_))
-        OverlayWindow::orderFront(view);
+    for (const QPointer<SelectionView>& view : std::as_const(windows_)) {
+        view->show();
+        OverlayWindow::orderFront(view->window());
+        // Keys reach the frame holding the grab; it hands them to its view.
+        view->setFocus();
+    }
     for (const QPointer<SelectionView>& view : std::as_const(windows_))
         view->start(view == keyWindow_);
     grabInput(kGrabAttempts);
+}
+
+// A screen's frame is kept between selections: a new window of a whole screen first has to get
+// its drawing memory, which takes longer than painting the still into it.
+QWidget* SelectionOverlay::takeFrame(QList<QPointer<QWidget>>& spare, const Screen& screen)
+{
+    const QRect geometry = screen.qscreen ? screen.qscreen->geometry() : QRect();
+    QPointer<QWidget> frame;
+    for (qsizetype i = 0; i < spare.size(); ++i)
+        if (spare[i] && spare[i]->geometry() == geometry) {
+            frame = spare.takeAt(i);
+            break;
+        }
+    if (!frame) {
+        frame = new QWidget;
+        OverlayWindow::configure(frame, OverlayWindow::screenSaverLevel, false);
+        frame->setAttribute(Qt::WA_OpaquePaintEvent);
+        frame->setWindowTitle(QStringLiteral("Kivano selection"));
+        if (screen.qscreen) {
+            frame->setScreen(screen.qscreen);
+            frame->setGeometry(geometry);
+        }
+    }
+    frames_.append(frame);
+    return frame;
 }
 
 void SelectionOverlay::grabInput(int attemptsLeft)
 {
     if (!completion_ || !keyWindow_)
         return;
-    switch (InputGrab::grab(keyWindow_->windowHandle())) {
+    switch (InputGrab::grab(keyWindow_->window()->windowHandle())) {
     case InputGrab::Result::grabbed:
         return;
     case InputGrab::Result::busy:
@@ -94,7 +126,7 @@ void SelectionOverlay::dragStarted(SelectionView* view)
 {
     if (completion_ && view) {
         dragView_ = view;
-        InputGrab::confinePointerTo(view->windowHandle());
+        InputGrab::confinePointerTo(view->window()->windowHandle());
     }
 }
 
@@ -108,7 +140,7 @@ void SelectionOverlay::dragEnded()
 {
     dragView_.clear();
     if (completion_ && keyWindow_)
-        InputGrab::releasePointerConfinement(keyWindow_->windowHandle());
+        InputGrab::releasePointerConfinement(keyWindow_->window()->windowHandle());
 }
 
 void SelectionOverlay::finish(const SelectionOutcome& outcome)
@@ -118,8 +150,10 @@ void SelectionOverlay::finish(const SelectionOutcome& outcome)
     const Completion completion = std::exchange(completion_, nullptr);
     InputGrab::release();
     for (const QPointer<SelectionView>& view : std::as_const(windows_))
-        if (view)
+        if (view) {
+            view->window()->hide();
             view->close();
+        }
     windows_.clear();
     keyWindow_.clear();
     dragView_.clear();

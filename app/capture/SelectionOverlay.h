@@ -62,12 +62,15 @@ public:
     void modifiersChanged(SelectionGeometry::Modifiers modifiers);
 
 private:
+    QWidget* takeFrame(QList<QPointer<QWidget>>& spare, const Screen& screen);
     void grabInput(int attemptsLeft);
     void grabPointer(SelectionView* view, bool ownerEvents);
     void releaseInput();
 
     Completion completion_;
     QList<QPointer<SelectionView>> windows_;
+    // The top-level windows the views are shown in, one per screen, kept while hidden.
+    QList<QPointer<QWidget>> frames_;
     QPointer<SelectionView> keyWindow_;
     QPointer<SelectionView> dragView_;
 };

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QTimer>
 
@@ -263,10 +264,10 @@ void SelectionView::finishWith(const QRectF& rect)
     overlay_->finish(outcome);
 }
 
-void SelectionView::paintEvent(QPaintEvent*)
+void SelectionView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.drawImage(QRectF(QPointF(0, 0), bounds()), target_.snapshot, QRectF(target_.snapshot.rect()));
+    paintStill(painter, event->region());
     paintSelection(painter);
     if (sizeBadge_.visible)
         paintBadge(painter, sizeBadge_, 1);
@@ -276,6 +277,17 @@ void SelectionView::paintEvent(QPaintEvent*)
         paintBadge(painter, infoBadge_, 1);
     if (hintBadge_.visible && hintOpacity_ > 0)
         paintBadge(painter, hintBadge_, hintOpacity_);
+}
+
+// Only what is repainted, each part straight from the still: a pointer move redraws a few small
+// rectangles, never the whole screen.
+void SelectionView::paintStill(QPainter& painter, const QRegion& region) const
+{
+    const QImage& still = target_.snapshot;
+    const double sx = still.width() / std::max(1.0, double(width()));
+    const double sy = still.height() / std::max(1.0, double(height()));
+    for (const QRect& rect : region)
+        painter.drawImage(QRectF(rect), still, QRectF(rect.x() * sx, rect.y() * sy, rect.width() * sx, rect.height() * sy));
 }
 
 void SelectionView::paintSelection(QPainter& painter) const

@@ -58,6 +58,7 @@ private:
     QRect dirtyArea() const;
     void scheduleRepaint();
 
+    void paintStill(QPainter& painter, const QRegion& region) const;
     void paintSelection(QPainter& painter) const;
     void paintLoupe(QPainter& painter) const;
     void paintBadge(QPainter& painter, const Badge& badge, qreal opacity) const;
@@ -68,7 +69,6 @@ private:
     QString hint_;
     QPointer<SelectionOverlay> overlay_;
     double scale_;
-    QImage frozen_; // the snapshot at this screen's pixel ratio
 
     std::optional<QPointF> dragStart_;
     std::optional<QRectF> selection_;

@@ -86,7 +86,8 @@ void HistoryThumbnails::load(const CaptureItem& item, Priority priority, Complet
 {
     const int size = HistoryThumbnailSize::maxPixelSize(item.pixelWidth, item.pixelHeight, HistoryThumbnailSize::kBox,
                                                         env_.scale());
-    const ThumbnailQueue::Job job{HistoryThumbnailSize::key(item, size), sourcePath(item), size};
+    const ThumbnailQueue::Job job{HistoryThumbnailSize::key(item, size), sourcePath(item), size,
+                                  item.pixelWidth * item.pixelHeight};
     if (requests_.load(job, priority, std::move(completion)))
         startWorker();
 }

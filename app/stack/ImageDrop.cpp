@@ -17,6 +17,7 @@
 #include <QImageReader>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QTimer>
 
 namespace kivano {
@@ -67,19 +68,23 @@ void yieldFocusLater()
 
 bool acceptImageData(const QMimeData& offer, ItemActions& actions, CaptureStore& store)
 {
-    const auto failed = [&actions](const QString& reason) {
+    const auto failed = [actions = QPointer(&actions)](const QString& reason) {
         qCCritical(Log::capture).noquote() << "dropped image data could not be added:" << reason;
-        actions.showOpenFailures({ImageImport::Failure::unreadable}, 0);
-        return true;
+        if (actions)
+            actions->showOpenFailures({ImageImport::Failure::unreadable}, 0);
     };
-    const auto png = Clipboard::imagePNG(offer);
-    if (!png)
-        return failed(QStringLiteral("the image could not be read"));
-    if (!*png)
+    const auto data = Clipboard::imageData(offer);
+    if (!data) {
+        failed(QStringLiteral("the image could not be read"));
+        return true;
+    }
+    if (!*data)
         return false;
     ActiveScreen::shared().noteActiveScreen();
-    if (!store.addImageData(**png, QStringLiteral("png"), fileWord()))
-        return failed(QStringLiteral("the image could not be stored"));
+    store.addPastedImage(**data, fileWord(), [failed](const auto& added) {
+        if (!added)
+            failed(QStringLiteral("the image could not be stored"));
+    });
     return true;
 }
 

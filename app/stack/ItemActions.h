@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/editor/BackgroundRemover.h"
+#include "app/store/CaptureStore.h"
 #include "core/store/CaptureItem.h"
 #include "core/capture/ImageImport.h"
 #include "platform/vision/TextRecognizer.h"
@@ -21,8 +22,6 @@ class QMenu;
 class QMimeData;
 
 namespace kivano {
-
-class CaptureStore;
 
 // The operations on captures by identifier: copy, save, save as, save all, close, reveal, open,
 // and the drag-out data and image check. Each looks the capture up first and does nothing when
@@ -130,6 +129,7 @@ private:
     bool copyToClipboard(const CaptureItem& item);
     void saveItems(const QList<CaptureItem>& items, bool closeAfter);
     void toastSaveFailure(const QString& error);
+    void toastPasteFailure(const CaptureStore::AddError& error);
     // Puts the cut-out written in its temporary folder in place of the name reserved for it and
     // adds it to the store; the folder is removed, and the reservation too when that fails.
     void storeCutOut(bool written, const QString& folder, const QString& destination,

@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMimeData>
+#include <QPointer>
 #include <QStandardPaths>
 
 namespace kivano {
@@ -133,13 +134,18 @@ void ItemActions::addClipboard()
     ActiveScreen::shared().noteActiveScreen();
     const QMimeData* offer = env_.clipboard ? env_.clipboard->mimeData() : nullptr;
     const QMimeData empty;
-    const auto added = env_.store->addFromPasteboard(offer ? *offer : empty);
-    if (added)
-        return;
+    // An image arrives once it is encoded; anything else before this returns.
+    env_.store->addFromPasteboard(offer ? *offer : empty, [self = QPointer(this)](const auto& added) {
+        if (self && !added)
+            self->toastPasteFailure(added.error());
+    });
+}
+
+void ItemActions::toastPasteFailure(const CaptureStore::AddError& error)
+{
     const auto tr = [](const char* text) { return QCoreApplication::translate("ItemActions", text); };
     const QString clip = QStringLiteral("doc.on.clipboard");
     const QString warning = QStringLiteral("exclamationmark.triangle.fill");
-    const CaptureStore::AddError& error = added.error();
     if (const auto* content = std::get_if<ClipboardContent::ContentError>(&error)) {
         if (*content == ClipboardContent::ContentError::empty)
             return env_.toast(tr("클립보드에 내용이 없습니다"), clip, 1.6);

@@ -139,13 +139,18 @@ public:
                                                                    bool keepsNames);
     Expected<CaptureItem, AddError> addImageData(const QByteArray& data, const QString& ext,
                                                  const std::optional<QString>& sourceApp);
-    // Files, else an image, else a link or text from a clipboard offer.
-    Expected<CaptureItem, AddError> addFromPasteboard(const QMimeData& pasteboard);
+    using AddDone = std::function<void(const Expected<CaptureItem, AddError>&)>;
+    // Image data as pasted or dropped: read on the GUI thread, decoded and encoded as PNG on the
+    // import queue, then added here; `done` gets the result on the GUI thread.
+    void addPastedImage(const QByteArray& data, const std::optional<QString>& sourceApp, AddDone done);
+    // Files, else an image, else a link or text from a clipboard offer. An image is added as
+    // addPastedImage() adds it; anything else is added, and `done` called, before this returns.
+    void addFromPasteboard(const QMimeData& pasteboard, const AddDone& done);
     // A finished record for a file its maker already wrote into the captures folder.
     void append(const CaptureItem& item);
-    // Blocks until every imported copy still being synced is on the disk (or failed), then
-    // settles those records as the background sync would: for quitting, and before anything
-    // that touches such a record's file.
+    // Blocks until every imported copy still being synced is on the disk (or failed) and every
+    // pasted image is encoded, then settles those records as the background work would: for
+    // quitting, and before anything that touches such a record's file.
     void waitForSyncs();
 
     // Closing, restoring, pruning and deleting.
@@ -225,6 +230,9 @@ private:
     void syncImports(const QList<CaptureItem>& records);
     void finishSync(const std::shared_ptr<ImportSync>& sync);
     void dropImports(const ImportSync& sync);
+    struct PastedImage;
+    void finishPaste(const std::shared_ptr<PastedImage>& paste);
+    SerialQueue& importQueue();
 
     CaptureItem newRecord(const QString& fileName, const Date& createdAt, std::pair<qint64, qint64> pixelSize,
                           qint64 scale, const std::optional<QString>& sourceApp);
@@ -250,7 +258,8 @@ private:
     bool saveFailing_ = false;
     QSet<QUuid> unsynced_;
     QList<std::shared_ptr<ImportSync>> pendingSyncs_;
-    std::unique_ptr<SerialQueue> syncQueue_; // made with the first import
+    QList<std::shared_ptr<PastedImage>> pendingPastes_;
+    std::unique_ptr<SerialQueue> syncQueue_; // made with the first import or paste
     QCache<QUuid, QImage> thumbnails_{kThumbnailCacheBytes};
 };
 

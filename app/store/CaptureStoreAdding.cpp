@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QMimeData>
 
 
 namespace kivano {
@@ -216,20 +215,6 @@ Expected<CaptureItem, CaptureStore::AddError> CaptureStore::addImageData(const Q
     items_.append(item);
     postStoreDidChange();
     return item;
-}
-
-Expected<CaptureItem, CaptureStore::AddError> CaptureStore::addFromPasteboard(const QMimeData& pasteboard)
-{
-    const auto input = Clipboard::read(pasteboard);
-    if (!input)
-        return std::visit([](auto error) -> Expected<CaptureItem, AddError> { return unexpected(AddError(error)); },
-                          input.error());
-    const QString sourceApp = QCoreApplication::translate("CaptureStore", "클립보드");
-    if (const auto* files = std::get_if<Clipboard::Files>(&*input))
-        return addFiles(files->urls, sourceApp);
-    if (const auto* image = std::get_if<Clipboard::Image>(&*input))
-        return addImageData(image->png, image->fileExtension, sourceApp);
-    return addContent(std::get<ClipboardContent>(*input), sourceApp);
 }
 
 Expected<CaptureItem, CaptureStore::AddError> CaptureStore::addFiles(const QList<QUrl>& files, const QString& sourceApp)

@@ -44,10 +44,8 @@ void CaptureStore::syncImports(const QList<CaptureItem>& records)
         unsynced_.insert(record.id);
     }
     pendingSyncs_.append(sync);
-    if (!syncQueue_)
-        syncQueue_ = std::make_unique<SerialQueue>(QStringLiteral("kivano.importsync"));
     // The copies first, then the folder that holds their names.
-    syncQueue_->async([this, sync, ops = environment_.indexFileOps, folder = capturesDirectory()] {
+    importQueue().async([this, sync, ops = environment_.indexFileOps, folder = capturesDirectory()] {
         sync->synced = ops.syncFiles(sync->files, {folder});
         if (!sync->synced)
             sync->failure = QStringLiteral("cannot sync the copies: ") + QString::fromLocal8Bit(std::strerror(errno));
@@ -55,15 +53,25 @@ void CaptureStore::syncImports(const QList<CaptureItem>& records)
     });
 }
 
+SerialQueue& CaptureStore::importQueue()
+{
+    if (!syncQueue_)
+        syncQueue_ = std::make_unique<SerialQueue>(QStringLiteral("kivano.importsync"));
+    return *syncQueue_;
+}
+
 void CaptureStore::waitForSyncs()
 {
-    if (pendingSyncs_.isEmpty())
+    if (pendingSyncs_.isEmpty() && pendingPastes_.isEmpty())
         return;
     syncQueue_->sync([] {});
-    // A copy: what finishing posts may wait again and settle the rest first.
+    // Copies: what finishing posts may wait again and settle the rest first.
     const QList<std::shared_ptr<ImportSync>> done = pendingSyncs_;
     for (const auto& sync : done)
         finishSync(sync);
+    const QList<std::shared_ptr<PastedImage>> pasted = pendingPastes_;
+    for (const auto& paste : pasted)
+        finishPaste(paste);
 }
 
 void CaptureStore::finishSync(const std::shared_ptr<ImportSync>& sync)

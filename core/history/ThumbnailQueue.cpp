@@ -7,7 +7,7 @@ void ThumbnailQueue::push(const Job& job, int priority)
     QMutexLocker lock(&mutex_);
     if (auto found = waiting_.find(job.key); found != waiting_.end())
         order_.erase(found->place);
-    const Place place{-priority, sequence_++, job.key};
+    const Place place{-priority, job.sourcePixels, sequence_++, job.key};
     order_.insert(place);
     waiting_.insert(job.key, {job, place});
 }
@@ -40,7 +40,7 @@ std::optional<ThumbnailQueue::Job> ThumbnailQueue::take()
     QMutexLocker lock(&mutex_);
     if (order_.empty())
         return std::nullopt;
-    const QString key = std::get<2>(*order_.begin());
+    const QString key = std::get<3>(*order_.begin());
     order_.erase(order_.begin());
     return waiting_.take(key).job;
 }

@@ -9,7 +9,8 @@
 
 namespace kivano {
 
-// Decodes waiting for a worker, best first: the higher priority, then the earlier request. A
+// Decodes waiting for a worker, best first: the higher priority, then the smaller source (so a
+// screen of cells fills up fast while a large picture decodes), then the earlier request. A
 // thread pool runs work in the order it was given and cannot reorder it, so the workers take
 // their next job from here instead. Any thread.
 class ThumbnailQueue {
@@ -18,6 +19,7 @@ public:
         QString key;
         QString path;
         int maxPixelSize = 0;
+        qint64 sourcePixels = 0;
         friend bool operator==(const Job&, const Job&) = default;
     };
 
@@ -33,7 +35,7 @@ public:
 
 private:
     // Priority negated, so that the set's first element is the best.
-    using Place = std::tuple<int, quint64, QString>;
+    using Place = std::tuple<int, qint64, quint64, QString>;
     struct Waiting {
         Job job;
         Place place;

@@ -23,10 +23,10 @@ namespace kivano::PngWriter {
 namespace {
 
 // The image data is one zlib stream, made in stripes of rows on all cores: each stripe is
-// filtered (Paeth) and deflated (level 2) on its own and ends on a full flush, so the pieces
-// join into one valid stream. That comes within an eighth of zlib's default size on screen
+// filtered (Paeth) and deflated (level 3) on its own and ends on a full flush, so the pieces
+// join into one valid stream. That comes within a tenth of zlib's default size on screen
 // images, in a fraction of its time; one stream from one core would take several times longer.
-constexpr int kCompressionLevel = 2;
+constexpr int kCompressionLevel = 3;
 constexpr quint8 kFilterPaeth = 4;
 constexpr int kMinimumStripeRows = 64;
 void appendChunk(QByteArray& out, const char type[4], const char* data, qsizetype size)

@@ -44,22 +44,19 @@ const QList<ImageMimeType>& imageMimeTypes()
     return table;
 }
 
-// Image data turned upright and encoded as PNG. The data is probed before anything is decoded:
-// what passes the import limits (file size, decoded size) is decoded, nothing else.
-Expected<QByteArray, ImageError> uprightPNG(const QByteArray& data)
+// The data probed before anything is decoded: what passes the import limits (file size, decoded
+// size) may be decoded, nothing else.
+Expected<ImageSource, ImageError> checkedSource(const QByteArray& data)
 {
     if (ImageImport::exceedsSizeLimit(data.size()))
         return unexpected(ImageImport::Failure::tooLarge);
-    const auto source = ImageSource::fromData(data);
+    auto source = ImageSource::fromData(data);
     if (!source)
         return unexpected(InputError::invalidImage);
     const ImageInfo& info = source->info();
     if (info.pixelWidth * info.pixelHeight * 4 > qint64(ImageSource::kLargeAllocationMiB) * 1024 * 1024)
         return unexpected(ImageImport::Failure::tooLarge);
-    const QByteArray png = PngWriter::encode(source->uprightImage(), ImageImport::fileScale(info.dpi));
-    if (png.isEmpty())
-        return unexpected(InputError::invalidImage);
-    return png;
+    return std::move(*source);
 }
 
 // The first web entry of a uri-list, else the address line of a Mozilla URL.
@@ -108,12 +105,12 @@ Expected<Input, ReadError> read(const QMimeData& offer)
         return unexpected(InputError::unsupported);
     if (QList<QUrl> files = fileURLs(offer); !files.isEmpty())
         return Input(Files{files});
-    const auto png = imagePNG(offer);
-    if (!png)
+    const auto image = imageData(offer);
+    if (!image)
         return std::visit([](auto error) -> Expected<Input, ReadError> { return unexpected(ReadError(error)); },
-                          png.error());
-    if (*png)
-        return Input(Image{**png});
+                          image.error());
+    if (*image)
+        return Input(Image{**image});
     if (const QString url = urlString(offer); !url.trimmed().isEmpty()) {
         const auto parsed = ClipboardContent::parse(url);
         if (!parsed)
@@ -139,7 +136,7 @@ QList<QUrl> fileURLs(const QMimeData& offer)
     return files;
 }
 
-Expected<std::optional<QByteArray>, ImageError> imagePNG(const QMimeData& offer)
+Expected<std::optional<QByteArray>, ImageError> imageData(const QMimeData& offer)
 {
     for (const ImageMimeType& entry : imageMimeTypes()) {
         if (!offer.hasFormat(entry.mime))
@@ -147,12 +144,22 @@ Expected<std::optional<QByteArray>, ImageError> imagePNG(const QMimeData& offer)
         const QByteArray data = offer.data(entry.mime);
         if (data.isEmpty())
             return std::optional<QByteArray>();
-        const auto png = uprightPNG(data);
-        if (!png)
-            return unexpected(png.error());
-        return std::optional<QByteArray>(*png);
+        if (const auto checked = checkedSource(data); !checked)
+            return unexpected(checked.error());
+        return std::optional<QByteArray>(data);
     }
     return std::optional<QByteArray>();
+}
+
+Expected<QByteArray, ImageError> uprightPNG(const QByteArray& data)
+{
+    const auto source = checkedSource(data);
+    if (!source)
+        return unexpected(source.error());
+    const QByteArray png = PngWriter::encode(source->uprightImage(), ImageImport::fileScale(source->info().dpi));
+    if (png.isEmpty())
+        return unexpected(InputError::invalidImage);
+    return png;
 }
 
 QClipboard& general()

@@ -20,9 +20,9 @@ enum class InputError { unsupported, invalidImage };
 struct Files {
     QList<QUrl> urls;
 };
+// Image data as offered, within the import limits; uprightPNG() makes the capture's file of it.
 struct Image {
-    QByteArray png;
-    QString fileExtension = QStringLiteral("png");
+    QByteArray data;
 };
 // What a clipboard offer holds, in the order of preference.
 using Input = std::variant<Files, Image, ClipboardContent>;
@@ -35,8 +35,12 @@ using ReadError = std::variant<InputError, ClipboardContent::ContentError, Image
 Expected<Input, ReadError> read(const QMimeData& offer);
 // The local file URLs of an offer; empty when there are none.
 QList<QUrl> fileURLs(const QMimeData& offer);
-// The first image of the offer, turned upright, as PNG data; none when it holds no image type.
-Expected<std::optional<QByteArray>, ImageError> imagePNG(const QMimeData& offer);
+// The data of the offer's first image type, checked against the import limits by its header
+// alone; none when the offer holds no image type. Cheap: nothing is decoded.
+Expected<std::optional<QByteArray>, ImageError> imageData(const QMimeData& offer);
+// Image data decoded, turned upright and encoded as PNG. Takes seconds on a large picture:
+// run it off the GUI thread.
+Expected<QByteArray, ImageError> uprightPNG(const QByteArray& data);
 
 // The clipboard programs copy to and paste from (X11 CLIPBOARD).
 QClipboard& general();

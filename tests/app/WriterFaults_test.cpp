@@ -148,8 +148,8 @@ protected:
             {"kept original", store->originalsDirectory(), [this, shot] {
                  return !CaptureEditing(*store).preserveOriginal(shot);
              }},
-            {"text", captures(), [this] { return bool(store->addFromPasteboard(*pasted("a note"))); }},
-            {"link", captures(), [this] { return bool(store->addFromPasteboard(*pasted("https://example.com/a"))); }},
+            {"text", captures(), [this] { return bool(pasteInto(*store, *pasted("a note"))); }},
+            {"link", captures(), [this] { return bool(pasteInto(*store, *pasted("https://example.com/a"))); }},
             {"sound mixdown", captures(), [this] { return !AudioMixdown::mixIfNeeded(capturePath("two tones.mp4")); }},
             {"GIF maker", captures(), [this] {
                  return GIFMaker::make({capturePath("two tones.mp4"), capturePath("made.gif"), 10, 64}).has_value();

@@ -45,8 +45,9 @@ TEST(ClipboardRead, ImageIsReEncodedAsPng)
     const auto result2 = Clipboard::read(offer);
     const auto* image = as<Clipboard::Image>(result2);
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->fileExtension, "png");
-    const auto info = ImageInfo::probe(image->png);
+    const auto png = Clipboard::uprightPNG(image->data);
+    ASSERT_TRUE(png);
+    const auto info = ImageInfo::probe(*png);
     ASSERT_TRUE(info);
     EXPECT_EQ(info->type, "public.png");
     EXPECT_EQ(info->pixelWidth, 12);
@@ -65,7 +66,9 @@ TEST(ClipboardRead, ImageIsTurnedUpright)
     const auto result = Clipboard::read(offer);
     const auto* image = as<Clipboard::Image>(result);
     ASSERT_TRUE(image);
-    const QImage upright = QImage::fromData(image->png, "png");
+    const auto png = Clipboard::uprightPNG(image->data);
+    ASSERT_TRUE(png);
+    const QImage upright = QImage::fromData(*png, "png");
     ASSERT_EQ(upright.size(), QSize(20, 40));
     // A quarter turn clockwise takes the top-left corner to the top-right.
     EXPECT_GT(qRed(upright.pixel(16, 3)), 200);

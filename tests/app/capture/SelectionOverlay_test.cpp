@@ -196,3 +196,41 @@ TEST_F(SelectionOverlayTest, OneOutcomeClosesEveryWindowAndOnlyTheKeyWindowHints
     ASSERT_TRUE(outcome_);
     EXPECT_TRUE(SelectionOverlay::shared().windows().isEmpty());
 }
+
+// The screen's window outlives a selection, so the next one shows without making a new window;
+// keys sent to that window, as the keyboard grab sends them, reach the view inside it.
+TEST_F(SelectionOverlayTest, TheScreensWindowIsKeptAndHandsKeysToItsView)
+{
+    SelectionView* first = open({target()});
+    ASSERT_NE(first, nullptr);
+    QWidget* frame = first->window();
+    ASSERT_NE(frame, first);
+    const WId id = frame->winId();
+    QTest::keyClick(frame->windowHandle(), Qt::Key_Escape);
+    ASSERT_TRUE(outcome_);
+    EXPECT_EQ(outcome_->kind, SelectionOutcome::Kind::cancelled);
+    EXPECT_FALSE(frame->isVisible());
+
+    outcome_.reset();
+    const SelectionOverlay::Target screen = target();
+    SelectionView* second = open({screen});
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->window(), frame);
+    EXPECT_EQ(frame->winId(), id);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(second->geometry(), frame->rect());
+    QTest::keyClick(frame->windowHandle(), Qt::Key_Space);
+    ASSERT_TRUE(outcome_);
+    EXPECT_EQ(outcome_->kind, SelectionOutcome::Kind::windowMode);
+}
+
+// A repaint of part of the view shows that part of the still, at its place.
+TEST_F(SelectionOverlayTest, APartialRepaintDrawsThatPartOfTheStill)
+{
+    const SelectionOverlay::Target screen = target();
+    SelectionView* view = open({screen});
+    ASSERT_NE(view, nullptr);
+    const QRect part(301, 117, 40, 23);
+    const QImage drawn = view->grab(part).toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(drawn, screen.snapshot.copy(part));
+}

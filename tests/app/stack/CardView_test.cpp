@@ -1,5 +1,6 @@
 #include "app/stack/StackRig.h"
 #include "app/widgets/OverlayButton.h"
+#include "app/store/Pasting.h"
 #include "app/services/Theme.h"
 
 #include <QLabel>
@@ -34,7 +35,7 @@ protected:
     {
         QMimeData data;
         data.setText(text);
-        return rig.store->addFromPasteboard(data).value();
+        return pasteInto(*rig.store, data).value();
     }
 
     std::unique_ptr<CardView> makeCard(const CaptureItem& item, QSize size = {224, 140})

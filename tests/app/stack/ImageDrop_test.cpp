@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 #include <atomic>
 
@@ -138,17 +139,24 @@ TEST_F(ImageDropTest, DroppedImageDataBecomesOnePngCaptureOrOneFailureToast)
 {
     const auto image = withData("image/bmp", encoded(solidImage({7, 3}), "bmp"));
     EXPECT_TRUE(ImageDrop::accept(*image, Payload::imageData, *actions, *store));
-    ASSERT_EQ(store->stackItems().size(), 1);
+    // Decoded and encoded off the GUI thread: the capture arrives through the event loop.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->stackItems().size() == 1; }, 60000));
     const CaptureItem added = store->stackItems().first();
     EXPECT_TRUE(added.fileName.endsWith(".png"));
     EXPECT_EQ(added.sourceApp, QString("파일"));
     EXPECT_EQ(QImage(store->fileURL(added)).size(), QSize(7, 3));
     EXPECT_TRUE(toasts.isEmpty());
 
-    const auto broken = withData("image/png", "not a picture at all");
-    EXPECT_TRUE(ImageDrop::accept(*broken, Payload::imageData, *actions, *store));
-    EXPECT_EQ(store->stackItems().size(), 1);
-    EXPECT_EQ(toasts, QStringList{"이미지를 열지 못했습니다"});
+    // One refused by its header at once, one whose pixels fail to decode once it is tried.
+    const QByteArray png = encoded(solidImage({64, 64}), "png");
+    for (const QByteArray& data : {QByteArray("not a picture at all"), png.left(png.size() / 2)}) {
+        toasts.clear();
+        const auto broken = withData("image/png", data);
+        EXPECT_TRUE(ImageDrop::accept(*broken, Payload::imageData, *actions, *store));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !toasts.isEmpty(); }, 60000));
+        EXPECT_EQ(store->stackItems().size(), 1);
+        EXPECT_EQ(toasts, QStringList{"이미지를 열지 못했습니다"});
+    }
 }
 
 TEST_F(ImageDropTest, PromisedFilesAreImportedOnceAllAreInAndTheirFolderGoes)

@@ -208,7 +208,7 @@ TEST_F(CaptureStoreAdd, PasteboardText)
 {
     QMimeData offer;
     offer.setText("  some words\n");
-    const auto item = store->addFromPasteboard(offer);
+    const auto item = pasteInto(*store, offer);
     ASSERT_TRUE(item);
     EXPECT_EQ(item->fileName, CaptureStore::fileDateText(clock) + ".txt");
     EXPECT_EQ(item->pixelWidth, 640);
@@ -227,7 +227,7 @@ TEST_F(CaptureStoreAdd, PasteboardFilesImportTheFirstImageOnly)
     QMimeData offer;
     offer.setUrls({QUrl::fromLocalFile(home.path() + "/read-me.txt"), QUrl::fromLocalFile(home.path() + "/one.png"),
                    QUrl::fromLocalFile(home.path() + "/two.png")});
-    const auto item = store->addFromPasteboard(offer);
+    const auto item = pasteInto(*store, offer);
     ASSERT_TRUE(item);
     EXPECT_EQ(item->pixelWidth, 5);
     EXPECT_EQ(store->items().size(), 1);
@@ -235,13 +235,13 @@ TEST_F(CaptureStoreAdd, PasteboardFilesImportTheFirstImageOnly)
     writePaddedPng(home.path() + "/huge.png", ImageImport::maxFileBytes + 1);
     QMimeData large;
     large.setUrls({QUrl::fromLocalFile(home.path() + "/huge.png")});
-    const auto tooLarge = store->addFromPasteboard(large);
+    const auto tooLarge = pasteInto(*store, large);
     ASSERT_FALSE(tooLarge);
     EXPECT_EQ(std::get<Failure>(tooLarge.error()), Failure::tooLarge);
 
     QMimeData onlyText;
     onlyText.setUrls({QUrl::fromLocalFile(home.path() + "/read-me.txt")});
-    const auto unsupported = store->addFromPasteboard(onlyText);
+    const auto unsupported = pasteInto(*store, onlyText);
     ASSERT_FALSE(unsupported);
     EXPECT_EQ(std::get<Clipboard::InputError>(unsupported.error()), Clipboard::InputError::unsupported);
 }

@@ -1,4 +1,5 @@
 #include "app/store/CaptureStore.h"
+#include "app/store/Pasting.h"
 #include "core/capture/ImageInfo.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/pasteboard/Clipboard.h"
@@ -35,7 +36,7 @@ public:
 
     Expected<CaptureItem, CaptureStore::AddError> paste()
     {
-        return store.addFromPasteboard(*QGuiApplication::clipboard()->mimeData());
+        return pasteInto(store, *QGuiApplication::clipboard()->mimeData());
     }
 
     QByteArray captured(const CaptureItem& item) const { return readFile(store.fileURL(item)); }

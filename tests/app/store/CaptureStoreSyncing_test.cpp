@@ -6,6 +6,7 @@
 #include "support/CapturedOutput.h"
 
 #include <QLabel>
+#include <QMimeData>
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
@@ -83,7 +84,15 @@ protected:
         return names;
     }
 
+    // A photo as an image viewer copies it.
+    const QMimeData* jpegOffer()
+    {
+        offer.setData("image/jpeg", encoded(solidImage({30, 20}), "jpeg"));
+        return &offer;
+    }
+
     CaptureItem shot;
+    QMimeData offer;
     QSemaphore entered;
     QSemaphore gate;
 };
@@ -115,7 +124,31 @@ TEST_F(CaptureStoreSyncing, IndexNamesImportsOnlyOnceTheirSyncIsDone)
     EXPECT_EQ(makeStore()->items(), store->items());
 }
 
-// Quitting and the store's end block until the copies are on the disk, then index them.
+// A pasted picture is decoded and encoded on the queue behind the held sync: the paste returns
+// at once, the GUI thread goes on, and the capture arrives through the event loop.
+TEST_F(CaptureStoreSyncing, PastedImagesAreEncodedOffTheGuiThread)
+{
+    holdSyncs();
+    importTwo();
+    const QMimeData* offer = jpegOffer();
+    std::optional<Expected<CaptureItem, CaptureStore::AddError>> added;
+    store->addFromPasteboard(*offer, [&](const auto& result) { added = result; });
+    EXPECT_FALSE(added);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(added);
+    EXPECT_EQ(store->items().size(), 3);
+
+    gate.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return added.has_value(); }, 60000));
+    ASSERT_TRUE(*added);
+    EXPECT_TRUE((*added)->fileName.endsWith(".png"));
+    EXPECT_EQ(QImage(store->fileURL(**added), "png").size(), QSize(30, 20));
+    EXPECT_EQ(store->items().last(), **added);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return indexedNames().contains((*added)->fileName); }, 60000));
+}
+
+// Quitting and the store's end block until the copies are on the disk and the pasted picture is
+// encoded, then index them.
 TEST_F(CaptureStoreSyncing, QuitAndDestructionWaitForThePendingSync)
 {
     const struct {
@@ -129,11 +162,15 @@ TEST_F(CaptureStoreSyncing, QuitAndDestructionWaitForThePendingSync)
         holdSyncs();
         const QList<CaptureItem> imported = importTwo();
         ASSERT_EQ(imported.size(), 2) << c.name;
+        std::optional<Expected<CaptureItem, CaptureStore::AddError>> pasted;
+        store->addFromPasteboard(*jpegOffer(), [&](const auto& result) { pasted = result; });
         std::thread releaser = releaseOnceSyncing();
         c.end(store);
         releaser.join();
         EXPECT_TRUE(indexedNames().contains(imported[0].fileName)) << c.name;
         EXPECT_TRUE(indexedNames().contains(imported[1].fileName)) << c.name;
+        ASSERT_TRUE(pasted && *pasted) << c.name;
+        EXPECT_TRUE(indexedNames().contains((*pasted)->fileName)) << c.name;
         store = makeStore();
         EXPECT_TRUE(store->item(imported[1].id)) << c.name;
     }

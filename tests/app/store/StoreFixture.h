@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/store/CaptureStore.h"
+#include "Pasting.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/workspace/Trash.h"
 #include "support/ImageFiles.h"
@@ -80,7 +81,7 @@ protected:
     {
         QMimeData data;
         data.setText(text);
-        auto item = store->addFromPasteboard(data);
+        auto item = pasteInto(*store, data);
         EXPECT_TRUE(item);
         advance(1);
         return item ? *item : CaptureItem{};

@@ -322,3 +322,19 @@ TEST(ThumbnailRequests, ReusedCellsFallBehindAndALaterCellRaisesThemAgain)
     requests.load(job("x"), ThumbnailRequests::low, nullptr);
     EXPECT_EQ(requests.priority(u("x")), ThumbnailRequests::high);
 }
+
+// Within a priority the smaller source decodes first: a screen of screenshots fills in while a
+// photo of many megapixels is still decoding.
+TEST(ThumbnailQueue, SmallerSourcesGoFirstWithinAPriority)
+{
+    ThumbnailQueue queue;
+    queue.push({u("photo"), u("photo.jpg"), 410, 4000 * 3000}, ThumbnailRequests::high);
+    queue.push({u("shot"), u("shot.png"), 410, 1440 * 900}, ThumbnailRequests::high);
+    queue.push({u("icon"), u("icon.png"), 410, 64 * 64}, ThumbnailRequests::normal);
+    queue.push({u("window"), u("window.png"), 410, 1920 * 1080}, ThumbnailRequests::high);
+    queue.push({u("twin"), u("twin.png"), 410, 1440 * 900}, ThumbnailRequests::high);
+    QStringList order;
+    while (const auto next = queue.take())
+        order << next->key;
+    EXPECT_EQ(order, (QStringList{"shot", "twin", "window", "photo", "icon"}));
+}
