@@ -4,10 +4,6 @@
 #include <cstdio>
 #include <syslog.h>
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 namespace kivano::Log {
 
 Q_LOGGING_CATEGORY(appCategory, "ai.tamberlin.kivano.app", QtInfoMsg)
@@ -58,10 +54,6 @@ void install()
     // Debug lines of any category (Qt's and libraries' included) only when QT_LOGGING_RULES
     // asks for them; those rules take precedence over these.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
-    // FFmpeg and the encoders it drives (libx264's statistics, the muxer's second pass) speak
-    // at information level after every recording; only their errors are for the user, unless
-    // the capture category's debug lines are asked for.
-    av_log_set_level(captureCategory().isDebugEnabled() ? AV_LOG_INFO : AV_LOG_ERROR);
     openlog("kivano", LOG_PID, LOG_USER);
     qInstallMessageHandler(handler);
 }

@@ -14,12 +14,13 @@ namespace kivano {
 // asking for rising times seeks again only to skip a long stretch, so sampling a whole movie
 // costs about one decode of it.
 // Frames come as RGB32 at most `maxWidth` wide and 8 × `maxWidth` high, never enlarged. Times
-// are seconds from the movie's first frame. One thread at a time.
+// are seconds from the movie's first frame. One thread at a time. Made by the media module, which
+// the program loads on first use: the program reaches it through its virtual functions only.
 class FrameSampler {
 public:
     // None when the file has no video stream that can be decoded. `maxWidth` 0 keeps the size.
     static std::unique_ptr<FrameSampler> open(const QString& path, int maxWidth);
-    ~FrameSampler();
+    virtual ~FrameSampler();
     FrameSampler(const FrameSampler&) = delete;
     FrameSampler& operator=(const FrameSampler&) = delete;
 
@@ -29,7 +30,7 @@ public:
 
     // The last frame whose time is not after `seconds` (the first frame for a time before it);
     // none when the movie has no frame there. A time earlier than the one asked before seeks back.
-    std::optional<QImage> frameAt(double seconds);
+    virtual std::optional<QImage> frameAt(double seconds);
 
     struct Decoding;
 

@@ -7,7 +7,6 @@
 #include "platform/media/GifWriter.h"
 #include "platform/media/MovieReader.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 
 namespace kivano::GIFMaker {
@@ -23,17 +22,6 @@ struct Pending {
 };
 
 } // namespace
-
-QString description(GIFError error)
-{
-    switch (error) {
-    case GIFError::empty: return QCoreApplication::translate("GIFMaker", "동영상에 프레임이 없습니다");
-    case GIFError::unreadable: return QCoreApplication::translate("GIFMaker", "동영상을 읽지 못했습니다");
-    case GIFError::cancelled: return QCoreApplication::translate("GIFMaker", "취소했습니다");
-    case GIFError::cannotWrite: break;
-    }
-    return QCoreApplication::translate("GIFMaker", "GIF 파일을 만들지 못했습니다");
-}
 
 Expected<QSize, GIFError> make(const Request& request)
 {

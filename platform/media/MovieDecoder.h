@@ -14,7 +14,9 @@
 namespace kivano {
 
 // Reads a movie with FFmpeg on its own thread: video frames as RGB images with their time, and
-// the sound as 48 kHz stereo 16-bit samples, both kept a little ahead of playing.
+// the sound as 48 kHz stereo 16-bit samples, both kept a little ahead of playing. Made by the
+// media module, which the program loads on first use: the player reaches it through its virtual
+// functions only.
 class MovieDecoder {
 public:
     static constexpr int sampleRate = 48000;
@@ -27,23 +29,23 @@ public:
 
     // None when the file has no decodable video stream.
     static std::unique_ptr<MovieDecoder> open(const QString& path);
-    ~MovieDecoder();
+    virtual ~MovieDecoder();
 
     double duration() const { return duration_; }
     QSize frameSize() const { return frameSize_; }
-    bool hasSound() const;
+    virtual bool hasSound() const;
 
     // The earliest decoded frame, without taking it; none while nothing is ready.
-    std::optional<Frame> peekFrame();
-    void popFrame();
+    virtual std::optional<Frame> peekFrame();
+    virtual void popFrame();
     // Takes up to `bytes` of decoded sound.
-    QByteArray takeSound(qint64 bytes);
+    virtual QByteArray takeSound(qint64 bytes);
     // Every frame and all sound has been handed out.
-    bool atEnd();
+    virtual bool atEnd();
     // Drops what was decoded and goes on from the frame on screen at the time (the last one not
     // after it) and the sound from the time itself: frames and sound between the key frame before
     // it and the time are decoded but not handed out.
-    void seek(double seconds);
+    virtual void seek(double seconds);
 
     struct Streams;
 

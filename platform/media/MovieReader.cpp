@@ -97,11 +97,6 @@ double rotation(const AVStream* stream)
 
 } // namespace
 
-int Info::count(Track::Kind kind) const
-{
-    return int(std::count_if(tracks.begin(), tracks.end(), [kind](const Track& t) { return t.kind == kind; }));
-}
-
 std::optional<Info> probe(const QString& path)
 {
     Input input;

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -33,7 +34,10 @@ struct Track {
 struct Info {
     QList<Track> tracks;
     double duration = 0; // seconds
-    int count(Track::Kind kind) const;
+    int count(Track::Kind kind) const
+    {
+        return int(std::count_if(tracks.begin(), tracks.end(), [kind](const Track& t) { return t.kind == kind; }));
+    }
 };
 
 // None when the file is not a movie FFmpeg can open.

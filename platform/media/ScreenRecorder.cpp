@@ -26,11 +26,6 @@ constexpr int kEncoderDepth = 8;
 // Frames the recorder holds at once: the encoder's, and one on its way there.
 constexpr int kFramesHeld = kEncoderDepth + 1;
 
-QString tr(const char* source)
-{
-    return QCoreApplication::translate("ScreenRecorder", source);
-}
-
 int evenSide(double side)
 {
     const int whole = int(side);
@@ -80,13 +75,6 @@ struct ScreenRecorder::Private {
     void checkWriter();
     std::optional<Result> keptFragments(qint64 frames) const;
 };
-
-QString ScreenRecorder::RecorderError::description() const
-{
-    if (kind == Kind::displayNotFound)
-        return tr("녹화할 화면을 찾지 못했습니다");
-    return tr("파일을 만들지 못했습니다: %1").arg(this->text);
-}
 
 QSize ScreenRecorder::outputSize(const QSizeF& points, double scale)
 {

@@ -5,7 +5,6 @@
 #include "platform/media/MovieRemux.h"
 #include "platform/media/VideoReencode.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <algorithm>
 #include <cmath>
@@ -37,11 +36,6 @@ struct Indexed {
     }
     int64_t first() const { return stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time; }
 };
-
-QString text(const char* source)
-{
-    return QCoreApplication::translate("VideoExporter", source);
-}
 
 Unexpected<ExportError> failure(ExportError::Kind kind, const QString& reason = {})
 {
@@ -101,18 +95,6 @@ int recordingFPS(const Indexed& movie)
 }
 
 } // namespace
-
-QString ExportError::description() const
-{
-    switch (kind) {
-    case Kind::noVideo: return text("동영상 트랙이 없습니다");
-    case Kind::empty: return GIFMaker::description(GIFMaker::GIFError::empty);
-    case Kind::cancelled: return GIFMaker::description(GIFMaker::GIFError::cancelled);
-    case Kind::gif: return GIFMaker::description(gif.value_or(GIFMaker::GIFError::cannotWrite));
-    case Kind::failed: break;
-    }
-    return text("파일을 쓰지 못했습니다");
-}
 
 std::optional<ExportPlan::StartFrame> frameAt(const QString& path, double seconds)
 {

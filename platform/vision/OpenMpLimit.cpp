@@ -1,16 +1,13 @@
 #include "platform/vision/OpenMpLimit.h"
 
-#include <cstdlib>
-#include <unistd.h>
+#include <omp.h>
 
 namespace kivano::OpenMpLimit {
 
-void applyByRestart(char** argv)
+void holdThisThread()
 {
-    if (std::getenv("OMP_THREAD_LIMIT"))
-        return;
-    ::setenv("OMP_THREAD_LIMIT", "1", 1);
-    ::execv("/proc/self/exe", argv);
+    // No level of parallelism is active: every region, whatever threads it names, gets one.
+    omp_set_max_active_levels(0);
 }
 
 } // namespace kivano::OpenMpLimit

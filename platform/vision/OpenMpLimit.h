@@ -2,10 +2,10 @@
 
 namespace kivano::OpenMpLimit {
 
-// The recognition library's OpenMP runtime reads its thread limit when it is loaded, before
-// `main`; without one, concurrent recognitions each take every core. When the limit is unset,
-// sets it to 1 and starts this program again in place. Call first thing in `main`, before any
-// thread exists. Returns only when no new start was needed or it failed.
-void applyByRestart(char** argv);
+// The recognition library's parallel loops each ask for up to ten OpenMP threads, and two
+// recognitions run at once. Its OpenMP runtime comes into the process with Qt, before `main`, so
+// a thread limit in the environment would come too late: the limit is kept per thread instead.
+// The parallel regions the calling thread starts from now on run on that thread alone.
+void holdThisThread();
 
 } // namespace kivano::OpenMpLimit

@@ -2,6 +2,7 @@
 
 #include "core/capture/ReadingOrder.h"
 #include "platform/imageio/ImageSource.h"
+#include "platform/vision/OpenMpLimit.h"
 #include "platform/vision/TesseractEngine.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,7 @@ QThreadPool& pool()
 void run(std::function<TextRecognizer::Result()> work, TextRecognizer::Completion completion)
 {
     pool().start([work = std::move(work), completion = std::move(completion)] {
+        OpenMpLimit::holdThisThread();
         const TextRecognizer::Result result = work();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [completion, result] { completion(result); }, Qt::QueuedConnection);

@@ -73,6 +73,13 @@ inline int runSecondLaunch(const QStringList& arguments)
     return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
 }
 
+// The memory map of a process, as /proc lists it.
+inline QByteArray memoryMap(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+}
+
 // The captures on the stack as the running copy's index file lists them.
 inline int capturesOnStack(const QString& dataHome)
 {

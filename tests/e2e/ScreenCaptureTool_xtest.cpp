@@ -374,6 +374,7 @@ TEST(ScreenCaptureTool, TextKeyPutsTheFixturesLinesOnTheClipboardOnBothRoads)
         const QString text = clipboardText();
         EXPECT_GE(characterAccuracy(fixture.lines, text), 0.9) << systemSelection << ":\n" << text.toStdString();
         EXPECT_EQ(kivano.log().contains("screencapture exited 0"), systemSelection);
+        EXPECT_TRUE(memoryMap(kivano.pid()).contains("/libtesseract")) << "the media module, loaded for the text";
         EXPECT_TRUE(QDir(home.runtimeDir() + QStringLiteral("/kivano")).entryList({"kivano-ocr-*"}).isEmpty());
         EXPECT_EQ(capturesOnStack(home.dataHome()), 0);
     }

@@ -1,4 +1,5 @@
 #include "platform/log/Log.h"
+#include "platform/media/FFmpegLog.h"
 #include "support/CapturedOutput.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@ TEST(Log, DefaultLevelShowsInformationAndNoDebugLines)
 TEST(Log, FFmpegSpeaksOnlyOfErrors)
 {
     Log::install();
+    FFmpegLog::install();
     const QByteArray written = test::stderrOf([] {
         av_log(nullptr, AV_LOG_INFO, "Starting second pass\n");
         av_log(nullptr, AV_LOG_WARNING, "a warning\n");

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest/QTest>
@@ -103,4 +104,42 @@ TEST(TextRecognizer, MissingLanguageDataIsReportedApartFromNoText)
         qputenv("TESSDATA_PREFIX", previous);
     EXPECT_FALSE(result.engineAvailable);
     EXPECT_EQ(result.text, QString());
+}
+
+namespace {
+
+constexpr char kThreadsChild[] = "KIVANO_TEST_RECOGNITION_THREADS";
+
+} // namespace
+
+// Run by the test below, in a process of its own.
+TEST(TextRecognizerThreads, RecognisesAFixture)
+{
+    if (qEnvironmentVariableIsEmpty(kThreadsChild))
+        GTEST_SKIP() << "run by RecognitionsRunOnOneOpenMpThreadWithoutALimitInTheEnvironment";
+    const TextFixture ui = textFixtures().at(0);
+    std::optional<TextRecognizer::Result> result;
+    TextRecognizer::recognize(ui.image, ui.scale, [&](const TextRecognizer::Result& r) { result = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 120000));
+    EXPECT_GE(characterAccuracy(ui.lines, result->text), 0.9) << result->text.toStdString();
+}
+
+// The OpenMP runtime comes into the process with Qt, before any code of ours could set a limit.
+// Asked to, it tells every thread of each team it starts ("level 1 thread ... affinity ..."); a
+// region that runs on its one thread starts no team.
+TEST(TextRecognizer, RecognitionsRunOnOneOpenMpThreadWithoutALimitInTheEnvironment)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("OMP_THREAD_LIMIT"));
+    environment.insert(QStringLiteral("OMP_DISPLAY_AFFINITY"), QStringLiteral("true"));
+    environment.insert(QString::fromLatin1(kThreadsChild), QStringLiteral("1"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TextRecognizerThreads.*")});
+    ASSERT_TRUE(child.waitForFinished(180000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    EXPECT_FALSE(output.contains("level 1 thread")) << output.toStdString();
 }

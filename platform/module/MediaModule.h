@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kivano {
+
+struct MediaFunctions;
+
+// Loads the media module (the OCR, vision and media code) the first time it is needed.
+namespace MediaModule {
+
+// The file the module is built as.
+inline const QString fileName = QStringLiteral("kivano-media.so");
+
+// Where the module is looked for, in order, all relative to the folder of the running program:
+// beside it (a build tree) and in "../lib/kivano" (an installed copy, an app folder). Never a
+// place named by the environment: whatever is loaded runs as the program.
+QStringList candidates(const QString& programFolder);
+
+// The module in the file at `path`; null with `error` when it cannot be loaded or was built by
+// another build of the program. A file loaded stays loaded.
+const MediaFunctions* load(const QString& path, QString* error);
+
+// The module of the running program, loaded on the first call from any thread; null, logged once,
+// when it cannot be loaded.
+const MediaFunctions* functions();
+
+} // namespace MediaModule
+
+} // namespace kivano
