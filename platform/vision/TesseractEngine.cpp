@@ -4,7 +4,9 @@
 #include "platform/vision/GreyPage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 #include <vector>
@@ -32,6 +34,39 @@ struct EngineDeleter {
     }
 };
 using Engine = std::unique_ptr<tesseract::TessBaseAPI, EngineDeleter>;
+
+// A thread's engine. The thread uses it under `busy`; `endAll` ends it under the same lock.
+struct Slot {
+    std::mutex busy;
+    Engine engine;
+};
+
+// Set once the engines have been ended for good: no reading starts a new one after that.
+std::atomic<bool> ended = false;
+
+std::mutex& registryLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<std::weak_ptr<Slot>>& registry()
+{
+    static std::vector<std::weak_ptr<Slot>> all;
+    return all;
+}
+
+Slot& threadSlot()
+{
+    thread_local const std::shared_ptr<Slot> slot = [] {
+        auto made = std::make_shared<Slot>();
+        const std::lock_guard lock(registryLock());
+        std::erase_if(registry(), [](const std::weak_ptr<Slot>& s) { return s.expired(); });
+        registry().push_back(made);
+        return made;
+    }();
+    return *slot;
+}
 
 Engine started()
 {
@@ -138,12 +173,13 @@ QList<ReadingOrder::Line> recognized(tesseract::TessBaseAPI& api, double upscale
 
 std::optional<QList<ReadingOrder::Line>> readLines(const QImage& image)
 {
-    thread_local Engine engine;
-    if (!engine)
-        engine = started();
-    if (!engine)
+    Slot& slot = threadSlot();
+    const std::lock_guard lock(slot.busy);
+    if (!slot.engine && !ended)
+        slot.engine = started();
+    if (!slot.engine)
         return std::nullopt;
-    tesseract::TessBaseAPI& api = *engine;
+    tesseract::TessBaseAPI& api = *slot.engine;
     if (image.isNull() || image.width() < 3 || image.height() < 3)
         return QList<ReadingOrder::Line>();
     QImage page = GreyPage::of(image);
@@ -164,6 +200,18 @@ std::optional<QList<ReadingOrder::Line>> readLines(const QImage& image)
     const QList<ReadingOrder::Line> lines = recognized(api, upscale);
     api.Clear();
     return lines;
+}
+
+void endAll()
+{
+    ended = true;
+    const std::lock_guard lock(registryLock());
+    for (const std::weak_ptr<Slot>& held : registry()) {
+        if (const std::shared_ptr<Slot> slot = held.lock()) {
+            const std::lock_guard busy(slot->busy);
+            slot->engine.reset();
+        }
+    }
 }
 
 } // namespace kivano::TesseractEngine

@@ -16,4 +16,9 @@ constexpr float kMinimumConfidence = 40;
 // engine cannot start (its language data are missing).
 std::optional<QList<ReadingOrder::Line>> readLines(const QImage& image);
 
+// Ends every thread's engine for good, waiting for one that is reading; later readings find no
+// engine. The engines must be ended before the process exits, while their threads still run:
+// the library's shared dictionaries complain of leaks otherwise.
+void endAll();
+
 } // namespace kivano::TesseractEngine

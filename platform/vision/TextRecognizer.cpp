@@ -21,6 +21,13 @@ QThreadPool& pool()
         auto* made = new QThreadPool(QCoreApplication::instance());
         made->setMaxThreadCount(kEngines);
         made->setExpiryTimeout(-1);
+        // Queued readings are dropped and the engines end once the readings under way are done,
+        // on this thread: waiting for the pool would end its threads, whose engines would then
+        // be torn down while the process exits.
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, made, [made] {
+            made->clear();
+            TesseractEngine::endAll();
+        });
         return made;
     }();
     return *threads;

@@ -165,6 +165,27 @@ TEST(TextRecognizer, CompletionsArriveOnceOnTheGuiThread)
     EXPECT_EQ(onGuiThread, 3);
 }
 
+// A process that read a picture on the recogniser's threads and quit says nothing of leaked
+// dictionaries on its way out: the engines end before the process does. Left to the threads'
+// own teardown they raced the exit and lost about two times in three, so it runs three times.
+TEST(TextRecognizer, AProcessThatReadAndQuitEndsItsEnginesFirst)
+{
+    const QString helper = QStringLiteral(KIVANO_TEST_BINARY_DIR "/tests/helpers/ocr-and-quit/kivano-ocr-and-quit");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (int run = 0; run < 3; ++run) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(helper);
+        ASSERT_TRUE(process.waitForFinished(120000)) << helper.toStdString();
+        EXPECT_EQ(process.exitCode(), 0);
+        EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()).trimmed(), QStringLiteral("화면 캡처 도구"));
+        const QByteArray errors = process.readAllStandardError();
+        EXPECT_FALSE(errors.contains("LEAK")) << errors.toStdString();
+    }
+}
+
 TEST(TextRecognizer, MissingLanguageDataIsReportedApartFromNoText)
 {
     QTemporaryDir empty;
