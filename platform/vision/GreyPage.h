@@ -8,7 +8,7 @@ namespace kivano::GreyPage {
 QImage of(const QImage& image);
 
 // An 8-bit grey image enlarged by `factor` (above 1) with bilinear interpolation, pixel centres
-// kept in place. Qt's smooth scaling takes several times as long for the same result.
+// kept in place.
 QImage enlarged(const QImage& grey, double factor);
 
 } // namespace kivano::GreyPage
