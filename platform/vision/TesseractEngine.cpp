@@ -2,6 +2,7 @@
 
 #include "platform/log/Log.h"
 #include "platform/vision/GreyPage.h"
+#include "platform/vision/TextHeight.h"
 
 #include <algorithm>
 #include <atomic>
@@ -82,24 +83,6 @@ Engine started()
 void setImage(tesseract::TessBaseAPI& api, const QImage& grey)
 {
     api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
-}
-
-// The median height of the text lines the engine finds, 0 when it finds none.
-int medianLineHeight(tesseract::TessBaseAPI& api)
-{
-    const std::unique_ptr<tesseract::PageIterator> it(api.AnalyseLayout());
-    std::vector<int> heights;
-    if (it) {
-        do {
-            int left = 0, top = 0, right = 0, bottom = 0;
-            if (it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
-                heights.push_back(bottom - top);
-        } while (it->Next(tesseract::RIL_TEXTLINE));
-    }
-    if (heights.empty())
-        return 0;
-    std::nth_element(heights.begin(), heights.begin() + qsizetype(heights.size() / 2), heights.end());
-    return heights[heights.size() / 2];
 }
 
 struct Word {
@@ -188,15 +171,12 @@ std::optional<QList<ReadingOrder::Line>> readLines(const QImage& image)
     // fragments. The setting is shared by every engine in the process: it is made each time.
     api.SetVariable("textord_min_linesize", "1.5");
     api.SetPageSegMode(kSegmentation);
-    setImage(api, page);
-    // The layout found here is the one the recognition uses when the image stays as it is.
-    const int height = medianLineHeight(api);
+    const int height = TextHeight::medianLineHeight(page);
     const double upscale =
         height > 0 && height < kSmallLineHeight ? std::min(kMostEnlargement, kReadingHeight / height) : 1;
-    if (upscale > 1) {
+    if (upscale > 1)
         page = GreyPage::enlarged(page, upscale);
-        setImage(api, page);
-    }
+    setImage(api, page);
     const QList<ReadingOrder::Line> lines = recognized(api, upscale);
     api.Clear();
     return lines;
