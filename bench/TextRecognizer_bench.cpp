@@ -1,7 +1,9 @@
 // Text recognition of a 1920 x 1080 screenshot of a mixed Korean and English desktop: our
-// recogniser with a warm engine (and a cold one, for the record) against the whole process of
-// `tesseract shot.png stdout -l kor+eng` on the same picture, with one accuracy scorer for both.
-// Run through ocr_vs_tesseract.sh, which sets OMP_THREAD_LIMIT=1 for both sides.
+// recogniser with a warm engine (and a cold one, for the record) against the library warm in
+// this process with the command's settings (automatic page segmentation, the colour pixels as
+// they are) and against the whole process of `tesseract shot.png stdout -l kor+eng`, on the same
+// picture, with one accuracy scorer for all. Run through ocr_vs_tesseract.sh, which sets
+// OMP_THREAD_LIMIT=1 for every side.
 
 #include "OffscreenMain.h"
 #include "platform/vision/TextRecognizer.h"
@@ -13,6 +15,8 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <tesseract/baseapi.h>
 #include <thread>
 
 namespace {
@@ -49,6 +53,36 @@ void OursWarmEngine(benchmark::State& state)
     state.counters["accuracy"] = test::characterAccuracy(desktop().lines, text);
 }
 
+// What `tesseract` does with the picture, without starting a process or loading the models.
+void TesseractWarmLibrary(benchmark::State& state)
+{
+    tesseract::TessBaseAPI api;
+    if (api.Init(nullptr, "kor+eng") != 0) {
+        state.SkipWithError("the language data could not be loaded");
+        return;
+    }
+    api.SetPageSegMode(tesseract::PSM_AUTO);
+    const QImage rgb = desktop().image.convertToFormat(QImage::Format_RGB888);
+    const auto read = [&] {
+        // The line size setting is shared with our engines, which change it; this is the default.
+        api.SetVariable("textord_min_linesize", "1.25");
+        api.SetImage(rgb.constBits(), rgb.width(), rgb.height(), 3, int(rgb.bytesPerLine()));
+        const std::unique_ptr<char[]> utf8(api.GetUTF8Text());
+        api.Clear();
+        return QString::fromUtf8(utf8.get());
+    };
+    read(); // as warm as our engine
+    QString text;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        text = read();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+    state.counters["accuracy"] = test::characterAccuracy(desktop().lines, text);
+    api.End();
+}
+
 void OursColdEngine(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -80,6 +114,7 @@ void TesseractWholeProcess(benchmark::State& state)
 } // namespace
 
 BENCHMARK(OursWarmEngine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(TesseractWarmLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(TesseractWholeProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(OursColdEngine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 

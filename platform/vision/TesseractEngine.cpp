@@ -1,12 +1,16 @@
 #include "platform/vision/TesseractEngine.h"
 
 #include "platform/log/Log.h"
+#include "platform/vision/GreyPage.h"
+#include "platform/vision/TextHeight.h"
 
-#include <QPainter>
-#include <cmath>
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
+#include <vector>
 
 namespace kivano::TesseractEngine {
 
@@ -15,6 +19,13 @@ namespace {
 // One uniform block reads Korean lines whole, where automatic or sparse segmentation splits
 // them into fragments; columns side by side are cut apart afterwards by their gaps.
 constexpr tesseract::PageSegMode kSegmentation = tesseract::PSM_SINGLE_BLOCK;
+
+// Lines lower than this (in pixels) are enlarged to about `kReadingHeight`, at most doubled: at
+// their own size the engine runs the syllables of Korean words apart. Larger text is read as it
+// is, where enlarging it costs time and turns strokes into other letters.
+constexpr int kSmallLineHeight = 20;
+constexpr double kReadingHeight = 30;
+constexpr double kMostEnlargement = 2;
 
 struct EngineDeleter {
     void operator()(tesseract::TessBaseAPI* api) const
@@ -25,37 +36,53 @@ struct EngineDeleter {
 };
 using Engine = std::unique_ptr<tesseract::TessBaseAPI, EngineDeleter>;
 
-tesseract::TessBaseAPI* threadEngine()
+// A thread's engine. The thread uses it under `busy`; `endAll` ends it under the same lock.
+struct Slot {
+    std::mutex busy;
+    Engine engine;
+};
+
+// Set once the engines have been ended for good: no reading starts a new one after that.
+std::atomic<bool> ended = false;
+
+std::mutex& registryLock()
 {
-    thread_local Engine engine;
-    if (!engine) {
-        Engine made(new tesseract::TessBaseAPI);
-        // The LSTM models with their dictionaries; the packaged data carry no legacy models.
-        if (made->Init(nullptr, "kor+eng", tesseract::OEM_LSTM_ONLY) != 0) {
-            qCWarning(Log::capture()) << "text recognition data could not be loaded";
-            return nullptr;
-        }
-        engine = std::move(made);
-    }
-    return engine.get();
+    static std::mutex lock;
+    return lock;
 }
 
-// 8-bit grey over white; small text (below two pixels per point) doubled for the models.
-QImage prepared(const QImage& image, double scale, int& upscale)
+std::vector<std::weak_ptr<Slot>>& registry()
 {
-    QImage flat(image.size(), QImage::Format_RGB32);
-    flat.fill(Qt::white);
-    {
-        QPainter painter(&flat);
-        QImage source = image;
-        source.setDevicePixelRatio(1);
-        painter.drawImage(0, 0, source);
+    static std::vector<std::weak_ptr<Slot>> all;
+    return all;
+}
+
+Slot& threadSlot()
+{
+    thread_local const std::shared_ptr<Slot> slot = [] {
+        auto made = std::make_shared<Slot>();
+        const std::lock_guard lock(registryLock());
+        std::erase_if(registry(), [](const std::weak_ptr<Slot>& s) { return s.expired(); });
+        registry().push_back(made);
+        return made;
+    }();
+    return *slot;
+}
+
+Engine started()
+{
+    Engine made(new tesseract::TessBaseAPI);
+    // The LSTM models with their dictionaries; the packaged data carry no legacy models.
+    if (made->Init(nullptr, "kor+eng", tesseract::OEM_LSTM_ONLY) != 0) {
+        qCWarning(Log::capture()) << "text recognition data could not be loaded";
+        return nullptr;
     }
-    upscale = scale < 2 ? 2 : 1;
-    QImage grey = flat.convertToFormat(QImage::Format_Grayscale8);
-    if (upscale > 1)
-        grey = grey.scaled(grey.size() * upscale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return grey;
+    return made;
+}
+
+void setImage(tesseract::TessBaseAPI& api, const QImage& grey)
+{
+    api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
 }
 
 struct Word {
@@ -63,6 +90,7 @@ struct Word {
     QString text;
     float confidence = 0;
     bool startsLine = false;
+    bool spaced = false;
 };
 
 QList<Word> wordsOf(tesseract::ResultIterator& it)
@@ -76,15 +104,15 @@ QList<Word> wordsOf(tesseract::ResultIterator& it)
         int left = 0, top = 0, right = 0, bottom = 0;
         it.BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom);
         words.append({QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)), text, it.Confidence(tesseract::RIL_WORD),
-                      it.IsAtBeginningOf(tesseract::RIL_TEXTLINE)});
+                      it.IsAtBeginningOf(tesseract::RIL_TEXTLINE), it.BlanksBeforeWord() > 0});
     } while (it.Next(tesseract::RIL_WORD));
     return words;
 }
 
 // Lines of the engine, cut where words stand further apart than twice their height: the
-// columns of a window are separate lines, as they are to a reader. The engine splits Korean
-// words into syllables; words closer than a fifth of their height are joined without a blank.
-QList<ReadingOrder::Line> linesOf(const QList<Word>& words, int upscale)
+// columns of a window are separate lines, as they are to a reader. Within a line, words are
+// separated where the engine saw a blank, and only there.
+QList<ReadingOrder::Line> linesOf(const QList<Word>& words, double upscale)
 {
     QList<ReadingOrder::Line> lines;
     QRect box;
@@ -93,17 +121,16 @@ QList<ReadingOrder::Line> linesOf(const QList<Word>& words, int upscale)
     int count = 0;
     const auto finish = [&] {
         if (count > 0 && confidence / float(count) >= kMinimumConfidence)
-            lines.append({QRectF(box.topLeft() / double(upscale), QSizeF(box.size()) / upscale), text});
+            lines.append({QRectF(QPointF(box.topLeft()) / upscale, QSizeF(box.size()) / upscale), text});
         text.clear();
         confidence = 0;
         count = 0;
     };
     for (const Word& word : words) {
         const int height = std::max(word.box.height(), box.height());
-        const int gap = word.box.left() - box.right();
-        if (word.startsLine || gap > 2 * height)
+        if (word.startsLine || word.box.left() - box.right() > 2 * height)
             finish();
-        if (count > 0 && gap * 5 > height)
+        if (count > 0 && word.spaced)
             text.append(QLatin1Char(' '));
         box = count == 0 ? word.box : box.united(word.box);
         text.append(word.text);
@@ -114,30 +141,57 @@ QList<ReadingOrder::Line> linesOf(const QList<Word>& words, int upscale)
     return lines;
 }
 
+QList<ReadingOrder::Line> recognized(tesseract::TessBaseAPI& api, double upscale)
+{
+    QList<ReadingOrder::Line> lines;
+    if (api.Recognize(nullptr) == 0) {
+        const std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+        if (it)
+            lines = linesOf(wordsOf(*it), upscale);
+    }
+    return lines;
+}
+
 } // namespace
 
-std::optional<QList<ReadingOrder::Line>> readLines(const QImage& image, double scale)
+std::optional<QList<ReadingOrder::Line>> readLines(const QImage& image)
 {
-    tesseract::TessBaseAPI* api = threadEngine();
-    if (!api)
+    Slot& slot = threadSlot();
+    const std::lock_guard lock(slot.busy);
+    if (!slot.engine && !ended)
+        slot.engine = started();
+    if (!slot.engine)
         return std::nullopt;
-    QList<ReadingOrder::Line> lines;
+    tesseract::TessBaseAPI& api = *slot.engine;
     if (image.isNull() || image.width() < 3 || image.height() < 3)
-        return lines;
-    int upscale = 1;
-    const QImage grey = prepared(image, scale, upscale);
-    api->SetPageSegMode(kSegmentation);
-    api->SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
-    api->SetSourceResolution(int(std::lround(72 * std::max(scale, 1.0) * upscale)));
-    if (api->Recognize(nullptr) != 0) {
-        api->Clear();
-        return lines;
-    }
-    const std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
-    if (it)
-        lines = linesOf(wordsOf(*it), upscale);
-    api->Clear();
+        return QList<ReadingOrder::Line>();
+    QImage page = GreyPage::of(image);
+    // With the default first guess of a line's size (1.25 blob heights) the separate jamo of a
+    // short Korean line pass for lines of their own, and the line is read as a column of
+    // fragments. The setting is shared by every engine in the process: it is made each time.
+    api.SetVariable("textord_min_linesize", "1.5");
+    api.SetPageSegMode(kSegmentation);
+    const int height = TextHeight::medianLineHeight(page);
+    const double upscale =
+        height > 0 && height < kSmallLineHeight ? std::min(kMostEnlargement, kReadingHeight / height) : 1;
+    if (upscale > 1)
+        page = GreyPage::enlarged(page, upscale);
+    setImage(api, page);
+    const QList<ReadingOrder::Line> lines = recognized(api, upscale);
+    api.Clear();
     return lines;
+}
+
+void endAll()
+{
+    ended = true;
+    const std::lock_guard lock(registryLock());
+    for (const std::weak_ptr<Slot>& held : registry()) {
+        if (const std::shared_ptr<Slot> slot = held.lock()) {
+            const std::lock_guard busy(slot->busy);
+            slot->engine.reset();
+        }
+    }
 }
 
 } // namespace kivano::TesseractEngine

@@ -22,9 +22,24 @@ QThreadPool& pool()
         auto* made = new QThreadPool(QCoreApplication::instance());
         made->setMaxThreadCount(kEngines);
         made->setExpiryTimeout(-1);
+        // Queued readings are dropped and the engines end once the readings under way are done,
+        // on this thread: waiting for the pool would end its threads, whose engines would then
+        // be torn down while the process exits.
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, made, [made] {
+            made->clear();
+            TesseractEngine::endAll();
+        });
         return made;
     }();
     return *threads;
+}
+
+TextRecognizer::Result resultOf(const QImage& image)
+{
+    const auto lines = TesseractEngine::readLines(image);
+    if (!lines)
+        return {QString(), false};
+    return {ReadingOrder::joined(ReadingOrder::sorted(*lines)), true};
 }
 
 void run(std::function<TextRecognizer::Result()> work, TextRecognizer::Completion completion)
@@ -39,12 +54,10 @@ void run(std::function<TextRecognizer::Result()> work, TextRecognizer::Completio
 
 } // namespace
 
-TextRecognizer::Result TextRecognizer::recognizeSync(const QImage& image, double scale)
+// The engine measures the text on the pixels themselves; the scale does not change the reading.
+TextRecognizer::Result TextRecognizer::recognizeSync(const QImage& image, double)
 {
-    const auto lines = TesseractEngine::readLines(image, scale);
-    if (!lines)
-        return {QString(), false};
-    return {ReadingOrder::joined(ReadingOrder::sorted(*lines)), true};
+    return resultOf(image);
 }
 
 TextRecognizer::Result TextRecognizer::recognizeFileSync(const QString& path)
@@ -53,8 +66,7 @@ TextRecognizer::Result TextRecognizer::recognizeFileSync(const QString& path)
     const QImage image = source ? source->uprightImage() : QImage();
     if (image.isNull())
         return {};
-    const double dpi = source->info().dpi.value_or(72);
-    return recognizeSync(image, dpi > 0 ? dpi / 72 : 1);
+    return resultOf(image);
 }
 
 void TextRecognizer::recognize(const QImage& image, double scale, Completion completion)

@@ -1,6 +1,7 @@
 #include "platform/vision/TextRecognizer.h"
 #include "support/ImageFiles.h"
 #include "support/TempHome.h"
+#include "support/QtPrinters.h"
 #include "support/TextFixtures.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,80 @@ TEST(TextRecognizer, ReadsRenderedFixturesAboveTheirAccuracyFloors)
         EXPECT_TRUE(result.engineAvailable);
         EXPECT_GE(characterAccuracy(fixture->lines, result.text), f.floor) << f.name << ":\n" << result.text.toStdString();
         EXPECT_FALSE(result.text.endsWith(QLatin1Char('\n'))) << f.name;
+    }
+}
+
+namespace {
+
+// What the `tesseract` command (Korean and English, its defaults) reads on each picture, in one
+// process: it reads a list of files as the pages of one document.
+QStringList commandReadings(const QList<TextFixture>& lines)
+{
+    QTemporaryDir folder;
+    QStringList paths;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        paths.append(folder.filePath(QStringLiteral("line%1.png").arg(i)));
+        if (!lines[i].image.save(paths.last()))
+            return {};
+    }
+    const QString list = folder.filePath(QStringLiteral("pages.txt"));
+    if (!writeFile(list, paths.join(QLatin1Char('\n')).toUtf8() + '\n'))
+        return {};
+    QProcess command;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    command.setProcessEnvironment(environment);
+    command.start(QStringLiteral("tesseract"), {list, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("kor+eng")});
+    if (!command.waitForFinished(300000))
+        return {};
+    QStringList pages = QString::fromUtf8(command.readAllStandardOutput()).split(QLatin1Char('\f'));
+    for (QString& page : pages)
+        page = page.trimmed();
+    return pages.first(std::min(pages.size(), lines.size()));
+}
+
+} // namespace
+
+// Single lines of Korean, English and both, at the sizes of small, body and title text: each read
+// exactly, every Korean word whole and no blank the picture lacks; none the command reads right
+// read wrong.
+TEST(TextRecognizer, ReadsLinesExactlyAndNoWorseThanTheCommand)
+{
+    const struct {
+        const char* text;
+        bool exact; // false: the models misread it; the command is the bar
+    } table[] = {
+        {"화면 캡처 도구", true},
+        {"스크린샷을 클립보드에 복사했습니다", true},
+        {"오늘 회의는 오후 3시에 시작합니다.", true},
+        {"설정 열기", true},
+        {"녹화 중지 후 저장", true},
+        {"한국어와 영어를 함께 읽습니다", true},
+        {"Play sound after capture", true},
+        {"The build finished in 42 seconds.", true},
+        {"파일 이름: Kivano 2024-05-01", true},
+        {"Kivano 설정 열기", true},
+        {"스크린샷 12장을 저장했습니다", true},
+        {"Open Kivano 환경설정", true},
+        {"한국어와 English 혼합", false},
+    };
+    QList<TextFixture> lines;
+    QList<int> sizes;
+    QList<bool> exact;
+    for (const int pixels : {16, 24, 44}) {
+        for (const auto& row : table) {
+            lines.append(lineFixture(QString::fromUtf8(row.text), pixels));
+            sizes.append(pixels);
+            exact.append(row.exact);
+        }
+    }
+    const QStringList command = commandReadings(lines);
+    ASSERT_EQ(command.size(), lines.size()) << "the tesseract command did not read the pages";
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString expected = lines[i].lines.first();
+        const QString ours = TextRecognizer::recognizeSync(lines[i].image, lines[i].scale).text;
+        if (exact[i] || command[i] == expected)
+            EXPECT_EQ(ours, expected) << sizes[i] << " px; the command read \"" << command[i].toStdString() << '"';
     }
 }
 
@@ -88,6 +163,27 @@ TEST(TextRecognizer, CompletionsArriveOnceOnTheGuiThread)
     QTest::qWait(50);
     EXPECT_EQ(calls, 3);
     EXPECT_EQ(onGuiThread, 3);
+}
+
+// A process that read a picture on the recogniser's threads and quit says nothing of leaked
+// dictionaries on its way out: the engines end before the process does. Left to the threads'
+// own teardown they raced the exit and lost about two times in three, so it runs three times.
+TEST(TextRecognizer, AProcessThatReadAndQuitEndsItsEnginesFirst)
+{
+    const QString helper = QStringLiteral(KIVANO_TEST_BINARY_DIR "/tests/helpers/ocr-and-quit/kivano-ocr-and-quit");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (int run = 0; run < 3; ++run) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(helper);
+        ASSERT_TRUE(process.waitForFinished(120000)) << helper.toStdString();
+        EXPECT_EQ(process.exitCode(), 0);
+        EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()).trimmed(), QStringLiteral("화면 캡처 도구"));
+        const QByteArray errors = process.readAllStandardError();
+        EXPECT_FALSE(errors.contains("LEAK")) << errors.toStdString();
+    }
 }
 
 TEST(TextRecognizer, MissingLanguageDataIsReportedApartFromNoText)

@@ -1,6 +1,7 @@
 #include "support/TextFixtures.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
 #include <vector>
@@ -117,6 +118,14 @@ TextFixture mixedDesktopFixture()
     for (int i = 0; i < notes.size(); ++i)
         placed.append({QPointF(260, 420 + 36 * i), notes[i]});
     return render("desktop", {1920, 1080}, 1, QColor(246, 246, 248), QColor(30, 30, 34), uiFont(13), placed);
+}
+
+TextFixture lineFixture(const QString& text, int pixels)
+{
+    const QFont font = uiFont(pixels);
+    const QFontMetrics metrics(font);
+    const QSizeF size(metrics.horizontalAdvance(text) + 2 * pixels, metrics.height() + 2 * pixels);
+    return render(text, size, 1, Qt::white, QColor(20, 20, 20), font, {{QPointF(pixels, pixels + metrics.ascent()), text}});
 }
 
 double characterAccuracy(const QStringList& known, const QString& recognised)

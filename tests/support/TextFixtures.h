@@ -19,6 +19,8 @@ struct TextFixture {
 QList<TextFixture> textFixtures();
 // A 1920 × 1080 screenshot of a mixed Korean and English desktop.
 TextFixture mixedDesktopFixture();
+// One line in Noto Sans CJK KR at `pixels`, dark on white, with a margin of `pixels` all round.
+TextFixture lineFixture(const QString& text, int pixels);
 
 // Character accuracy of recognised text: each known line against its best line of the output,
 // whitespace ignored; 1 is perfect. The one scorer of the tests and the benchmark.

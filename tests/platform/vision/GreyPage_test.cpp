@@ -1,0 +1,56 @@
+#include "platform/vision/GreyPage.h"
+
+#include <QColor>
+#include <gtest/gtest.h>
+
+using namespace kivano;
+
+namespace {
+
+QImage greyRow(std::initializer_list<int> values)
+{
+    QImage image(int(values.size()), 1, QImage::Format_Grayscale8);
+    int x = 0;
+    for (const int value : values)
+        image.scanLine(0)[x++] = uchar(value);
+    return image;
+}
+
+} // namespace
+
+TEST(GreyPage, TransparentPixelsAreReadOverWhite)
+{
+    QImage image(2, 1, QImage::Format_ARGB32);
+    image.setPixel(0, 0, qRgba(0, 0, 0, 0));
+    image.setPixel(1, 0, qRgba(0, 0, 0, 255));
+    const QImage grey = GreyPage::of(image);
+    ASSERT_EQ(grey.format(), QImage::Format_Grayscale8);
+    EXPECT_EQ(grey.constScanLine(0)[0], 255);
+    EXPECT_EQ(grey.constScanLine(0)[1], 0);
+}
+
+TEST(GreyPage, EnlargingInterpolatesBetweenPixelCentresAndHoldsTheEdges)
+{
+    const QImage doubled = GreyPage::enlarged(greyRow({0, 255}), 2);
+    ASSERT_EQ(doubled.size(), QSize(4, 2));
+    for (int y = 0; y < 2; ++y) {
+        const uchar* row = doubled.constScanLine(y);
+        EXPECT_EQ(row[0], 0);
+        EXPECT_EQ(row[1], 64);
+        EXPECT_EQ(row[2], 191);
+        EXPECT_EQ(row[3], 255);
+    }
+}
+
+TEST(GreyPage, EnlargingByAnyFactorKeepsFlatAreasFlat)
+{
+    for (const double factor : {1.25, 1.86, 2.0}) {
+        QImage flat(37, 11, QImage::Format_Grayscale8);
+        flat.fill(QColor(200, 200, 200));
+        const QImage enlarged = GreyPage::enlarged(flat, factor);
+        EXPECT_EQ(enlarged.size(), QSize(qRound(37 * factor), qRound(11 * factor))) << factor;
+        for (int y = 0; y < enlarged.height(); ++y)
+            for (int x = 0; x < enlarged.width(); ++x)
+                ASSERT_EQ(enlarged.constScanLine(y)[x], 200) << factor << " at " << x << ',' << y;
+    }
+}
