@@ -20,11 +20,10 @@ namespace {
 // them into fragments; columns side by side are cut apart afterwards by their gaps.
 constexpr tesseract::PageSegMode kSegmentation = tesseract::PSM_SINGLE_BLOCK;
 
-// Lines lower than this (in pixels) are enlarged to about `kReadingHeight`, at most doubled: at
-// their own size the engine runs the syllables of Korean words apart. Larger text is read as it
-// is, where enlarging it costs time and turns strokes into other letters.
-constexpr int kSmallLineHeight = 20;
-constexpr double kReadingHeight = 30;
+// Lines lower than this (in pixels) are enlarged to about this height, at most doubled: at their
+// own size the engine runs the syllables of Korean words apart. Larger text is read as it is,
+// where enlarging it costs time and turns strokes into other letters.
+constexpr double kReadingHeight = 20;
 constexpr double kMostEnlargement = 2;
 
 struct EngineDeleter {
@@ -173,7 +172,7 @@ std::optional<QList<ReadingOrder::Line>> readLines(const QImage& image)
     api.SetPageSegMode(kSegmentation);
     const int height = TextHeight::medianLineHeight(page);
     const double upscale =
-        height > 0 && height < kSmallLineHeight ? std::min(kMostEnlargement, kReadingHeight / height) : 1;
+        height > 0 && height < kReadingHeight ? std::min(kMostEnlargement, kReadingHeight / height) : 1;
     if (upscale > 1)
         page = GreyPage::enlarged(page, upscale);
     setImage(api, page);
