@@ -1,11 +1,27 @@
 #include "platform/vision/GreyPage.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 namespace kivano::GreyPage {
+
+namespace {
+
+// The background of a spot is the median of the mean greys of the square cells around it,
+// cells of `kCell` pixels, `kCellsAcross` to a side: text covers less than half of such a window.
+constexpr int kCell = 8;
+constexpr int kCellsAcross = 5;
+constexpr int kMidGrey = 128;
+
+cv::Mat pixelsOf(QImage& grey)
+{
+    return {grey.height(), grey.width(), CV_8UC1, grey.bits(), size_t(grey.bytesPerLine())};
+}
+
+} // namespace
 
 QImage of(const QImage& image)
 {
@@ -26,9 +42,21 @@ QImage enlarged(const QImage& grey, double factor)
 {
     QImage out(int(std::lround(grey.width() * factor)), int(std::lround(grey.height() * factor)), QImage::Format_Grayscale8);
     const cv::Mat source(grey.height(), grey.width(), CV_8UC1, const_cast<uchar*>(grey.constBits()), size_t(grey.bytesPerLine()));
-    cv::Mat target(out.height(), out.width(), CV_8UC1, out.bits(), size_t(out.bytesPerLine()));
+    cv::Mat target = pixelsOf(out);
     cv::resize(source, target, target.size(), 0, 0, cv::INTER_LINEAR);
     return out;
+}
+
+QImage darkOnLight(QImage grey)
+{
+    cv::Mat page = pixelsOf(grey);
+    cv::Mat cells;
+    cv::resize(page, cells, {std::max(1, page.cols / kCell), std::max(1, page.rows / kCell)}, 0, 0, cv::INTER_AREA);
+    cv::medianBlur(cells, cells, kCellsAcross);
+    cv::Mat dark = cells < kMidGrey;
+    cv::resize(dark, dark, page.size(), 0, 0, cv::INTER_NEAREST);
+    cv::bitwise_not(page, page, dark);
+    return grey;
 }
 
 } // namespace kivano::GreyPage

@@ -76,6 +76,9 @@ Engine started()
         qCWarning(Log::capture()) << "text recognition data could not be loaded";
         return nullptr;
     }
+    // Pages are handed over dark on light: reading each doubtful line again inverted, as the
+    // engine does by default, would only cost time.
+    made->SetVariable("tessedit_do_invert", "0");
     return made;
 }
 
@@ -164,7 +167,7 @@ std::optional<QList<ReadingOrder::Line>> readLines(const QImage& image)
     tesseract::TessBaseAPI& api = *slot.engine;
     if (image.isNull() || image.width() < 3 || image.height() < 3)
         return QList<ReadingOrder::Line>();
-    QImage page = GreyPage::of(image);
+    QImage page = GreyPage::darkOnLight(GreyPage::of(image));
     // With the default first guess of a line's size (1.25 blob heights) the separate jamo of a
     // short Korean line pass for lines of their own, and the line is read as a column of
     // fragments. The setting is shared by every engine in the process: it is made each time.
