@@ -21,21 +21,30 @@ cv::Mat pixelsOf(QImage& grey)
     return {grey.height(), grey.width(), CV_8UC1, grey.bits(), size_t(grey.bytesPerLine())};
 }
 
+// The image with its transparent areas drawn over white, as 32-bit colour.
+QImage overWhite(const QImage& image)
+{
+    if (!image.hasAlphaChannel())
+        return image.convertToFormat(QImage::Format_RGB32);
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    QImage source = image;
+    source.setDevicePixelRatio(1);
+    painter.drawImage(0, 0, source);
+    return flat;
+}
+
 } // namespace
 
 QImage of(const QImage& image)
 {
-    if (!image.hasAlphaChannel())
-        return image.convertToFormat(QImage::Format_Grayscale8);
-    QImage flat(image.size(), QImage::Format_RGB32);
-    flat.fill(Qt::white);
-    {
-        QPainter painter(&flat);
-        QImage source = image;
-        source.setDevicePixelRatio(1);
-        painter.drawImage(0, 0, source);
-    }
-    return flat.convertToFormat(QImage::Format_Grayscale8);
+    QImage colour = overWhite(image);
+    QImage grey(colour.size(), QImage::Format_Grayscale8);
+    cv::Mat target = pixelsOf(grey);
+    cv::cvtColor(cv::Mat(colour.height(), colour.width(), CV_8UC4, colour.bits(), size_t(colour.bytesPerLine())), target,
+                 cv::COLOR_BGRA2GRAY);
+    return grey;
 }
 
 QImage enlarged(const QImage& grey, double factor)

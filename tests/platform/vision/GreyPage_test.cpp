@@ -75,3 +75,16 @@ TEST(GreyPage, TextOnDarkAreasIsTurnedDarkOnLightAndTheRestKept)
     EXPECT_EQ(grey(106, 45), 255 - 220);
     EXPECT_EQ(grey(190, 90), 255 - 30);
 }
+
+TEST(GreyPage, ColoursReadAsTheirLightness)
+{
+    QImage image(3, 1, QImage::Format_RGB32);
+    image.setPixel(0, 0, qRgb(255, 0, 0));
+    image.setPixel(1, 0, qRgb(0, 255, 0));
+    image.setPixel(2, 0, qRgb(0, 0, 255));
+    const QImage page = GreyPage::of(image);
+    const uchar* grey = page.constScanLine(0);
+    EXPECT_NEAR(grey[0], 76, 2) << "red";
+    EXPECT_NEAR(grey[1], 150, 2) << "green";
+    EXPECT_NEAR(grey[2], 29, 2) << "blue";
+}
