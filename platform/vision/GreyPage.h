@@ -11,4 +11,8 @@ QImage of(const QImage& image);
 // kept in place.
 QImage enlarged(const QImage& grey, double factor);
 
+// An 8-bit grey image with the areas on a dark background inverted: all its text dark on light,
+// as the recognition engine reads it.
+QImage darkOnLight(QImage grey);
+
 } // namespace kivano::GreyPage

@@ -20,11 +20,10 @@ namespace {
 // them into fragments; columns side by side are cut apart afterwards by their gaps.
 constexpr tesseract::PageSegMode kSegmentation = tesseract::PSM_SINGLE_BLOCK;
 
-// Lines lower than this (in pixels) are enlarged to about `kReadingHeight`, at most doubled: at
-// their own size the engine runs the syllables of Korean words apart. Larger text is read as it
-// is, where enlarging it costs time and turns strokes into other letters.
-constexpr int kSmallLineHeight = 20;
-constexpr double kReadingHeight = 30;
+// Lines lower than this (in pixels) are enlarged to about this height, at most doubled: at their
+// own size the engine runs the syllables of Korean words apart. Larger text is read as it is,
+// where enlarging it costs time and turns strokes into other letters.
+constexpr double kReadingHeight = 20;
 constexpr double kMostEnlargement = 2;
 
 struct EngineDeleter {
@@ -77,6 +76,9 @@ Engine started()
         qCWarning(Log::capture()) << "text recognition data could not be loaded";
         return nullptr;
     }
+    // Pages are handed over dark on light: reading each doubtful line again inverted, as the
+    // engine does by default, would only cost time.
+    made->SetVariable("tessedit_do_invert", "0");
     return made;
 }
 
@@ -165,7 +167,7 @@ std::optional<QList<ReadingOrder::Line>> readLines(const QImage& image)
     tesseract::TessBaseAPI& api = *slot.engine;
     if (image.isNull() || image.width() < 3 || image.height() < 3)
         return QList<ReadingOrder::Line>();
-    QImage page = GreyPage::of(image);
+    QImage page = GreyPage::darkOnLight(GreyPage::of(image));
     // With the default first guess of a line's size (1.25 blob heights) the separate jamo of a
     // short Korean line pass for lines of their own, and the line is read as a column of
     // fragments. The setting is shared by every engine in the process: it is made each time.
@@ -173,7 +175,7 @@ std::optional<QList<ReadingOrder::Line>> readLines(const QImage& image)
     api.SetPageSegMode(kSegmentation);
     const int height = TextHeight::medianLineHeight(page);
     const double upscale =
-        height > 0 && height < kSmallLineHeight ? std::min(kMostEnlargement, kReadingHeight / height) : 1;
+        height > 0 && height < kReadingHeight ? std::min(kMostEnlargement, kReadingHeight / height) : 1;
     if (upscale > 1)
         page = GreyPage::enlarged(page, upscale);
     setImage(api, page);

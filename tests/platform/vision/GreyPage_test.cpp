@@ -1,6 +1,7 @@
 #include "platform/vision/GreyPage.h"
 
 #include <QColor>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 using namespace kivano;
@@ -53,4 +54,37 @@ TEST(GreyPage, EnlargingByAnyFactorKeepsFlatAreasFlat)
             for (int x = 0; x < enlarged.width(); ++x)
                 ASSERT_EQ(enlarged.constScanLine(y)[x], 200) << factor << " at " << x << ',' << y;
     }
+}
+
+TEST(GreyPage, TextOnDarkAreasIsTurnedDarkOnLightAndTheRestKept)
+{
+    // A light half and a dark half, each with a few strokes of the other shade.
+    QImage page(200, 100, QImage::Format_Grayscale8);
+    {
+        QPainter painter(&page);
+        painter.fillRect(0, 0, 100, 100, QColor(240, 240, 240));
+        painter.fillRect(100, 0, 100, 100, QColor(30, 30, 30));
+        for (int x = 10; x < 200; x += 12)
+            painter.fillRect(x, 40, 2, 14, x < 100 ? QColor(20, 20, 20) : QColor(220, 220, 220));
+    }
+    const QImage read = GreyPage::darkOnLight(page);
+    const auto grey = [&](int x, int y) { return int(read.constScanLine(y)[x]); };
+    EXPECT_EQ(grey(50, 10), 240);
+    EXPECT_EQ(grey(10, 45), 20);
+    EXPECT_EQ(grey(150, 10), 255 - 30);
+    EXPECT_EQ(grey(106, 45), 255 - 220);
+    EXPECT_EQ(grey(190, 90), 255 - 30);
+}
+
+TEST(GreyPage, ColoursReadAsTheirLightness)
+{
+    QImage image(3, 1, QImage::Format_RGB32);
+    image.setPixel(0, 0, qRgb(255, 0, 0));
+    image.setPixel(1, 0, qRgb(0, 255, 0));
+    image.setPixel(2, 0, qRgb(0, 0, 255));
+    const QImage page = GreyPage::of(image);
+    const uchar* grey = page.constScanLine(0);
+    EXPECT_NEAR(grey[0], 76, 2) << "red";
+    EXPECT_NEAR(grey[1], 150, 2) << "green";
+    EXPECT_NEAR(grey[2], 29, 2) << "blue";
 }
