@@ -50,11 +50,11 @@ TelemetrySession::Services TelemetrySession::Services::standard(const TelemetryC
         transport->send(body, url, std::move(completion));
     };
     s.cancelSend = [transport] { transport->cancel(); };
-    s.startTimer = [timer](double firstDelay, std::function<void()> fire) {
+    s.startTimer = [timer](double firstDelay, double interval, std::function<void()> fire) {
         timer->disconnect();
         timer->setInterval(int(firstDelay * 1000));
-        QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [timer = timer.get(), fire] {
-            timer->setInterval(int(sendInterval * 1000));
+        QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [timer = timer.get(), interval, fire] {
+            timer->setInterval(int(interval * 1000));
             fire();
         });
         timer->start();
@@ -91,6 +91,11 @@ TelemetrySession::~TelemetrySession()
         services_.stopTimer();
 }
 
+double TelemetrySession::interval() const
+{
+    return target_.loopbackInterval ? double(*target_.loopbackInterval) : sendInterval;
+}
+
 QString TelemetrySession::today() const
 {
     return TelemetryDay::string(services_.now(), services_.calendar);
@@ -99,7 +104,7 @@ QString TelemetrySession::today() const
 void TelemetrySession::begin(bool isFirstRun)
 {
     if (queue_.maySend()) {
-        startSending(sendInterval);
+        startSending(interval());
         return;
     }
     switch (TelemetryGate::noticePlacement(*store_, isFirstRun)) {
@@ -133,7 +138,7 @@ void TelemetrySession::startSending(double firstDelay)
     queue_.record(TelemetryEvent::appOpened(loginItem), now);
     queue_.record(TelemetryEvent::appRunning(loginItem), now);
     QPointer<TelemetrySession> self(this);
-    services_.startTimer(firstDelay, [self] {
+    services_.startTimer(firstDelay, interval(), [self] {
         if (self)
             self->tick();
     });
@@ -195,7 +200,7 @@ void TelemetrySession::noticeDidAppear()
     TelemetryGate::noticeDidAppear(*store_, today());
     qCInfo(Log::app) << "telemetry: notice shown";
     if (!before && queue_.maySend())
-        startSending(sendInterval);
+        startSending(interval());
     services_.settingsChanged();
 }
 
@@ -206,7 +211,7 @@ void TelemetrySession::noticeAnswered(TelemetryNoticeAnswer answer)
     if (before && !queue_.maySend())
         turnOff();
     else if (!before && queue_.maySend())
-        startSending(sendInterval);
+        startSending(interval());
     qCInfo(Log::app, "telemetry: notice answered sending=%s", Telemetry::logText(queue_.maySend()));
     services_.settingsChanged();
 }
@@ -246,7 +251,7 @@ void TelemetrySession::firstRunWindowClosed(bool statisticsChecked)
     if (queue_.maySend() && !sending_) {
         const QDateTime shownAt = firstRunVisibleAt_.value_or(services_.now());
         const double waited = double(shownAt.msecsTo(services_.now())) / 1000.0;
-        startSending(std::max(0.0, sendInterval - waited));
+        startSending(std::max(0.0, interval() - waited));
     }
 }
 
@@ -271,7 +276,7 @@ void TelemetrySession::setSending(bool on)
     if (on) {
         queue_.turnOn();
         if (!holding_)
-            startSending(sendInterval);
+            startSending(interval());
     } else {
         turnOff();
     }

@@ -28,8 +28,9 @@ public:
         // Posts a body; the completion runs later on the GUI thread, once.
         std::function<void(const QByteArray& body, const QUrl&, std::function<void(bool)> completion)> send;
         std::function<void()> cancelSend;
-        // (Re)starts the repeating one-minute send timer, first firing after `firstDelay` seconds.
-        std::function<void(double firstDelay, std::function<void()> fire)> startTimer;
+        // (Re)starts the repeating send timer: every `interval` seconds, first firing after
+        // `firstDelay` seconds.
+        std::function<void(double firstDelay, double interval, std::function<void()> fire)> startTimer;
         std::function<void()> stopTimer;
         std::function<void(TelemetryMode, std::function<void()> appeared,
                            std::function<void(TelemetryNoticeAnswer)> answered)>
@@ -67,6 +68,8 @@ public:
     void firstRunWindowClosed(bool statisticsChecked);
 
 private:
+    // The seconds between batches: a minute, unless a QA run asked for less.
+    double interval() const;
     void startSending(double firstDelay);
     void tick();
     void flush();

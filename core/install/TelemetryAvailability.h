@@ -18,6 +18,9 @@ struct TelemetryTarget {
     bool isTest = false;
     // Set by the QA variable: batches go to http://127.0.0.1:<port>/batch/ instead.
     std::optional<int> loopbackPort;
+    // Set by the QA interval variable beside the QA variable: the seconds between batches in
+    // place of the minute, so that a test run need not wait a minute for each.
+    std::optional<int> loopbackInterval;
 
     QUrl batchURL() const;
     friend bool operator==(const TelemetryTarget&, const TelemetryTarget&) = default;
@@ -30,6 +33,8 @@ struct TelemetryAvailability {
     std::optional<TelemetryTarget> target; // exactly when available
 
     static constexpr const char* qaEnvironmentKey = "KIVANO_TELEMETRY_QA";
+    // Read only beside the QA variable: a whole number of seconds in 1...60, as the port is read.
+    static constexpr const char* qaIntervalEnvironmentKey = "KIVANO_TELEMETRY_QA_INTERVAL";
 
     // `info` is the bundle information; `hasUpdateFeed` tells whether a valid update feed can be
     // made from it, which is what marks a release build.

@@ -35,7 +35,19 @@ QImage screen(const QRect& native)
     return ScreenGrabber().grab(native).image;
 }
 
-// Shows `picture` in a window of another client at `at`; the window's frame once it is up.
+// Where the picture window's own area begins on the screen, inside the frame a window manager
+// gives it; none while it is not on screen.
+std::optional<QPoint> pictureWindowPosition()
+{
+    const QByteArray id =
+        runTool({"xdotool", "search", "--onlyvisible", "--name", "picture-window"}).output.split('\n').first().trimmed();
+    if (id.isEmpty())
+        return std::nullopt;
+    return X11Probe().rootPosition(id.toUInt());
+}
+
+// Shows `picture` in a window of another client at `at`; the window's frame once the picture
+// is on the screen.
 std::optional<TopLevelWindows::Window> showWindow(const QImage& picture, QPoint at, const QString& folder, bool notched)
 {
     const QString file = folder + QStringLiteral("/window.png");
@@ -45,13 +57,17 @@ std::optional<TopLevelWindows::Window> showWindow(const QImage& picture, QPoint 
     if (notched)
         argv << QStringLiteral("--notched");
     xSession().spawn(argv);
-    const QPoint inside = at + QPoint(picture.width() / 2, picture.height() / 2);
+    const QPoint centre(picture.width() / 2, picture.height() / 2);
     std::optional<TopLevelWindows::Window> found;
-    waitUntil([&] {
+    const bool shown = waitUntil([&] {
+        const std::optional<QPoint> client = pictureWindowPosition();
+        if (!client)
+            return false;
+        const QPoint inside = *client + centre;
         found = TopLevelWindows::at(TopLevelWindows::stacking(), inside);
-        return found && screen(QRect(inside, QSize(1, 1))).pixel(0, 0) == picture.pixel(picture.width() / 2, picture.height() / 2);
+        return found && screen(QRect(inside, QSize(1, 1))).pixel(0, 0) == picture.pixel(centre);
     });
-    return found;
+    return shown ? found : std::nullopt;
 }
 
 QStringList folderEntries(const QString& folder)
@@ -165,10 +181,11 @@ TEST(ScreenCaptureTool, WindowKeyAndAClickKeepTheShapedWindowAsTheOriginal)
     TempHome home;
     const std::optional<TopLevelWindows::Window> window = showWindow(pattern({320, 200}), {500, 300}, home.path(), true);
     ASSERT_TRUE(window);
-    const QImage frame = screen(window->frame);
     RunningKivano kivano;
     ASSERT_TRUE(kivano.waitForLaunch());
     ASSERT_TRUE(waitUntil([&] { return visibleWindows(kivano.pid()) == 0; }));
+    // The window as it stands before the key, its frame drawn by the window manager.
+    const QImage frame = screen(window->frame);
     const QPoint inside = window->frame.center();
     xdotool({"mousemove", QString::number(inside.x()), QString::number(inside.y())});
     xdotool({"key", "alt+shift+w"});

@@ -23,6 +23,14 @@ using namespace kivano::test;
 namespace {
 
 constexpr int kNoticeWidth = 400;
+// The seconds between batches in these runs, in place of the real minute; long enough that the
+// settings are reached well before the first batch.
+constexpr int kInterval = 20;
+// A span of the real minute, scaled to the runs' interval.
+constexpr int scaled(int realMs)
+{
+    return realMs * kInterval / 60;
+}
 
 // The program's visible window as wide as the notice, with its id.
 std::optional<std::pair<uint32_t, QRect>> noticeWindow(qint64 pid)
@@ -101,8 +109,10 @@ struct DeployedRun {
             || !folder.make(mode))
             return false;
         qputenv("KIVANO_TELEMETRY_QA", QByteArray::number(collector.port()));
+        qputenv("KIVANO_TELEMETRY_QA_INTERVAL", QByteArray::number(kInterval));
         kivano = std::make_unique<RunningKivano>(QStringList{}, folder.program());
         qunsetenv("KIVANO_TELEMETRY_QA");
+        qunsetenv("KIVANO_TELEMETRY_QA_INTERVAL");
         return kivano->waitForLog("telemetry: started channel=stable test=true loopback=true", 30'000);
     }
 };
@@ -118,21 +128,22 @@ TEST(TelemetryOnX, NoticeShowsUnfocusedAndTheFirstBatchReachesTheCollector)
     const TempHome& home = run.home;
     LoopbackCollector& collector = run.collector;
 
-    std::optional<std::pair<uint32_t, QRect>> notice;
-    ASSERT_TRUE(waitUntil([&] { return (notice = noticeWindow(kivano.pid())).has_value(); }, 30'000));
+    // The program tells the moment the notice appeared; the clock starts once the test hears it.
+    ASSERT_TRUE(kivano.waitForLog("telemetry: notice shown", 30'000)) << kivano.log().toStdString();
     QElapsedTimer sinceShown;
     sinceShown.start();
+    std::optional<std::pair<uint32_t, QRect>> notice;
+    ASSERT_TRUE(waitUntil([&] { return (notice = noticeWindow(kivano.pid())).has_value(); }));
     const QRect frame = notice->second;
     EXPECT_EQ(frame.x(), (3840 - kNoticeWidth) / 2);
     EXPECT_EQ(frame.top(), 68);
     X11Probe probe;
     EXPECT_TRUE(probe.overrideRedirect(notice->first));
     EXPECT_NE(probe.inputFocus(), notice->first);
-    EXPECT_TRUE(kivano.waitForLog("telemetry: notice shown"));
 
-    // The first batch a minute after the notice appeared.
-    ASSERT_TRUE(waitUntil([&] { return !collector.requests.isEmpty(); }, 100'000)) << kivano.log().toStdString();
-    EXPECT_GE(sinceShown.elapsed(), 55'000) << "not before the notice has been on screen for a minute";
+    // The first batch an interval after the notice appeared.
+    ASSERT_TRUE(waitUntil([&] { return !collector.requests.isEmpty(); }, scaled(100'000))) << kivano.log().toStdString();
+    EXPECT_GE(sinceShown.elapsed(), scaled(55'000)) << "not before the notice has been on screen for an interval";
     const auto& request = collector.requests.front();
     EXPECT_EQ(request.path, "/batch/");
     const nlohmann::json body = nlohmann::json::parse(request.body.toStdString());
@@ -181,7 +192,7 @@ TEST(TelemetryOnX, SwitchingOffInTheSettingsForgetsTheIdentityAndSendsNothingMor
     EXPECT_TRUE(waitUntil([&] { return !noticeWindow(kivano.pid()).has_value(); })) << "the notice goes unanswered";
 
     // Two send ticks would have come and gone.
-    EXPECT_FALSE(waitUntil([&] { return collector.requests.size() > sentBefore; }, 2 * 60'000 + 10'000))
+    EXPECT_FALSE(waitUntil([&] { return collector.requests.size() > sentBefore; }, scaled(2 * 60'000 + 10'000)))
         << kivano.log().toStdString();
 }
 
@@ -209,7 +220,8 @@ TEST(TelemetryOnX, SwitchOnWhileTheFirstRunPanelAsksSendsOnceThePanelCloses)
              "1"});
     ASSERT_TRUE(kivano.waitForLog("telemetry: first-run window closed sending=true")) << kivano.log().toStdString();
     EXPECT_TRUE(run.collector.requests.isEmpty()) << "nothing is sent while the panel asks";
-    ASSERT_TRUE(waitUntil([&] { return !run.collector.requests.isEmpty(); }, 100'000)) << kivano.log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !run.collector.requests.isEmpty(); }, scaled(100'000)))
+        << kivano.log().toStdString();
     const nlohmann::json body = nlohmann::json::parse(run.collector.requests.front().body.toStdString());
     ASSERT_EQ(body["batch"].size(), 2u);
     EXPECT_EQ(body["batch"][0]["event"], "app_opened");

@@ -21,6 +21,7 @@ struct FakeTelemetryWorld {
     QList<Send> sends;
     int cancels = 0;
     std::optional<double> timerDelay; // set while the timer runs
+    double timerInterval = 0;
     std::function<void()> fire;
     int noticeSchedules = 0;
     int noticeCancels = 0;
@@ -41,8 +42,9 @@ struct FakeTelemetryWorld {
             sends.append({body, url, std::move(done)});
         };
         s.cancelSend = [this] { ++cancels; };
-        s.startTimer = [this](double delay, std::function<void()> f) {
+        s.startTimer = [this](double delay, double interval, std::function<void()> f) {
             timerDelay = delay;
+            timerInterval = interval;
             fire = std::move(f);
         };
         s.stopTimer = [this] { timerDelay.reset(); };

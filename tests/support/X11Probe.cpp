@@ -116,6 +116,18 @@ bool X11Probe::isMapped(uint32_t window)
     return value;
 }
 
+std::optional<QPoint> X11Probe::rootPosition(uint32_t window)
+{
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    auto* reply = xcb_translate_coordinates_reply(
+        connection_, xcb_translate_coordinates(connection_, window, root, 0, 0), nullptr);
+    if (!reply)
+        return std::nullopt;
+    const QPoint position(reply->dst_x, reply->dst_y);
+    free(reply);
+    return position;
+}
+
 bool X11Probe::hasState(uint32_t window, const char* state)
 {
     const xcb_atom_t wanted = atom(state);

@@ -27,6 +27,8 @@ public:
     uint32_t inputFocus();
     bool overrideRedirect(uint32_t window);
     bool isMapped(uint32_t window);
+    // Where the window's top-left corner lies on the root, inside any frame around it.
+    std::optional<QPoint> rootPosition(uint32_t window);
     std::optional<uint32_t> cardinal(uint32_t window, const char* property);
     // The aspect ratio WM_NORMAL_HINTS asks for (its smallest one), none when it asks for none.
     std::optional<QSize> aspect(uint32_t window);

@@ -102,8 +102,9 @@ bool rootHasWindowManager(const QString& display)
 }
 
 // The window manager names itself on the root before it answers map requests; a map request
-// sent in between is lost. A probe window that becomes viewable proves it is ready; a lost one
-// is replaced by a fresh probe.
+// sent in between is lost. A probe window that becomes viewable proves it is ready. While none
+// has, a fresh probe follows every 50 ms beside the earlier ones, so a lost request costs no
+// more than that and a slow answer to an earlier probe still counts.
 bool windowManagerMapsWindows(const QString& display, int timeoutMs)
 {
     xcb_connection_t* c = xcb_connect(display.toUtf8().constData(), nullptr);
@@ -112,27 +113,37 @@ bool windowManagerMapsWindows(const QString& display, int timeoutMs)
         return false;
     }
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    std::vector<xcb_window_t> probes;
+    const auto anyViewable = [&] {
+        for (const xcb_window_t probe : probes) {
+            auto* reply = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, probe), nullptr);
+            const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+            free(reply);
+            if (viewable)
+                return true;
+        }
+        return false;
+    };
     QElapsedTimer timer;
     timer.start();
+    QElapsedTimer sinceProbe;
     bool viewable = false;
     while (!viewable && timer.elapsed() < timeoutMs) {
-        const xcb_window_t probe = xcb_generate_id(c);
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 10, 10, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-        xcb_map_window(c, probe);
-        xcb_flush(c);
-        QElapsedTimer attempt;
-        attempt.start();
-        while (!viewable && attempt.elapsed() < 250) {
-            auto* reply = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, probe), nullptr);
-            viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-            free(reply);
-            if (!viewable)
-                QThread::msleep(10);
+        if (!sinceProbe.isValid() || sinceProbe.elapsed() >= 50) {
+            const xcb_window_t probe = xcb_generate_id(c);
+            xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 10, 10, 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+            xcb_map_window(c, probe);
+            probes.push_back(probe);
+            sinceProbe.start();
         }
-        xcb_destroy_window(c, probe);
-        xcb_flush(c);
+        viewable = anyViewable();
+        if (!viewable)
+            QThread::msleep(10);
     }
+    for (const xcb_window_t probe : probes)
+        xcb_destroy_window(c, probe);
+    xcb_flush(c);
     xcb_disconnect(c);
     return viewable;
 }

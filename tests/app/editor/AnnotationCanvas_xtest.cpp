@@ -15,25 +15,28 @@ TEST(AnnotationCanvasX, ToolKeysFollowTheKeyPositionUnderAnotherLayout)
     QImage image(400, 300, QImage::Format_RGB32);
     image.fill(Qt::white);
     AnnotationCanvas canvas(image, 1, {});
-    std::optional<AnnotationTool> picked;
-    canvas.onToolShortcut = [&](AnnotationTool tool) { picked = tool; };
+    QList<AnnotationTool> picked;
+    canvas.onToolShortcut = [&](AnnotationTool tool) { picked.append(tool); };
     canvas.resize(500, 400);
     canvas.show();
     canvas.activateWindow();
     ASSERT_TRUE(waitUntil([&] { return canvas.isActiveWindow() && canvas.hasFocus(); }));
     ASSERT_EQ(runTool({"setxkbmap", "-layout", "ru"}).exitCode, 0);
 
-    const auto press = [&](const QString& keys) {
-        picked.reset();
-        EXPECT_EQ(runTool({"xdotool", "key", keys}).exitCode, 0);
-        waitUntil([&] { return picked.has_value(); }, 3000);
+    // The tools picked by the keys, once the last of them has picked one: the keys arrive in
+    // order, so by then the ones before have had their say.
+    const auto press = [&](const QStringList& keys) {
+        picked.clear();
+        EXPECT_EQ(runTool(QStringList{"xdotool", "key"} + keys).exitCode, 0);
+        waitUntil([&] { return !picked.isEmpty(); }, 3000);
         return picked;
     };
-    EXPECT_EQ(press("Cyrillic_em"), AnnotationTool::select);
-    EXPECT_EQ(press("shift+Cyrillic_EM"), AnnotationTool::select);
-    EXPECT_EQ(press("Cyrillic_ef"), AnnotationTool::arrow) << "the key where A sits";
+    using Tools = QList<AnnotationTool>;
+    EXPECT_EQ(press({"Cyrillic_em"}), Tools{AnnotationTool::select});
+    EXPECT_EQ(press({"shift+Cyrillic_EM"}), Tools{AnnotationTool::select});
+    EXPECT_EQ(press({"Cyrillic_ef"}), Tools{AnnotationTool::arrow}) << "the key where A sits";
     ASSERT_EQ(runTool({"xdotool", "key", "Num_Lock"}).exitCode, 0);
-    EXPECT_EQ(press("Cyrillic_em"), AnnotationTool::select) << "Num Lock on";
+    EXPECT_EQ(press({"Cyrillic_em"}), Tools{AnnotationTool::select}) << "Num Lock on";
     ASSERT_EQ(runTool({"xdotool", "key", "Num_Lock"}).exitCode, 0);
-    EXPECT_FALSE(press("ctrl+Cyrillic_em"));
+    EXPECT_EQ(press({"ctrl+Cyrillic_em", "Cyrillic_ef"}), Tools{AnnotationTool::arrow}) << "Ctrl with the key picks nothing";
 }

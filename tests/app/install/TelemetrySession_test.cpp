@@ -21,13 +21,14 @@ struct SessionFixture : ::testing::Test {
     MemoryTelemetryStore* store = nullptr;
     std::unique_ptr<TelemetrySession> session;
 
-    void make(TelemetryMode mode, std::map<TelemetryKey, nlohmann::json> stored = {})
+    void make(TelemetryMode mode, std::map<TelemetryKey, nlohmann::json> stored = {},
+              std::optional<int> interval = std::nullopt)
     {
         auto owned = std::make_unique<MemoryTelemetryStore>();
         owned->values = std::move(stored);
         store = owned.get();
         const auto common = TelemetryCommon::make(QString("1.0.0"), DesktopChannel::stable, 12, std::nullopt, false);
-        session = std::make_unique<TelemetrySession>(TelemetryTarget{config(mode), DesktopChannel::stable, false, 7777},
+        session = std::make_unique<TelemetrySession>(TelemetryTarget{config(mode), DesktopChannel::stable, false, 7777, interval},
                                                      std::move(owned), common, world.services());
     }
     QList<std::string> sentEvents(int index) const
@@ -71,6 +72,7 @@ TEST_F(SessionFixture, FirstRunOptInCheckedSendsAMinuteAfterTheWindowAppeared)
     session->firstRunWindowClosed(true);
     EXPECT_EQ(store->state(), TelemetryState::allowed);
     EXPECT_EQ(world.timerDelay, 40);
+    EXPECT_EQ(world.timerInterval, 60);
     world.advance(40);
     world.tick();
     ASSERT_EQ(world.sends.size(), 1);
@@ -210,6 +212,29 @@ TEST_F(SessionFixture, StandaloneNoticeOnALaterRun)
     session.reset();
     world.appeared();
     world.answered(TelemetryNoticeAnswer::dontSend);
+}
+
+// A QA run's interval stands in for the minute wherever the minute counts: the notice, the
+// first-run window's remaining wait and the switch.
+TEST_F(SessionFixture, AQAIntervalReplacesTheMinute)
+{
+    make(TelemetryMode::defaultOn, {}, 20);
+    session->begin(false);
+    world.appeared();
+    EXPECT_EQ(world.timerDelay, 20);
+    EXPECT_EQ(world.timerInterval, 20);
+
+    make(TelemetryMode::optIn, {}, 20);
+    session->begin(true);
+    session->firstRunWindowDidAppear();
+    world.advance(5);
+    session->firstRunWindowClosed(true);
+    EXPECT_EQ(world.timerDelay, 15);
+    EXPECT_EQ(world.timerInterval, 20);
+
+    make(TelemetryMode::optIn, {}, 20);
+    session->setSending(true);
+    EXPECT_EQ(world.timerDelay, 20);
 }
 
 TEST_F(SessionFixture, QuietCases)

@@ -109,6 +109,7 @@ TEST(TelemetryAvailability, LoopbackPortFromTheVariable)
     const struct {
         std::optional<QString> value;
         std::optional<int> port;
+        std::optional<int> interval = std::nullopt;
     } cases[] = {
         {std::nullopt, std::nullopt}, {QString(""), std::nullopt},     {QString("0"), std::nullopt},
         {QString("65536"), std::nullopt}, {QString("80a"), std::nullopt}, {QString(" 80"), std::nullopt},
@@ -131,6 +132,10 @@ TEST(TelemetryAvailability, BuildsAndVariablesDecide)
     const QMap<QString, QString> none;
     const QMap<QString, QString> qa{{"KIVANO_TELEMETRY_QA", "5555"}};
     const QMap<QString, QString> badQA{{"KIVANO_TELEMETRY_QA", "0"}};
+    const QMap<QString, QString> qaEvery{{"KIVANO_TELEMETRY_QA", "5555"}, {"KIVANO_TELEMETRY_QA_INTERVAL", "020"}};
+    const QMap<QString, QString> qaTooRare{{"KIVANO_TELEMETRY_QA", "5555"}, {"KIVANO_TELEMETRY_QA_INTERVAL", "61"}};
+    const QMap<QString, QString> qaNever{{"KIVANO_TELEMETRY_QA", "5555"}, {"KIVANO_TELEMETRY_QA_INTERVAL", "0"}};
+    const QMap<QString, QString> intervalAlone{{"KIVANO_TELEMETRY_QA_INTERVAL", "20"}};
     const struct {
         const char* label;
         QJsonObject info;
@@ -141,6 +146,7 @@ TEST(TelemetryAvailability, BuildsAndVariablesDecide)
         DesktopChannel channel;
         bool isTest;
         std::optional<int> port;
+        std::optional<int> interval = std::nullopt;
     } cases[] = {
         {"release", release, true, none, true, Kind::available, DesktopChannel::stable, false, std::nullopt},
         {"beta", beta, true, none, true, Kind::available, DesktopChannel::beta, true, std::nullopt},
@@ -153,6 +159,11 @@ TEST(TelemetryAvailability, BuildsAndVariablesDecide)
         {"identifier not text with QA", numeric, true, qa, false, Kind::available, DesktopChannel::stable, true, 5555},
         {"QA without config", dev, false, qa, false, Kind::turnedOff, DesktopChannel::stable, false, {}},
         {"bad QA on dev", dev, true, badQA, true, Kind::developmentBuild, DesktopChannel::stable, false, {}},
+        {"QA with interval", dev, true, qaEvery, false, Kind::available, DesktopChannel::dev, true, 5555, 20},
+        {"QA with too long an interval", dev, true, qaTooRare, false, Kind::available, DesktopChannel::dev, true, 5555},
+        {"QA with no interval", dev, true, qaNever, false, Kind::available, DesktopChannel::dev, true, 5555},
+        {"interval without QA", release, true, intervalAlone, true, Kind::available, DesktopChannel::stable, false,
+         std::nullopt},
     };
     for (const auto& c : cases) {
         const auto availability = TelemetryAvailability::make(c.info, c.config ? std::optional(config) : std::nullopt,
@@ -164,6 +175,7 @@ TEST(TelemetryAvailability, BuildsAndVariablesDecide)
             EXPECT_EQ(availability.target->channel, c.channel) << c.label;
             EXPECT_EQ(availability.target->isTest, c.isTest) << c.label;
             EXPECT_EQ(availability.target->loopbackPort, c.port) << c.label;
+            EXPECT_EQ(availability.target->loopbackInterval, c.interval) << c.label;
         }
     }
 }
