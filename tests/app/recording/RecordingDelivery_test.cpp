@@ -199,6 +199,60 @@ TEST_F(RecordingDeliveryTest, ARecordingCutOffByACrashIsStoredClosedAtTheNextLau
     EXPECT_EQ(captures(), QStringList{item.fileName});
 }
 
+// What the sidecar says of the GIF decides how a GIF recording cut off by a crash comes back:
+// a whole GIF with its movie as the original, else the movie alone.
+TEST_F(RecordingDeliveryTest, AGifRecordingCutOffByACrashComesBackByWhatItsSidecarSays)
+{
+    const struct {
+        const char* name;
+        bool gifMade; // else its name is still held empty
+        QJsonValue fps; // as the sidecar says it
+        int documentFps;
+    } cases[] = {
+        {"made", true, 10, 10},
+        {"conversion cut off", false, 10, 0},
+        {"a damaged frame rate", true, "fast", 15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = store->items().size();
+        const RecordingFiles::Reservation files = reserve(RecordingFormat::gif);
+        ASSERT_TRUE(test::writeRecording(files.movie, 0));
+        const std::optional<QString> gif = reserveUniqueURL(store->capturesDirectory(), "Kivano GIF", "gif");
+        ASSERT_TRUE(gif);
+        if (c.gifMade)
+            ASSERT_TRUE(GIFMaker::make({files.movie, *gif, 10, 160}));
+        ASSERT_TRUE(RecordingFiles::noteGif(files, {QFileInfo(*gif).fileName(), 10, 640, 2}));
+        QJsonObject sidecar = QJsonDocument::fromJson(test::readFile(files.sidecar)).object();
+        QJsonObject note = sidecar.value("gif").toObject();
+        note.insert("fps", c.fps);
+        sidecar.insert("gif", note);
+        ASSERT_TRUE(test::writeFile(files.sidecar, QJsonDocument(sidecar).toJson()));
+
+        const QStringList held = RecordingDelivery::recover(services());
+        EXPECT_EQ(held.contains(QFileInfo(*gif).fileName()), c.gifMade);
+        ASSERT_TRUE(
+            test::waitUntil([&] { return store->items().size() == before + 1 && leftovers().isEmpty(); }, 20000));
+        const CaptureItem item = store->items().last();
+        EXPECT_EQ(item.id, files.id) << "the record's id chosen at the start";
+        EXPECT_FALSE(item.isOnStack);
+        if (!c.gifMade) {
+            EXPECT_EQ(item.fileName, QFileInfo(files.reserved).fileName());
+            EXPECT_FALSE(item.originalScale);
+            continue;
+        }
+        EXPECT_EQ(item.fileName, QFileInfo(*gif).fileName());
+        EXPECT_EQ(item.originalScale, std::optional<qint64>(2));
+        EXPECT_TRUE(store->canTrim(item));
+        EXPECT_FALSE(QFile::exists(files.reserved)) << "the movie's held name is let go";
+        const auto document =
+            TrimDocument::decoded(test::readFile(store->sidecarURL(store->annotationsDirectory(), item, "json")));
+        ASSERT_TRUE(document);
+        EXPECT_EQ(document->options.gifFPS, c.documentFps);
+        EXPECT_EQ(document->options.gifWidth, 640);
+    }
+}
+
 TEST_F(RecordingDeliveryTest, AGifKeepsItsMovieAndTrimDocument)
 {
     const struct {
