@@ -96,6 +96,11 @@ struct SoundSources {
     bool microphone;
 };
 
+void PrintTo(const SoundSources& sources, std::ostream* out)
+{
+    *out << sources.name;
+}
+
 class RecorderSoundSync : public ::testing::TestWithParam<SoundSources> {};
 
 } // namespace
