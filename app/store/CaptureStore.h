@@ -214,6 +214,7 @@ private:
     void noteSave(bool written, int error);
     std::optional<CaptureItem> adoptedRecord(const QString& name, const Date& adoptedAt);
     std::optional<CaptureItem> adoptedMovie(const QString& name, const Date& createdAt);
+    QUuid adoptedMovieId(const QString& name) const;
     // Whether the file is an image that was written to its end.
     static bool isWholeImage(const QString& path);
     // False when a damaged index is on disk and cannot be set aside: it must not be overwritten.
