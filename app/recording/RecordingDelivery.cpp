@@ -66,6 +66,22 @@ struct GifRecording {
     Finished movie; // when the GIF failed
 };
 
+// Moves a GIF recording's movie into the originals folder under the record's id and lets its
+// held name go. When it cannot, the movie stays where it was for the next launch.
+bool keepMovie(const Services& services, const RecordingFiles::Reservation& files)
+{
+    RecordingFiles::Reservation keep = files;
+    keep.reserved = RecordingFiles::originalPath(services.store, files.id);
+    if (!RecordingFiles::finish(keep, services.byteLimit)) {
+        qCCritical(Log::capture()).noquote() << "keeping original failed:" << files.movie;
+        return false;
+    }
+    if (const QFileInfo held(files.reserved); held.isFile() && held.size() == 0)
+        QFile::remove(files.reserved);
+    services.reached(Services::Step::originalKept);
+    return true;
+}
+
 // The movie of a GIF recording whose GIF is made: kept as the GIF's original.
 GifRecording keepOriginal(const Services& services, const RecordingFiles::Reservation& files, const QString& gifPath,
                           QSize pixels)
@@ -74,16 +90,7 @@ GifRecording keepOriginal(const Services& services, const RecordingFiles::Reserv
     made.gif = gifPath;
     made.pixels = pixels;
     made.duration = MediaInfo::gifDuration(gifPath);
-    RecordingFiles::Reservation keep = files;
-    keep.reserved = RecordingFiles::originalPath(services.store, files.id);
-    made.keptOriginal = RecordingFiles::finish(keep, services.byteLimit).has_value();
-    if (made.keptOriginal) {
-        if (const QFileInfo held(files.reserved); held.isFile() && held.size() == 0)
-            QFile::remove(files.reserved);
-        services.reached(Services::Step::originalKept);
-    } else {
-        qCCritical(Log::capture()).noquote() << "keeping original failed:" << files.movie;
-    }
+    made.keptOriginal = keepMovie(services, files);
     return made;
 }
 
@@ -201,7 +208,8 @@ CaptureItem closed(CaptureItem item)
     return item;
 }
 
-// The GIF road: the record of the GIF, linked to its kept movie, with its trim document.
+// The GIF road: the record of the GIF, linked to its kept movie, with its trim document. A movie
+// that could not be kept keeps its sidecar, so the next launch keeps it as the original.
 CaptureItem storeGif(const Services& services, CaptureItem item, const GifRecording& made,
                      const RecordingFiles::Reservation& files, const RecordingFiles::GifPlan& plan)
 {
@@ -209,7 +217,8 @@ CaptureItem storeGif(const Services& services, CaptureItem item, const GifRecord
     if (made.keptOriginal)
         item.originalScale = plan.scale;
     store.append(item);
-    RecordingFiles::release(files);
+    if (made.keptOriginal)
+        RecordingFiles::release(files);
     if (!store.writeTrimDocument(item, TrimDocument::wholeGif(plan.fps, plan.width, plan.scale)))
         qCWarning(Log::capture()).noquote() << "trim document failed:" << std::strerror(errno);
     return item;
@@ -345,6 +354,20 @@ void recoverMovie(const Services& services, const RecordingFiles::Leftover& left
         });
 }
 
+// A GIF recording stored while its movie could not be kept: the movie becomes its original now.
+void keepRecordedOriginal(const Services& services, const RecordingFiles::Leftover& leftover)
+{
+    inBackground(
+        services.store, [services, leftover] { return keepMovie(services, leftover.files); },
+        [services, leftover](bool kept) {
+            if (!kept)
+                return;
+            services.store.noteOriginalKept(leftover.files.id, leftover.gif->scale);
+            RecordingFiles::release(leftover.files);
+            qCInfo(Log::capture()).noquote() << "kept the original of GIF recording" << leftover.gif->name;
+        });
+}
+
 } // namespace
 
 QStringList recover(const Services& services)
@@ -355,7 +378,10 @@ QStringList recover(const Services& services)
         held.append(QFileInfo(leftover.files.reserved).fileName());
         if (leftover.gif) {
             held.append(leftover.gif->name);
-            recoverGif(services, leftover);
+            if (services.store.item(leftover.files.id))
+                keepRecordedOriginal(services, leftover);
+            else
+                recoverGif(services, leftover);
         } else {
             recoverMovie(services, leftover);
         }

@@ -46,8 +46,9 @@ void deliver(const Services& services, const std::optional<ScreenRecorder::Resul
              const std::optional<QString>& sourceApp, std::function<void()> done = {});
 
 // Stores each leftover movie that still plays as a closed capture, visible in the history: a
-// GIF recording whose GIF was made as that GIF with its movie kept as the original. The names
-// in the captures folder that these recoveries hold until they are indexed.
+// GIF recording whose GIF was made as that GIF with its movie kept as the original, and the
+// movie of a GIF already stored without it as that GIF's original. The names in the captures
+// folder that these recoveries hold until they are indexed.
 QStringList recover(const Services& services);
 
 } // namespace RecordingDelivery

@@ -12,7 +12,6 @@
 #include <QUuid>
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
@@ -23,11 +22,6 @@ namespace {
 const QString kPrefix = QStringLiteral(".kivano-recording-");
 const QString kCopyPrefix = QStringLiteral(".faststart-");
 constexpr qint64 kLargestSidecar = 64 * 1024;
-
-bool replace(const QString& from, const QString& to)
-{
-    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
 
 QString stringField(const nlohmann::json& json, const char* key)
 {
@@ -40,10 +34,11 @@ Number numberField(const nlohmann::json& json, const char* key, Number fallback)
     return json.contains(key) && json[key].is_number() ? json[key].get<Number>() : fallback;
 }
 
-bool isIndexed(const CaptureStore& store, const QString& name)
+// Whether a record names the file, other than the record `own`.
+bool isIndexed(const CaptureStore& store, const QString& name, const QUuid& own = {})
 {
     return std::any_of(store.items().begin(), store.items().end(),
-                       [&](const CaptureItem& item) { return item.fileName == name; });
+                       [&](const CaptureItem& item) { return item.fileName == name && item.id != own; });
 }
 
 // The name held when it started: still empty, or holding the movie moved there before the
@@ -75,15 +70,16 @@ bool writeSidecar(const QString& sidecar, const nlohmann::json& json)
 }
 
 // The GIF the sidecar notes, when it was made whole (it replaces its empty held name only when
-// complete) and no record names it yet.
-std::optional<GifPlan> madeGif(const CaptureStore& store, const nlohmann::json& json)
+// complete) and no record but the recording's own names it.
+std::optional<GifPlan> madeGif(const CaptureStore& store, const nlohmann::json& json, const QUuid& id)
 {
     if (!json.contains("gif") || !json["gif"].is_object())
         return std::nullopt;
     const nlohmann::json& note = json["gif"];
     GifPlan gif;
     gif.name = stringField(note, "name");
-    if (!SafeFile::isPlainFileName(gif.name) || !gif.name.endsWith(QStringLiteral(".gif")) || isIndexed(store, gif.name))
+    if (!SafeFile::isPlainFileName(gif.name) || !gif.name.endsWith(QStringLiteral(".gif"))
+        || isIndexed(store, gif.name, id))
         return std::nullopt;
     const QFileInfo file(store.capturesDirectory() + QLatin1Char('/') + gif.name);
     if (!file.isFile() || file.isSymLink() || file.size() == 0)
@@ -115,7 +111,7 @@ std::optional<Leftover> readLeftover(const CaptureStore& store, const QString& s
     const std::optional<QFileInfo> held = heldName(store, stringField(json, "reserved"));
     if (held)
         leftover.files.reserved = held->filePath();
-    leftover.gif = madeGif(store, json);
+    leftover.gif = madeGif(store, json, leftover.files.id);
     const QString original = originalPath(store, leftover.files.id);
     if (leftover.gif && !QFileInfo::exists(leftover.files.movie) && QFileInfo(original).isFile()) {
         // Kept as the GIF's original before the process ended: what is left is the record.
@@ -192,7 +188,8 @@ std::optional<QString> finish(const Reservation& reservation, std::optional<qint
         if (remuxed)
             remuxed();
         // The fragmented movie is the only copy until the new one is on the disk under its name.
-        if (SafeFile::syncFiles({copy}) && replace(copy, reservation.reserved) && SafeFile::syncFiles({}, {captures})) {
+        if (SafeFile::syncFiles({copy}) && SafeFile::replace(copy, reservation.reserved)
+            && SafeFile::syncFiles({}, {captures})) {
             QFile::remove(reservation.movie);
             return reservation.reserved;
         }
@@ -201,7 +198,7 @@ std::optional<QString> finish(const Reservation& reservation, std::optional<qint
     QFile::remove(copy);
     qCWarning(Log::capture()).noquote() << "recording index not moved to the front:" << error;
     // The fragmented movie plays as it is; a rename needs no room on the disk.
-    if (replace(reservation.movie, reservation.reserved))
+    if (SafeFile::replace(reservation.movie, reservation.reserved))
         return reservation.reserved;
     qCCritical(Log::capture()).noquote() << "recording left for the next launch:" << reservation.movie;
     return std::nullopt;

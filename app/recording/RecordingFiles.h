@@ -20,7 +20,8 @@ class CaptureStore;
 // index, so a movie cut off by a crash, before or after it was moved, is finished the same way
 // at the next launch, under the record's id chosen at the start. A GIF recording notes its GIF
 // in the sidecar before making it, so a GIF made before the crash is recorded with its movie
-// as its kept original. Nothing the user recorded is deleted on a failure.
+// as its kept original; the sidecar stays while that movie is not kept. Nothing the user
+// recorded is deleted on a failure.
 namespace RecordingFiles {
 
 struct Reservation {
@@ -67,8 +68,8 @@ struct Leftover {
     Reservation files; // `reserved` is the name chosen now
     double pointWidth = 0;
     std::optional<QString> sourceApp;
-    // A GIF made whole and not yet recorded; `files.movie` is then the kept original once it was
-    // moved there.
+    // A GIF made whole, not yet recorded or recorded under `files.id` before its movie could be
+    // kept; `files.movie` is then the kept original once it was moved there.
     std::optional<GifPlan> gif;
 };
 // A sidecar whose movie is gone and not waiting under its name (its record went into the index

@@ -177,6 +177,9 @@ public:
 
     // Kept originals, replaced media and edited images.
     bool canTrim(const CaptureItem& item) const;
+    // A GIF recording's movie was kept in the originals folder after its record was stored: the
+    // record takes the movie's scale as its originalScale.
+    void noteOriginalKept(const QUuid& id, qint64 scale);
     // Commits a trimmed export (a ".trim-" file in the captures folder) with the trim document
     // that made it, whose source scale becomes the record's originalScale.
     std::optional<MediaError> replaceMedia(const QUuid& id, const QString& newFile, const TrimDocument& document,
