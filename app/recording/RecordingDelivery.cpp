@@ -10,6 +10,7 @@
 #include "app/store/CaptureStore.h"
 #include "platform/log/Log.h"
 #include "platform/media/MediaInfo.h"
+#include "platform/imageio/ImageSource.h"
 #include "platform/media/MovieReader.h"
 
 #include <QCoreApplication>
@@ -57,7 +58,6 @@ Finished finishMovie(const Services& services, const RecordingFiles::Reservation
 
 // What the worker made of a GIF recording: the GIF, or why not and the movie kept as an MP4.
 struct GifRecording {
-    QUuid id;
     std::optional<QString> gif;
     QSize pixels;
     double duration = 0;
@@ -66,30 +66,53 @@ struct GifRecording {
     Finished movie; // when the GIF failed
 };
 
-GifRecording makeGif(const Services& services, const RecordingFiles::Reservation& files, const QString& gifPath,
-                     const QString& originalPath, int fps, int maxWidth)
+// Moves a GIF recording's movie into the originals folder under the record's id and lets its
+// held name go. When it cannot, the movie stays where it was for the next launch.
+bool keepMovie(const Services& services, const RecordingFiles::Reservation& files)
+{
+    RecordingFiles::Reservation keep = files;
+    keep.reserved = RecordingFiles::originalPath(services.store, files.id);
+    if (!RecordingFiles::finish(keep, services.byteLimit)) {
+        qCCritical(Log::capture()).noquote() << "keeping original failed:" << files.movie;
+        return false;
+    }
+    if (const QFileInfo held(files.reserved); held.isFile() && held.size() == 0)
+        QFile::remove(files.reserved);
+    services.reached(Services::Step::originalKept);
+    return true;
+}
+
+// The movie of a GIF recording whose GIF is made: kept as the GIF's original.
+GifRecording keepOriginal(const Services& services, const RecordingFiles::Reservation& files, const QString& gifPath,
+                          QSize pixels)
 {
     GifRecording made;
+    made.gif = gifPath;
+    made.pixels = pixels;
+    made.duration = MediaInfo::gifDuration(gifPath);
+    made.keptOriginal = keepMovie(services, files);
+    return made;
+}
+
+// The recording is never lost to a failed conversion: it is kept as an MP4 capture.
+GifRecording keptAsMovie(const Services& services, const RecordingFiles::Reservation& files, GIFMaker::GIFError error)
+{
+    GifRecording made;
+    made.failure = GIFMaker::description(error);
+    made.movie = finishMovie(services, files, 0);
+    return made;
+}
+
+GifRecording makeGif(const Services& services, const RecordingFiles::Reservation& files, const QString& gifPath,
+                     int fps, int maxWidth)
+{
     const auto gif = services.makeGif({files.movie, gifPath, fps, maxWidth});
     if (!gif) {
-        // The recording is never lost to a failed conversion: it is kept as an MP4 capture.
         QFile::remove(gifPath);
-        made.failure = GIFMaker::description(gif.error());
-        made.movie = finishMovie(services, files, 0);
-        return made;
+        return keptAsMovie(services, files, gif.error());
     }
-    made.gif = gifPath;
-    made.pixels = *gif;
-    made.duration = MediaInfo::gifDuration(gifPath);
     services.reached(Services::Step::gifWritten);
-    RecordingFiles::Reservation keep = files;
-    keep.reserved = originalPath;
-    made.keptOriginal = RecordingFiles::finish(keep, services.byteLimit).has_value();
-    if (made.keptOriginal)
-        QFile::remove(files.reserved);
-    else
-        qCCritical(Log::capture()).noquote() << "keeping original failed:" << files.movie;
-    return made;
+    return keepOriginal(services, files, gifPath, *gif);
 }
 
 // Off the GUI thread, then back on it while the store is still there.
@@ -106,12 +129,12 @@ void inBackground(CaptureStore& store, Work work, Then then, QThreadPool& pool =
     });
 }
 
-CaptureItem record(const QString& path, QSize pixels, double pointWidth, double duration,
+CaptureItem record(const QUuid& id, const QString& path, QSize pixels, double pointWidth, double duration,
                    const std::optional<QString>& sourceApp)
 {
     const Date now = Date::fromDateTime(QDateTime::currentDateTime());
     CaptureItem item;
-    item.id = QUuid::createUuid();
+    item.id = id;
     item.fileName = QFileInfo(path).fileName();
     item.createdAt = now;
     item.pixelWidth = pixels.width();
@@ -162,7 +185,8 @@ CaptureItem storeMovie(const Services& services, const ScreenRecorder::Result& r
                        const RecordingFiles::Reservation& files, const Finished& finished, QSizeF pointSize,
                        const std::optional<QString>& sourceApp)
 {
-    const CaptureItem item = record(*finished.path, recorded.pixelSize, pointSize.width(), recorded.duration, sourceApp);
+    const CaptureItem item =
+        record(files.id, *finished.path, recorded.pixelSize, pointSize.width(), recorded.duration, sourceApp);
     appendWithPoster(services, item, finished.poster, files);
     logRecorded(item, recorded);
     return item;
@@ -174,6 +198,30 @@ void announce(const Services& services, const CaptureItem& item)
                    1.6);
     if (services.copyAfterCapture())
         services.copy(item.id);
+}
+
+// Takes a record off the stack: one stored at launch is found in the history.
+CaptureItem closed(CaptureItem item)
+{
+    item.isOnStack = false;
+    item.closedAt = item.createdAt;
+    return item;
+}
+
+// The GIF road: the record of the GIF, linked to its kept movie, with its trim document. A movie
+// that could not be kept keeps its sidecar, so the next launch keeps it as the original.
+CaptureItem storeGif(const Services& services, CaptureItem item, const GifRecording& made,
+                     const RecordingFiles::Reservation& files, const RecordingFiles::GifPlan& plan)
+{
+    CaptureStore& store = services.store;
+    if (made.keptOriginal)
+        item.originalScale = plan.scale;
+    store.append(item);
+    if (made.keptOriginal)
+        RecordingFiles::release(files);
+    if (!store.writeTrimDocument(item, TrimDocument::wholeGif(plan.fps, plan.width, plan.scale)))
+        qCWarning(Log::capture()).noquote() << "trim document failed:" << std::strerror(errno);
+    return item;
 }
 
 void deliverGif(const Services& services, const ScreenRecorder::Result& recorded,
@@ -188,37 +236,24 @@ void deliverGif(const Services& services, const ScreenRecorder::Result& recorded
     const std::optional<QString> gifPath =
         reserveUniqueURL(store.capturesDirectory(), CaptureStore::fileDateText(QDateTime::currentDateTime()),
                          QStringLiteral("gif"));
-    const QUuid id = QUuid::createUuid();
-    const QString original =
-        store.originalsDirectory() + QLatin1Char('/') + id.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".mp4");
+    const RecordingFiles::GifPlan plan{gifPath ? QFileInfo(*gifPath).fileName() : QString(), fps, width, scale};
+    if (gifPath && !RecordingFiles::noteGif(files, plan))
+        qCWarning(Log::capture()).noquote() << "recording sidecar not updated:" << files.sidecar;
     inBackground(
         store,
-        [services, files, gifPath, original, fps, maxWidth, id] {
-            GifRecording made;
-            if (gifPath) {
-                made = makeGif(services, files, *gifPath, original, fps, maxWidth);
-            } else {
-                made.failure = GIFMaker::description(GIFMaker::GIFError::cannotWrite);
-                made.movie = finishMovie(services, files, 0);
-            }
-            made.id = id;
-            return made;
+        [services, files, gifPath, fps, maxWidth] {
+            return gifPath ? makeGif(services, files, *gifPath, fps, maxWidth)
+                           : keptAsMovie(services, files, GIFMaker::GIFError::cannotWrite);
         },
-        [services, recorded, files, pointSize, sourceApp, done, fps, width, scale](const GifRecording& made) {
+        [services, recorded, files, pointSize, sourceApp, done, plan](const GifRecording& made) {
             if (!made.gif) {
                 services.toast(text("GIF를 만들지 못했습니다: %1").arg(made.failure), kWarning, 3);
                 if (made.movie.path)
                     storeMovie(services, recorded, files, made.movie, pointSize, sourceApp);
             } else {
-                CaptureStore& store = services.store;
-                CaptureItem item = record(*made.gif, made.pixels, pointSize.width(), made.duration, sourceApp);
-                item.id = made.id;
-                if (made.keptOriginal)
-                    item.originalScale = scale;
-                store.append(item);
-                RecordingFiles::release(files);
-                if (!store.writeTrimDocument(item, TrimDocument::wholeGif(fps, width, scale)))
-                    qCWarning(Log::capture()).noquote() << "trim document failed:" << std::strerror(errno);
+                const CaptureItem item = storeGif(
+                    services, record(files.id, *made.gif, made.pixels, pointSize.width(), made.duration, sourceApp),
+                    made, files, plan);
                 logRecorded(item, recorded);
                 announce(services, item);
             }
@@ -264,40 +299,92 @@ void deliver(const Services& services, const std::optional<ScreenRecorder::Resul
         });
 }
 
+namespace {
+
+// A GIF recording that ended after its GIF was made: the GIF is recorded, closed, with the
+// movie kept as its original.
+void recoverGif(const Services& services, const RecordingFiles::Leftover& leftover)
+{
+    const RecordingFiles::GifPlan plan = *leftover.gif;
+    const QString gifPath = services.store.capturesDirectory() + QLatin1Char('/') + plan.name;
+    inBackground(
+        services.store,
+        [services, leftover, gifPath] {
+            const std::optional<ImageSource> source = ImageSource::open(gifPath);
+            const QSize pixels = source ? QSize(int(source->info().pixelWidth), int(source->info().pixelHeight)) : QSize();
+            return keepOriginal(services, leftover.files, gifPath, pixels);
+        },
+        [services, leftover, plan](const GifRecording& made) {
+            const CaptureItem item = storeGif(services,
+                                              closed(record(leftover.files.id, *made.gif, made.pixels, leftover.pointWidth,
+                                                            made.duration, leftover.sourceApp)),
+                                              made, leftover.files, plan);
+            qCInfo(Log::capture()).noquote() << "recovered GIF recording" << item.fileName;
+        });
+}
+
+void recoverMovie(const Services& services, const RecordingFiles::Leftover& leftover)
+{
+    inBackground(
+        services.store,
+        [services, leftover]() -> std::pair<Finished, std::optional<MovieReader::Info>> {
+            const std::optional<MovieReader::Info> info = MovieReader::probe(leftover.files.movie);
+            if (!info || info->count(MovieReader::Track::Kind::video) == 0
+                || MediaInfo::posterFrame(leftover.files.movie).isNull()) {
+                qCInfo(Log::capture()).noquote() << "recording cut off before its first frame, nothing kept:"
+                                                 << leftover.files.movie;
+                RecordingFiles::discard(leftover.files);
+                return {};
+            }
+            return {finishMovie(services, leftover.files, info->count(MovieReader::Track::Kind::audio)), info};
+        },
+        [services, leftover](const std::pair<Finished, std::optional<MovieReader::Info>>& made) {
+            const auto& [finished, info] = made;
+            if (!finished.path || !info)
+                return;
+            const MovieReader::Track& video = *std::find_if(info->tracks.begin(), info->tracks.end(), [](const auto& t) {
+                return t.kind == MovieReader::Track::Kind::video;
+            });
+            const std::optional<MovieReader::Info> final = MovieReader::probe(*finished.path);
+            const CaptureItem item =
+                closed(record(leftover.files.id, *finished.path, QSize(video.width, video.height), leftover.pointWidth,
+                              final ? final->duration : info->duration, leftover.sourceApp));
+            appendWithPoster(services, item, finished.poster, leftover.files);
+            qCInfo(Log::capture()).noquote() << "recovered recording" << item.fileName;
+        });
+}
+
+// A GIF recording stored while its movie could not be kept: the movie becomes its original now.
+void keepRecordedOriginal(const Services& services, const RecordingFiles::Leftover& leftover)
+{
+    inBackground(
+        services.store, [services, leftover] { return keepMovie(services, leftover.files); },
+        [services, leftover](bool kept) {
+            if (!kept)
+                return;
+            services.store.noteOriginalKept(leftover.files.id, leftover.gif->scale);
+            RecordingFiles::release(leftover.files);
+            qCInfo(Log::capture()).noquote() << "kept the original of GIF recording" << leftover.gif->name;
+        });
+}
+
+} // namespace
+
 QStringList recover(const Services& services)
 {
     RecordingFiles::removeUnfinishedCopies(services.store);
     QStringList held;
     for (const RecordingFiles::Leftover& leftover : RecordingFiles::leftovers(services.store)) {
         held.append(QFileInfo(leftover.files.reserved).fileName());
-        inBackground(
-            services.store,
-            [services, leftover]() -> std::pair<Finished, std::optional<MovieReader::Info>> {
-                const std::optional<MovieReader::Info> info = MovieReader::probe(leftover.files.movie);
-                if (!info || info->count(MovieReader::Track::Kind::video) == 0
-                    || MediaInfo::posterFrame(leftover.files.movie).isNull()) {
-                    qCInfo(Log::capture()).noquote() << "recording cut off before its first frame, nothing kept:"
-                                                     << leftover.files.movie;
-                    RecordingFiles::discard(leftover.files);
-                    return {};
-                }
-                return {finishMovie(services, leftover.files, info->count(MovieReader::Track::Kind::audio)), info};
-            },
-            [services, leftover](const std::pair<Finished, std::optional<MovieReader::Info>>& made) {
-                const auto& [finished, info] = made;
-                if (!finished.path || !info)
-                    return;
-                const MovieReader::Track& video = *std::find_if(info->tracks.begin(), info->tracks.end(), [](const auto& t) {
-                    return t.kind == MovieReader::Track::Kind::video;
-                });
-                const std::optional<MovieReader::Info> final = MovieReader::probe(*finished.path);
-                CaptureItem item = record(*finished.path, QSize(video.width, video.height), leftover.pointWidth,
-                                          final ? final->duration : info->duration, leftover.sourceApp);
-                item.isOnStack = false;
-                item.closedAt = item.createdAt;
-                appendWithPoster(services, item, finished.poster, leftover.files);
-                qCInfo(Log::capture()).noquote() << "recovered recording" << item.fileName;
-            });
+        if (leftover.gif) {
+            held.append(leftover.gif->name);
+            if (services.store.item(leftover.files.id))
+                keepRecordedOriginal(services, leftover);
+            else
+                recoverGif(services, leftover);
+        } else {
+            recoverMovie(services, leftover);
+        }
     }
     return held;
 }

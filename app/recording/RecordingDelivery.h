@@ -32,7 +32,7 @@ struct Services {
     // The converter, called on a worker.
     std::function<Expected<QSize, GIFMaker::GIFError>(const GIFMaker::Request&)> makeGif = GIFMaker::make;
     // For tests: told on reaching each step, where the process may end.
-    enum class Step { remuxed, moved, mixed, posterWritten, gifWritten };
+    enum class Step { remuxed, moved, mixed, posterWritten, gifWritten, originalKept };
     std::function<void(Step)> reached = [](Step) {};
     static Services standard(CaptureStore& store);
 };
@@ -45,8 +45,10 @@ void deliver(const Services& services, const std::optional<ScreenRecorder::Resul
              const RecordingFiles::Reservation& files, RecordingFormat format, QSizeF pointSize,
              const std::optional<QString>& sourceApp, std::function<void()> done = {});
 
-// Stores each leftover movie that still plays as a closed capture, visible in the history. The
-// names in the captures folder that these recoveries hold until they are indexed.
+// Stores each leftover movie that still plays as a closed capture, visible in the history: a
+// GIF recording whose GIF was made as that GIF with its movie kept as the original, and the
+// movie of a GIF already stored without it as that GIF's original. The names in the captures
+// folder that these recoveries hold until they are indexed.
 QStringList recover(const Services& services);
 
 } // namespace RecordingDelivery

@@ -12,7 +12,6 @@
 #include <QUuid>
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
@@ -24,20 +23,22 @@ const QString kPrefix = QStringLiteral(".kivano-recording-");
 const QString kCopyPrefix = QStringLiteral(".faststart-");
 constexpr qint64 kLargestSidecar = 64 * 1024;
 
-bool replace(const QString& from, const QString& to)
-{
-    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
 QString stringField(const nlohmann::json& json, const char* key)
 {
     return json.contains(key) && json[key].is_string() ? QString::fromStdString(json[key].get<std::string>()) : QString();
 }
 
-bool isIndexed(const CaptureStore& store, const QString& name)
+template <typename Number>
+Number numberField(const nlohmann::json& json, const char* key, Number fallback)
+{
+    return json.contains(key) && json[key].is_number() ? json[key].get<Number>() : fallback;
+}
+
+// Whether a record names the file, other than the record `own`.
+bool isIndexed(const CaptureStore& store, const QString& name, const QUuid& own = {})
 {
     return std::any_of(store.items().begin(), store.items().end(),
-                       [&](const CaptureItem& item) { return item.fileName == name; });
+                       [&](const CaptureItem& item) { return item.fileName == name && item.id != own; });
 }
 
 // The name held when it started: still empty, or holding the movie moved there before the
@@ -52,27 +53,71 @@ std::optional<QFileInfo> heldName(const CaptureStore& store, const QString& rese
     return held;
 }
 
-std::optional<Leftover> readLeftover(const CaptureStore& store, const QString& sidecar)
+std::optional<nlohmann::json> readSidecar(const QString& sidecar)
 {
     const std::optional<QByteArray> bytes = RegularFile::read(sidecar, kLargestSidecar);
     if (!bytes || bytes->size() > kLargestSidecar)
         return std::nullopt;
-    const nlohmann::json json = nlohmann::json::parse(bytes->constData(), bytes->constData() + bytes->size(), nullptr, false);
+    nlohmann::json json = nlohmann::json::parse(bytes->constData(), bytes->constData() + bytes->size(), nullptr, false);
     if (!json.is_object())
         return std::nullopt;
+    return json;
+}
+
+bool writeSidecar(const QString& sidecar, const nlohmann::json& json)
+{
+    return SafeFile::atomicWrite(sidecar, QByteArray::fromStdString(json.dump()));
+}
+
+// The GIF the sidecar notes, when it was made whole (it replaces its empty held name only when
+// complete) and no record but the recording's own names it.
+std::optional<GifPlan> madeGif(const CaptureStore& store, const nlohmann::json& json, const QUuid& id)
+{
+    if (!json.contains("gif") || !json["gif"].is_object())
+        return std::nullopt;
+    const nlohmann::json& note = json["gif"];
+    GifPlan gif;
+    gif.name = stringField(note, "name");
+    if (!SafeFile::isPlainFileName(gif.name) || !gif.name.endsWith(QStringLiteral(".gif"))
+        || isIndexed(store, gif.name, id))
+        return std::nullopt;
+    const QFileInfo file(store.capturesDirectory() + QLatin1Char('/') + gif.name);
+    if (!file.isFile() || file.isSymLink() || file.size() == 0)
+        return std::nullopt;
+    gif.fps = numberField(note, "fps", gif.fps);
+    gif.width = numberField(note, "width", gif.width);
+    gif.scale = numberField(note, "scale", gif.scale);
+    return gif;
+}
+
+std::optional<Leftover> readLeftover(const CaptureStore& store, const QString& sidecar)
+{
+    const std::optional<nlohmann::json> read = readSidecar(sidecar);
+    if (!read)
+        return std::nullopt;
+    const nlohmann::json& json = *read;
     const QString name = stringField(json, "name");
     if (!SafeFile::isPlainFileName(name + QStringLiteral(".mp4")))
         return std::nullopt;
     Leftover leftover;
     leftover.files.sidecar = sidecar;
     leftover.files.movie = sidecar.chopped(5) + QStringLiteral(".mp4");
-    if (json.contains("pointWidth") && json["pointWidth"].is_number())
-        leftover.pointWidth = json["pointWidth"].get<double>();
+    leftover.files.id = QUuid::fromString(stringField(json, "id"));
+    if (leftover.files.id.isNull())
+        leftover.files.id = QUuid::createUuid();
+    leftover.pointWidth = numberField(json, "pointWidth", 0.0);
     if (json.contains("sourceApp") && json["sourceApp"].is_string())
         leftover.sourceApp = stringField(json, "sourceApp");
     const std::optional<QFileInfo> held = heldName(store, stringField(json, "reserved"));
     if (held)
         leftover.files.reserved = held->filePath();
+    leftover.gif = madeGif(store, json, leftover.files.id);
+    const QString original = originalPath(store, leftover.files.id);
+    if (leftover.gif && !QFileInfo::exists(leftover.files.movie) && QFileInfo(original).isFile()) {
+        // Kept as the GIF's original before the process ended: what is left is the record.
+        leftover.files.movie = original;
+        return leftover;
+    }
     if (!QFileInfo::exists(leftover.files.movie)) {
         // Moved to its name before the process ended: what is left is finishing it there.
         if (held && held->size() > 0)
@@ -106,14 +151,15 @@ std::optional<Reservation> reserve(const CaptureStore& store, const QDateTime& s
     if (!held)
         return std::nullopt;
     const QString base = dir + QLatin1Char('/') + kPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    Reservation reservation{base + QStringLiteral(".mp4"), base + QStringLiteral(".json"), *held};
+    Reservation reservation{base + QStringLiteral(".mp4"), base + QStringLiteral(".json"), *held, QUuid::createUuid()};
     nlohmann::json sidecar = {{"name", name.toStdString()},
                               {"reserved", QFileInfo(*held).fileName().toStdString()},
+                              {"id", reservation.id.toString(QUuid::WithoutBraces).toStdString()},
                               {"pointWidth", pointWidth},
                               {"format", rawValue(format).toStdString()}};
     if (sourceApp)
         sidecar["sourceApp"] = sourceApp->toStdString();
-    if (!SafeFile::atomicWrite(reservation.sidecar, QByteArray::fromStdString(sidecar.dump()))) {
+    if (!writeSidecar(reservation.sidecar, sidecar)) {
         QFile::remove(*held);
         return std::nullopt;
     }
@@ -142,7 +188,8 @@ std::optional<QString> finish(const Reservation& reservation, std::optional<qint
         if (remuxed)
             remuxed();
         // The fragmented movie is the only copy until the new one is on the disk under its name.
-        if (SafeFile::syncFiles({copy}) && replace(copy, reservation.reserved) && SafeFile::syncFiles({}, {captures})) {
+        if (SafeFile::syncFiles({copy}) && SafeFile::replace(copy, reservation.reserved)
+            && SafeFile::syncFiles({}, {captures})) {
             QFile::remove(reservation.movie);
             return reservation.reserved;
         }
@@ -151,10 +198,25 @@ std::optional<QString> finish(const Reservation& reservation, std::optional<qint
     QFile::remove(copy);
     qCWarning(Log::capture()).noquote() << "recording index not moved to the front:" << error;
     // The fragmented movie plays as it is; a rename needs no room on the disk.
-    if (replace(reservation.movie, reservation.reserved))
+    if (SafeFile::replace(reservation.movie, reservation.reserved))
         return reservation.reserved;
     qCCritical(Log::capture()).noquote() << "recording left for the next launch:" << reservation.movie;
     return std::nullopt;
+}
+
+bool noteGif(const Reservation& reservation, const GifPlan& gif)
+{
+    std::optional<nlohmann::json> json = readSidecar(reservation.sidecar);
+    if (!json)
+        return false;
+    (*json)["gif"] = {{"name", gif.name.toStdString()}, {"fps", gif.fps}, {"width", gif.width}, {"scale", gif.scale}};
+    return writeSidecar(reservation.sidecar, *json);
+}
+
+QString originalPath(const CaptureStore& store, const QUuid& id)
+{
+    return store.originalsDirectory() + QLatin1Char('/') + id.toString(QUuid::WithoutBraces).toUpper()
+        + QStringLiteral(".mp4");
 }
 
 void release(const Reservation& reservation)

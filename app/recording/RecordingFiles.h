@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 #include <functional>
 #include <optional>
 
@@ -17,13 +18,25 @@ class CaptureStore;
 // final name in the captures folder is held by an empty file from the start. Finishing copies
 // it with the index up front over that name; the sidecar stays until the record is in the
 // index, so a movie cut off by a crash, before or after it was moved, is finished the same way
-// at the next launch. Nothing the user recorded is deleted on a failure.
+// at the next launch, under the record's id chosen at the start. A GIF recording notes its GIF
+// in the sidecar before making it, so a GIF made before the crash is recorded with its movie
+// as its kept original; the sidecar stays while that movie is not kept. Nothing the user
+// recorded is deleted on a failure.
 namespace RecordingFiles {
 
 struct Reservation {
     QString movie;    // the hidden fragmented movie; `reserved` itself once it was moved there
     QString sidecar;  // beside it: name, point width, source application, format
     QString reserved; // the capture's own name in the captures folder, held by an empty file
+    QUuid id;         // the id of the capture's record
+};
+
+// The GIF a GIF recording is turned into, and what its trim document says.
+struct GifPlan {
+    QString name; // in the captures folder
+    int fps = 15;
+    int width = 1280; // the "gifWidth" setting
+    qint64 scale = 1; // of the movie, kept as the original
 };
 
 // The folder of movies being recorded (0700), in the store root.
@@ -42,6 +55,11 @@ void discard(const Reservation& reservation);
 // `remuxed` is called for tests once the copy is made, before it is moved.
 std::optional<QString> finish(const Reservation& reservation, std::optional<qint64> byteLimit = std::nullopt,
                               const std::function<void()>& remuxed = {});
+// Notes in the sidecar the GIF about to be made from the movie; false when it could not.
+bool noteGif(const Reservation& reservation, const GifPlan& gif);
+// Where a GIF recording's movie is kept: the originals folder, under the record's id.
+QString originalPath(const CaptureStore& store, const QUuid& id);
+
 // The record of the movie is in the index: the sidecar goes.
 void release(const Reservation& reservation);
 
@@ -50,6 +68,9 @@ struct Leftover {
     Reservation files; // `reserved` is the name chosen now
     double pointWidth = 0;
     std::optional<QString> sourceApp;
+    // A GIF made whole, not yet recorded or recorded under `files.id` before its movie could be
+    // kept; `files.movie` is then the kept original once it was moved there.
+    std::optional<GifPlan> gif;
 };
 // A sidecar whose movie is gone and not waiting under its name (its record went into the index
 // as the process ended) is removed here, with its empty held name.

@@ -182,6 +182,9 @@ public:
 
     // Kept originals, replaced media and edited images.
     bool canTrim(const CaptureItem& item) const;
+    // A GIF recording's movie was kept in the originals folder after its record was stored: the
+    // record takes the movie's scale as its originalScale.
+    void noteOriginalKept(const QUuid& id, qint64 scale);
     // Commits a trimmed export (a ".trim-" file in the captures folder) with the trim document
     // that made it, whose source scale becomes the record's originalScale.
     std::optional<MediaError> replaceMedia(const QUuid& id, const QString& newFile, const TrimDocument& document,
@@ -219,6 +222,7 @@ private:
     void noteSave(bool written, int error);
     std::optional<CaptureItem> adoptedRecord(const QString& name, const Date& adoptedAt);
     std::optional<CaptureItem> adoptedMovie(const QString& name, const Date& createdAt);
+    QUuid adoptedMovieId(const QString& name) const;
     // Whether the file is an image that was written to its end.
     static bool isWholeImage(const QString& path);
     // False when a damaged index is on disk and cannot be set aside: it must not be overwritten.

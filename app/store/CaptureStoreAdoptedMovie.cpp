@@ -7,6 +7,24 @@
 
 namespace kivano {
 
+namespace {
+
+constexpr QUuid kAdoptedMovies(0x059CBF20, 0xB0CE, 0x42DB, 0x98, 0x9B, 0x53, 0x6F, 0xB4, 0x91, 0xE4, 0xBD);
+
+} // namespace
+
+// The id follows from the movie's name: a launch cut off between writing the poster and saving
+// the index left a poster that the next launch writes over instead of adding another. When a
+// record already has that id (the movie was trimmed into a GIF that kept it), the next one in
+// the same line is taken.
+QUuid CaptureStore::adoptedMovieId(const QString& name) const
+{
+    QUuid id = QUuid::createUuidV5(kAdoptedMovies, name);
+    for (int n = 2; item(id); ++n)
+        id = QUuid::createUuidV5(kAdoptedMovies, name + QLatin1Char('\n') + QString::number(n));
+    return id;
+}
+
 // A movie left in the captures folder by a delivery that did not end: kept when its first frame
 // reads, with the poster made from that frame.
 std::optional<CaptureItem> CaptureStore::adoptedMovie(const QString& name, const Date& createdAt)
@@ -21,6 +39,7 @@ std::optional<CaptureItem> CaptureStore::adoptedMovie(const QString& name, const
     if (poster.isNull())
         return std::nullopt;
     CaptureItem item = newRecord(name, createdAt, {video->width, video->height}, 1, std::nullopt);
+    item.id = adoptedMovieId(name);
     item.duration = info->duration;
     writePoster(item, poster);
     return item;

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -70,6 +71,16 @@ bool CaptureStore::canTrim(const CaptureItem& item) const
     case CaptureItem::Kind::gif: return QFileInfo::exists(sidecarURL(originalsDirectory(), item, QStringLiteral("mp4")));
     default: return false;
     }
+}
+
+void CaptureStore::noteOriginalKept(const QUuid& id, qint64 scale)
+{
+    auto found = std::find_if(items_.begin(), items_.end(), [&](const CaptureItem& item) { return item.id == id; });
+    if (found == items_.end() || found->originalScale == scale)
+        return;
+    found->originalScale = scale;
+    save();
+    postStoreDidChange();
 }
 
 Expected<bool, FileError> CaptureStore::preserveOriginalVideo(const CaptureItem& item)

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <pulse/pulseaudio.h>
 #include <cstdlib>
+#include <optional>
 
 namespace kivano {
 
@@ -14,7 +15,7 @@ namespace {
 constexpr int kRate = VideoEncoding::kAudioSampleRate;
 constexpr qint64 kSecond = 1'000'000'000;
 constexpr pa_usec_t kFragment = 20'000; // microseconds
-constexpr qint64 kDrift = 40'000'000;   // re-anchor the sample clock beyond this
+constexpr qint64 kDrift = 40'000'000;   // map the stream's clock again beyond this
 
 } // namespace
 
@@ -27,15 +28,17 @@ struct SoundCapture::Private {
     int channels = 2;
     QByteArray device;
     bool hasSource = false;
-    // The time of sample `anchorSample`; later times come from the sample count.
-    qint64 anchorTime = -1;
-    qint64 samples = 0;
+    // The monotonic time of the stream's first sample: the stream's own clock, mapped once.
+    qint64 origin = -1;
+    // The stream position of the next sample to read, in frames, holes included.
+    qint64 position = 0;
 
     ~Private() { close(); }
     bool connect(QString* error);
     bool findSource();
     bool openStream(QString* error);
     void read();
+    std::optional<qint64> timeOfPosition();
     void close();
     // Runs an operation to completion under the loop's lock.
     void wait(pa_operation* operation);
@@ -127,26 +130,33 @@ bool SoundCapture::Private::openStream(QString* error)
     return ok;
 }
 
+// On the loop's thread: the monotonic time of the sample at `position`. The stream's time is
+// the position of the sample being heard now (for a monitor, leaving the sink), so the data
+// still waiting to be read does not count. The mapping is made once and moved only when the
+// sound device's clock has drifted from the monotonic one; none until the server has told the
+// stream's timing.
+std::optional<qint64> SoundCapture::Private::timeOfPosition()
+{
+    pa_usec_t heard = 0;
+    if (pa_stream_get_time(stream, &heard) < 0)
+        return origin < 0 ? std::nullopt : std::optional(origin + position * kSecond / kRate);
+    const qint64 measured = ScreenStream::now() - qint64(heard) * 1000;
+    if (origin < 0 || std::llabs(measured - origin) > kDrift)
+        origin = measured;
+    return origin + position * kSecond / kRate;
+}
+
 // On the loop's thread.
 void SoundCapture::Private::read()
 {
     const void* data = nullptr;
     size_t bytes = 0;
     while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &data, &bytes) >= 0 && bytes > 0) {
-        const int frames = int(bytes / (sizeof(float) * size_t(channels)));
-        if (data && frames > 0 && handler) {
-            pa_usec_t latency = 0;
-            int negative = 0;
-            const qint64 lag = pa_stream_get_latency(stream, &latency, &negative) >= 0 && !negative ? qint64(latency) * 1000 : 0;
-            const qint64 measured = ScreenStream::now() - lag - qint64(frames) * kSecond / kRate;
-            const qint64 expected = anchorTime + samples * kSecond / kRate;
-            if (anchorTime < 0 || std::llabs(measured - expected) > kDrift) {
-                anchorTime = measured;
-                samples = 0;
-            }
-            handler(static_cast<const float*>(data), frames, anchorTime + samples * kSecond / kRate);
-            samples += frames;
-        }
+        const qint64 frames = qint64(bytes / (sizeof(float) * size_t(channels)));
+        const std::optional<qint64> time = timeOfPosition();
+        if (data && frames > 0 && handler && time)
+            handler(static_cast<const float*>(data), int(frames), *time);
+        position += frames;
         pa_stream_drop(stream);
     }
 }

@@ -82,39 +82,41 @@ TEST_P(RecordingDeliveryKilled, TheRecordingIsListedAndPlaysAfterTheNextLaunch)
 {
     ASSERT_NO_FATAL_FAILURE(killAtStep());
     relaunch();
-    const bool gif = QByteArray(GetParam().format) == "gif";
-    // A GIF killed before its movie was kept comes back twice: the GIF, and the movie it was made from.
-    const int expected = gif ? 2 : 1;
-    ASSERT_TRUE(test::waitUntil([&] { return store->items().size() == expected && entries("/Recordings").isEmpty(); },
-                                30000))
+    ASSERT_TRUE(test::waitUntil([&] { return store->items().size() == 1 && entries("/Recordings").isEmpty(); }, 30000))
         << store->items().size() << " " << entries("/Recordings").join(' ').toStdString();
 
-    QStringList names;
-    for (const CaptureItem& item : store->items()) {
-        names.append(item.fileName);
-        EXPECT_FALSE(item.isOnStack);
-        EXPECT_NEAR(item.duration.value_or(0), 1.0, 0.11) << item.fileName.toStdString();
-        if (item.kind() != CaptureItem::Kind::video)
-            continue;
-        int frames = 0;
-        EXPECT_TRUE(MovieReader::readFrames(store->fileURL(item), [&](const QImage&, double) { return ++frames > 0; }));
-        EXPECT_EQ(frames, 10);
-        const auto info = MovieReader::probe(store->fileURL(item));
-        ASSERT_TRUE(info);
-        EXPECT_LE(info->count(MovieReader::Track::Kind::audio), 1) << "the sound tracks mixed into one";
-        EXPECT_TRUE(QFile::exists(store->sidecarURL(store->postersDirectory(), item, "png")));
+    const CaptureItem item = store->items().first();
+    EXPECT_FALSE(item.isOnStack);
+    EXPECT_NEAR(item.duration.value_or(0), 1.0, 0.11) << item.fileName.toStdString();
+    // A movie plays in the capture itself; a GIF's movie is its kept original.
+    const bool gif = QByteArray(GetParam().format) == "gif";
+    EXPECT_EQ(item.kind(), gif ? CaptureItem::Kind::gif : CaptureItem::Kind::video);
+    const QString movie = gif ? store->sidecarURL(store->originalsDirectory(), item, "mp4") : store->fileURL(item);
+    int frames = 0;
+    EXPECT_TRUE(MovieReader::readFrames(movie, [&](const QImage&, double) { return ++frames > 0; }));
+    EXPECT_EQ(frames, 10);
+    const auto info = MovieReader::probe(movie);
+    ASSERT_TRUE(info);
+    EXPECT_LE(info->count(MovieReader::Track::Kind::audio), 1) << "the sound tracks mixed into one";
+    if (gif) {
+        EXPECT_TRUE(store->canTrim(item));
+        EXPECT_EQ(item.originalScale, std::optional<qint64>(2));
+        EXPECT_EQ(entries("/Originals"), QStringList{item.idText() + ".mp4"});
+        EXPECT_EQ(entries("/Annotations"), QStringList{item.idText() + ".json"});
+        EXPECT_TRUE(entries("/Posters").isEmpty());
+    } else {
+        EXPECT_EQ(entries("/Posters"), QStringList{item.idText() + ".png"});
+        EXPECT_TRUE(entries("/Originals").isEmpty());
     }
-    names.sort();
-    QStringList captures = entries("/Captures");
-    captures.sort();
-    EXPECT_EQ(captures, names);
+    EXPECT_EQ(entries("/Captures"), QStringList{item.fileName});
 }
 
 INSTANTIATE_TEST_SUITE_P(KilledAt, RecordingDeliveryKilled,
                          ::testing::Values(KillPoint{"mp4", "remuxed", false}, KillPoint{"mp4", "moved", false},
                                            KillPoint{"mp4", "moved", true}, KillPoint{"mp4", "mixed", false},
                                            KillPoint{"mp4", "posterWritten", false},
-                                           KillPoint{"gif", "gifWritten", false}),
+                                           KillPoint{"gif", "gifWritten", false},
+                                           KillPoint{"gif", "originalKept", false}),
                          [](const auto& info) {
                              return std::string(info.param.format) + "_" + info.param.step
                                  + (info.param.partialMixdown ? "_mixing" : "");

@@ -49,6 +49,8 @@ protected:
     {
         bool done = false;
         RecordingDelivery::Services made = services();
+        if (reached)
+            made.reached = reached;
         made.gifSettings = [this] { return std::pair(15, gifWidth); };
         if (gifFails)
             made.makeGif = [](const GIFMaker::Request&) -> Expected<QSize, GIFMaker::GIFError> {
@@ -57,6 +59,15 @@ protected:
         RecordingDelivery::deliver(made, result, files, format, QSizeF(160, 120), QStringLiteral("Editor"),
                                    [&] { done = true; });
         ASSERT_TRUE(test::waitUntil([&] { return done; }, 20000));
+    }
+
+    // The next launch: the store read again from its folder, the recoveries run, then the adoption.
+    void relaunch()
+    {
+        CaptureStore::Environment environment;
+        environment.notifications = &center;
+        store = std::make_unique<CaptureStore>(home.dataHome() + "/Kivano", environment);
+        store->adoptUnindexedCaptures(RecordingDelivery::recover(services()));
     }
 
     QStringList leftovers() const
@@ -74,6 +85,7 @@ protected:
     std::optional<qint64> byteLimit;
     int gifWidth = 1280;
     bool gifFails = false;
+    std::function<void(RecordingDelivery::Services::Step)> reached;
 };
 
 ScreenRecorder::Result result(const QString& url, int soundTracks)
@@ -199,6 +211,61 @@ TEST_F(RecordingDeliveryTest, ARecordingCutOffByACrashIsStoredClosedAtTheNextLau
     EXPECT_EQ(captures(), QStringList{item.fileName});
 }
 
+// What the sidecar says of the GIF decides how a GIF recording cut off by a crash comes back:
+// a whole GIF with its movie as the original, else the movie alone.
+TEST_F(RecordingDeliveryTest, AGifRecordingCutOffByACrashComesBackByWhatItsSidecarSays)
+{
+    const struct {
+        const char* name;
+        bool gifMade; // else its name is still held empty
+        QJsonValue fps; // as the sidecar says it
+        int documentFps;
+    } cases[] = {
+        {"made", true, 10, 10},
+        {"conversion cut off", false, 10, 0},
+        {"a damaged frame rate", true, "fast", 15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = store->items().size();
+        const RecordingFiles::Reservation files = reserve(RecordingFormat::gif);
+        ASSERT_TRUE(test::writeRecording(files.movie, 0));
+        const std::optional<QString> gif = reserveUniqueURL(store->capturesDirectory(), "Kivano GIF", "gif");
+        ASSERT_TRUE(gif);
+        if (c.gifMade) {
+            ASSERT_TRUE(GIFMaker::make({files.movie, *gif, 10, 160}));
+        }
+        ASSERT_TRUE(RecordingFiles::noteGif(files, {QFileInfo(*gif).fileName(), 10, 640, 2}));
+        QJsonObject sidecar = QJsonDocument::fromJson(test::readFile(files.sidecar)).object();
+        QJsonObject note = sidecar.value("gif").toObject();
+        note.insert("fps", c.fps);
+        sidecar.insert("gif", note);
+        ASSERT_TRUE(test::writeFile(files.sidecar, QJsonDocument(sidecar).toJson()));
+
+        const QStringList held = RecordingDelivery::recover(services());
+        EXPECT_EQ(held.contains(QFileInfo(*gif).fileName()), c.gifMade);
+        ASSERT_TRUE(
+            test::waitUntil([&] { return store->items().size() == before + 1 && leftovers().isEmpty(); }, 20000));
+        const CaptureItem item = store->items().last();
+        EXPECT_EQ(item.id, files.id) << "the record's id chosen at the start";
+        EXPECT_FALSE(item.isOnStack);
+        if (!c.gifMade) {
+            EXPECT_EQ(item.fileName, QFileInfo(files.reserved).fileName());
+            EXPECT_FALSE(item.originalScale);
+            continue;
+        }
+        EXPECT_EQ(item.fileName, QFileInfo(*gif).fileName());
+        EXPECT_EQ(item.originalScale, std::optional<qint64>(2));
+        EXPECT_TRUE(store->canTrim(item));
+        EXPECT_FALSE(QFile::exists(files.reserved)) << "the movie's held name is let go";
+        const auto document =
+            TrimDocument::decoded(test::readFile(store->sidecarURL(store->annotationsDirectory(), item, "json")));
+        ASSERT_TRUE(document);
+        EXPECT_EQ(document->options.gifFPS, c.documentFps);
+        EXPECT_EQ(document->options.gifWidth, 640);
+    }
+}
+
 TEST_F(RecordingDeliveryTest, AGifKeepsItsMovieAndTrimDocument)
 {
     const struct {
@@ -242,6 +309,42 @@ TEST_F(RecordingDeliveryTest, AGifKeepsItsMovieAndTrimDocument)
         EXPECT_TRUE(leftovers().isEmpty());
     }
     EXPECT_EQ(captures().size(), 2) << "two GIFs, nothing else";
+}
+
+// Neither the copy of the movie nor the movie itself can be renamed into the originals folder:
+// the GIF is delivered without its source, and the movie stays with its sidecar for the next
+// launch, which keeps it as the GIF's original.
+TEST_F(RecordingDeliveryTest, AMovieThatCouldNotBeKeptBecomesTheGifsOriginalAtTheNextLaunch)
+{
+    std::optional<FileFaults::Injected> fault;
+    reached = [&](RecordingDelivery::Services::Step step) {
+        if (step == RecordingDelivery::Services::Step::gifWritten)
+            fault.emplace(FileFaults::Fault{FileFaults::Step::place, 0, EIO, 2});
+    };
+    const RecordingFiles::Reservation files = reserve();
+    ASSERT_TRUE(test::writeRecording(files.movie, 0));
+    deliver(result(files.movie, 0), files, RecordingFormat::gif);
+    fault.reset();
+
+    ASSERT_EQ(store->items().size(), 1);
+    const CaptureItem delivered = store->items().first();
+    EXPECT_EQ(delivered.kind(), CaptureItem::Kind::gif);
+    EXPECT_FALSE(delivered.originalScale);
+    EXPECT_FALSE(store->canTrim(delivered));
+    EXPECT_EQ(toasts.last(), QString::fromUtf8("녹화 완료 · 0:01"));
+    EXPECT_EQ(leftovers(), (QStringList{QFileInfo(files.sidecar).fileName(), QFileInfo(files.movie).fileName()}))
+        << "the movie is left where the next launch finds it";
+
+    relaunch();
+    ASSERT_TRUE(test::waitUntil([&] { return leftovers().isEmpty(); }, 20000));
+    ASSERT_EQ(store->items().size(), 1);
+    const CaptureItem item = store->items().first();
+    EXPECT_EQ(item.id, delivered.id);
+    EXPECT_EQ(item.fileName, delivered.fileName);
+    EXPECT_EQ(item.originalScale, std::optional<qint64>(2));
+    EXPECT_TRUE(store->canTrim(item));
+    EXPECT_TRUE(MovieReader::probe(store->sidecarURL(store->originalsDirectory(), item, "mp4")));
+    EXPECT_EQ(captures(), QStringList{item.fileName}) << "the movie's held name is let go";
 }
 
 TEST_F(RecordingDeliveryTest, AFailedGifKeepsTheRecordingAsAnMp4)

@@ -7,7 +7,10 @@ using namespace kivano;
 using namespace kivano::test;
 
 // Movies and GIFs left in the captures folder by a delivery that did not end come back at launch.
-class CaptureStoreAdoptedMedia : public StoreFixture {};
+class CaptureStoreAdoptedMedia : public StoreFixture {
+protected:
+    QStringList posterEntries() const { return QDir(store->postersDirectory()).entryList(QDir::Files | QDir::Hidden); }
+};
 
 TEST_F(CaptureStoreAdoptedMedia, MoviesWhoseFirstFrameReadsAndGifsComeBackClosedWithTheirDuration)
 {
@@ -36,4 +39,42 @@ TEST_F(CaptureStoreAdoptedMedia, MoviesWhoseFirstFrameReadsAndGifsComeBackClosed
     left.sort();
     EXPECT_EQ(left, (QStringList{"Kivano 2026-03-05 at 10.00.00.mp4", "cut short.mp4", "held.mp4", "made.gif"}))
         << "a movie that does not read is left alone, and a held name kept";
+}
+
+// A launch cut off after the poster was written and before the index was saved: the next one
+// writes that poster again instead of a second one for a new record.
+TEST_F(CaptureStoreAdoptedMedia, AMovieAdoptedAgainAfterALaunchThatSavedNothingKeepsOnePoster)
+{
+    ASSERT_TRUE(writeRecording(capturePath("movie.mp4"), 1));
+    ASSERT_TRUE(store->save());
+    const QByteArray unadopted = indexBytes();
+    store->adoptUnindexedCaptures();
+    ASSERT_EQ(posterEntries().size(), 1);
+    writeFile(root + "/index.json", unadopted);
+
+    store = makeStore();
+    store->adoptUnindexedCaptures();
+    ASSERT_EQ(store->items().size(), 1);
+    EXPECT_EQ(posterEntries(), QStringList{store->items().first().idText() + ".png"});
+}
+
+// A movie adopted, trimmed into a GIF, and left behind by a launch that ended before removing it:
+// adopted again, it gets a record of its own beside the GIF's.
+TEST_F(CaptureStoreAdoptedMedia, AMovieAdoptedAgainBesideItsOwnTrimmedRecordGetsAnotherId)
+{
+    ASSERT_TRUE(writeRecording(capturePath("movie.mp4"), 1));
+    const QByteArray movie = readFile(capturePath("movie.mp4"));
+    store->adoptUnindexedCaptures();
+    ASSERT_EQ(store->items().size(), 1);
+    const CaptureItem first = store->items().first();
+    writeFile(capturePath(".trim-1.gif"), "trimmed GIF");
+    ASSERT_FALSE(store->replaceMedia(first.id, capturePath(".trim-1.gif"), TrimDocument{}, {320, 240}, 1, 1, std::nullopt));
+    writeFile(capturePath("movie.mp4"), movie);
+
+    store = makeStore();
+    store->adoptUnindexedCaptures();
+    ASSERT_EQ(store->items().size(), 2);
+    EXPECT_EQ(store->items().first().fileName, "movie.gif");
+    EXPECT_EQ(store->items().last().fileName, "movie.mp4");
+    EXPECT_NE(store->items().last().id, first.id);
 }

@@ -1,6 +1,6 @@
 // kivano-delivery-parker <store folder> <mp4|gif> <step>: records a one-second movie with two
 // sound tracks into that store, delivers it, and on reaching the step (remuxed, moved, mixed,
-// posterWritten, gifWritten) prints "parked" and waits there until it is killed.
+// posterWritten, gifWritten, originalKept) prints "parked" and waits there until it is killed.
 #include "app/recording/RecordingDelivery.h"
 #include "app/store/CaptureStore.h"
 #include "platform/notifications/NotificationCenter.h"
@@ -19,7 +19,8 @@ int main(int argc, char** argv)
     if (argc < 4)
         return 64;
     const QMap<QString, Step> steps{{"remuxed", Step::remuxed}, {"moved", Step::moved}, {"mixed", Step::mixed},
-                                    {"posterWritten", Step::posterWritten}, {"gifWritten", Step::gifWritten}};
+                                    {"posterWritten", Step::posterWritten}, {"gifWritten", Step::gifWritten},
+                                    {"originalKept", Step::originalKept}};
     const QString stepName = QString::fromLocal8Bit(argv[3]);
     if (!steps.contains(stepName))
         return 64;

@@ -3,13 +3,16 @@
 #include "platform/media/ScreenRecorder.h"
 #include "platform/media/SoundCapture.h"
 #include "platform/screens/Screens.h"
+#include "support/MonitorListener.h"
 #include "support/PulseServer.h"
 #include "support/TempHome.h"
 #include "support/XSession.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -42,9 +45,9 @@ QByteArray tone()
     return bytes;
 }
 
-std::unique_ptr<ScreenRecorder> recorder(const Screen& screen, const QString& movie, bool sound)
+std::unique_ptr<ScreenRecorder> recorder(const Screen& screen, const QString& movie, bool systemAudio, bool microphone)
 {
-    ScreenRecorder::Options options{.fps = 30, .showsCursor = false, .systemAudio = sound, .microphone = sound};
+    ScreenRecorder::Options options{.fps = 30, .showsCursor = false, .systemAudio = systemAudio, .microphone = microphone};
     auto made = ScreenRecorder::make(screen, QRectF(100, screen.size().height() - 340, 320, 240), options, movie);
     return made ? std::move(*made) : nullptr;
 }
@@ -72,9 +75,40 @@ std::optional<ScreenRecorder::Result> stop(ScreenRecorder& r)
     return result;
 }
 
+// Where a 440 Hz tone starts in a sound track, in seconds of the movie: the first 10 ms window
+// holding half the tone's amplitude (a quarter of its power) is half filled with it. Another
+// sine may play along (the test microphone's 880 Hz).
+double toneOnset(const MovieReader::Sound& sound)
+{
+    const size_t window = 480;
+    const size_t step = 24;
+    double peak = 0;
+    for (size_t at = 0; at + window <= sound.samples.size(); at += step)
+        peak = std::max(peak, goertzel(sound.samples.data() + at, window, 440));
+    for (size_t at = 0; at + window <= sound.samples.size(); at += step)
+        if (goertzel(sound.samples.data() + at, window, 440) > peak / 4)
+            return sound.start + double(at + window / 2) / 48000;
+    return -1;
+}
+
+struct SoundSources {
+    const char* name;
+    bool microphone;
+};
+
+void PrintTo(const SoundSources& sources, std::ostream* out)
+{
+    *out << sources.name;
+}
+
+class RecorderSoundSync : public ::testing::TestWithParam<SoundSources> {};
+
 } // namespace
 
-TEST(RecorderSoundX, SystemAudioAndMicrophoneLineUpWithThePictureAndMixIntoOneTrack)
+// The picture turns white the moment the tone leaves the system sink, as heard by a listener on
+// its monitor; in the movie the tone starts within the frame the flash falls into, and the
+// listener's fragment.
+TEST_P(RecorderSoundSync, TheToneStartsWithTheFlashItWasHeardWith)
 {
     test::startXApplication({.monitors = 1});
     test::TempHome home;
@@ -88,23 +122,32 @@ TEST(RecorderSoundX, SystemAudioAndMicrophoneLineUpWithThePictureAndMixIntoOneTr
     flash.setPalette(QPalette(Qt::black));
     flash.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&flash));
+    test::MonitorListener listener;
+    ASSERT_TRUE(listener.start("sys.monitor"));
 
     const QString movie = home.path() + "/movie.mp4";
-    auto r = recorder(screen, movie, true);
+    auto r = recorder(screen, movie, true, GetParam().microphone);
     ASSERT_TRUE(r);
     ASSERT_TRUE(start(*r));
     QElapsedTimer wall;
     wall.start();
-    // Playing waits on its input, so the tone starts when it is written, not when pacat has started.
     QProcess player;
     player.start("pacat", {"--device=sys", "--format=s16le", "--rate=48000", "--channels=2", "--latency-msec=10"});
     ASSERT_TRUE(player.waitForStarted());
     QTest::qWait(1000);
-    // The picture turns white as the tone starts playing into the system sink.
+    QEventLoop heard;
+    listener.arm([&] {
+        QMetaObject::invokeMethod(&flash, [&] {
+            flash.setPalette(QPalette(Qt::white));
+            flash.repaint();
+            heard.quit();
+        }, Qt::QueuedConnection);
+    });
     player.write(tone());
-    player.waitForBytesWritten();
-    flash.setPalette(QPalette(Qt::white));
-    flash.repaint();
+    QTimer::singleShot(5000, &heard, &QEventLoop::quit);
+    heard.exec();
+    listener.arm({});
+    ASSERT_EQ(flash.palette().color(QPalette::Window), QColor(Qt::white)) << "the tone was never heard";
     QTest::qWait(1000);
     r->pause();
     QTest::qWait(2000);
@@ -113,14 +156,15 @@ TEST(RecorderSoundX, SystemAudioAndMicrophoneLineUpWithThePictureAndMixIntoOneTr
     const qint64 wallMs = wall.elapsed();
     const std::optional<ScreenRecorder::Result> result = stop(*r);
     ASSERT_TRUE(result);
-    EXPECT_EQ(result->audioTrackCount, 2);
+    const int tracks = GetParam().microphone ? 2 : 1;
+    EXPECT_EQ(result->audioTrackCount, tracks);
     EXPECT_NEAR(result->duration, (wallMs - 2000) / 1000.0, 0.25);
-
     const auto info = MovieReader::probe(movie);
     ASSERT_TRUE(info);
-    ASSERT_EQ(info->count(MovieReader::Track::Kind::audio), 2);
+    ASSERT_EQ(info->count(MovieReader::Track::Kind::audio), tracks);
     EXPECT_EQ(info->tracks[1].channels, 2);
-    EXPECT_EQ(info->tracks[2].channels, 1) << "the sine source is mono";
+    if (GetParam().microphone)
+        EXPECT_EQ(info->tracks[2].channels, 1) << "the sine source is mono";
 
     double flashAt = -1;
     MovieReader::readFrames(movie, [&](const QImage& frame, double t) {
@@ -131,36 +175,25 @@ TEST(RecorderSoundX, SystemAudioAndMicrophoneLineUpWithThePictureAndMixIntoOneTr
         return true;
     });
     ASSERT_GE(flashAt, 0);
-    const auto system = MovieReader::readSound(movie, 0);
-    ASSERT_TRUE(system);
-    double onset = -1;
-    double peak = 0;
-    const size_t window = 480;
-    for (size_t at = 0; at + window <= system->samples.size(); at += window)
-        peak = std::max(peak, goertzel(system->samples.data() + at, window, 440));
-    for (size_t at = 0; at + window <= system->samples.size() && onset < 0; at += window)
-        if (goertzel(system->samples.data() + at, window, 440) > peak / 4)
-            onset = system->start + double(at) / 48000;
-    ASSERT_GE(onset, 0);
-    std::cout << "tone onset - flash = " << (onset - flashAt) * 1000 << " ms" << std::endl;
-    // The sound is stamped when the sink renders it, as a listener hears it, so it never comes
-    // before the picture by more than the frame the flash may fall into. It does come later: the
-    // player's buffer and the null sink's timer (150 to 200 ms here) lie between writing the tone
-    // and rendering it, and the test cannot see that delay to line the flash up with it.
-    const double frame = 1.0 / 30;
-    EXPECT_GE(onset, flashAt - frame);
-    EXPECT_LE(onset, flashAt + 0.25);
-
     EXPECT_EQ(AudioMixdown::mixIfNeeded(movie), std::nullopt);
     const auto mixed = MovieReader::readSound(movie, 0);
     ASSERT_TRUE(mixed);
-    const auto mixedInfo = MovieReader::probe(movie);
-    ASSERT_EQ(mixedInfo->count(MovieReader::Track::Kind::audio), 1);
-    EXPECT_EQ(mixedInfo->tracks[1].sampleRate, 48000);
-    const double quiet = goertzel(mixed->samples.data(), mixed->samples.size(), 1320);
-    EXPECT_GT(goertzel(mixed->samples.data(), mixed->samples.size(), 440), 20 * quiet);
-    EXPECT_GT(goertzel(mixed->samples.data(), mixed->samples.size(), 880), 20 * quiet);
+    ASSERT_EQ(MovieReader::probe(movie)->count(MovieReader::Track::Kind::audio), 1);
+    const double onset = toneOnset(*mixed);
+    ASSERT_GE(onset, 0);
+    std::cout << "tone onset - flash = " << (onset - flashAt) * 1000 << " ms" << std::endl;
+    EXPECT_LE(std::abs(onset - flashAt), 1.0 / 30 + test::MonitorListener::kFragmentMs / 1000.0);
+
+    if (GetParam().microphone) {
+        const double quiet = goertzel(mixed->samples.data(), mixed->samples.size(), 1320);
+        EXPECT_GT(goertzel(mixed->samples.data(), mixed->samples.size(), 440), 20 * quiet);
+        EXPECT_GT(goertzel(mixed->samples.data(), mixed->samples.size(), 880), 20 * quiet);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sources, RecorderSoundSync,
+                         ::testing::Values(SoundSources{"systemAudio", false}, SoundSources{"bothMixed", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RecorderSoundX, WithoutASoundServerTheRecordingHasNoSoundTracks)
 {
@@ -169,7 +202,7 @@ TEST(RecorderSoundX, WithoutASoundServerTheRecordingHasNoSoundTracks)
     test::NoPulseServer none;
     EXPECT_FALSE(SoundCapture::microphoneAvailable());
     const QString movie = home.path() + "/movie.mp4";
-    auto r = recorder(Screens::list().first(), movie, true);
+    auto r = recorder(Screens::list().first(), movie, true, true);
     ASSERT_TRUE(start(*r));
     QTest::qWait(500);
     const std::optional<ScreenRecorder::Result> result = stop(*r);
