@@ -2,6 +2,8 @@
 
 #include "app/services/FocusRestorer.h"
 #include "app/stack/HoverShortcuts.h"
+#include "app/stack/PinController.h"
+#include "app/stack/PinPanel.h"
 #include "app/stack/PreviewViewer.h"
 #include "app/stack/QuickLookController.h"
 #include "app/stack/VideoViewer.h"
@@ -13,8 +15,10 @@
 #include "support/X11Probe.h"
 #include "support/XSession.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QMenu>
 #include <QMimeData>
 #include <QLineEdit>
 #include <QtTest/QTest>
@@ -223,6 +227,57 @@ TEST(StackViewingOnX, AMoveAfterTheIdleReleaseTakesTheKeysBackOverTheButtons)
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         return data && data->hasFormat("image/png");
     })) << "Ctrl+C copied the card";
+}
+
+// However the pointer goes, a card it left drops its overlay and its keys.
+TEST(StackViewingOnX, ACardDropsItsOverlayOnceThePointerHasLeft)
+{
+    startXApplication({.width = 1920, .height = 1080, .windowManager = true});
+    ViewingRig rig;
+    PinController pins({rig.stack.store.get(), [] { return QGuiApplication::primaryScreen()->availableGeometry(); },
+                        [](const QUuid&) {}, [](const QUuid&) {}});
+    rig.stack.pin = [&pins](const QUuid& id) { pins.pin(id); };
+    const QUuid id = rig.stack.addShot("shot.png").id;
+    ASSERT_TRUE(waitUntil([&] { return settled(rig, {id}); }));
+    CardView* card = rig.stack.card(id);
+    const QPoint away(40, 40);
+    const struct {
+        const char* name;
+        std::function<void()> leave;
+    } ways[] = {
+        {"for a new pin",
+         [&] {
+             auto* pinButton = card->findChild<QWidget*>("pinButton");
+             movePointer(pinButton->mapToGlobal(pinButton->rect().center()));
+             clickPointer();
+             ASSERT_TRUE(waitUntil([&] { return pins.panels().size() == 1 && pins.panels().first()->isVisible(); }));
+             movePointer(away);
+         }},
+        {"for a new pin from its menu",
+         [&] {
+             clickPointer(3);
+             ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+             ASSERT_TRUE(menu);
+             QAction* pin = nullptr;
+             for (QAction* action : menu->actions())
+                 pin = action->text() == QString::fromUtf8("화면에 고정") ? action : pin;
+             ASSERT_TRUE(pin);
+             movePointer(menu->mapToGlobal(menu->actionGeometry(pin).center()));
+             clickPointer();
+             ASSERT_TRUE(waitUntil([&] { return pins.panels().size() == 2; }));
+             movePointer(away);
+         }},
+        {"after its menu closed by Esc", [&] { ASSERT_TRUE(leaveThroughContextMenu(away, MenuClosing::escape)); }},
+        {"after its menu closed by a click outside", [&] { ASSERT_TRUE(leaveThroughContextMenu(away, MenuClosing::click)); }},
+    };
+    for (const auto& way : ways) {
+        hoverCard(rig, id);
+        ASSERT_TRUE(waitUntil([&] { return card->overlayAlpha() == 1; })) << way.name;
+        way.leave();
+        EXPECT_TRUE(waitUntil([&] { return card->overlayAlpha() == 0 && !card->isHovering(); }, 5000)) << way.name;
+        EXPECT_FALSE(rig.hover->activeID()) << way.name;
+    }
 }
 
 TEST(StackViewingOnX, CtrlSSavesSpacePreviewsAndStillnessReleases)
