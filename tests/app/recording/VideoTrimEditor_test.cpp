@@ -7,6 +7,8 @@
 #include "app/widgets/SegmentedControl.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/media/MovieReader.h"
+#include "support/Language.h"
+#include "support/LayoutFaults.h"
 #include "support/MovieFixtures.h"
 #include "support/XSession.h"
 
@@ -306,6 +308,23 @@ TEST_F(VideoTrimEditorTest, PlayAfterDraggingTheEndHandlePlaysTheRange)
     const double from = player.position();
     EXPECT_TRUE(waitUntil([&] { return player.position() > from + 0.3; }, 5000)) << "stayed at " << player.position();
     EXPECT_TRUE(player.isPlaying());
+}
+
+TEST_F(VideoTrimEditorTest, NoLabelIsCutAndNoControlsOverlapInEitherLanguage)
+{
+    for (const bool english : {false, true}) {
+        const ShownLanguage language(english);
+        VideoTrimEditor* editor = opened(video(3));
+        ASSERT_TRUE(editor);
+        editor->show();
+        for (int format : {0, 1}) {
+            choose(editor, "formatControl", format);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(layoutFaults(*editor), QStringList()) << language.name() << " format " << format;
+        }
+        VideoTrimEditor::closeAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(VideoTrimEditorTest, TheInfoLineShowsLengthSizeAndOneGifEstimateAfterTheLastChange)
