@@ -100,6 +100,16 @@ qint64 frontPid()
     return front ? front->pid : -1;
 }
 
+// The preview of one capture, shown and holding the keyboard.
+PreviewPanel* shownPreview(ViewingRig& rig, const QUuid& id)
+{
+    if (!waitUntil([&] { return settled(rig, {id}); }))
+        return nullptr;
+    rig.previews->show(id);
+    PreviewPanel* panel = rig.previews->panel();
+    return panel && waitUntil([&] { return panel->isKey(); }) ? panel : nullptr;
+}
+
 void save(QWidget* window, const QString& name)
 {
     window->grab().save(outputFolder("StackViewingOnX") + "/" + name);
@@ -323,15 +333,43 @@ TEST(StackViewingOnX, CtrlSSavesSpacePreviewsAndStillnessReleases)
     EXPECT_FALSE(rig.previews->isShowing());
 }
 
+// Wherever the window manager puts the preview, no window it stacks above the edit button (the
+// preview's own frame included) covers any of it.
+TEST(StackViewingOnX, ThePreviewsEditButtonIsWhollyVisibleWhereverThePreviewIs)
+{
+    startXApplication({.width = 1920, .height = 1080, .windowManager = true});
+    ViewingRig rig;
+    PreviewPanel* panel = shownPreview(rig, rig.stack.addShot("shot.png").id);
+    ASSERT_TRUE(panel);
+    QuickLookEditPanel* edit = rig.previews->editPanel();
+    ASSERT_TRUE(waitUntil([&] { return edit->isVisible(); }));
+    X11Probe probe;
+    for (const int top : {0, 300, 1080 - panel->frameGeometry().height()}) {
+        panel->move(400, top);
+        QRect button;
+        const auto placed = [&] {
+            button = probe.frame(uint32_t(edit->winId()));
+            const QRect preview = probe.frame(uint32_t(panel->winId()));
+            return preview.top() == std::max(0, top) && edit->isVisible() && !button.isEmpty()
+                && (button.bottom() < preview.top() || button.top() > preview.bottom());
+        };
+        EXPECT_TRUE(waitUntil(placed, 5000)) << "beside the preview's frame, at " << top;
+        EXPECT_TRUE(QRect(0, 0, 1920, 1080).contains(button)) << top;
+        const QList<uint32_t> stacking = probe.clientStacking();
+        const qsizetype own = stacking.indexOf(uint32_t(edit->winId()));
+        ASSERT_GE(own, 0) << "the button is a managed window";
+        for (qsizetype above = own + 1; above < stacking.size(); ++above)
+            EXPECT_FALSE(probe.frame(stacking[above]).intersects(button)) << "covered, at " << top;
+    }
+}
+
 TEST(StackViewingOnX, InFullScreenTheEditButtonKeepsClearOfTheStackAndEditWaitsForFullScreenToEnd)
 {
     startXApplication({.width = 1920, .height = 1080, .windowManager = true});
     ViewingRig rig;
     const QUuid id = rig.stack.addShot("shot.png").id;
-    ASSERT_TRUE(waitUntil([&] { return settled(rig, {id}); }));
-    rig.previews->show(id);
-    PreviewPanel* panel = rig.previews->panel();
-    ASSERT_TRUE(waitUntil([&] { return panel->isKey(); }));
+    PreviewPanel* panel = shownPreview(rig, id);
+    ASSERT_TRUE(panel);
     panel->toggleFullScreen();
     ASSERT_TRUE(waitUntil([&] { return panel->isFullScreen() && panel->geometry().width() == 1920; }));
     QuickLookEditPanel* edit = rig.previews->editPanel();
