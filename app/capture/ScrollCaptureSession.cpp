@@ -5,6 +5,7 @@
 #include "app/services/Toast.h"
 #include "app/stack/StackController.h"
 #include "app/widgets/HUDPanel.h"
+#include "app/widgets/LoginItemPanel.h"
 #include "app/widgets/OverlayButton.h"
 #include "app/widgets/RegionBorderWindow.h"
 #include "platform/dispatch/SerialQueue.h"
@@ -125,8 +126,11 @@ void ScrollCaptureSession::showHUD(const QRectF& panel)
     QPalette palette = infoLabel_->palette();
     palette.setColor(QPalette::WindowText, Qt::white);
     infoLabel_->setPalette(palette);
-    // It gives way to the buttons and is cut short at its end.
-    infoLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // It gives way to the buttons, takes a second line when one is too short and is cut short
+    // at its end only past that.
+    infoLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    infoLabel_->setWordWrap(true);
+    infoLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     cancelButton_ = new OverlayButton(text("취소"), {}, OverlayButton::Style::footer, text("취소 (Esc)"), hud_->effect());
     cancelButton_->onClick = [this] { cancel(); };
     doneButton_ = new OverlayButton(text("완료 ↩"), {}, OverlayButton::Style::pill, text("이어 붙인 결과를 스택에 올리기"),
@@ -135,7 +139,7 @@ void ScrollCaptureSession::showHUD(const QRectF& panel)
     auto* row = new QHBoxLayout(hud_->effect());
     row->setContentsMargins(16, 0, 12, 0);
     row->setSpacing(8);
-    row->addWidget(infoLabel_, 1, Qt::AlignVCenter);
+    row->addWidget(infoLabel_, 1);
     for (OverlayButton* button : {cancelButton_.data(), doneButton_.data()}) {
         button->setFixedSize(button->preferredSize());
         row->addWidget(button, 0, Qt::AlignVCenter);
@@ -195,10 +199,12 @@ void ScrollCaptureSession::updateInfo(const Progress& progress)
 void ScrollCaptureSession::setInfo(const QString& info)
 {
     infoText_ = info;
-    if (infoLabel_) {
+    if (!infoLabel_)
+        return;
+    infoLabel_->setText(LoginItemPanel::keepHangulWords(info));
+    if (infoLabel_->heightForWidth(infoLabel_->width()) > infoLabel_->height())
         infoLabel_->setText(infoLabel_->fontMetrics().elidedText(info, Qt::ElideRight, infoLabel_->width()));
-        infoLabel_->setToolTip(info);
-    }
+    infoLabel_->setToolTip(info);
 }
 
 void ScrollCaptureSession::cancel()

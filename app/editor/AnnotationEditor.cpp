@@ -184,13 +184,12 @@ AnnotationEditor::AnnotationEditor(const CaptureItem& item, const QImage& base, 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    QWidget* toolbar = buildToolbar();
-    layout->addWidget(toolbar);
+    layout->addWidget(buildToolbar());
     layout->addWidget(canvas_, 1);
     const QRect visible = screen_ ? screen_->availableGeometry() : QRect(0, 0, 1280, 800);
     resize(EditorStyle::contentSize(base.size(), imageScale_, document.background, visible.size()));
     move(visible.center() - rect().center());
-    setMinimumSize(std::max(760, toolbar->sizeHint().width()), 420);
+    fitToolbar();
     canvas_->onChange = [this] { setDirty(true); };
     canvas_->onToolShortcut = [this](AnnotationTool tool) { selectTool(tool); };
     canvas_->onCommand = [this](AnnotationCanvas::Command command) {

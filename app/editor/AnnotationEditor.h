@@ -81,6 +81,8 @@ private:
     QToolButton* toolButton(AnnotationTool tool);
     QToolButton* swatch(int index);
     void rebuildBackgroundMenu();
+    // The window at least as wide as the toolbar's row, and 760 by 420.
+    void fitToolbar();
     void restoreLastStyle();
     void loadWallpaperIfNeeded();
     void setDirty(bool dirty);

@@ -102,6 +102,12 @@ QWidget* AnnotationEditor::buildToolbar()
     return bar;
 }
 
+void AnnotationEditor::fitToolbar()
+{
+    // A longer background title widens the toolbar; the window follows instead of squeezing it.
+    setMinimumSize(std::max(760, backgroundButton_->parentWidget()->sizeHint().width()), 420);
+}
+
 QButtonGroup* AnnotationEditor::addChoices(QWidget* bar, const QList<QToolButton*>& buttons)
 {
     auto* group = new QButtonGroup(bar);
@@ -188,6 +194,7 @@ void AnnotationEditor::rebuildBackgroundMenu()
     const CaptureBackground current = canvas_->background();
     const bool none = current.kind == CaptureBackground::Kind::none;
     backgroundButton_->setText(none ? tr("배경") : tr("배경: %1").arg(current.title()));
+    fitToolbar();
     QMenu* menu = backgroundButton_->menu();
     menu->clear();
     const QList<CaptureBackground> choices = CaptureBackground::allChoices();

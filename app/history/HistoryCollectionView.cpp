@@ -390,6 +390,8 @@ void HistoryCollectionView::contextMenuEvent(QContextMenuEvent* event)
     }
     if (QMenu* menu = controller_.menu(clicked)) {
         menu->setAttribute(Qt::WA_DeleteOnClose);
+        // The open menu keeps the pointer's moves from the cells; it may have left them meanwhile.
+        connect(menu, &QMenu::aboutToHide, this, &HistoryCollectionView::updateHoverFromPointer);
         menu->popup(event->globalPos());
     }
 }

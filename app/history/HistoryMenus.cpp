@@ -21,6 +21,16 @@ void addRow(QMenu* menu, const QString& title, std::function<void()> handler)
     menu->addAction(new ClosureMenuItem(title, {}, {}, Qt::NoModifier, std::move(handler), menu));
 }
 
+// The text with its last two words joined by a no-break space: wrapped, it never ends on a word
+// alone.
+QString withoutLoneLastWord(QString text)
+{
+    const qsizetype space = text.lastIndexOf(QLatin1Char(' '));
+    if (space > 0)
+        text[space] = QChar(0x00A0);
+    return text;
+}
+
 } // namespace
 
 QString HistoryGridController::exportFolderName() const
@@ -125,7 +135,8 @@ void HistoryGridController::moveToTrash(const HistorySelection& selection)
     const bool shown = window->isVisible();
     auto* box = new QMessageBox(QMessageBox::Warning, QString(), tr("%1개 항목을 휴지통으로 이동할까요?").arg(ids.size()),
                                 QMessageBox::NoButton, shown ? window : nullptr);
-    box->setInformativeText(tr("파일은 휴지통으로 가고 기록에서 빠집니다. 편집 전 원본과 편집 내용은 함께 지워져 되돌릴 수 없습니다."));
+    box->setInformativeText(
+        withoutLoneLastWord(tr("파일은 휴지통으로 가고 기록에서 빠집니다. 편집 전 원본과 편집 내용은 함께 지워져 되돌릴 수 없습니다.")));
     QPushButton* trash = box->addButton(tr("휴지통으로 이동"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(tr("취소"), QMessageBox::RejectRole);
     box->setDefaultButton(trash);

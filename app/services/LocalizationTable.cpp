@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
 #include <nlohmann/json.hpp>
 
 namespace kivano {
@@ -42,12 +43,27 @@ QString LocalizationTable::translate(const char*, const char* sourceText, const 
 
 void LocalizationTable::install(const QString& localization)
 {
+    if (auto qt = qtTexts(localization)) {
+        qt->setParent(QCoreApplication::instance());
+        QCoreApplication::installTranslator(qt.release());
+    }
     if (localization != QLatin1String("en"))
         return;
     auto* table = new LocalizationTable;
     table->setParent(QCoreApplication::instance());
     QCoreApplication::installTranslator(table);
     shownLocalization = localization;
+}
+
+std::unique_ptr<QTranslator> LocalizationTable::qtTexts(const QString& localization)
+{
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral("qtbase_") + localization, folder)) {
+        qCWarning(Log::app).noquote() << "translations: Qt's own texts for" << localization << "not found in" << folder;
+        return nullptr;
+    }
+    return translator;
 }
 
 QString LocalizationTable::shown()

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 #include <QTranslator>
+#include <memory>
 
 namespace kivano {
 
@@ -19,9 +20,13 @@ public:
                       int n = -1) const override;
     qsizetype count() const { return texts_.size(); }
 
-    // Installs the English table when `localization` is "en"; Korean needs none. Called once at
-    // launch, before any text is shown.
+    // Installs the English table when `localization` is "en"; Korean needs none. Qt's own texts
+    // (the buttons of message boxes, the file dialogs) follow the same localisation. Called once
+    // at launch, before any text is shown.
     static void install(const QString& localization);
+    // Qt's own texts in `localization` ("ko" or "en"), from Qt's translations folder; none, with a
+    // log line, when that folder lacks them.
+    static std::unique_ptr<QTranslator> qtTexts(const QString& localization);
     // The localisation the running program shows: "ko" or "en".
     static QString shown();
 

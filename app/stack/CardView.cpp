@@ -97,6 +97,8 @@ CardView::CardView(const CaptureItem& item, CaptureStore& store, ItemActions& ac
 {
     setMouseTracking(true);
     imageView_ = new AspectImageView(this);
+    // A capture taller than the card (a scrolling capture, say) shows its top across the card.
+    imageView_->setGravity(AspectImageView::Gravity::resizeAspectTop);
     hoverView_ = new HoverView(this);
     hoverOpacity_ = new QGraphicsOpacityEffect(hoverView_);
     hoverView_->setGraphicsEffect(hoverOpacity_);

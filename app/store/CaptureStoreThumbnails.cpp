@@ -7,7 +7,34 @@
 
 #include <QFileInfo>
 
+#include <cmath>
+
 namespace kivano {
+
+namespace {
+
+// Height over width beyond which a thumbnail keeps only the top of the picture.
+constexpr int kTallestShape = 2;
+
+// The picture within the thumbnail's bounds. One far taller than wide (a scrolling capture, say)
+// keeps its top, twice as tall as wide: scaled whole it would be a sliver a few pixels across,
+// and the cards show a tall capture's top across their width.
+QImage thumbnailOf(const ImageSource& source, int maxPixels)
+{
+    const QImage whole = source.thumbnail(maxPixels);
+    if (whole.isNull() || whole.height() <= kTallestShape * whole.width())
+        return whole;
+    const double shape = double(whole.height()) / whole.width();
+    const QImage wide = source.thumbnail(int(std::ceil(maxPixels * shape)));
+    if (wide.isNull())
+        return whole;
+    const QImage top = wide.copy(0, 0, wide.width(), std::min(wide.height(), kTallestShape * wide.width()));
+    if (top.width() <= maxPixels && top.height() <= maxPixels)
+        return top;
+    return top.scaled(maxPixels, maxPixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+} // namespace
 
 std::optional<QImage> CaptureStore::thumbnail(const CaptureItem& item)
 {
@@ -44,7 +71,7 @@ std::optional<QImage> CaptureStore::makeThumbnail(const CaptureItem& item) const
     const auto source = ImageSource::open(file);
     if (!source)
         return std::nullopt;
-    const QImage picture = source->thumbnail(kThumbnailMaxPixels);
+    const QImage picture = thumbnailOf(*source, kThumbnailMaxPixels);
     if (picture.isNull())
         return std::nullopt;
     return picture;

@@ -29,8 +29,11 @@ QRect AspectImageView::targetRect() const
 {
     if (gravity_ == Gravity::resize || image_.isNull())
         return rect();
+    const bool taller = qint64(image_.height()) * width() > qint64(height()) * image_.width();
+    if (gravity_ == Gravity::resizeAspectTop && taller)
+        return QRect(QPoint(0, 0), image_.size().scaled(width(), 0, Qt::KeepAspectRatioByExpanding));
     const QSize fitted = image_.size().scaled(
-        size(), gravity_ == Gravity::resizeAspect ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
+        size(), gravity_ == Gravity::resizeAspectFill ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
     return QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
 }
 

@@ -11,9 +11,10 @@ namespace kivano {
 class AspectImageView : public QWidget {
     Q_OBJECT
 public:
-    // How the image fills the view: stretched, fitted inside keeping its aspect ratio, or
-    // filling the view keeping its aspect ratio (cut at the sides).
-    enum class Gravity { resize, resizeAspect, resizeAspectFill };
+    // How the image fills the view: stretched, fitted inside keeping its aspect ratio, filling
+    // the view keeping its aspect ratio (cut at the sides), or fitted inside unless it is taller
+    // than the view, which it then fills across, its top at the view's top (cut at the bottom).
+    enum class Gravity { resize, resizeAspect, resizeAspectFill, resizeAspectTop };
 
     explicit AspectImageView(QWidget* parent = nullptr);
 

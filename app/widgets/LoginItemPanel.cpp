@@ -2,6 +2,7 @@
 
 #include "app/services/Theme.h"
 #include "app/widgets/PillButton.h"
+#include "app/widgets/PromptLabel.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -58,11 +59,9 @@ QString LoginItemPanel::labelText(const QString& text)
 
 QLabel* LoginItemPanel::label(const QString& text, qreal size, QFont::Weight weight, qreal alpha, int width)
 {
-    auto* label = new QLabel(labelText(text));
+    auto* label = new PromptLabel(labelText(text));
     // Read out as written: the joiners and line breaks are for the eye only.
     label->setAccessibleName(text);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
     label->setFont(Theme::systemFont(size, weight));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, QColor::fromRgbF(1, 1, 1, float(alpha)));

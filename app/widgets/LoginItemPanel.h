@@ -28,8 +28,8 @@ public:
 
     explicit LoginItemPanel(int width);
 
-    // A wrapping white label at `alpha`. In a Korean text each sentence starts a new line, and
-    // a line breaks only between words.
+    // A wrapping white label at `alpha`, 2 points between its lines. In a Korean text each
+    // sentence starts a new line, and a line breaks only between words.
     static QLabel* label(const QString& text, qreal size, QFont::Weight weight, qreal alpha, int width);
     // The text as the label shows it.
     static QString labelText(const QString& text);

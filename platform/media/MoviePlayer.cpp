@@ -40,8 +40,11 @@ void MoviePlayer::play()
 {
     if (!decoder_ || playing_)
         return;
-    if (decoder_->atEnd() || !isInRange(framePosition_))
+    // Sought to a range's end that falls between two frames, the frame shown is the one before:
+    // the time sought decides, so playing starts over instead of stopping at once.
+    if (decoder_->atEnd() || !isInRange(framePosition_) || (sought_ && !isInRange(*sought_)))
         seek(rangeStart_);
+    sought_.reset();
     playing_ = true;
     clock_->start(framePosition_);
     ticker_.start();
@@ -61,6 +64,8 @@ void MoviePlayer::seek(double seconds)
         return;
     decoder_->seek(seconds);
     framePosition_ = seconds;
+    if (!playing_)
+        sought_ = seconds;
     frame_ = {};
     if (playing_)
         clock_->start(seconds);

@@ -58,6 +58,8 @@ private:
     QTimer ticker_;
     QImage frame_;
     double framePosition_ = 0;
+    // The time last sought while paused: the frame shown there may start a little before it.
+    std::optional<double> sought_;
     bool playing_ = false;
     double rangeStart_ = 0;
     std::optional<double> rangeEnd_;

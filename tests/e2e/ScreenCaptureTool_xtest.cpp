@@ -223,6 +223,34 @@ TEST(ScreenCaptureTool, WindowKeyAndAClickKeepTheShapedWindowAsTheOriginal)
     EXPECT_EQ(qAlpha(shot.pixel(0, 0)), 0) << "the shadow's margin ends transparent";
 }
 
+// The window under a pointer that has not moved since the picker came up shows picked at once.
+TEST(ScreenCaptureTool, TheWindowUnderAStillPointerIsPickedBeforeAnyMove)
+{
+    startXApplication({.width = 1920, .windowManager = true});
+    ASSERT_TRUE(setRootPicture(xSession().display(), twoMonitorPicture().copy(0, 0, 1920, 1080)));
+    TempHome home;
+    const QImage picture = pattern({320, 200});
+    const std::optional<TopLevelWindows::Window> window = showWindow(picture, {500, 300}, home.path(), false);
+    ASSERT_TRUE(window);
+    const QPoint inside = window->frame.center();
+    const QRgb shown = screen(QRect(inside, QSize(1, 1))).pixel(0, 0);
+    xdotool({"mousemove", QString::number(inside.x()), QString::number(inside.y())});
+
+    QProcess tool;
+    tool.start(kTool, {"-i", "-W", home.path() + QStringLiteral("/shot.png")});
+    ASSERT_TRUE(waitUntil(keyboardIsGrabbed)) << "the picker is up";
+    // The picked window is drawn under a light blue veil; everything else is dimmed.
+    const auto veiled = [](int channel, int veil) { return channel + (veil - channel) * 70 / 255; };
+    const auto picked = [&] {
+        const QRgb now = screen(QRect(inside, QSize(1, 1))).pixel(0, 0);
+        return std::abs(qRed(now) - veiled(qRed(shown), 80)) <= 2 && std::abs(qGreen(now) - veiled(qGreen(shown), 150)) <= 2
+            && std::abs(qBlue(now) - veiled(qBlue(shown), 255)) <= 2;
+    };
+    EXPECT_TRUE(waitUntil(picked, 5000)) << "the window under the pointer is not highlighted";
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(tool.waitForFinished(10000));
+}
+
 namespace {
 
 // Where a window shot is when the program is told to end: the tool still at work (held

@@ -156,6 +156,43 @@ uint32_t X11Probe::topLevel(uint32_t window)
     }
 }
 
+QList<uint32_t> X11Probe::clientStacking()
+{
+    auto* reply = xcb_get_property_reply(connection_,
+                                         xcb_get_property(connection_, 0, rootOf(connection_),
+                                                          atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 0, 1024),
+                                         nullptr);
+    QList<uint32_t> windows;
+    if (reply && reply->format == 32) {
+        const auto* ids = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        windows = QList<uint32_t>(ids, ids + xcb_get_property_value_length(reply) / 4);
+    }
+    free(reply);
+    return windows;
+}
+
+QRect X11Probe::frame(uint32_t window)
+{
+    auto* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+    auto* origin = xcb_translate_coordinates_reply(
+        connection_, xcb_translate_coordinates(connection_, window, rootOf(connection_), 0, 0), nullptr);
+    auto* extents = xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4),
+        nullptr);
+    QRect covered;
+    if (geometry && origin) {
+        covered = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+        if (extents && extents->format == 32 && xcb_get_property_value_length(extents) >= 16) {
+            const auto* edge = static_cast<const uint32_t*>(xcb_get_property_value(extents)); // left, right, top, bottom
+            covered.adjust(-int(edge[0]), -int(edge[2]), int(edge[1]), int(edge[3]));
+        }
+    }
+    free(geometry);
+    free(origin);
+    free(extents);
+    return covered;
+}
+
 bool X11Probe::isAbove(uint32_t upper, uint32_t lower)
 {
     const uint32_t top = topLevel(upper);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -36,6 +37,10 @@ public:
     bool hasState(uint32_t window, const char* state);
     // Whether `upper` (or the frame the window manager put it in) is stacked above `lower`'s.
     bool isAbove(uint32_t upper, uint32_t lower);
+    // The managed windows from the bottom up (the root's _NET_CLIENT_LIST_STACKING).
+    QList<uint32_t> clientStacking();
+    // A managed window's rectangle on the root grown by its _NET_FRAME_EXTENTS: what it covers.
+    QRect frame(uint32_t window);
     // The window owning a selection ("XdndSelection" while a drag runs), 0 when none.
     uint32_t selectionOwner(const char* selection);
 

@@ -89,7 +89,7 @@ int CaptureTool::pickInteractively()
     }
     using Selection = ScreencaptureArguments::Selection;
     picker_ = std::make_unique<Picker>(TopLevelWindows::stacking(), arguments_.selection != Selection::areaOnly,
-                                       arguments_.selection == Selection::window);
+                                       arguments_.selection == Selection::window, Monitors::pointer().value_or(QPoint()));
     connect(picker_.get(), &Picker::cancelled, this, [] { QCoreApplication::exit(kCancelled); });
     connect(picker_.get(), &Picker::areaPicked, this, &CaptureTool::pickedArea);
     connect(picker_.get(), &Picker::windowPicked, this, &CaptureTool::pickedWindow);

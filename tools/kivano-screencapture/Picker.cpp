@@ -11,11 +11,12 @@ QRect spanned(QPoint a, QPoint b)
 
 } // namespace
 
-Picker::Picker(QList<TopLevelWindows::Window> windows, bool allowsWindows, bool startsWithWindows)
+Picker::Picker(QList<TopLevelWindows::Window> windows, bool allowsWindows, bool startsWithWindows, QPoint pointer)
     : windows_(std::move(windows))
     , allowsWindows_(allowsWindows)
     , windowMode_(allowsWindows && startsWithWindows)
 {
+    move(pointer);
 }
 
 std::optional<QRect> Picker::selection() const

@@ -9,12 +9,13 @@
 namespace kivano {
 
 // What the user picks on the frozen screens: an area dragged out, or a window clicked in
-// window mode. Points are native root pixels. Space switches modes (when windows may be
-// picked); Esc or the right button cancels.
+// window mode. Points are native root pixels; `pointer` is where the pointer rests at the start,
+// so the window under it shows picked before the first move. Space switches modes (when windows
+// may be picked); Esc or the right button cancels.
 class Picker : public QObject {
     Q_OBJECT
 public:
-    Picker(QList<TopLevelWindows::Window> windows, bool allowsWindows, bool startsWithWindows);
+    Picker(QList<TopLevelWindows::Window> windows, bool allowsWindows, bool startsWithWindows, QPoint pointer);
 
     bool inWindowMode() const { return windowMode_; }
     // The area being dragged, or the window under the pointer in window mode.

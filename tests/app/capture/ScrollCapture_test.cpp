@@ -2,8 +2,11 @@
 #include "app/widgets/HUDPanel.h"
 #include "app/widgets/OverlayButton.h"
 #include "app/widgets/RegionBorderWindow.h"
+#include "core/capture/Stitcher.h"
 #include "platform/hotkeys/HotKeyCenter.h"
 #include "support/FakeKeyGrabber.h"
+#include "support/Language.h"
+#include "support/LayoutFaults.h"
 #include "support/XSession.h"
 
 #include <QLocale>
@@ -167,6 +170,26 @@ TEST_F(ScrollCaptureTest, AJumpTooFarIsReportedAndTheNextOverlappingFrameGoesOn)
     next(frames.takeFirst());
     ASSERT_TRUE(waitForFrames());
     EXPECT_EQ(capture->session()->info(), QStringLiteral("2장 · 높이 500px"));
+}
+
+// The panel's longest text, at the height limit, shows whole on two lines in either language.
+TEST_F(ScrollCaptureTest, ThePanelShowsTheLimitMessageWhole)
+{
+    QImage tall(320, Stitcher::kHeightLimit, QImage::Format_RGB32);
+    tall.fill(Qt::gray);
+    for (const bool english : {false, true}) {
+        const test::ShownLanguage language(english);
+        frames = {{tall, {}}, {tall, {}}};
+        start();
+        ASSERT_TRUE(waitForFrames()) << language.name();
+        ScrollCaptureSession* session = capture->session();
+        EXPECT_TRUE(session->info().endsWith(english ? QStringLiteral("Press Done") : QStringLiteral("완료를 누르세요")))
+            << session->info().toStdString();
+        EXPECT_EQ(test::layoutFaults(*session->hud()), QStringList()) << language.name();
+        session->cancel();
+        ASSERT_TRUE(waitForEnd());
+        held = nullptr;
+    }
 }
 
 TEST_F(ScrollCaptureTest, ASecondStartDoesNothing)

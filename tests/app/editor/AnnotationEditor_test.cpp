@@ -4,6 +4,8 @@
 #include "platform/files/FileFaults.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/imageio/ImageWriter.h"
+#include "support/Language.h"
+#include "support/LayoutFaults.h"
 
 #include <QAction>
 #include <QMenu>
@@ -265,6 +267,30 @@ TEST_F(AnnotationEditorTest, BackgroundMenu)
     EXPECT_TRUE(editor->isDirty());
     EXPECT_EQ(editor->canvas().background().kind, CaptureBackground::Kind::wallpaper);
     EXPECT_EQ(editor->backgroundButton()->text(), QString::fromUtf8("배경: 배경화면"));
+}
+
+// Whatever background is chosen, its title widens the window instead of squeezing the tools.
+TEST_F(AnnotationEditorTest, NoBackgroundTitleSqueezesTheToolbarInEitherLanguage)
+{
+    for (const bool english : {false, true}) {
+        const ShownLanguage language(english);
+        const CaptureItem item = addShot();
+        AnnotationEditor* editor = opened(item);
+        ASSERT_TRUE(editor);
+        editor->resize(editor->minimumSize());
+        for (int i = 0; i < editor->backgroundButton()->menu()->actions().size(); ++i) {
+            QAction* choice = editor->backgroundButton()->menu()->actions().at(i);
+            if (!choice->isCheckable() || !choice->isEnabled())
+                continue;
+            const QString title = choice->text();
+            choice->trigger();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(layoutFaults(*editor), QStringList()) << language.name() << " " << title.toStdString();
+        }
+        answer = AnnotationEditor::CloseAnswer::discard;
+        AnnotationEditor::closeAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(AnnotationEditorTest, DraggingOutStoresTheEditAndADropClosesIt)

@@ -2,13 +2,16 @@
 #include "app/history/HistoryRig.h"
 #include "app/services/Theme.h"
 #include "app/widgets/ClosureMenuItem.h"
+#include "support/Language.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 
 using namespace kivano;
@@ -473,4 +476,49 @@ TEST_F(HistoryCellTest, ThePlateBorderAndPictureFollowTheCellsState)
     const QImage closed = look();
     EXPECT_FALSE(near(closed.pixelColor(border), Theme::accent())) << "a closed capture has the plain border";
     EXPECT_TRUE(near(closed.pixelColor(box.center()), picture));
+}
+
+namespace {
+
+// The lines of a text wrapped at `width`, as a label lays them out.
+QStringList wrapped(const QString& text, const QFont& font, int width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+} // namespace
+
+// However narrow the question, its explanation never ends on a word alone, in either language.
+TEST_F(HistoryGridTest, TheTrashQuestionNeverEndsOnAWordAlone)
+{
+    for (const bool english : {false, true}) {
+        const ShownLanguage language(english);
+        grid->show(newestFirst());
+        click(0);
+        click(1, Qt::ShiftModifier);
+        QMenu* batch = rightClick(0);
+        ASSERT_TRUE(batch);
+        choose(batch, english ? QStringLiteral("Move to Trash (2)") : QStringLiteral("휴지통으로 이동 (2개)"));
+        QMessageBox* question = grid->trashQuestion();
+        ASSERT_TRUE(question) << language.name();
+        auto* explanation = question->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        ASSERT_TRUE(explanation);
+        for (int width = 160; width <= 640; width += 8) {
+            const QStringList lines = wrapped(explanation->text(), explanation->font(), width);
+            EXPECT_TRUE(lines.size() == 1 || lines.last().contains(QChar(' ')) || lines.last().contains(QChar(0x00A0)))
+                << language.name() << " " << width << " ends on " << lines.last().toStdString();
+        }
+        question->reject();
+    }
 }

@@ -3,6 +3,7 @@
 #include "app/history/HistoryRig.h"
 #include "app/history/HistoryView.h"
 #include "app/services/LocalizationTable.h"
+#include "support/LayoutFaults.h"
 
 #include <QAbstractButton>
 #include <QScrollBar>
@@ -136,6 +137,7 @@ TEST_F(HistoryViewTest, TheBarsControlsNeverOverlap)
                         << width << " " << shown[i]->metaObject()->className() << " over "
                         << shown[j]->metaObject()->className();
             }
+            EXPECT_EQ(test::layoutFaults(*view), QStringList()) << width;
         }
         view.reset();
         QCoreApplication::removeTranslator(&table);

@@ -1,3 +1,4 @@
+#include "app/history/HistoryCell.h"
 #include "app/history/HistoryCollectionView.h"
 #include "app/history/HistoryWindowController.h"
 #include "app/services/FocusRestorer.h"
@@ -12,6 +13,7 @@
 #include "support/X11Probe.h"
 #include "support/XSession.h"
 
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
@@ -226,4 +228,41 @@ TEST(HistoryWindowX, ACellDraggedOntoItsOwnWindowIsNotTaken)
     EXPECT_TRUE(shown.draggedOut);
     EXPECT_FALSE(shown.highlighted);
     EXPECT_EQ(CaptureStore::shared().items().size(), 1);
+}
+
+// However the pointer goes, a cell it left drops its hover toolbar.
+TEST(HistoryWindowX, ACellDropsItsToolbarOnceThePointerHasLeft)
+{
+    startXApplication({.width = 1600, .height = 900, .windowManager = true});
+    TempHome home;
+    ShownHistory shown;
+    ASSERT_TRUE(waitUntil([&] { return shown.ready(); }));
+    ASSERT_TRUE(waitUntil([&] { return shown.grid().cell(0) != nullptr; }));
+    HistoryCell* cell = shown.grid().cell(0);
+    const QPoint away = shown.history.window()->frameGeometry().bottomRight() + QPoint(100, 100);
+    const auto hover = [&] {
+        const QPoint middle = cell->mapToGlobal(cell->boxRect().center());
+        movePointer(middle + QPoint(-4, -4));
+        movePointer(middle);
+        return waitUntil([&] { return cell->hovering() && cell->toolbar()->isVisible(); });
+    };
+    const struct {
+        const char* name;
+        std::function<void()> leave;
+    } ways[] = {
+        {"from a toolbar button",
+         [&] {
+             QWidget* button = cell->toolbar()->findChildren<QWidget*>().value(0, cell->toolbar());
+             movePointer(button->mapToGlobal(button->rect().center()));
+             movePointer(away);
+         }},
+        {"after it was dragged out", [&] { ASSERT_TRUE(dragWithPointer(QCursor::pos(), away)); }},
+        {"after its menu closed by Esc", [&] { ASSERT_TRUE(leaveThroughContextMenu(away, MenuClosing::escape)); }},
+        {"after its menu closed by a click outside", [&] { ASSERT_TRUE(leaveThroughContextMenu(away, MenuClosing::click)); }},
+    };
+    for (const auto& way : ways) {
+        ASSERT_TRUE(hover()) << way.name;
+        way.leave();
+        EXPECT_TRUE(waitUntil([&] { return !cell->hovering() && !cell->toolbar()->isVisible(); }, 5000)) << way.name;
+    }
 }

@@ -7,6 +7,8 @@
 #include "app/widgets/SegmentedControl.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/media/MovieReader.h"
+#include "support/Language.h"
+#include "support/LayoutFaults.h"
 #include "support/MovieFixtures.h"
 #include "support/XSession.h"
 
@@ -89,12 +91,12 @@ protected:
         VideoTrimEditor::setServices({});
     }
 
-    // A movie of `seconds` changing colour every half second, stored as an MP4 capture.
-    CaptureItem video(double seconds, bool sound = true, qint64 scale = 1, QSize size = {64, 48})
+    // A movie of `seconds` changing colour every `step` seconds, stored as an MP4 capture.
+    CaptureItem video(double seconds, bool sound = true, qint64 scale = 1, QSize size = {64, 48}, double step = 0.5)
     {
         MovieSpec spec;
         spec.size = size;
-        spec.frames = colourRun(size, int(seconds * 2), 0, 0.5);
+        spec.frames = colourRun(size, int(std::lround(seconds / step)), 0, step);
         spec.end = seconds;
         if (sound)
             spec.tones = {{2, 440}};
@@ -142,6 +144,21 @@ protected:
         editor->commit([&outcome](bool ok) { outcome = ok; });
         EXPECT_TRUE(waitUntil([&] { return outcome.has_value(); }, 30000));
         return outcome.value_or(false);
+    }
+
+    // Takes a handle by its middle and lets go where its edge stands for the time.
+    static void drag(TrimBar& bar, TrimBar::Handle handle, double to)
+    {
+        const QRect grip = bar.handleRect(handle);
+        QWidget* strip = bar.childAt(grip.center());
+        ASSERT_TRUE(strip);
+        const QPoint from = strip->mapFrom(&bar, grip.center());
+        const int edge = handle == TrimBar::Handle::start ? -grip.width() / 2 : grip.width() / 2;
+        const QPoint target(strip->mapFrom(&bar, bar.pointAt(to)).x() + edge, from.y());
+        QTest::mousePress(strip, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, target, strip->mapToGlobal(target), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(strip, &move);
+        QTest::mouseRelease(strip, Qt::LeftButton, {}, target);
     }
 
     QStringList temporaries() const { return QDir(captures()).entryList({".trim-*"}, QDir::Files | QDir::Hidden); }
@@ -276,6 +293,40 @@ TEST_F(VideoTrimEditorTest, PlayingAndPausingLeaveTheTrimBarWhereItIs)
     EXPECT_EQ(editor->trimBar().geometry(), before) << "paused";
 }
 
+// The playhead waits at the range's end after the end handle was dragged; playing starts over.
+TEST_F(VideoTrimEditorTest, PlayAfterDraggingTheEndHandlePlaysTheRange)
+{
+    // 30 frames a second: the end falls between two frames, and the frame shown there is the
+    // one before it.
+    VideoTrimEditor* editor = opened(video(3, false, 1, {64, 48}, 1.0 / 30));
+    editor->resize(900, 600);
+    MoviePlayer& player = editor->player();
+    QSignalSpy shown(&player, &MoviePlayer::frameChanged);
+    drag(editor->trimBar(), TrimBar::Handle::end, 2.0);
+    ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty(); })) << "the frame at the end shows";
+    editor->findChild<QAbstractButton*>("playButton")->click();
+    const double from = player.position();
+    EXPECT_TRUE(waitUntil([&] { return player.position() > from + 0.3; }, 5000)) << "stayed at " << player.position();
+    EXPECT_TRUE(player.isPlaying());
+}
+
+TEST_F(VideoTrimEditorTest, NoLabelIsCutAndNoControlsOverlapInEitherLanguage)
+{
+    for (const bool english : {false, true}) {
+        const ShownLanguage language(english);
+        VideoTrimEditor* editor = opened(video(3));
+        ASSERT_TRUE(editor);
+        editor->show();
+        for (int format : {0, 1}) {
+            choose(editor, "formatControl", format);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(layoutFaults(*editor), QStringList()) << language.name() << " format " << format;
+        }
+        VideoTrimEditor::closeAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(VideoTrimEditorTest, TheInfoLineShowsLengthSizeAndOneGifEstimateAfterTheLastChange)
 {
     const CaptureItem item = video(3, true, 1, {800, 450});
@@ -304,22 +355,8 @@ TEST_F(VideoTrimEditorTest, TheTrimBarHandlesChooseTheRangeAndReturnSaves)
     const CaptureItem item = video(3);
     VideoTrimEditor* editor = opened(item);
     editor->resize(900, 600);
-    TrimBar& bar = editor->trimBar();
-    // Takes a handle by its middle and lets go where its edge stands for the time.
-    auto drag = [&](TrimBar::Handle handle, double to) {
-        const QRect grip = bar.handleRect(handle);
-        QWidget* strip = bar.childAt(grip.center());
-        ASSERT_TRUE(strip);
-        const QPoint from = strip->mapFrom(&bar, grip.center());
-        const int edge = handle == TrimBar::Handle::start ? -grip.width() / 2 : grip.width() / 2;
-        const QPoint target(strip->mapFrom(&bar, bar.pointAt(to)).x() + edge, from.y());
-        QTest::mousePress(strip, Qt::LeftButton, {}, from);
-        QMouseEvent move(QEvent::MouseMove, target, strip->mapToGlobal(target), Qt::NoButton, Qt::LeftButton, {});
-        QApplication::sendEvent(strip, &move);
-        QTest::mouseRelease(strip, Qt::LeftButton, {}, target);
-    };
-    drag(TrimBar::Handle::start, 1.0);
-    drag(TrimBar::Handle::end, 2.0);
+    drag(editor->trimBar(), TrimBar::Handle::start, 1.0);
+    drag(editor->trimBar(), TrimBar::Handle::end, 2.0);
     const TrimRange::Range range = editor->currentRange();
     EXPECT_NEAR(range.start, 1.0, 0.05);
     ASSERT_TRUE(range.end);

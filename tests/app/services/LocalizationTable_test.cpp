@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -35,6 +37,20 @@ TEST(LocalizationTable, TranslatesKoreanTextsInAnyContextAndLeavesUnknownTextsAl
     EXPECT_EQ(table.translate("Elsewhere", "오른쪽 아래"), QStringLiteral("Bottom Right"));
     EXPECT_EQ(table.translate("CaptureBackground", "그라데이션 · %1"), QStringLiteral("Gradient · %1"));
     EXPECT_TRUE(table.translate("Settings", "없는 문장").isEmpty()) << "Qt then shows the Korean source";
+}
+
+TEST(LocalizationTable, QtsOwnButtonsSpeakTheLocalisationShown)
+{
+    const std::unique_ptr<QTranslator> korean = LocalizationTable::qtTexts(QStringLiteral("ko"));
+    ASSERT_TRUE(korean) << "qt6-translations-l10n holds Qt's Korean texts";
+    QCoreApplication::installTranslator(korean.get());
+    QMessageBox box(QMessageBox::Question, QStringLiteral("휴지통"), QStringLiteral("비울까요?"),
+                    QMessageBox::Ok | QMessageBox::Cancel);
+    const QString ok = box.button(QMessageBox::Ok)->text();
+    const QString cancel = box.button(QMessageBox::Cancel)->text();
+    QCoreApplication::removeTranslator(korean.get());
+    EXPECT_EQ(ok, QStringLiteral("확인"));
+    EXPECT_EQ(cancel, QStringLiteral("취소"));
 }
 
 namespace {

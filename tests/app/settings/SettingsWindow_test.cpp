@@ -1,9 +1,10 @@
 #include "SettingsFixture.h"
 
 #include "app/settings/SettingsForm.h"
+#include "support/Language.h"
+#include "support/LayoutFaults.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QTest>
 
 using namespace kivano;
@@ -94,22 +95,21 @@ TEST_F(SettingsWindow, BecomingActiveReadsEverythingAgain)
     EXPECT_EQ(days->currentText(), "30일");
 }
 
-// Wrapped texts (the footnotes under the shortcut list run to four lines) get the height their
-// width needs, at the window's first size and at its smallest.
-TEST_F(SettingsWindow, EveryWrappedTextHasTheHeightItsWidthNeeds)
+// No label is cut (the footnotes under the shortcut list run to four lines) and no controls
+// overlap, in either language, at the window's first size and at its smallest.
+TEST_F(SettingsWindow, NoSectionCutsALabelOrOverlapsControlsInEitherLanguage)
 {
-    QWidget* window = controller->window();
-    for (const QSize size : {QSize(760, 560), QSize(680, 460)}) {
-        window->resize(size);
-        for (SettingsSection section : SettingsSections::allCases) {
-            controller->show(section);
-            QCoreApplication::processEvents();
-            QWidget* page = view().currentPage();
-            for (QLabel* label : page->findChildren<QLabel*>()) {
-                if (!label->isVisible() || !label->wordWrap())
-                    continue;
-                EXPECT_GE(label->height(), label->heightForWidth(label->width()))
-                    << size.width() << " " << label->text().toStdString();
+    for (const bool english : {false, true}) {
+        const ShownLanguage language(english);
+        controller = std::make_unique<SettingsWindowController>(environment(), *defaults);
+        QWidget* window = controller->window();
+        for (const QSize size : {QSize(760, 560), QSize(680, 460)}) {
+            window->resize(size);
+            for (SettingsSection section : SettingsSections::allCases) {
+                controller->show(section);
+                QCoreApplication::processEvents();
+                EXPECT_EQ(layoutFaults(*window), QStringList())
+                    << language.name() << " " << size.width() << " section " << int(section);
             }
         }
     }

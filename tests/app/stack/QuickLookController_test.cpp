@@ -4,6 +4,8 @@
 #include "app/stack/PreviewViewer.h"
 #include "app/stack/QuickLookEditPanel.h"
 #include "app/store/StoreFixture.h"
+#include "support/Language.h"
+#include "support/LayoutFaults.h"
 #include "support/NoDesktop.h"
 #include "support/XSession.h"
 
@@ -35,7 +37,12 @@ protected:
         StoreFixture::SetUp();
         temporary = home.path() + "/run";
         QDir().mkpath(temporary);
-        controller = std::make_unique<QuickLookController>(QuickLookController::Environment{
+        controller = makeController();
+    }
+
+    std::unique_ptr<QuickLookController> makeController()
+    {
+        return std::make_unique<QuickLookController>(QuickLookController::Environment{
             store.get(), &focus, [](const QUuid&) { return std::nullopt; },
             [this](const QString& text, const QString&, double) { toasts << text; },
             [this](const QUuid& id, std::function<void()>) {
@@ -172,6 +179,24 @@ TEST_F(QuickLookControllerTest, AnUnreadableLinkSaysSoEachTime)
     controller->show(link.id);
     EXPECT_EQ(toasts, QStringList{"내용을 읽지 못했습니다"});
     EXPECT_TRUE(linkFolders().isEmpty());
+}
+
+// The preview and its edit button, on an image and on a text, in either language.
+TEST_F(QuickLookControllerTest, NoLabelIsCutAndNoControlsOverlapInEitherLanguage)
+{
+    const CaptureItem image = addShot("pic.png");
+    const CaptureItem text = addPasted("words");
+    for (const bool english : {false, true}) {
+        const ShownLanguage language(english);
+        controller = makeController();
+        for (const CaptureItem& item : {image, text}) {
+            controller->show(item.id);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(layoutFaults(*controller->panel()), QStringList()) << language.name() << " " << item.fileName.toStdString();
+            EXPECT_EQ(layoutFaults(*controller->editPanel()), QStringList()) << language.name();
+        }
+        controller->close();
+    }
 }
 
 TEST_F(QuickLookControllerTest, EditButtonOnlyForImages)

@@ -36,6 +36,10 @@ struct StackRig {
             [this](const QString& text, const QString&, double) { toasts.append(text); },
             [](const QString&, const QString&) { return QString(); },
             QGuiApplication::clipboard()};
+        actionsEnvironment.pin = [this](const QUuid& id) {
+            if (pin)
+                pin(id);
+        };
         actions = std::make_unique<ItemActions>(withImageReaders(std::move(actionsEnvironment)));
         stack = std::make_unique<StackController>(StackController::Environment{
             store.get(), actions.get(), &settings, &activeScreen, &center, [this] { ++historyShown; }, std::move(hooks),
@@ -71,6 +75,8 @@ struct StackRig {
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     QStringList toasts;
     int historyShown = 0;
+    // What a card's pin button and menu row call, when a test wants pins.
+    std::function<void(const QUuid&)> pin;
     std::unique_ptr<ItemActions> actions;
     std::unique_ptr<StackController> stack;
 };

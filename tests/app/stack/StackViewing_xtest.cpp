@@ -2,6 +2,8 @@
 
 #include "app/services/FocusRestorer.h"
 #include "app/stack/HoverShortcuts.h"
+#include "app/stack/PinController.h"
+#include "app/stack/PinPanel.h"
 #include "app/stack/PreviewViewer.h"
 #include "app/stack/QuickLookController.h"
 #include "app/stack/VideoViewer.h"
@@ -13,8 +15,10 @@
 #include "support/X11Probe.h"
 #include "support/XSession.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QMenu>
 #include <QMimeData>
 #include <QLineEdit>
 #include <QtTest/QTest>
@@ -94,6 +98,16 @@ qint64 frontPid()
 {
     const auto front = AppActivation::system().frontmostApp();
     return front ? front->pid : -1;
+}
+
+// The preview of one capture, shown and holding the keyboard.
+PreviewPanel* shownPreview(ViewingRig& rig, const QUuid& id)
+{
+    if (!waitUntil([&] { return settled(rig, {id}); }))
+        return nullptr;
+    rig.previews->show(id);
+    PreviewPanel* panel = rig.previews->panel();
+    return panel && waitUntil([&] { return panel->isKey(); }) ? panel : nullptr;
 }
 
 void save(QWidget* window, const QString& name)
@@ -225,6 +239,57 @@ TEST(StackViewingOnX, AMoveAfterTheIdleReleaseTakesTheKeysBackOverTheButtons)
     })) << "Ctrl+C copied the card";
 }
 
+// However the pointer goes, a card it left drops its overlay and its keys.
+TEST(StackViewingOnX, ACardDropsItsOverlayOnceThePointerHasLeft)
+{
+    startXApplication({.width = 1920, .height = 1080, .windowManager = true});
+    ViewingRig rig;
+    PinController pins({rig.stack.store.get(), [] { return QGuiApplication::primaryScreen()->availableGeometry(); },
+                        [](const QUuid&) {}, [](const QUuid&) {}});
+    rig.stack.pin = [&pins](const QUuid& id) { pins.pin(id); };
+    const QUuid id = rig.stack.addShot("shot.png").id;
+    ASSERT_TRUE(waitUntil([&] { return settled(rig, {id}); }));
+    CardView* card = rig.stack.card(id);
+    const QPoint away(40, 40);
+    const struct {
+        const char* name;
+        std::function<void()> leave;
+    } ways[] = {
+        {"for a new pin",
+         [&] {
+             auto* pinButton = card->findChild<QWidget*>("pinButton");
+             movePointer(pinButton->mapToGlobal(pinButton->rect().center()));
+             clickPointer();
+             ASSERT_TRUE(waitUntil([&] { return pins.panels().size() == 1 && pins.panels().first()->isVisible(); }));
+             movePointer(away);
+         }},
+        {"for a new pin from its menu",
+         [&] {
+             clickPointer(3);
+             ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+             ASSERT_TRUE(menu);
+             QAction* pin = nullptr;
+             for (QAction* action : menu->actions())
+                 pin = action->text() == QString::fromUtf8("화면에 고정") ? action : pin;
+             ASSERT_TRUE(pin);
+             movePointer(menu->mapToGlobal(menu->actionGeometry(pin).center()));
+             clickPointer();
+             ASSERT_TRUE(waitUntil([&] { return pins.panels().size() == 2; }));
+             movePointer(away);
+         }},
+        {"after its menu closed by Esc", [&] { ASSERT_TRUE(leaveThroughContextMenu(away, MenuClosing::escape)); }},
+        {"after its menu closed by a click outside", [&] { ASSERT_TRUE(leaveThroughContextMenu(away, MenuClosing::click)); }},
+    };
+    for (const auto& way : ways) {
+        hoverCard(rig, id);
+        ASSERT_TRUE(waitUntil([&] { return card->overlayAlpha() == 1; })) << way.name;
+        way.leave();
+        EXPECT_TRUE(waitUntil([&] { return card->overlayAlpha() == 0 && !card->isHovering(); }, 5000)) << way.name;
+        EXPECT_FALSE(rig.hover->activeID()) << way.name;
+    }
+}
+
 TEST(StackViewingOnX, CtrlSSavesSpacePreviewsAndStillnessReleases)
 {
     startXApplication({.width = 1920, .height = 1080, .windowManager = true});
@@ -268,15 +333,43 @@ TEST(StackViewingOnX, CtrlSSavesSpacePreviewsAndStillnessReleases)
     EXPECT_FALSE(rig.previews->isShowing());
 }
 
+// Wherever the window manager puts the preview, no window it stacks above the edit button (the
+// preview's own frame included) covers any of it.
+TEST(StackViewingOnX, ThePreviewsEditButtonIsWhollyVisibleWhereverThePreviewIs)
+{
+    startXApplication({.width = 1920, .height = 1080, .windowManager = true});
+    ViewingRig rig;
+    PreviewPanel* panel = shownPreview(rig, rig.stack.addShot("shot.png").id);
+    ASSERT_TRUE(panel);
+    QuickLookEditPanel* edit = rig.previews->editPanel();
+    ASSERT_TRUE(waitUntil([&] { return edit->isVisible(); }));
+    X11Probe probe;
+    for (const int top : {0, 300, 1080 - panel->frameGeometry().height()}) {
+        panel->move(400, top);
+        QRect button;
+        const auto placed = [&] {
+            button = probe.frame(uint32_t(edit->winId()));
+            const QRect preview = probe.frame(uint32_t(panel->winId()));
+            return preview.top() == std::max(0, top) && edit->isVisible() && !button.isEmpty()
+                && (button.bottom() < preview.top() || button.top() > preview.bottom());
+        };
+        EXPECT_TRUE(waitUntil(placed, 5000)) << "beside the preview's frame, at " << top;
+        EXPECT_TRUE(QRect(0, 0, 1920, 1080).contains(button)) << top;
+        const QList<uint32_t> stacking = probe.clientStacking();
+        const qsizetype own = stacking.indexOf(uint32_t(edit->winId()));
+        ASSERT_GE(own, 0) << "the button is a managed window";
+        for (qsizetype above = own + 1; above < stacking.size(); ++above)
+            EXPECT_FALSE(probe.frame(stacking[above]).intersects(button)) << "covered, at " << top;
+    }
+}
+
 TEST(StackViewingOnX, InFullScreenTheEditButtonKeepsClearOfTheStackAndEditWaitsForFullScreenToEnd)
 {
     startXApplication({.width = 1920, .height = 1080, .windowManager = true});
     ViewingRig rig;
     const QUuid id = rig.stack.addShot("shot.png").id;
-    ASSERT_TRUE(waitUntil([&] { return settled(rig, {id}); }));
-    rig.previews->show(id);
-    PreviewPanel* panel = rig.previews->panel();
-    ASSERT_TRUE(waitUntil([&] { return panel->isKey(); }));
+    PreviewPanel* panel = shownPreview(rig, id);
+    ASSERT_TRUE(panel);
     panel->toggleFullScreen();
     ASSERT_TRUE(waitUntil([&] { return panel->isFullScreen() && panel->geometry().width() == 1920; }));
     QuickLookEditPanel* edit = rig.previews->editPanel();

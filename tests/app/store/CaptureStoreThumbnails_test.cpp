@@ -17,19 +17,33 @@ TEST_F(CaptureStoreThumbnails, OrientedPhotoFitsIn1024)
     EXPECT_EQ(picture->devicePixelRatio(), 1.0);
 }
 
-// A long scrolling capture: decoded whole it would pass the thumbnail's memory limit.
-TEST_F(CaptureStoreThumbnails, TallScrollingCaptureGetsOne)
+// A long scrolling capture keeps its top, twice as tall as wide, within the 1024 bounds; decoded
+// whole the largest would pass the thumbnail's memory limit. The first 300 rows are light.
+TEST_F(CaptureStoreThumbnails, TallCapturesKeepTheirTopSharp)
 {
-    writeFile(capturePath("long.png"), rowsPng({2400, 30000}, 3, [](int y, uchar* row) {
-                  std::fill_n(row, 3 * 2400, uchar(y < 15000 ? 250 : 10));
-              }));
-    const auto shot = store->add(capturePath("long.png"), std::nullopt);
-    ASSERT_TRUE(shot);
-    const auto picture = store->thumbnail(*shot);
-    ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->size(), QSize(82, 1024));
-    EXPECT_EQ(picture->pixel(40, 100), qRgb(250, 250, 250));
-    EXPECT_EQ(picture->pixel(40, 900), qRgb(10, 10, 10));
+    const struct {
+        QSize size;
+        QSize thumbnail;
+        int lightRows; // rows of the thumbnail that come from the light head
+    } cases[] = {
+        {{490, 30087}, {490, 980}, 300},
+        {{2400, 30000}, {512, 1024}, 64},
+        {{1000, 1900}, {539, 1024}, 161}, // not twice as tall: whole
+    };
+    for (const auto& c : cases) {
+        const QString name = QStringLiteral("long %1.png").arg(c.size.width());
+        writeFile(capturePath(name), rowsPng(c.size, 3, [&](int y, uchar* row) {
+                      std::fill_n(row, 3 * c.size.width(), uchar(y < 300 ? 250 : 10));
+                  }));
+        const auto shot = store->add(capturePath(name), std::nullopt);
+        ASSERT_TRUE(shot);
+        const auto picture = store->thumbnail(*shot);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->size(), c.thumbnail) << c.size.width();
+        const int middle = picture->width() / 2;
+        EXPECT_EQ(picture->pixel(middle, c.lightRows / 2), qRgb(250, 250, 250)) << c.size.width();
+        EXPECT_EQ(picture->pixel(middle, c.lightRows + 8), qRgb(10, 10, 10)) << c.size.width();
+    }
 }
 
 TEST_F(CaptureStoreThumbnails, CachedUntilTheImageChanges)

@@ -127,6 +127,34 @@ TEST(AspectImageView, FitsInsideKeepingTheAspectByDefault)
     EXPECT_EQ(fill.pixelColor(2, 97), QColor(Qt::red));
 }
 
+TEST(AspectImageView, AnImageTallerThanTheViewShowsItsTopAcross)
+{
+    QImage tall(50, 200, QImage::Format_ARGB32);
+    tall.fill(Qt::green);
+    for (int y = 0; y < 25; ++y)
+        for (int x = 0; x < 50; ++x)
+            tall.setPixelColor(x, y, Qt::red);
+    QImage wide(200, 100, QImage::Format_ARGB32);
+    wide.fill(Qt::red);
+    const auto painted = [](const QImage& source) {
+        AspectImageView view;
+        view.resize(100, 100);
+        view.setImage(source);
+        view.setGravity(AspectImageView::Gravity::resizeAspectTop);
+        QImage canvas(100, 100, QImage::Format_ARGB32);
+        canvas.fill(Qt::blue);
+        view.render(&canvas, QPoint(), QRegion(), QWidget::DrawChildren);
+        return canvas;
+    };
+    const QImage top = painted(tall);
+    EXPECT_EQ(top.pixelColor(3, 40), QColor(Qt::red)) << "the head, across the whole width";
+    EXPECT_EQ(top.pixelColor(96, 60), QColor(Qt::green));
+    EXPECT_EQ(top.pixelColor(50, 97), QColor(Qt::green));
+    const QImage fitted = painted(wide);
+    EXPECT_EQ(fitted.pixelColor(50, 10), QColor(Qt::blue)) << "a wide image still fits inside";
+    EXPECT_EQ(fitted.pixelColor(50, 50), QColor(Qt::red));
+}
+
 TEST(AspectImageView, ClicksReachTheViewThatHoldsIt)
 {
     struct Card : QWidget {

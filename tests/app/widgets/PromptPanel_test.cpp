@@ -44,6 +44,25 @@ TEST(PromptPanelLabel, LinesBreakOnlyBetweenKoreanWords)
     delete label;
 }
 
+TEST(PromptPanelLabel, LinesStandTwoPointsFurtherApartThanThePlainLabels)
+{
+    const QString texts[] = {"첫째입니다.", "첫째입니다. 둘째입니다.", "첫째입니다. 둘째입니다. 셋째입니다."};
+    QList<int> prompt, plain;
+    for (const QString& text : texts) {
+        std::unique_ptr<QLabel> label(LoginItemPanel::label(text, 13, QFont::Normal, 1, 360));
+        prompt.append(label->heightForWidth(360));
+        QLabel same(label->text());
+        same.setFont(label->font());
+        same.setWordWrap(true);
+        plain.append(same.heightForWidth(360));
+    }
+    for (int lines = 1; lines < 3; ++lines) {
+        const int step = prompt[lines] - prompt[lines - 1];
+        EXPECT_EQ(step, plain[lines] - plain[lines - 1] + 2) << lines + 1 << " lines";
+    }
+    EXPECT_GE(prompt[0], plain[0]) << "one line is whole";
+}
+
 TEST(PromptPanel, GrowsWithItsTextAndKeepsItsWidth)
 {
     const auto panelFor = [](const QString& text) {
