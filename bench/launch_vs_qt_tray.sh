@@ -16,21 +16,8 @@ cmake --build "$BUILD" --target kivano launch_tray_probe launch_minimal_tray >/d
 KIVANO="$(pwd)/$BUILD/app/kivano"
 PROBE="$(pwd)/$BUILD/bench/launch_tray_probe"
 PEER="$(pwd)/$BUILD/bench/launch_minimal_tray"
-WORK=$(mktemp -d)
-XVFB_PID=""
-RUNNING_PID=""
-cleanup() {
-    [ -n "$RUNNING_PID" ] && kill "$RUNNING_PID" 2>/dev/null || true
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
-    rm -rf "$WORK"
-}
-trap cleanup EXIT INT TERM
-
-taskset -c "$CORES" Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$WORK/display" 2>/dev/null &
-XVFB_PID=$!
-for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
-DISPLAY=":$(cat "$WORK/display")"
-export DISPLAY
+. bench/private_xvfb.sh
+private_xvfb 1920x1080
 
 # A home of its own: 10,000 captures in the index (the last three on the stack), no session bus,
 # no sound server.
@@ -79,7 +66,7 @@ echo "    ratio $(awk -v a="$OURS" -v b="$PEER_MS" 'BEGIN { printf "%.2f", a / b
 
 # --- (b), (c) second launches handing a file over ---------------------------------------------
 taskset -c "$CORES" "$KIVANO" >"$WORK/running.log" 2>&1 &
-RUNNING_PID=$!
+PIDS="$!"
 for _ in $(seq 200); do grep -q "hotkeys registered" "$WORK/running.log" && break; sleep 0.05; done
 taskset -c "$CORES" python3 - "$KIVANO" "$WORK/handed.png" "$RUNS" <<'PY'
 import statistics, subprocess, sys, time

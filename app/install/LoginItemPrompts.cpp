@@ -318,7 +318,7 @@ void countLaunch(bool showedFirstRunWindow)
     qCInfo(Log::app).noquote() << (counts ? QStringLiteral("login item: launch by hand %1").arg(record.manualLaunches)
                                           : QStringLiteral("login item: launch not counted"));
     if (counts && LoginItemPolicy::shouldReoffer(s.environment.isEligible(), status, record))
-        QTimer::singleShot(kReofferDelayMs, &offerIfIdle);
+        QTimer::singleShot(kReofferDelayMs, Qt::PreciseTimer, &offerIfIdle);
 }
 
 void markRelaunching()
