@@ -3,11 +3,10 @@
 #include "core/install/UpdateFeed.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/SafeFile.h"
-#include "platform/http/NoCookieJar.h"
+#include "platform/http/PrivateHttp.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 #include <cstring>
 
 namespace kivano {
@@ -61,15 +60,10 @@ namespace {
 
 QNetworkRequest makeRequest(const QUrl& url)
 {
-    QNetworkRequest request(url);
+    QNetworkRequest request = PrivateHttp::request(url);
     // Every hop is checked against the feed's rule before it is taken.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
     return request;
 }
 
@@ -77,8 +71,7 @@ QNetworkRequest makeRequest(const QUrl& url)
 
 UpdateFetch::UpdateFetch(QObject* parent) : QObject(parent)
 {
-    manager_.setCookieJar(new NoCookieJar(&manager_));
-    manager_.setCache(nullptr);
+    PrivateHttp::prepare(manager_);
 }
 
 UpdateFetch::~UpdateFetch()
@@ -97,7 +90,7 @@ void UpdateFetch::fetch(const QUrl& url, qint64 maxBytes, Completion done)
     transfer->done = std::move(done);
     start(url, transfer);
     if (reply_)
-        QTimer::singleShot(feedTimeoutMs, reply_, [reply = reply_] { reply->abort(); });
+        PrivateHttp::abortAfter(reply_, feedTimeoutMs);
 }
 
 void UpdateFetch::download(const QUrl& url, qint64 length, const QString& path, Completion done)
