@@ -1,5 +1,6 @@
 #include "platform/screens/HiddenWindows.h"
 
+#include "platform/x11/WindowShape.h"
 #include "platform/x11/X11.h"
 
 #include <QGuiApplication>
@@ -30,27 +31,10 @@ bool isOverrideRedirect(xcb_connection_t* c, xcb_window_t window)
     return attributes && attributes->override_redirect;
 }
 
-std::optional<QList<QRect>> boundingShape(xcb_connection_t* c, xcb_window_t window)
-{
-    const X11::Reply<xcb_shape_query_extents_reply_t> extents(
-        xcb_shape_query_extents_reply(c, xcb_shape_query_extents(c, window), nullptr));
-    if (!extents || !extents->bounding_shaped)
-        return std::nullopt;
-    const X11::Reply<xcb_shape_get_rectangles_reply_t> reply(xcb_shape_get_rectangles_reply(
-        c, xcb_shape_get_rectangles(c, window, XCB_SHAPE_SK_BOUNDING), nullptr));
-    QList<QRect> rects;
-    if (reply) {
-        const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(reply.get());
-        for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply.get()); ++i)
-            rects.append(QRect(r[i].x, r[i].y, r[i].width, r[i].height));
-    }
-    return rects;
-}
-
-void setBoundingShape(xcb_connection_t* c, xcb_window_t window, const QList<QRect>& rects)
+void setBoundingShape(xcb_connection_t* c, xcb_window_t window, const QRegion& shape)
 {
     std::vector<xcb_rectangle_t> raw;
-    for (const QRect& r : rects)
+    for (const QRect& r : shape)
         raw.push_back({int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()), uint16_t(r.height())});
     xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0,
                          uint32_t(raw.size()), raw.data());
@@ -78,7 +62,7 @@ HiddenWindows HiddenWindows::hideAllExcept(const QSet<quint32>& keep)
         if (entry.unmapped) {
             xcb_unmap_window(c, shown);
         } else {
-            entry.shape = boundingShape(c, shown);
+            entry.shape = X11::boundingShape(c, shown);
             setBoundingShape(c, shown, {});
         }
         hidden.windows_.append(entry);

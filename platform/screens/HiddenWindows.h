@@ -2,7 +2,7 @@
 
 #include <QList>
 #include <QPointer>
-#include <QRect>
+#include <QRegion>
 #include <QWindow>
 #include <QSet>
 #include <optional>
@@ -29,7 +29,7 @@ private:
         quint32 client = 0;
         quint32 window = 0;             // what was taken off: the client or its frame
         bool unmapped = false;          // else its shape was emptied
-        std::optional<QList<QRect>> shape; // the bounding shape it had, when it had one
+        std::optional<QRegion> shape;   // the bounding shape it had, when it had one
     };
     QList<Hidden> windows_;
 };

@@ -1,9 +1,9 @@
 #include "platform/screens/TopLevelWindows.h"
 
+#include "platform/x11/WindowShape.h"
 #include "platform/x11/X11.h"
 
 #include <QCoreApplication>
-#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 namespace kivano::TopLevelWindows {
@@ -35,24 +35,6 @@ QList<quint32> cardinals(xcb_connection_t* c, xcb_window_t window, const char* p
     return values;
 }
 
-// The bounding shape of a window relative to its own origin; none when it is not shaped.
-std::optional<QRegion> boundingShape(xcb_connection_t* c, xcb_window_t window)
-{
-    const X11::Reply<xcb_shape_query_extents_reply_t> extents(
-        xcb_shape_query_extents_reply(c, xcb_shape_query_extents(c, window), nullptr));
-    if (!extents || !extents->bounding_shaped)
-        return std::nullopt;
-    const X11::Reply<xcb_shape_get_rectangles_reply_t> rectangles(xcb_shape_get_rectangles_reply(
-        c, xcb_shape_get_rectangles(c, window, XCB_SHAPE_SK_BOUNDING), nullptr));
-    if (!rectangles)
-        return std::nullopt;
-    QRegion region;
-    const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(rectangles.get());
-    for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(rectangles.get()); ++i)
-        region += QRect(r[i].x, r[i].y, r[i].width, r[i].height);
-    return region;
-}
-
 bool isOurs(xcb_connection_t* c, xcb_window_t window)
 {
     const QList<quint32> pid = cardinals(c, window, "_NET_WM_PID", XCB_ATOM_CARDINAL);
@@ -71,7 +53,7 @@ std::optional<Window> client(xcb_connection_t* c, xcb_window_t window)
                                                  : QMargins();
     const QRect frame = area->marginsAdded(margins);
     QRegion shape(QRect(QPoint(), frame.size()));
-    if (const std::optional<QRegion> clientShape = boundingShape(c, window)) {
+    if (const std::optional<QRegion> clientShape = X11::boundingShape(c, window)) {
         const QPoint offset(margins.left(), margins.top());
         shape -= QRect(offset, area->size());
         shape += clientShape->translated(offset) & QRect(offset, area->size());
@@ -100,7 +82,7 @@ QList<Window> rootChildren(xcb_connection_t* c)
         if (!frame)
             continue;
         const QRegion whole(QRect(QPoint(), frame->size()));
-        windows.append({*frame, boundingShape(c, children[i]).value_or(whole) & whole});
+        windows.append({*frame, X11::boundingShape(c, children[i]).value_or(whole) & whole});
     }
     return windows;
 }
