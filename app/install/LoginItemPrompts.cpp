@@ -166,8 +166,7 @@ bool standardIsEligible()
     if (!folder)
         return false;
     const QJsonObject info = AppFolder::runningInfo();
-    const InstallPlacement placement =
-        InstallPlacements::of(*folder, AppFolder::isOnReadOnlyVolume(*folder), AppFolder::temporaryFolders());
+    const InstallPlacement placement = AppFolder::placement(*folder);
     const QJsonValue identifier = info.value(QLatin1String("CFBundleIdentifier"));
     return LoginItemPolicy::isEligible(identifier.isString() ? std::optional(identifier.toString()) : std::nullopt,
                                        UpdateFeed::fromInfo(info).has_value(), placement, false);
