@@ -198,7 +198,7 @@ std::optional<Current> offerFor(const QString& source, const QJsonObject& info, 
     Current current;
     current.source = source;
     current.destination = applicationsFolder() + QLatin1Char('/') + *name;
-    current.placement = InstallPlacements::of(source, AppFolder::isOnReadOnlyVolume(source), AppFolder::temporaryFolders());
+    current.placement = AppFolder::placement(source);
     // Opening the installed copy would open this one again, and it would do the same.
     if (isSameFolder(source, current.destination))
         return current;

@@ -33,119 +33,22 @@
 #include <QTimer>
 #include <QtGlobal>
 
-namespace kivano::LoginItemPrompts {
+namespace kivano {
 
 namespace {
 
 const char kVariable[] = "KIVANO_LAUNCHED_AS_LOGIN_ITEM";
 const QString kDidShowWelcome = QStringLiteral("didShowWelcome");
 
-struct State {
-    Environment environment = Environment::standard();
-    bool launchedAsLoginItem = false;
-    QPointer<FirstRunPanel> firstRun;
-    QPointer<LoginItemOfferPanel> offer;
-    QPointer<QTimer> watch;
-    bool firstRunAppeared = false;
-};
-
-State& state()
+LoginItemRecord readRecord(UserDefaults& defaults)
 {
-    static State s;
-    return s;
+    return LoginItemRecord::read(UserDefaultsAccess(defaults));
 }
 
-UserDefaults& defaults()
+void saveRecord(UserDefaults& defaults, const LoginItemRecord& record)
 {
-    return *state().environment.defaults;
-}
-
-LoginItems& loginItems()
-{
-    return *state().environment.loginItems;
-}
-
-LoginItemRecord readRecord()
-{
-    return LoginItemRecord::read(UserDefaultsAccess(defaults()));
-}
-
-void saveRecord(const LoginItemRecord& record)
-{
-    UserDefaultsAccess access(defaults());
+    UserDefaultsAccess access(defaults);
     record.save(access);
-}
-
-void stopWatchingWhenDone()
-{
-    State& s = state();
-    if (!s.firstRun && !s.offer && s.watch) {
-        s.watch->stop();
-        s.watch->deleteLater();
-        s.watch = nullptr;
-    }
-}
-
-void startWatching()
-{
-    State& s = state();
-    if (s.watch)
-        return;
-    s.watch = new QTimer;
-    s.watch->setInterval(kWatchIntervalMs);
-    QObject::connect(s.watch, &QTimer::timeout, &updateVisibility);
-    s.watch->start();
-}
-
-void closeOffer()
-{
-    State& s = state();
-    if (s.offer) {
-        s.offer->hide();
-        s.offer->deleteLater();
-        s.offer = nullptr;
-    }
-    stopWatchingWhenDone();
-}
-
-void firstRunAnswered(std::optional<bool> opensAtLogin, std::optional<bool> sendsStatistics)
-{
-    State& s = state();
-    if (opensAtLogin) {
-        LoginItemRecord record = readRecord();
-        record.firstRunAnswer = *opensAtLogin ? LoginItemRecord::Answer::accepted : LoginItemRecord::Answer::declined;
-        saveRecord(record);
-        if (*opensAtLogin)
-            loginItems().set(true);
-    }
-    if (sendsStatistics) {
-        if (s.environment.statisticsAnswered)
-            s.environment.statisticsAnswered(*sendsStatistics);
-        NotificationCenter::defaultCenter().post(Notifications::settingsDidChange);
-    }
-    if (s.firstRun) {
-        s.firstRun->hide();
-        s.firstRun->deleteLater();
-        s.firstRun = nullptr;
-    }
-    stopWatchingWhenDone();
-}
-
-void showFirstRun(FirstRunPanel* panel)
-{
-    State& s = state();
-    if (const auto area = s.environment.activeScreenArea())
-        panel->move(area->x() + (area->width() - panel->width()) / 2, area->top() + kFirstRunTopGap);
-    OverlayWindow::orderFront(panel);
-    defaults().set(kDidShowWelcome, true);
-    if (s.firstRunAppeared)
-        return;
-    s.firstRunAppeared = true;
-    if (panel->statisticsMode()) {
-        if (s.environment.statisticsAppeared)
-            s.environment.statisticsAppeared();
-        NotificationCenter::defaultCenter().post(Notifications::settingsDidChange);
-    }
 }
 
 std::optional<QString> standardCaptureKeys()
@@ -166,29 +69,20 @@ bool standardIsEligible()
     if (!folder)
         return false;
     const QJsonObject info = AppFolder::runningInfo();
-    const InstallPlacement placement =
-        InstallPlacements::of(*folder, AppFolder::isOnReadOnlyVolume(*folder), AppFolder::temporaryFolders());
+    const InstallPlacement placement = AppFolder::placement(*folder);
     const QJsonValue identifier = info.value(QLatin1String("CFBundleIdentifier"));
     return LoginItemPolicy::isEligible(identifier.isString() ? std::optional(identifier.toString()) : std::nullopt,
                                        UpdateFeed::fromInfo(info).has_value(), placement, false);
 }
 
-bool standardIsBusy()
-{
-    AppDelegate* delegate = AppDelegate::shared();
-    return CaptureService::shared().isBusy() || RecordingController::shared().isBusy()
-        || StackController::shared().captureInProgress() || EditorRegistry::annotationEditors().count() > 0
-        || EditorRegistry::trimEditors().count() > 0 || (delegate && delegate->hotkeys().isRecordingHotkey());
-}
-
 } // namespace
 
-Environment Environment::standard()
+LoginItemPrompts::Environment LoginItemPrompts::Environment::standard()
 {
     Environment e;
     e.defaults = &UserDefaults::standard();
     e.loginItems = &LoginItems::shared();
-    e.isBusy = &standardIsBusy;
+    e.isBusy = &LoginItemPrompts::userIsBusy;
     e.isScreenUnseen = [] { return ScreenVisibility::shared().isScreenUnseen(); };
     e.onScreenChange = [](QObject* context, std::function<void()> recheck) {
         ScreenVisibility::shared().onChange(context, std::move(recheck));
@@ -236,42 +130,117 @@ Environment Environment::standard()
     return e;
 }
 
-void setEnvironment(Environment environment)
+bool LoginItemPrompts::userIsBusy()
 {
-    state().environment = std::move(environment);
+    AppDelegate* delegate = AppDelegate::shared();
+    return CaptureService::shared().isBusy() || RecordingController::shared().isBusy()
+        || StackController::shared().captureInProgress() || EditorRegistry::annotationEditors().count() > 0
+        || EditorRegistry::trimEditors().count() > 0 || (delegate && delegate->hotkeys().isRecordingHotkey());
 }
 
-void noteLaunch()
+FirstRunPanel* LoginItemPrompts::runningFirstRunPanel()
 {
-    state().launchedAsLoginItem = qEnvironmentVariable(kVariable) == QStringLiteral("1");
+    const AppDelegate* delegate = AppDelegate::shared();
+    return delegate && delegate->loginItemPrompts() ? delegate->loginItemPrompts()->firstRunPanel() : nullptr;
+}
+
+LoginItemPrompts::LoginItemPrompts(Environment environment) : environment_(std::move(environment)) {}
+
+LoginItemPrompts::~LoginItemPrompts()
+{
+    delete firstRun_;
+    delete offer_;
+    delete watch_;
+}
+
+FirstRunPanel* LoginItemPrompts::firstRunPanel() const
+{
+    return firstRun_;
+}
+
+LoginItemOfferPanel* LoginItemPrompts::offerPanel() const
+{
+    return offer_;
+}
+
+void LoginItemPrompts::stopWatchingWhenDone()
+{
+    if (!firstRun_ && !offer_ && watch_) {
+        watch_->stop();
+        watch_->deleteLater();
+        watch_ = nullptr;
+    }
+}
+
+void LoginItemPrompts::startWatching()
+{
+    if (watch_)
+        return;
+    watch_ = new QTimer;
+    watch_->setInterval(kWatchIntervalMs);
+    QObject::connect(watch_, &QTimer::timeout, [this] { updateVisibility(); });
+    watch_->start();
+}
+
+void LoginItemPrompts::closeOffer()
+{
+    if (offer_) {
+        offer_->hide();
+        offer_->deleteLater();
+        offer_ = nullptr;
+    }
+    stopWatchingWhenDone();
+}
+
+void LoginItemPrompts::firstRunAnswered(std::optional<bool> opensAtLogin, std::optional<bool> sendsStatistics)
+{
+    if (opensAtLogin) {
+        LoginItemRecord record = readRecord(*environment_.defaults);
+        record.firstRunAnswer = *opensAtLogin ? LoginItemRecord::Answer::accepted : LoginItemRecord::Answer::declined;
+        saveRecord(*environment_.defaults, record);
+        if (*opensAtLogin)
+            environment_.loginItems->set(true);
+    }
+    if (sendsStatistics) {
+        if (environment_.statisticsAnswered)
+            environment_.statisticsAnswered(*sendsStatistics);
+        NotificationCenter::defaultCenter().post(Notifications::settingsDidChange);
+    }
+    if (firstRun_) {
+        firstRun_->hide();
+        firstRun_->deleteLater();
+        firstRun_ = nullptr;
+    }
+    stopWatchingWhenDone();
+}
+
+void LoginItemPrompts::showFirstRun(FirstRunPanel* panel)
+{
+    if (const auto area = environment_.activeScreenArea())
+        panel->move(area->x() + (area->width() - panel->width()) / 2, area->top() + kFirstRunTopGap);
+    OverlayWindow::orderFront(panel);
+    environment_.defaults->set(kDidShowWelcome, true);
+    if (firstRunAppeared_)
+        return;
+    firstRunAppeared_ = true;
+    if (panel->statisticsMode()) {
+        if (environment_.statisticsAppeared)
+            environment_.statisticsAppeared();
+        NotificationCenter::defaultCenter().post(Notifications::settingsDidChange);
+    }
+}
+
+void LoginItemPrompts::noteLaunch()
+{
+    launchedAsLoginItem_ = qEnvironmentVariable(kVariable) == QStringLiteral("1");
     qunsetenv(kVariable);
 }
 
-bool launchedAsLoginItem()
+bool LoginItemPrompts::welcome(const std::function<void()>& toast)
 {
-    return state().launchedAsLoginItem;
-}
-
-bool isBusy()
-{
-    return state().environment.isBusy();
-}
-
-FirstRunPanel* firstRunPanel()
-{
-    return state().firstRun;
-}
-
-LoginItemOfferPanel* offerPanel()
-{
-    return state().offer;
-}
-
-bool welcome(const std::function<void()>& toast)
-{
-    State& s = state();
-    UserDefaultsAccess access(defaults());
-    if (defaults().boolFor(kDidShowWelcome)) {
+    UserDefaults& defaults = *environment_.defaults;
+    UserDefaultsAccess access(defaults);
+    if (defaults.boolFor(kDidShowWelcome)) {
         if (LoginItemPolicy::isLegacyInstall(true, LoginItemRecord::hasAnyKey(access))) {
             LoginItemRecord record = LoginItemRecord::read(access);
             record.reofferShown = true;
@@ -280,99 +249,89 @@ bool welcome(const std::function<void()>& toast)
         return false;
     }
     const std::optional<TelemetryMode> statistics =
-        s.environment.pendingStatisticsMode ? s.environment.pendingStatisticsMode() : std::nullopt;
-    const bool loginItem = LoginItemPolicy::offersAtFirstRun(s.environment.isEligible(), loginItems().status());
+        environment_.pendingStatisticsMode ? environment_.pendingStatisticsMode() : std::nullopt;
+    const bool loginItem = LoginItemPolicy::offersAtFirstRun(environment_.isEligible(), environment_.loginItems->status());
     const FirstRunPlan plan = FirstRunPlan::of(loginItem, statistics.has_value());
     if (!plan.window) {
-        defaults().set(kDidShowWelcome, true);
+        defaults.set(kDidShowWelcome, true);
         toast();
         return false;
     }
-    s.firstRun = new FirstRunPanel(
-        s.environment.captureKeys(), s.environment.claimedKeys(), plan.loginItem, statistics,
-        [](bool checked) {
-            if (state().environment.statisticsChecked)
-                state().environment.statisticsChecked(checked);
+    firstRun_ = new FirstRunPanel(
+        environment_.captureKeys(), environment_.claimedKeys(), plan.loginItem, statistics,
+        [this](bool checked) {
+            if (environment_.statisticsChecked)
+                environment_.statisticsChecked(checked);
         },
-        &firstRunAnswered, [] { state().environment.openGeneralSettings(); });
-    if (s.environment.onScreenChange)
-        s.environment.onScreenChange(s.firstRun, &updateVisibility);
+        [this](std::optional<bool> opensAtLogin, std::optional<bool> sendsStatistics) {
+            firstRunAnswered(opensAtLogin, sendsStatistics);
+        },
+        [this] { environment_.openGeneralSettings(); });
+    if (environment_.onScreenChange)
+        environment_.onScreenChange(firstRun_, [this] { updateVisibility(); });
     startWatching();
     updateVisibility();
     return true;
 }
 
-void countLaunch(bool showedFirstRunWindow)
+void LoginItemPrompts::countLaunch(bool showedFirstRunWindow)
 {
-    State& s = state();
-    const LoginItemStatus status = loginItems().status();
-    const QString build = s.environment.build();
-    LoginItemRecord record = readRecord();
-    const bool counts = LoginItemPolicy::countsLaunch(status, s.launchedAsLoginItem, build, record.lastBuild,
+    const LoginItemStatus status = environment_.loginItems->status();
+    const QString build = environment_.build();
+    LoginItemRecord record = readRecord(*environment_.defaults);
+    const bool counts = LoginItemPolicy::countsLaunch(status, launchedAsLoginItem_, build, record.lastBuild,
                                                       showedFirstRunWindow, record.relaunching);
     if (counts)
         ++record.manualLaunches;
     record.lastBuild = build;
     record.relaunching = false;
-    saveRecord(record);
+    saveRecord(*environment_.defaults, record);
     qCInfo(Log::app).noquote() << (counts ? QStringLiteral("login item: launch by hand %1").arg(record.manualLaunches)
                                           : QStringLiteral("login item: launch not counted"));
-    if (counts && LoginItemPolicy::shouldReoffer(s.environment.isEligible(), status, record))
-        QTimer::singleShot(kReofferDelayMs, Qt::PreciseTimer, &offerIfIdle);
+    if (counts && LoginItemPolicy::shouldReoffer(environment_.isEligible(), status, record))
+        QTimer::singleShot(kReofferDelayMs, Qt::PreciseTimer, &lifetime_, [this] { offerIfIdle(); });
 }
 
-void markRelaunching()
+void LoginItemPrompts::markRelaunching()
 {
-    LoginItemRecord record = readRecord();
+    LoginItemRecord record = readRecord(*environment_.defaults);
     record.relaunching = true;
-    saveRecord(record);
+    saveRecord(*environment_.defaults, record);
 }
 
-void offerIfIdle()
+void LoginItemPrompts::offerIfIdle()
 {
-    State& s = state();
-    if (s.offer || isBusy() || !LoginItemStatuses::isOff(loginItems().status()))
+    if (offer_ || isBusy() || !LoginItemStatuses::isOff(environment_.loginItems->status()))
         return;
-    LoginItemRecord record = readRecord();
+    LoginItemRecord record = readRecord(*environment_.defaults);
     if (record.reofferShown)
         return;
     // Shown at most once, whatever becomes of it.
     record.reofferShown = true;
-    saveRecord(record);
-    s.offer = new LoginItemOfferPanel(s.environment.captureKeys(), s.environment.trayGeometry(), [](bool accepted) {
+    saveRecord(*environment_.defaults, record);
+    offer_ = new LoginItemOfferPanel(environment_.captureKeys(), environment_.trayGeometry(), [this](bool accepted) {
         if (accepted)
-            loginItems().set(true);
+            environment_.loginItems->set(true);
         closeOffer();
     });
-    OverlayWindow::orderFront(s.offer);
+    OverlayWindow::orderFront(offer_);
     startWatching();
 }
 
-void updateVisibility()
+void LoginItemPrompts::updateVisibility()
 {
-    State& s = state();
     const bool busy = isBusy();
-    if (s.firstRun) {
+    if (firstRun_) {
         if (busy) {
-            s.firstRun->hide();
+            firstRun_->hide();
         } else {
-            if (!s.firstRun->isVisible() && (s.firstRunAppeared || !s.environment.isScreenUnseen()))
-                showFirstRun(s.firstRun);
+            if (!firstRun_->isVisible() && (firstRunAppeared_ || !environment_.isScreenUnseen()))
+                showFirstRun(firstRun_);
             return;
         }
     }
-    if (busy && s.offer)
+    if (busy && offer_)
         closeOffer();
 }
 
-void reset()
-{
-    State& s = state();
-    delete s.firstRun;
-    delete s.offer;
-    delete s.watch;
-    s.firstRunAppeared = false;
-    s.launchedAsLoginItem = false;
-}
-
-} // namespace kivano::LoginItemPrompts
+} // namespace kivano

@@ -27,7 +27,7 @@ enum ButtonKind { primary, secondary, link };
 TelemetryNotice::Services TelemetryNotice::Services::standard()
 {
     Services s;
-    s.isBusy = &LoginItemPrompts::isBusy;
+    s.isBusy = &LoginItemPrompts::userIsBusy;
     s.isScreenUnseen = [] { return ScreenVisibility::shared().isScreenUnseen(); };
     s.onScreenChange = [](QObject* context, std::function<void()> recheck) {
         ScreenVisibility::shared().onChange(context, std::move(recheck));

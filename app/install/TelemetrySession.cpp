@@ -70,7 +70,7 @@ TelemetrySession::Services TelemetrySession::Services::standard(const TelemetryC
     s.cancelNotice = [] { TelemetryNotice::shared().cancel(); };
     // Setting the box this way runs none of its actions.
     s.setFirstRunCheckbox = [](bool checked) {
-        const FirstRunPanel* panel = LoginItemPrompts::firstRunPanel();
+        const FirstRunPanel* panel = LoginItemPrompts::runningFirstRunPanel();
         if (panel && panel->statisticsCheckbox())
             panel->statisticsCheckbox()->setChecked(checked);
     };

@@ -1,6 +1,7 @@
 #include "app/shell/ProcessEntry.h"
 
 #include "app/install/InstallMover.h"
+#include "app/install/LoginItemPrompts.h"
 #include "app/shell/AppDelegate.h"
 #include "app/services/SecondLaunch.h"
 #include "app/services/LocalizationTable.h"
@@ -82,7 +83,8 @@ int run(int argc, char** argv)
     WindowManagerMessages::dropUnknownToQt();
     const Settings& settings = Settings::shared();
     LocalizationTable::install(settings.appLanguage().localizationFor(settings.systemLanguages()));
-    AppDelegate delegate(ShellServices::standard(), HotKeyCenter::shared());
+    LoginItemPrompts loginItemPrompts;
+    AppDelegate delegate(ShellServices::standard(loginItemPrompts), HotKeyCenter::shared());
     if (!items.isEmpty())
         delegate.openURLs(items);
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);

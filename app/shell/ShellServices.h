@@ -22,17 +22,20 @@
 
 namespace kivano {
 
+class LoginItemPrompts;
 class QuitGuard;
 class UpdateController;
 
 // What the application shell asks of the other subsystems. `standard()` wires the program's own
 // subsystems; tests give their own functions to watch the shell call them.
 struct ShellServices {
-    static ShellServices standard();
+    static ShellServices standard(LoginItemPrompts& loginItemPrompts);
 
     DesktopChannel channel = DesktopChannel::stable;
 
     // Installation, login item, updates, usage statistics.
+    // The first-run panel and the login-item offer of this run; none in tests of the shell.
+    LoginItemPrompts* loginItemPrompts = nullptr;
     // Notes whether the desktop started the program as a login item.
     std::function<void()> noteLoginItemLaunch;
     std::function<bool()> offerInstallMove;

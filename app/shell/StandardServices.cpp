@@ -45,11 +45,11 @@ namespace kivano {
 
 namespace {
 
-// The URL commands run against the program's own services, which live as long as the process.
+// The URL commands run against the services of the running program's shell.
 void runURLCommand(const QUrl& url)
 {
-    static const ShellServices services = ShellServices::standard();
-    URLCommand::handle(url, services);
+    if (const AppDelegate* delegate = AppDelegate::shared())
+        URLCommand::handle(url, delegate->services());
 }
 
 std::optional<QString> startOutlivingProcess(const QString& program, const QStringList& arguments)
@@ -69,19 +69,20 @@ HotkeyAssignments ShellServices::assignments() const
     return HotkeyActions::assignments(customHotkeys(), channel, hotkeyPreset());
 }
 
-ShellServices ShellServices::standard()
+ShellServices ShellServices::standard(LoginItemPrompts& loginItemPrompts)
 {
     ShellServices s;
     s.channel = DesktopChannel(Bundle::identifier());
 
-    s.noteLoginItemLaunch = &LoginItemPrompts::noteLaunch;
+    s.loginItemPrompts = &loginItemPrompts;
+    s.noteLoginItemLaunch = [&loginItemPrompts] { loginItemPrompts.noteLaunch(); };
     s.offerInstallMove = [] { return InstallMover::offerAtLaunch(UserDefaults::standard()); };
     s.cleanUpStaleInstalls = &InstallMover::cleanUpStaleAtLaunch;
     s.startTelemetry = &Telemetry::start;
     s.endTelemetry = &Telemetry::end;
     s.makeUpdates = &UpdateController::make;
-    s.welcome = &LoginItemPrompts::welcome;
-    s.countLaunch = &LoginItemPrompts::countLaunch;
+    s.welcome = [&loginItemPrompts](const std::function<void()>& toast) { return loginItemPrompts.welcome(toast); };
+    s.countLaunch = [&loginItemPrompts](bool showedFirstRunWindow) { loginItemPrompts.countLaunch(showedFirstRunWindow); };
 
     s.claimSingleInstance = [](const QList<QUrl>& request) { SingleInstance::claim(Bundle::identifier(), request); };
     s.historyDays = [] { return qint64(Settings::shared().historyDays()); };
@@ -112,7 +113,7 @@ ShellServices ShellServices::standard()
     s.toast = &Toast::show;
     s.allowedURLCommands = [] { return Settings::shared().allowedURLCommands(); };
     s.setAllowedURLCommands = [](const QStringList& commands) { Settings::shared().setAllowedURLCommands(commands); };
-    s.markRelaunching = &LoginItemPrompts::markRelaunching;
+    s.markRelaunching = [&loginItemPrompts] { loginItemPrompts.markRelaunching(); };
     s.claimSystemShortcuts = [](const QList<KeyCombo>& combos) {
         ShortcutTakeover::claim(ShortcutTakeover::shared(), combos);
     };

@@ -19,7 +19,7 @@ ItemActions::Environment withImageReaders(ItemActions::Environment environment)
 ItemActions::Environment withImageServices(ItemActions::Environment environment)
 {
     environment = withImageReaders(std::move(environment));
-    environment.isBusy = [] { return LoginItemPrompts::isBusy() || LoginItemPrompts::firstRunPanel(); };
+    environment.isBusy = [] { return LoginItemPrompts::userIsBusy() || LoginItemPrompts::runningFirstRunPanel(); };
     environment.previewOpened = [](const QList<CaptureItem>& opened) { QuickLookController::shared().show(opened); };
     environment.previewShowing = [] { return QuickLookController::shared().isShowing(); };
     return environment;

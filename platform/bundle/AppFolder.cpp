@@ -77,4 +77,9 @@ QStringList temporaryFolders()
     return folders;
 }
 
+InstallPlacement placement(const QString& folder)
+{
+    return InstallPlacements::of(folder, isOnReadOnlyVolume(folder), temporaryFolders());
+}
+
 } // namespace kivano::AppFolder

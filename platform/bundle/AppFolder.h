@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/install/InstallOffer.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -29,5 +31,7 @@ QJsonObject runningInfo();
 bool isOnReadOnlyVolume(const QString& path);
 // Folders whose contents do not last: /tmp, /var/tmp and the runtime folder.
 QStringList temporaryFolders();
+// Where the app folder at `folder` sits: on a read-only volume, in a temporary folder or elsewhere.
+InstallPlacement placement(const QString& folder);
 
 } // namespace kivano::AppFolder

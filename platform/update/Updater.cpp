@@ -71,8 +71,7 @@ Updater::~Updater()
 
 bool Updater::canUpdate(const QString& folder)
 {
-    const InstallPlacement placement =
-        InstallPlacements::of(folder, AppFolder::isOnReadOnlyVolume(folder), AppFolder::temporaryFolders());
+    const InstallPlacement placement = AppFolder::placement(folder);
     const QString parent = QFileInfo(folder).absolutePath();
     return placement != InstallPlacement::temporary && ::access(QFile::encodeName(parent).constData(), W_OK) == 0
         && ::access(QFile::encodeName(folder).constData(), W_OK) == 0;

@@ -14,23 +14,23 @@ using namespace kivano;
 
 TEST(LoginItemPromptsBusy, AnOpenEditorOrARecordingInAnyPhaseIsBusy)
 {
-    EXPECT_FALSE(LoginItemPrompts::isBusy());
+    EXPECT_FALSE(LoginItemPrompts::userIsBusy());
     QWidget window;
     const QUuid id = QUuid::createUuid();
     for (EditorRegistry* editors : {&EditorRegistry::annotationEditors(), &EditorRegistry::trimEditors()}) {
         editors->add(id, &window);
-        EXPECT_TRUE(LoginItemPrompts::isBusy());
+        EXPECT_TRUE(LoginItemPrompts::userIsBusy());
         editors->remove(id);
-        EXPECT_FALSE(LoginItemPrompts::isBusy());
+        EXPECT_FALSE(LoginItemPrompts::userIsBusy());
     }
     RecordingController& recording = RecordingController::shared();
     for (const auto phase : {RecordingController::Phase::preparing, RecordingController::Phase::paused,
                              RecordingController::Phase::finishing}) {
         recording.setPhase(phase);
-        EXPECT_TRUE(LoginItemPrompts::isBusy()) << int(phase);
+        EXPECT_TRUE(LoginItemPrompts::userIsBusy()) << int(phase);
     }
     recording.setPhase(RecordingController::Phase::idle);
-    EXPECT_FALSE(LoginItemPrompts::isBusy());
+    EXPECT_FALSE(LoginItemPrompts::userIsBusy());
 }
 
 TEST(LoginItemPromptsBusy, TheStatisticsNoticeStepsAsideForTheSameThings)
@@ -53,7 +53,7 @@ TEST(LoginItemPromptsBusy, TheStatisticsNoticeStepsAsideForTheSameThings)
     EXPECT_FALSE(noticeBusy());
     for (const auto& maker : makers) {
         maker.set(true);
-        EXPECT_TRUE(LoginItemPrompts::isBusy()) << maker.what;
+        EXPECT_TRUE(LoginItemPrompts::userIsBusy()) << maker.what;
         EXPECT_TRUE(noticeBusy()) << maker.what;
         maker.set(false);
         EXPECT_FALSE(noticeBusy()) << maker.what;

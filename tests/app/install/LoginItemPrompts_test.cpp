@@ -3,9 +3,13 @@
 #include "app/install/LoginItemPrompts.h"
 #include "app/install/LoginItems.h"
 #include "app/install/TelemetrySession.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/QuitGuard.h"
 #include "app/widgets/PillButton.h"
 #include "core/install/LoginItem.h"
 #include "platform/defaults/UserDefaultsAccess.h"
+#include "platform/hotkeys/HotKeyCenter.h"
+#include "support/FakeKeyGrabber.h"
 #include "support/SessionServices.h"
 #include "support/TempHome.h"
 #include "support/XSession.h"
@@ -35,7 +39,9 @@ protected:
     int toasts = 0;
     int settingsOpened = 0;
 
-    void SetUp() override { LoginItemPrompts::setEnvironment(environment()); }
+    std::unique_ptr<LoginItemPrompts> prompts;
+
+    void SetUp() override { prompts = std::make_unique<LoginItemPrompts>(environment()); }
     LoginItemPrompts::Environment environment()
     {
         LoginItemPrompts::Environment e;
@@ -58,14 +64,14 @@ protected:
     }
     void TearDown() override
     {
-        LoginItemPrompts::reset();
+        prompts.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     bool launch()
     {
-        const bool showed = LoginItemPrompts::welcome([this] { ++toasts; });
-        LoginItemPrompts::countLaunch(showed);
+        const bool showed = prompts->welcome([this] { ++toasts; });
+        prompts->countLaunch(showed);
         return showed;
     }
     LoginItemRecord record() const { return LoginItemRecord::read(access); }
@@ -76,7 +82,7 @@ protected:
 TEST_F(LoginItemPromptsTest, FirstLaunchCreatesThePanelAndShowsItAtTheTopCentre)
 {
     EXPECT_TRUE(launch());
-    FirstRunPanel* panel = LoginItemPrompts::firstRunPanel();
+    FirstRunPanel* panel = prompts->firstRunPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->pos(), QPoint((800 - panel->width()) / 2, 18));
@@ -90,7 +96,7 @@ TEST_F(LoginItemPromptsTest, NothingToAskGivesTheToast)
 {
     eligible = false;
     EXPECT_FALSE(launch());
-    EXPECT_EQ(LoginItemPrompts::firstRunPanel(), nullptr);
+    EXPECT_EQ(prompts->firstRunPanel(), nullptr);
     EXPECT_EQ(toasts, 1);
     EXPECT_TRUE(defaults.boolFor("didShowWelcome"));
     EXPECT_FALSE(launch());
@@ -101,7 +107,7 @@ TEST_F(LoginItemPromptsTest, LegacyInstallIsNeverOfferedAgain)
 {
     defaults.set("didShowWelcome", true);
     EXPECT_FALSE(launch());
-    EXPECT_EQ(LoginItemPrompts::firstRunPanel(), nullptr);
+    EXPECT_EQ(prompts->firstRunPanel(), nullptr);
     EXPECT_EQ(toasts, 0);
     EXPECT_TRUE(record().reofferShown);
 }
@@ -110,12 +116,12 @@ TEST_F(LoginItemPromptsTest, PanelWaitsForAnIdleUserAndASeenScreen)
 {
     unseen = true;
     ASSERT_TRUE(launch());
-    FirstRunPanel* panel = LoginItemPrompts::firstRunPanel();
+    FirstRunPanel* panel = prompts->firstRunPanel();
     EXPECT_FALSE(panel->isVisible());
     EXPECT_FALSE(defaults.boolFor("didShowWelcome")) << "a run that ends now is a first launch again";
     unseen = false;
     busy = true;
-    LoginItemPrompts::updateVisibility();
+    prompts->updateVisibility();
     EXPECT_FALSE(panel->isVisible());
     busy = false;
     ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }));
@@ -134,11 +140,11 @@ TEST_F(LoginItemPromptsTest, PanelNotOnAScreenLockedBeforeTheFirstLook)
     LoginItemPrompts::Environment e = environment();
     e.isScreenUnseen = locked.isScreenUnseen();
     e.onScreenChange = locked.onScreenChange();
-    LoginItemPrompts::setEnvironment(std::move(e));
+    prompts = std::make_unique<LoginItemPrompts>(std::move(e));
     pendingStatistics = TelemetryMode::defaultOn;
 
     ASSERT_TRUE(launch());
-    FirstRunPanel* panel = LoginItemPrompts::firstRunPanel();
+    FirstRunPanel* panel = prompts->firstRunPanel();
     ASSERT_TRUE(locked.waitForLooks(3));
     EXPECT_FALSE(panel->isVisible());
     EXPECT_FALSE(defaults.boolFor("didShowWelcome")) << "nothing stored as shown";
@@ -153,11 +159,11 @@ TEST_F(LoginItemPromptsTest, PanelNotOnAScreenLockedBeforeTheFirstLook)
 TEST_F(LoginItemPromptsTest, AnswersAreStoredAndRegistered)
 {
     ASSERT_TRUE(launch());
-    FirstRunPanel* panel = LoginItemPrompts::firstRunPanel();
+    FirstRunPanel* panel = prompts->firstRunPanel();
     ASSERT_NE(panel->checkbox(), nullptr);
     EXPECT_TRUE(panel->checkbox()->isChecked());
     QTest::mouseClick(panel->okButton(), Qt::LeftButton);
-    EXPECT_EQ(LoginItemPrompts::firstRunPanel(), nullptr);
+    EXPECT_EQ(prompts->firstRunPanel(), nullptr);
     EXPECT_EQ(record().firstRunAnswer, LoginItemRecord::Answer::accepted);
     EXPECT_TRUE(record().registeredByApp);
     EXPECT_TRUE(QFileInfo::exists(items.entryPath()));
@@ -166,7 +172,7 @@ TEST_F(LoginItemPromptsTest, AnswersAreStoredAndRegistered)
 TEST_F(LoginItemPromptsTest, DeclinedThenFourthLaunchByHandOffersOnce)
 {
     ASSERT_TRUE(launch());
-    FirstRunPanel* panel = LoginItemPrompts::firstRunPanel();
+    FirstRunPanel* panel = prompts->firstRunPanel();
     QTest::mouseClick(panel->checkbox(), Qt::LeftButton);
     QTest::mouseClick(panel->okButton(), Qt::LeftButton);
     EXPECT_EQ(record().firstRunAnswer, LoginItemRecord::Answer::declined);
@@ -186,12 +192,12 @@ TEST_F(LoginItemPromptsTest, DeclinedThenFourthLaunchByHandOffersOnce)
 
     launch();
     EXPECT_EQ(record().manualLaunches, 3);
-    ASSERT_TRUE(waitUntil([&] { return LoginItemPrompts::offerPanel() != nullptr; }, 15000));
-    LoginItemOfferPanel* offer = LoginItemPrompts::offerPanel();
+    ASSERT_TRUE(waitUntil([&] { return prompts->offerPanel() != nullptr; }, 15000));
+    LoginItemOfferPanel* offer = prompts->offerPanel();
     EXPECT_TRUE(offer->isVisible());
     EXPECT_TRUE(record().reofferShown);
     QTest::mouseClick(offer->acceptButton(), Qt::LeftButton);
-    EXPECT_EQ(LoginItemPrompts::offerPanel(), nullptr);
+    EXPECT_EQ(prompts->offerPanel(), nullptr);
     EXPECT_EQ(items.status(), LoginItemStatus::enabled);
 }
 
@@ -200,20 +206,20 @@ TEST_F(LoginItemPromptsTest, BusyClosesTheOfferForGood)
     LoginItemRecord declined;
     declined.firstRunAnswer = LoginItemRecord::Answer::declined;
     declined.save(access);
-    LoginItemPrompts::offerIfIdle();
-    ASSERT_NE(LoginItemPrompts::offerPanel(), nullptr);
+    prompts->offerIfIdle();
+    ASSERT_NE(prompts->offerPanel(), nullptr);
     busy = true;
-    ASSERT_TRUE(waitUntil([&] { return LoginItemPrompts::offerPanel() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return prompts->offerPanel() == nullptr; }));
     busy = false;
-    LoginItemPrompts::offerIfIdle();
-    EXPECT_EQ(LoginItemPrompts::offerPanel(), nullptr) << "shown at most once";
+    prompts->offerIfIdle();
+    EXPECT_EQ(prompts->offerPanel(), nullptr) << "shown at most once";
 }
 
 TEST_F(LoginItemPromptsTest, BusyAtTheMomentOfTheOfferSkipsThisRun)
 {
     busy = true;
-    LoginItemPrompts::offerIfIdle();
-    EXPECT_EQ(LoginItemPrompts::offerPanel(), nullptr);
+    prompts->offerIfIdle();
+    EXPECT_EQ(prompts->offerPanel(), nullptr);
     EXPECT_FALSE(record().reofferShown);
 }
 
@@ -222,14 +228,14 @@ TEST_F(LoginItemPromptsTest, StatisticsHooks)
     eligible = false;
     pendingStatistics = TelemetryMode::optIn;
     ASSERT_TRUE(launch());
-    FirstRunPanel* panel = LoginItemPrompts::firstRunPanel();
+    FirstRunPanel* panel = prompts->firstRunPanel();
     EXPECT_EQ(panel->checkbox(), nullptr);
     ASSERT_NE(panel->statisticsCheckbox(), nullptr);
     EXPECT_EQ(statisticsCalls, QList<QString>{"appeared"});
     QTest::mouseClick(panel->statisticsCheckbox(), Qt::LeftButton);
     QTest::mouseClick(panel->statisticsDetails(), Qt::LeftButton);
     EXPECT_EQ(settingsOpened, 1);
-    EXPECT_EQ(LoginItemPrompts::firstRunPanel(), panel) << "the details leave the panel open";
+    EXPECT_EQ(prompts->firstRunPanel(), panel) << "the details leave the panel open";
     QTest::mouseClick(panel->okButton(), Qt::LeftButton);
     EXPECT_EQ(statisticsCalls, (QList<QString>{"appeared", "checked 1", "answered 1"}));
     EXPECT_EQ(record().firstRunAnswer, std::nullopt);
@@ -238,13 +244,13 @@ TEST_F(LoginItemPromptsTest, StatisticsHooks)
 TEST_F(LoginItemPromptsTest, LaunchMarkFromTheEnvironment)
 {
     qputenv("KIVANO_LAUNCHED_AS_LOGIN_ITEM", "1");
-    LoginItemPrompts::noteLaunch();
-    EXPECT_TRUE(LoginItemPrompts::launchedAsLoginItem());
+    prompts->noteLaunch();
+    EXPECT_TRUE(prompts->launchedAsLoginItem());
     EXPECT_FALSE(qEnvironmentVariableIsSet("KIVANO_LAUNCHED_AS_LOGIN_ITEM"));
     LoginItemRecord last;
     last.lastBuild = "42";
     last.save(access);
-    LoginItemPrompts::countLaunch(false);
+    prompts->countLaunch(false);
     EXPECT_EQ(record().manualLaunches, 0);
 }
 
@@ -253,9 +259,15 @@ TEST_F(LoginItemPromptsTest, SettingsSwitchSetsTheOpenPanelsBoxWithoutItsAction)
     eligible = false;
     pendingStatistics = TelemetryMode::optIn;
     ASSERT_TRUE(launch());
-    FirstRunPanel* panel = LoginItemPrompts::firstRunPanel();
+    FirstRunPanel* panel = prompts->firstRunPanel();
     ASSERT_TRUE(panel && panel->statisticsCheckbox());
     ASSERT_FALSE(panel->statisticsCheckbox()->isChecked());
+    // The session reaches the panel through the running program's shell.
+    ShellServices shell;
+    shell.loginItemPrompts = prompts.get();
+    shell.quitGuard = &QuitGuard::shared();
+    HotKeyCenter center{std::make_unique<test::FakeKeyGrabber>()};
+    const AppDelegate delegate(shell, center);
     const auto common = TelemetryCommon::make(QString("1.0"), DesktopChannel::stable, 12, std::nullopt, false);
     const TelemetrySession::Services services = TelemetrySession::Services::standard(common);
     services.setFirstRunCheckbox(true);
