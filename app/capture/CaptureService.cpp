@@ -78,6 +78,17 @@ CaptureService::CaptureService(Services services, Environment environment)
     completeToolEnvironment(environment_);
 }
 
+ToolShotIntake::Environment CaptureService::intakeEnvironment()
+{
+    return {
+        environment_.wallpaperUnderPointer,
+        [this](const CaptureItem& item) { didCapture(item); },
+        [this] { environment_.toast(text("캡처 파일을 읽지 못했습니다"), kWarning, 1.6); },
+        environment_.composingWindowShot,
+        environment_.holdsComposedWindowShot,
+    };
+}
+
 CaptureService& CaptureService::shared()
 {
     static CaptureService* service =

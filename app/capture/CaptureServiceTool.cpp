@@ -1,8 +1,6 @@
 #include "app/capture/CaptureService.h"
 
 #include "app/capture/DesktopCover.h"
-#include "app/capture/WallpaperProvider.h"
-#include "app/capture/WindowShotParking.h"
 #include "app/install/TelemetryNotice.h"
 #include "app/services/Settings.h"
 #include "app/stack/ItemActions.h"
@@ -15,7 +13,6 @@
 #include "platform/log/Log.h"
 #include "platform/process/ChildProcess.h"
 #include "platform/screens/Monitors.h"
-#include "platform/screens/Screens.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -78,15 +75,6 @@ void CaptureService::completeToolEnvironment(Environment& environment)
         environment.displayNumberUnderMouse = displayNumberUnderMouse;
     if (!environment.setCaptureInProgress)
         environment.setCaptureInProgress = [](bool value) { StackController::shared().setCaptureInProgress(value); };
-    WindowShotParking::install(environment);
-    if (!environment.wallpaperUnderPointer)
-        environment.wallpaperUnderPointer = [](std::function<void(const QImage&)> done) {
-            const std::optional<Screen> screen = Screens::underMouse();
-            if (screen)
-                WallpaperProvider::shared().image(*screen, std::move(done));
-            else
-                done({});
-        };
 }
 
 std::optional<int> CaptureService::displayNumberUnderMouse()
@@ -127,20 +115,6 @@ void CaptureService::runScreencapture(CaptureMode mode, const std::optional<QStr
         services_.cover.beginTemporary(std::nullopt, mode == CaptureMode::window, launch);
     else
         launch();
-}
-
-ToolShotIntake::Environment CaptureService::intakeEnvironment()
-{
-    return {
-        [this](std::function<void(const QImage&)> done) { environment_.wallpaperUnderPointer(std::move(done)); },
-        [this](const CaptureItem& item) { didCapture(item); },
-        [this] { environment_.toast(text("캡처 파일을 읽지 못했습니다"), kWarning, 1.6); },
-        [this] {
-            if (environment_.composingWindowShot)
-                environment_.composingWindowShot();
-        },
-        [this] { return environment_.holdsComposedWindowShot && environment_.holdsComposedWindowShot(); },
-    };
 }
 
 void CaptureService::launchScreencapture(const ToolRun& run)

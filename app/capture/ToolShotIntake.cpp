@@ -1,11 +1,14 @@
 #include "app/capture/ToolShotIntake.h"
 
+#include "app/capture/WallpaperProvider.h"
+#include "app/capture/WindowShotParking.h"
 #include "app/store/CaptureStore.h"
 #include "core/capture/BackgroundRenderer.h"
 #include "platform/files/SafeFile.h"
 #include "platform/imageio/ImageSource.h"
 #include "platform/imageio/PngWriter.h"
 #include "platform/log/Log.h"
+#include "platform/screens/Screens.h"
 
 #include <QFile>
 #include <QPointer>
@@ -33,10 +36,24 @@ bool writeComposed(const ToolShotIntake::Shot& shot, const QImage& wallpaper, co
     return composed && PngWriter::write(*composed, padded, scale);
 }
 
+ToolShotIntake::Environment completed(ToolShotIntake::Environment environment)
+{
+    if (!environment.wallpaperUnderPointer)
+        environment.wallpaperUnderPointer = [](std::function<void(const QImage&)> done) {
+            const std::optional<Screen> screen = Screens::underMouse();
+            if (screen)
+                WallpaperProvider::shared().image(*screen, std::move(done));
+            else
+                done({});
+        };
+    WindowShotParking::install(environment);
+    return environment;
+}
+
 } // namespace
 
 ToolShotIntake::ToolShotIntake(CaptureStore& store, Environment environment)
-    : store_(store), environment_(std::move(environment))
+    : store_(store), environment_(completed(std::move(environment)))
 {
 }
 

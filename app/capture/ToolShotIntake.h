@@ -33,7 +33,8 @@ public:
     };
 
     struct Environment {
-        // The wallpaper under the pointer, for a wallpaper background (null when there is none).
+        // The wallpaper under the pointer, for a wallpaper background (null when there is none);
+        // when not given, the one the desktop shows on the screen under the pointer.
         std::function<void(std::function<void(const QImage&)>)> wallpaperUnderPointer;
         std::function<void(const CaptureItem&)> didCapture;
         // Tells the user the tool's file could not be read or taken in.

@@ -16,18 +16,18 @@ void parked(const char* stage)
 
 } // namespace
 
-void install(CaptureService::Environment& environment)
+void install(ToolShotIntake::Environment& environment)
 {
     const QString stage = qEnvironmentVariable("KIVANO_TEST_PARK_WINDOW_SHOT");
     const QString gate = qEnvironmentVariable("KIVANO_TEST_PARK_GATE");
-    if (stage == QStringLiteral("compose") && !gate.isEmpty() && !environment.composingWindowShot) {
-        environment.composingWindowShot = [gate] {
+    if (stage == QStringLiteral("compose") && !gate.isEmpty() && !environment.composing) {
+        environment.composing = [gate] {
             parked("compose");
             while (!QFileInfo::exists(gate))
                 QThread::msleep(20);
         };
-    } else if (stage == QStringLiteral("move") && !environment.holdsComposedWindowShot) {
-        environment.holdsComposedWindowShot = [] {
+    } else if (stage == QStringLiteral("move") && !environment.holdsComposed) {
+        environment.holdsComposed = [] {
             parked("move");
             return true;
         };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/capture/CaptureService.h"
+#include "app/capture/ToolShotIntake.h"
 
 namespace kivano::WindowShotParking {
 
@@ -9,6 +9,6 @@ namespace kivano::WindowShotParking {
 // until the file named by KIVANO_TEST_PARK_GATE exists; =move leaves each composed shot for the
 // quit drain to take in. Each logs "parked window shot at <stage>". Unset, nothing is held, and
 // holds a test gave the environment itself are kept.
-void install(CaptureService::Environment& environment);
+void install(ToolShotIntake::Environment& environment);
 
 } // namespace kivano::WindowShotParking

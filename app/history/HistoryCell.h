@@ -1,46 +1,17 @@
 #pragma once
 
+#include "app/history/HistoryCellPainter.h"
+#include "app/history/HistoryCellToolbar.h"
 #include "core/store/CaptureItem.h"
 
 #include <QImage>
-#include <QPixmap>
-#include <QStaticText>
-#include <QToolButton>
-#include <QUuid>
+#include <QString>
 #include <QWidget>
-#include <functional>
 #include <optional>
-
-class QHBoxLayout;
 
 namespace kivano {
 
 class HistoryThumbnails;
-
-// What a cell's hover buttons do, each on a capture's identifier.
-struct HistoryCellActions {
-    std::function<void(const QUuid&)> restore;
-    std::function<void(const QUuid&)> copy;
-    std::function<void(const QUuid&)> edit;
-    std::function<void(const QUuid&)> pin;
-    std::function<void(const QUuid&)> quickLook;
-    std::function<void(const QUuid&)> trash;
-};
-
-// A rounded button of a cell's hover toolbar: a symbol, and a title when there is room.
-class ToolbarButton : public QToolButton {
-    Q_OBJECT
-public:
-    ToolbarButton(const QString& symbol, const QString& title, const QString& help, std::function<void()> handler,
-                  QWidget* parent);
-    const QString& fullTitle() const { return fullTitle_; }
-    bool showsTitle() const { return showsTitle_; }
-    void setShowsTitle(bool shows);
-
-private:
-    QString fullTitle_;
-    bool showsTitle_ = true;
-};
 
 // One capture of the history grid: its picture in a rounded box with the "스택" and duration
 // badges, a caption (how long ago, and from where) and an info line under it, a toolbar while
@@ -63,13 +34,12 @@ public:
     void prepareForReuse();
     void setHovering(bool hovering);
     void setShowsSelection(bool shows);
-    void rebuildToolbarIfNeeded();
 
     const std::optional<CaptureItem>& shownItem() const { return shownItem_; }
     bool hovering() const { return hovering_; }
     bool showsSelection() const { return showsSelection_; }
-    bool showsPicture() const { return !image_.isNull(); }
-    const QImage& picture() const { return image_; }
+    bool showsPicture() const { return !painter_.picture().isNull(); }
+    const QImage& picture() const { return painter_.picture(); }
     const QString& caption() const { return caption_; }
     const QString& info() const { return info_; }
     QWidget* toolbar() const { return toolbar_; }
@@ -84,53 +54,18 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    // What the box looks like around the picture; a paint draws it from pixmaps made once per look.
-    struct Chrome {
-        QSize size;
-        qreal ratio = 0;
-        bool selected = false;
-        bool onStack = false;
-        QRgb plate = 0;
-        QRgb border = 0;
-        friend bool operator==(const Chrome&, const Chrome&) = default;
-    };
-
     void showThumbnail(const CaptureItem& item);
     void updateHover();
-    void fitToolbar();
     void setPicture(const QImage& image);
-    void layOutTexts();
-    Chrome currentChrome() const;
-    QPixmap chromeLayer(const Chrome& chrome, bool over) const;
-    const QPixmap& drawnPicture(QRect& target);
-    QRect badgeRect(QSize size, bool topRight) const;
-    void paintScrim(QPainter& painter) const;
 
     HistoryThumbnails& thumbnails_;
-    HistoryCellActions actions_;
-    QWidget* toolbar_;
-    QHBoxLayout* toolbarLayout_;
-    ToolbarButton* titledButton_ = nullptr;
+    HistoryCellToolbar* toolbar_;
+    HistoryCellPainter painter_;
     std::optional<CaptureItem> shownItem_;
-    std::optional<CaptureItem> toolbarItem_;
-    bool toolbarIsCurrent_ = false;
     bool hovering_ = false;
     bool showsSelection_ = false;
-    QImage image_;
-    // The picture at the size it is drawn, made once per picture and size, so that scrolling
-    // only copies pixels.
-    QPixmap drawn_;
     QString caption_;
     QString info_;
-    QString badge_;
-    // Laid out when the texts or the width change, never while painting.
-    QStaticText captionText_;
-    QStaticText infoText_;
-    int infoWidth_ = 0;
-    QPixmap badgePixmap_;
-    Chrome chrome_;
-    QPixmap under_; // the selection plate and the box's fill
-    QPixmap over_;  // the box's border and the "스택" badge
 };
 
 } // namespace kivano

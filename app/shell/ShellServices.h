@@ -102,7 +102,8 @@ struct ShellServices {
     std::function<void()> openImagePanel;
     std::function<void()> addClipboard;
     std::function<QList<CaptureItem>()> stackItems;
-    std::function<QString()> originalsDirectory;
+    // Whether the capture can open in the trim editor: a video, or a GIF whose movie is kept.
+    std::function<bool(const CaptureItem&)> canTrim;
     // Image files as new captures on the stack, failures reported; the new captures.
     std::function<QList<CaptureItem>(const QList<QUrl>&, ImageImport::OpenRoute, const QString& sourceApp)>
         importImages;

@@ -158,7 +158,7 @@ ShellServices ShellServices::standard(LoginItemPrompts& loginItemPrompts)
     s.openImagePanel = [] { ItemActions::shared().openImagePanel(); };
     s.addClipboard = [] { ItemActions::shared().addClipboard(); };
     s.stackItems = [] { return CaptureStore::shared().stackItems(); };
-    s.originalsDirectory = [] { return CaptureStore::shared().originalsDirectory(); };
+    s.canTrim = [](const CaptureItem& item) { return CaptureStore::shared().canTrim(item); };
     s.importImages = [](const QList<QUrl>& files, ImageImport::OpenRoute route, const QString& sourceApp) {
         return ItemActions::shared().openImages(files, route, sourceApp, true);
     };

@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QHash>
 
 namespace kivano::URLCommand {
@@ -79,20 +78,11 @@ void annotate(const ShellServices& s, const QList<P::Item>& items)
     s.toast(tr("편집할 캡처가 없습니다"), QStringLiteral("pencil"), 1.6);
 }
 
-// A GIF can be trimmed only while the movie it was made from is kept.
-bool canTrim(const ShellServices& s, const CaptureItem& item)
-{
-    if (item.kind() == CaptureItem::Kind::video)
-        return true;
-    return item.kind() == CaptureItem::Kind::gif
-        && QFileInfo::exists(s.originalsDirectory() + QLatin1Char('/') + item.idText() + QStringLiteral(".mp4"));
-}
-
 void trim(const ShellServices& s)
 {
     const QList<CaptureItem> stack = s.stackItems();
     for (auto it = stack.crbegin(); it != stack.crend(); ++it) {
-        if (canTrim(s, *it))
+        if (s.canTrim(*it))
             return s.edit(it->id);
     }
     s.toast(tr("다듬을 동영상이 없습니다"), QStringLiteral("film"), 1.6);

@@ -40,7 +40,7 @@ struct ShellFixture : ::testing::Test {
     bool captureBusy = false;
     QList<double> screenHeights = {900};
     QList<CaptureItem> stackItems;
-    QString originals;
+    QList<QUuid> trimmable;
     QList<CaptureItem> imported;
     QStringList allowed;
     bool consentPanelOpen = false;
@@ -157,7 +157,7 @@ inline ShellServices ShellFixture::services()
     };
     s.screenHeights = [this] { return screenHeights; };
     s.stackItems = [this] { return stackItems; };
-    s.originalsDirectory = [this] { return originals; };
+    s.canTrim = [this](const CaptureItem& item) { return trimmable.contains(item.id); };
     s.importImages = [this](const QList<QUrl>& files, ImageImport::OpenRoute route, const QString& source) {
         calls << QString("importImages %1 route=%2 source=%3").arg(files.first().toLocalFile()).arg(int(route)).arg(source);
         return imported;

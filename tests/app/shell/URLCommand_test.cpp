@@ -3,7 +3,6 @@
 #include "app/shell/URLCommand.h"
 
 #include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 
 using namespace kivano;
@@ -186,15 +185,12 @@ TEST_F(URLCommandTest, AnnotateOpensTheImportOrTheNewestImage)
     EXPECT_EQ(run("kivano://annotate"), QStringList{"edit " + newer.idText()});
 }
 
-TEST_F(URLCommandTest, TrimTakesTheNewestVideoOrAGifWithItsMovie)
+TEST_F(URLCommandTest, TrimTakesTheNewestCaptureTheStoreCanTrim)
 {
-    originals = home.path() + "/Originals";
-    QDir().mkpath(originals);
     const CaptureItem video = item("a.mp4");
     const CaptureItem gifWithMovie = item("b.gif");
     const CaptureItem gifAlone = item("c.gif");
-    QFile movie(originals + "/" + gifWithMovie.idText() + ".mp4");
-    ASSERT_TRUE(movie.open(QIODevice::WriteOnly));
+    trimmable = {video.id, gifWithMovie.id};
 
     stackItems = {gifAlone, item("d.png")};
     EXPECT_EQ(run("kivano://trim"), QStringList{"toast 다듬을 동영상이 없습니다|film|1.6"});
