@@ -202,24 +202,6 @@ TEST(TextRecognizer, MissingLanguageDataIsReportedApartFromNoText)
     EXPECT_EQ(result.text, QString());
 }
 
-namespace {
-
-constexpr char kThreadsChild[] = "KIVANO_TEST_RECOGNITION_THREADS";
-
-} // namespace
-
-// Run by the test below, in a process of its own.
-TEST(TextRecognizerThreads, RecognisesAFixture)
-{
-    if (qEnvironmentVariableIsEmpty(kThreadsChild))
-        GTEST_SKIP() << "run by RecognitionsRunOnOneOpenMpThreadWithoutALimitInTheEnvironment";
-    const TextFixture ui = textFixtures().at(0);
-    std::optional<TextRecognizer::Result> result;
-    TextRecognizer::recognize(ui.image, ui.scale, [&](const TextRecognizer::Result& r) { result = r; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 120000));
-    EXPECT_GE(characterAccuracy(ui.lines, result->text), 0.9) << result->text.toStdString();
-}
-
 // The OpenMP runtime comes into the process with Qt, before any code of ours could set a limit.
 // Asked to, it tells every thread of each team it starts ("level 1 thread ... affinity ..."); a
 // region that runs on its one thread starts no team.
@@ -228,14 +210,16 @@ TEST(TextRecognizer, RecognitionsRunOnOneOpenMpThreadWithoutALimitInTheEnvironme
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("OMP_THREAD_LIMIT"));
     environment.insert(QStringLiteral("OMP_DISPLAY_AFFINITY"), QStringLiteral("true"));
-    environment.insert(QString::fromLatin1(kThreadsChild), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     QProcess child;
     child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TextRecognizerThreads.*")});
+    child.start(QStringLiteral(KIVANO_TEST_BINARY_DIR "/tests/helpers/ocr-and-quit/kivano-ocr-and-quit"),
+                {QStringLiteral("screen")});
     ASSERT_TRUE(child.waitForFinished(180000));
-    const QByteArray output = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
-    EXPECT_FALSE(output.contains("level 1 thread")) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0);
+    const TextFixture ui = textFixtures().at(0);
+    const QString text = QString::fromUtf8(child.readAllStandardOutput());
+    EXPECT_GE(characterAccuracy(ui.lines, text), 0.9) << text.toStdString();
+    const QByteArray errors = child.readAllStandardError();
+    EXPECT_FALSE(errors.contains("level 1 thread") || text.contains(QStringLiteral("level 1 thread"))) << errors.toStdString();
 }
