@@ -39,7 +39,7 @@ AppDelegate::AppDelegate(ShellServices services, HotKeyCenter& hotKeys, QObject*
         ActionHotkeys::Environment{
             [this] { return services_.assignments(); },
             [this] { return services_.hotkeyPreset() == QStringLiteral("optionShift"); },
-            [this](const KeyCombo& combo) { return services_.performCardAction(combo); },
+            [this](const KeyCombo& combo) { return services_.stack.performCardAction(combo); },
             [self](HotkeyAction action) {
                 if (self)
                     self->perform(action);
@@ -76,12 +76,12 @@ QList<AppDelegate::LaunchStep> AppDelegate::launchSteps()
                           }};
     };
     return {
-        step("login item", [this] { services_.noteLoginItemLaunch(); }),
-        LaunchStep{QStringLiteral("install mover"), [this] { return !services_.offerInstallMove(); }},
+        step("login item", [this] { services_.install.noteLoginItemLaunch(); }),
+        LaunchStep{QStringLiteral("install mover"), [this] { return !services_.install.offerInstallMove(); }},
         step("single instance", [this] { claimSingleInstance(); }),
         step("did launch", [this] { didLaunch_ = true; }),
-        step("install clean-up", [this] { services_.cleanUpStaleInstalls(); }),
-        step("usage statistics", [this] { services_.startTelemetry(); }),
+        step("install clean-up", [this] { services_.install.cleanUpStaleInstalls(); }),
+        step("usage statistics", [this] { services_.install.startTelemetry(); }),
         step("launch log", [this] { logLaunch(); }),
         step("store clean-up", [this] {
             services_.removeTemporaryFiles();
@@ -91,7 +91,7 @@ QList<AppDelegate::LaunchStep> AppDelegate::launchSteps()
         step("menus", [this] { setupMenus(); }),
         step("updates", [this] { subscribeToUpdates(); }),
         step("hot keys", [this] { hotkeys_->registerHotkeys(); }),
-        step("stack", [this] { services_.reloadStack(false); }),
+        step("stack", [this] { services_.stack.reloadStack(false); }),
         step("observers", [this] { observeNotifications(); }),
         step("running applications", [this] { watchApplications(); }),
         step("termination signal", [this] { handleTerminationSignal(); }),
@@ -122,7 +122,7 @@ void AppDelegate::claimSingleInstance()
 void AppDelegate::logLaunch()
 {
     qCInfo(Log::app).noquote() << QStringLiteral("launch: screen recording granted=%1, stack=%2")
-                                      .arg(services_.screenRecordingGranted() ? 1 : 0)
+                                      .arg(services_.capture.screenRecordingGranted() ? 1 : 0)
                                       .arg(services_.stackCount());
 }
 
@@ -147,7 +147,7 @@ void AppDelegate::setupMenus()
 
 void AppDelegate::subscribeToUpdates()
 {
-    updates_ = services_.makeUpdates();
+    updates_ = services_.install.makeUpdates();
     if (!updates_)
         return;
     connect(updates_.get(), &UpdateController::noticeChanged, this, &AppDelegate::updateStatusIcon);
@@ -228,11 +228,11 @@ void AppDelegate::commitData(const SessionRequest& request)
 void AppDelegate::welcome()
 {
     QPointer<AppDelegate> self(this);
-    const bool showedFirstRun = services_.welcome([self] {
+    const bool showedFirstRun = services_.install.welcome([self] {
         if (self)
             self->showWelcomeToast();
     });
-    services_.countLaunch(showedFirstRun);
+    services_.install.countLaunch(showedFirstRun);
 }
 
 void AppDelegate::showWelcomeToast()
@@ -271,8 +271,8 @@ void AppDelegate::open(const QList<QUrl>& urls)
     }
     if (files.isEmpty())
         return;
-    services_.openImages(files);
-    if (!services_.quickLookShowing())
+    services_.stack.openImages(files);
+    if (!services_.stack.quickLookShowing())
         services_.yieldIfActiveWithoutWindows();
 }
 
@@ -286,13 +286,13 @@ void AppDelegate::perform(HotkeyAction action)
 {
     switch (action) {
     case HotkeyAction::captureArea:
-        return services_.capture(CaptureMode::area);
+        return services_.capture.capture(CaptureMode::area);
     case HotkeyAction::captureWindow:
-        return services_.capture(CaptureMode::window);
+        return services_.capture.capture(CaptureMode::window);
     case HotkeyAction::captureFullscreen:
-        return services_.capture(CaptureMode::fullscreen);
+        return services_.capture.capture(CaptureMode::fullscreen);
     case HotkeyAction::captureText:
-        return services_.capture(CaptureMode::text);
+        return services_.capture.capture(CaptureMode::text);
     case HotkeyAction::history:
         return services_.showHistory();
     case HotkeyAction::restoreLast:
@@ -300,29 +300,29 @@ void AppDelegate::perform(HotkeyAction action)
             services_.toast(tr("복원할 항목이 없습니다"), QStringLiteral("tray"), 1.6);
         return;
     case HotkeyAction::capturePreviousArea:
-        return services_.capture(CaptureMode::previousArea);
+        return services_.capture.capture(CaptureMode::previousArea);
     case HotkeyAction::selfTimer:
-        return services_.capture(CaptureMode::selfTimer);
+        return services_.capture.capture(CaptureMode::selfTimer);
     case HotkeyAction::scrollingCapture:
-        return services_.capture(CaptureMode::scrolling);
+        return services_.capture.capture(CaptureMode::scrolling);
     case HotkeyAction::recordScreen:
-        switch (services_.recordingPhase()) {
+        switch (services_.recording.recordingPhase()) {
         case RecordingController::Phase::idle:
-            return services_.capture(CaptureMode::recording);
+            return services_.capture.capture(CaptureMode::recording);
         case RecordingController::Phase::preparing:
-            return services_.beginCountdown();
+            return services_.recording.beginCountdown();
         case RecordingController::Phase::countdown:
-            return services_.cancelRecording();
+            return services_.recording.cancelRecording();
         case RecordingController::Phase::recording:
         case RecordingController::Phase::paused:
-            return services_.stopRecording();
+            return services_.recording.stopRecording();
         case RecordingController::Phase::starting:
         case RecordingController::Phase::finishing:
             return;
         }
         return;
     case HotkeyAction::addClipboard:
-        return services_.addClipboard();
+        return services_.stack.addClipboard();
     }
 }
 
@@ -335,7 +335,7 @@ void AppDelegate::updateStatusIcon()
 {
     if (!statusItem_)
         return;
-    const auto phase = services_.recordingPhase();
+    const auto phase = services_.recording.recordingPhase();
     if (phase == RecordingController::Phase::recording || phase == RecordingController::Phase::paused)
         statusItem_->setState(StatusIcon::State::recording);
     else if (updates_ && updates_->notice())
@@ -366,7 +366,7 @@ void AppDelegate::requestQuit()
 void AppDelegate::terminate()
 {
     if (didLaunch_)
-        services_.drainPendingSaves();
+        services_.capture.drainPendingSaves();
     applicationWillTerminate();
     QCoreApplication::exit(0);
 }
@@ -377,8 +377,8 @@ void AppDelegate::applicationWillTerminate()
     if (!didLaunch_)
         return;
     services_.claimSystemShortcuts({});
-    services_.endTelemetry();
-    services_.removeLinkPreviews();
+    services_.install.endTelemetry();
+    services_.stack.removeLinkPreviews();
 }
 
 } // namespace kivano

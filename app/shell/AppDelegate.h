@@ -81,7 +81,7 @@ public:
 
     ActionHotkeys& hotkeys() { return *hotkeys_; }
     const ShellServices& services() const { return services_; }
-    LoginItemPrompts* loginItemPrompts() const { return services_.loginItemPrompts; }
+    LoginItemPrompts* loginItemPrompts() const { return services_.install.loginItemPrompts; }
     UpdateController* updates() const { return updates_.get(); }
     StatusItem* statusItem() const { return statusItem_.get(); }
     QMenu& statusMenu() { return statusMenu_; }

@@ -21,11 +21,11 @@ QString tr(const char* text)
 // Whatever is busy refuses, with the reason; true when nothing is.
 bool mayRelaunch(const ShellServices& s)
 {
-    if (s.captureBusy()) {
+    if (s.capture.captureBusy()) {
         s.toast(tr("캡처를 마친 뒤 다시 실행하세요"), kWarning, 3);
         return false;
     }
-    if (s.recordingPhase() != RecordingController::Phase::idle) {
+    if (s.recording.recordingPhase() != RecordingController::Phase::idle) {
         s.toast(tr("녹화를 마치면 다시 실행할 수 있습니다."), kWarning, 3);
         return false;
     }
@@ -97,7 +97,7 @@ void now(const ShellServices& s, const UpdateController* updates, const std::fun
         return;
     }
     qCInfo(Log::app).noquote() << "relaunch: quitting, helper waits to open" << executable;
-    s.markRelaunching();
+    s.install.markRelaunching();
     quit();
 }
 

@@ -25,7 +25,7 @@ class Builder {
 public:
     Builder(QMenu& menu, AppDelegate& delegate)
         : menu_(menu), delegate_(delegate), services_(delegate.services()),
-          assignments_(services_.assignments()), phase_(services_.recordingPhase())
+          assignments_(services_.assignments()), phase_(services_.recording.recordingPhase())
     {
     }
 
@@ -117,8 +117,8 @@ void Builder::recordingRows()
     shortcutItem(HotkeyAction::recordScreen, QStringLiteral("stop.circle"), tr("녹화 정지"));
     const bool paused = phase_ == Phase::paused;
     item(paused ? tr("녹화 재개") : tr("녹화 일시정지"),
-         paused ? QStringLiteral("play.circle") : QStringLiteral("pause.circle"), services_.togglePause);
-    item(tr("녹화 취소"), QStringLiteral("xmark.circle"), services_.cancelRecording);
+         paused ? QStringLiteral("play.circle") : QStringLiteral("pause.circle"), services_.recording.togglePause);
+    item(tr("녹화 취소"), QStringLiteral("xmark.circle"), services_.recording.cancelRecording);
     menu_.addSeparator();
 }
 
@@ -134,17 +134,17 @@ void Builder::captureRows()
     if (phase_ == Phase::idle)
         shortcutItem(HotkeyAction::recordScreen, QStringLiteral("record.circle"));
     shortcutItem(HotkeyAction::addClipboard, QStringLiteral("doc.on.clipboard"));
-    item(tr("이미지 열기…"), QStringLiteral("photo.badge.plus"), services_.openImagePanel);
-    QAction* desktop = item(tr("데스크톱 아이콘 숨기기"), QStringLiteral("eye.slash.circle"), services_.toggleDesktopIcons);
+    item(tr("이미지 열기…"), QStringLiteral("photo.badge.plus"), services_.stack.openImagePanel);
+    QAction* desktop = item(tr("데스크톱 아이콘 숨기기"), QStringLiteral("eye.slash.circle"), services_.capture.toggleDesktopIcons);
     desktop->setCheckable(true);
-    desktop->setChecked(services_.desktopIconsHidden());
+    desktop->setChecked(services_.capture.desktopIconsHidden());
 }
 
 void Builder::stackRows()
 {
-    const bool hidden = services_.stackHidden();
+    const bool hidden = services_.stack.stackHidden();
     item(hidden ? tr("스택 보이기") : tr("스택 숨기기"), hidden ? QStringLiteral("eye") : QStringLiteral("eye.slash"),
-         services_.toggleStack);
+         services_.stack.toggleStack);
     const int count = services_.stackCount();
     item(tr("스택 모두 닫기 (%1개)").arg(count), QStringLiteral("xmark.circle"), services_.closeAll)->setEnabled(count > 0);
     shortcutItem(HotkeyAction::restoreLast, QStringLiteral("arrow.uturn.backward"));

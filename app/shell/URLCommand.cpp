@@ -23,21 +23,21 @@ QString tr(const char* text)
 
 void recordScreen(const ShellServices& s, const QList<P::Item>& items)
 {
-    if (const auto region = P::region(items, s.screenHeights())) {
-        if (s.recordingPhase() == Phase::idle && s.ensureScreenPermission())
-            s.prepareRecording(region->displayIndex, region->rect, std::nullopt);
+    if (const auto region = P::region(items, s.capture.screenHeights())) {
+        if (s.recording.recordingPhase() == Phase::idle && s.capture.ensureScreenPermission())
+            s.recording.prepareRecording(region->displayIndex, region->rect, std::nullopt);
         return;
     }
-    switch (s.recordingPhase()) {
+    switch (s.recording.recordingPhase()) {
     case Phase::idle:
-        return s.capture(CaptureMode::recording);
+        return s.capture.capture(CaptureMode::recording);
     case Phase::preparing:
-        return s.beginCountdown();
+        return s.recording.beginCountdown();
     case Phase::countdown:
-        return s.cancelRecording();
+        return s.recording.cancelRecording();
     case Phase::recording:
     case Phase::paused:
-        return s.stopRecording();
+        return s.recording.stopRecording();
     case Phase::starting:
     case Phase::finishing:
         return;
@@ -50,10 +50,10 @@ QList<CaptureItem> importPath(const ShellServices& s, const QString& value, Imag
 {
     const auto path = P::filePath(value, QDir::homePath());
     if (!path) {
-        s.reportImportFailure(ImageImport::Failure::unreadable);
+        s.stack.reportImportFailure(ImageImport::Failure::unreadable);
         return {};
     }
-    return s.importImages({QUrl::fromLocalFile(*path)}, route, QStringLiteral("URL"));
+    return s.stack.importImages({QUrl::fromLocalFile(*path)}, route, QStringLiteral("URL"));
 }
 
 void add(const ShellServices& s, const QList<P::Item>& items)
@@ -67,23 +67,23 @@ void annotate(const ShellServices& s, const QList<P::Item>& items)
     if (const auto path = P::value(items, QStringLiteral("path"))) {
         const QList<CaptureItem> opened = importPath(s, *path, ImageImport::OpenRoute::urlAnnotate);
         if (!opened.isEmpty())
-            s.edit(opened.first().id);
+            s.stack.edit(opened.first().id);
         return;
     }
-    const QList<CaptureItem> stack = s.stackItems();
+    const QList<CaptureItem> stack = s.stack.stackItems();
     for (auto it = stack.crbegin(); it != stack.crend(); ++it) {
         if (it->isImage())
-            return s.edit(it->id);
+            return s.stack.edit(it->id);
     }
     s.toast(tr("편집할 캡처가 없습니다"), QStringLiteral("pencil"), 1.6);
 }
 
 void trim(const ShellServices& s)
 {
-    const QList<CaptureItem> stack = s.stackItems();
+    const QList<CaptureItem> stack = s.stack.stackItems();
     for (auto it = stack.crbegin(); it != stack.crend(); ++it) {
-        if (s.canTrim(*it))
-            return s.edit(it->id);
+        if (s.stack.canTrim(*it))
+            return s.stack.edit(it->id);
     }
     s.toast(tr("다듬을 동영상이 없습니다"), QStringLiteral("film"), 1.6);
 }
@@ -105,12 +105,19 @@ using Action = std::function<void(const ShellServices&, const QList<P::Item>&)>;
 
 Action capturing(CaptureMode mode)
 {
-    return [mode](const ShellServices& s, const QList<P::Item>&) { s.capture(mode); };
+    return [mode](const ShellServices& s, const QList<P::Item>&) { s.capture.capture(mode); };
 }
 
 Action calling(std::function<void()> ShellServices::*member)
 {
     return [member](const ShellServices& s, const QList<P::Item>&) { (s.*member)(); };
+}
+
+// A hook of one of the shell's groups.
+template <typename Group>
+Action calling(Group ShellServices::*group, std::function<void()> Group::*member)
+{
+    return [group, member](const ShellServices& s, const QList<P::Item>&) { ((s.*group).*member)(); };
 }
 
 const QHash<QString, Action>& actions()
@@ -124,14 +131,14 @@ const QHash<QString, Action>& actions()
         {"self-timer", capturing(CaptureMode::selfTimer)},
         {"scrolling-capture", capturing(CaptureMode::scrolling)},
         {"record-screen", &recordScreen},
-        {"start-recording", calling(&ShellServices::beginCountdown)},
-        {"stop-recording", calling(&ShellServices::stopRecording)},
-        {"pause-recording", calling(&ShellServices::togglePause)},
-        {"cancel-recording", calling(&ShellServices::cancelRecording)},
+        {"start-recording", calling(&ShellServices::recording, &RecordingHooks::beginCountdown)},
+        {"stop-recording", calling(&ShellServices::recording, &RecordingHooks::stopRecording)},
+        {"pause-recording", calling(&ShellServices::recording, &RecordingHooks::togglePause)},
+        {"cancel-recording", calling(&ShellServices::recording, &RecordingHooks::cancelRecording)},
         {"add", &add},
         {"annotate", &annotate},
         {"trim", [](const ShellServices& s, const QList<P::Item>&) { trim(s); }},
-        {"add-clipboard", calling(&ShellServices::addClipboard)},
+        {"add-clipboard", calling(&ShellServices::stack, &StackHooks::addClipboard)},
         {"open-history", calling(&ShellServices::showHistory)},
         {"settings",
          [](const ShellServices& s, const QList<P::Item>& items) {
@@ -139,8 +146,8 @@ const QHash<QString, Action>& actions()
          }},
         {"restore", [](const ShellServices& s, const QList<P::Item>&) { restore(s); }},
         {"close-all", calling(&ShellServices::closeAll)},
-        {"toggle-stack", calling(&ShellServices::toggleStack)},
-        {"toggle-desktop-icons", calling(&ShellServices::toggleDesktopIcons)},
+        {"toggle-stack", calling(&ShellServices::stack, &StackHooks::toggleStack)},
+        {"toggle-desktop-icons", calling(&ShellServices::capture, &CaptureHooks::toggleDesktopIcons)},
         {"menu", calling(&ShellServices::popUpStatusMenu)},
     };
     return table;
@@ -168,7 +175,7 @@ void handle(const QUrl& url, const ShellServices& s)
     if (!s.channel.acceptsCommandURL(url))
         return;
     const QString name = command(url);
-    const bool preparing = s.recordingPhase() == Phase::preparing;
+    const bool preparing = s.recording.recordingPhase() == Phase::preparing;
     if (!URLCommandConsent::requiresConsent(name, P::names(P::items(url)), preparing)
         || URLCommandConsent::isAllowed(name, s.allowedURLCommands()))
         return perform(url, s);

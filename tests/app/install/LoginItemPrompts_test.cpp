@@ -264,7 +264,7 @@ TEST_F(LoginItemPromptsTest, SettingsSwitchSetsTheOpenPanelsBoxWithoutItsAction)
     ASSERT_FALSE(panel->statisticsCheckbox()->isChecked());
     // The session reaches the panel through the running program's shell.
     ShellServices shell;
-    shell.loginItemPrompts = prompts.get();
+    shell.install.loginItemPrompts = prompts.get();
     shell.quitGuard = &QuitGuard::shared();
     HotKeyCenter center{std::make_unique<test::FakeKeyGrabber>()};
     const AppDelegate delegate(shell, center);

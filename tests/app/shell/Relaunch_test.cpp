@@ -26,7 +26,7 @@ public:
 };
 
 struct RelaunchTest : ShellFixture {
-    ShellServices s = services();
+    ShellServices s = services({Group::capture, Group::recording, Group::install});
     StagedUpdate update;
     bool quitRequested = false;
 

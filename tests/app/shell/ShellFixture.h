@@ -55,45 +55,46 @@ struct ShellFixture : ::testing::Test {
     QuitGuard quitGuard{{annotationEditors, trimEditors, [this] { return stacking; }}};
     std::function<void()> activated;
 
-    ShellServices services();
+    // A hook that records its name.
+    std::function<void()> note(const QString& name)
+    {
+        return [this, name] { calls << name; };
+    }
+    // A hook that records its name and answers what `answer` holds at the time of the call.
+    template <typename T>
+    std::function<T()> note(const QString& name, const T& answer)
+    {
+        return [this, name, &answer] {
+            calls << name;
+            return answer;
+        };
+    }
+
+    enum class Group { capture, recording, stack, install };
+    // The shell's own hooks and those of the groups named; a call into another group throws.
+    ShellServices services(const QList<Group>& groups = {Group::capture, Group::recording, Group::stack,
+                                                         Group::install});
+    ShellServices ownHooks();
+    CaptureHooks captureHooks();
+    RecordingHooks recordingHooks();
+    StackHooks stackHooks();
+    InstallHooks installHooks();
     std::unique_ptr<AppDelegate> makeDelegate() { return std::make_unique<AppDelegate>(services(), center); }
 };
 
-inline ShellServices ShellFixture::services()
+inline ShellServices ShellFixture::ownHooks()
 {
     ShellServices s;
-    const auto note = [this](const QString& name) { return [this, name] { calls << name; }; };
     s.channel = channel;
-    s.noteLoginItemLaunch = note("noteLoginItemLaunch");
-    s.offerInstallMove = [this] {
-        calls << "offerInstallMove";
-        return installMoves;
-    };
-    s.startTelemetry = note("startTelemetry");
-    s.endTelemetry = note("endTelemetry");
-    s.makeUpdates = [this] {
-        calls << "makeUpdates";
-        return updates;
-    };
-    s.welcome = [this](const std::function<void()>& toast) {
-        calls << "welcome";
-        toast();
-        return false;
-    };
-    s.countLaunch = [this](bool shown) { calls << QString("countLaunch %1").arg(shown); };
     s.claimSingleInstance = [this](const QList<QUrl>&) { calls << "claimSingleInstance"; };
     s.historyDays = [this] { return historyDays; };
     s.customHotkeys = [this] { return custom; };
     s.hotkeyPreset = [this] { return preset; };
     s.stackCount = [this] { return stackCount; };
     s.removeTemporaryFiles = note("removeTemporaryFiles");
-    s.cleanUpStaleInstalls = note("cleanUpStaleInstalls");
     s.adoptUnindexedCaptures = note("adoptUnindexedCaptures");
     s.prune = [this](int days) { calls << QString("prune %1").arg(days); };
-    s.restoreLastClosed = [this] {
-        calls << "restoreLastClosed";
-        return restoreResult;
-    };
+    s.restoreLastClosed = note("restoreLastClosed", restoreResult);
     s.closeAll = note("closeAll");
     s.openCapturesFolder = note("openCapturesFolder");
     s.startTrackingOtherApps = note("startTrackingOtherApps");
@@ -101,14 +102,88 @@ inline ShellServices ShellFixture::services()
     s.toast = [this](const QString& text, const QString& symbol, double seconds) {
         calls << QString("toast %1|%2|%3").arg(text, symbol).arg(seconds);
     };
+    s.showHistory = note("showHistory");
+    s.showSettings = [this](std::optional<SettingsSection> section) {
+        calls << (section ? "showSettings " + SettingsSections::rawValue(*section) : QStringLiteral("showSettings"));
+    };
+    s.handleURL = [this](const QUrl& url) { calls << "handleURL " + url.toString(); };
+    s.allowedURLCommands = [this] { return allowed; };
+    s.setAllowedURLCommands = [this](const QStringList& list) {
+        calls << "setAllowedURLCommands " + list.join(',');
+        allowed = list;
+    };
+    s.claimSystemShortcuts = [this](const QList<KeyCombo>& combos) {
+        calls << QString("claimSystemShortcuts %1").arg(combos.size());
+    };
+    s.claimAllSystemShortcuts = note("claimAllSystemShortcuts");
+    s.observeActivations = [this](QObject*, std::function<void()> callback) { activated = std::move(callback); };
+    s.popUpStatusMenu = note("popUpStatusMenu");
+    s.askConsent = [this](const QString& command, const QUrl&, std::function<void(bool, bool)> onAnswer) {
+        if (consentPanelOpen) {
+            calls << "askConsent refused " + command;
+            return false;
+        }
+        calls << "askConsent " + command;
+        consentPanelOpen = true;
+        answer = [this, onAnswer](bool allow, bool remember) {
+            consentPanelOpen = false;
+            onAnswer(allow, remember);
+        };
+        return true;
+    };
+    s.quitGuard = &quitGuard;
+    s.closeAnnotationEditors = note("closeAnnotationEditors", annotationEditorsClose);
+    s.closeTrimEditors = note("closeTrimEditors", trimEditorsClose);
+    s.startDetached = [this](const QString& program, const QStringList& arguments) {
+        calls << "startDetached " + program + " " + arguments.mid(2).join(' ');
+        return startError;
+    };
+    return s;
+}
+
+inline CaptureHooks ShellFixture::captureHooks()
+{
+    CaptureHooks s;
     s.screenRecordingGranted = [this] {
         calls << "screenRecordingGranted";
         return true;
     };
     s.capture = [this](CaptureMode mode) { calls << QString("capture %1").arg(int(mode)); };
+    s.captureBusy = [this] { return captureBusy; };
+    s.ensureScreenPermission = [this] {
+        calls << "ensureScreenPermission";
+        return true;
+    };
+    s.screenHeights = [this] { return screenHeights; };
     s.drainPendingSaves = note("drainPendingSaves");
     s.desktopIconsHidden = [this] { return desktopHidden; };
     s.toggleDesktopIcons = note("toggleDesktopIcons");
+    return s;
+}
+
+inline RecordingHooks ShellFixture::recordingHooks()
+{
+    RecordingHooks s;
+    s.recordingPhase = [this] { return phase; };
+    s.beginCountdown = note("beginCountdown");
+    s.togglePause = note("togglePause");
+    s.cancelRecording = note("cancelRecording");
+    s.stopRecording = note("stopRecording");
+    s.prepareRecording = [this](int display, const QRectF& rect, const std::optional<QString>& sourceApp) {
+        calls << QString("prepareRecording %1 %2,%3 %4x%5 from %6")
+                     .arg(display)
+                     .arg(rect.x())
+                     .arg(rect.y())
+                     .arg(rect.width())
+                     .arg(rect.height())
+                     .arg(sourceApp.value_or("no application"));
+    };
+    return s;
+}
+
+inline StackHooks ShellFixture::stackHooks()
+{
+    StackHooks s;
     s.reloadStack = [this](bool animated) {
         calls << QString("reloadStack %1 grabs=%2").arg(animated).arg(grabber->grabbed.size());
     };
@@ -126,36 +201,6 @@ inline ShellServices ShellFixture::services()
     };
     s.openImagePanel = note("openImagePanel");
     s.addClipboard = note("addClipboard");
-    s.quickLookShowing = [this] { return quickLookShowing; };
-    s.removeLinkPreviews = note("removeLinkPreviews");
-    s.recordingPhase = [this] { return phase; };
-    s.beginCountdown = note("beginCountdown");
-    s.togglePause = note("togglePause");
-    s.cancelRecording = note("cancelRecording");
-    s.stopRecording = note("stopRecording");
-    s.showHistory = note("showHistory");
-    s.showSettings = [this](std::optional<SettingsSection> section) {
-        calls << (section ? "showSettings " + SettingsSections::rawValue(*section) : QStringLiteral("showSettings"));
-    };
-    s.handleURL = [this](const QUrl& url) { calls << "handleURL " + url.toString(); };
-
-    s.allowedURLCommands = [this] { return allowed; };
-    s.setAllowedURLCommands = [this](const QStringList& list) {
-        calls << "setAllowedURLCommands " + list.join(',');
-        allowed = list;
-    };
-    s.markRelaunching = note("markRelaunching");
-    s.claimSystemShortcuts = [this](const QList<KeyCombo>& combos) {
-        calls << QString("claimSystemShortcuts %1").arg(combos.size());
-    };
-    s.claimAllSystemShortcuts = note("claimAllSystemShortcuts");
-    s.observeActivations = [this](QObject*, std::function<void()> callback) { activated = std::move(callback); };
-    s.captureBusy = [this] { return captureBusy; };
-    s.ensureScreenPermission = [this] {
-        calls << "ensureScreenPermission";
-        return true;
-    };
-    s.screenHeights = [this] { return screenHeights; };
     s.stackItems = [this] { return stackItems; };
     s.canTrim = [this](const CaptureItem& item) { return trimmable.contains(item.id); };
     s.importImages = [this](const QList<QUrl>& files, ImageImport::OpenRoute route, const QString& source) {
@@ -166,42 +211,41 @@ inline ShellServices ShellFixture::services()
         calls << QString("reportImportFailure %1").arg(int(failure));
     };
     s.edit = [this](const QUuid& id) { calls << "edit " + CaptureItem::uuidText(id); };
-    s.prepareRecording = [this](int display, const QRectF& rect, const std::optional<QString>& sourceApp) {
-        calls << QString("prepareRecording %1 %2,%3 %4x%5 from %6")
-                     .arg(display)
-                     .arg(rect.x())
-                     .arg(rect.y())
-                     .arg(rect.width())
-                     .arg(rect.height())
-                     .arg(sourceApp.value_or("no application"));
+    s.quickLookShowing = [this] { return quickLookShowing; };
+    s.removeLinkPreviews = note("removeLinkPreviews");
+    return s;
+}
+
+inline InstallHooks ShellFixture::installHooks()
+{
+    InstallHooks s;
+    s.noteLoginItemLaunch = note("noteLoginItemLaunch");
+    s.offerInstallMove = note("offerInstallMove", installMoves);
+    s.cleanUpStaleInstalls = note("cleanUpStaleInstalls");
+    s.startTelemetry = note("startTelemetry");
+    s.endTelemetry = note("endTelemetry");
+    s.makeUpdates = note("makeUpdates", updates);
+    s.welcome = [this](const std::function<void()>& toast) {
+        calls << "welcome";
+        toast();
+        return false;
     };
-    s.popUpStatusMenu = note("popUpStatusMenu");
-    s.askConsent = [this](const QString& command, const QUrl&, std::function<void(bool, bool)> onAnswer) {
-        if (consentPanelOpen) {
-            calls << "askConsent refused " + command;
-            return false;
-        }
-        calls << "askConsent " + command;
-        consentPanelOpen = true;
-        answer = [this, onAnswer](bool allow, bool remember) {
-            consentPanelOpen = false;
-            onAnswer(allow, remember);
-        };
-        return true;
-    };
-    s.quitGuard = &quitGuard;
-    s.closeAnnotationEditors = [this] {
-        calls << "closeAnnotationEditors";
-        return annotationEditorsClose;
-    };
-    s.closeTrimEditors = [this] {
-        calls << "closeTrimEditors";
-        return trimEditorsClose;
-    };
-    s.startDetached = [this](const QString& program, const QStringList& arguments) {
-        calls << "startDetached " + program + " " + arguments.mid(2).join(' ');
-        return startError;
-    };
+    s.countLaunch = [this](bool shown) { calls << QString("countLaunch %1").arg(shown); };
+    s.markRelaunching = note("markRelaunching");
+    return s;
+}
+
+inline ShellServices ShellFixture::services(const QList<Group>& groups)
+{
+    ShellServices s = ownHooks();
+    if (groups.contains(Group::capture))
+        s.capture = captureHooks();
+    if (groups.contains(Group::recording))
+        s.recording = recordingHooks();
+    if (groups.contains(Group::stack))
+        s.stack = stackHooks();
+    if (groups.contains(Group::install))
+        s.install = installHooks();
     return s;
 }
 

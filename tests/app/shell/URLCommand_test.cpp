@@ -21,7 +21,7 @@ CaptureItem item(const char* fileName)
 }
 
 struct URLCommandTest : ShellFixture {
-    ShellServices s = services();
+    ShellServices s = services({Group::capture, Group::recording, Group::stack});
 
     void handle(const char* url) { URLCommand::handle(QUrl(url), s); }
     // Handles the URL and returns what it did, from a clean slate.
