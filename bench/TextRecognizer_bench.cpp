@@ -42,12 +42,12 @@ QString shotFile()
 
 void OursWarmEngine(benchmark::State& state)
 {
-    TextRecognizer::recognizeSync(desktop().image, desktop().scale); // the engine starts here
+    TextRecognizer::recognizeSync(desktop().image); // the engine starts here
     QString text;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        text = TextRecognizer::recognizeSync(desktop().image, desktop().scale).text;
+        text = TextRecognizer::recognizeSync(desktop().image).text;
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
     state.counters["accuracy"] = test::characterAccuracy(desktop().lines, text);
@@ -89,7 +89,7 @@ void OursColdEngine(benchmark::State& state)
         QElapsedTimer timer;
         timer.start();
         // A new thread makes a new engine.
-        std::thread([] { TextRecognizer::recognizeSync(desktop().image, desktop().scale); }).join();
+        std::thread([] { TextRecognizer::recognizeSync(desktop().image); }).join();
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
 }

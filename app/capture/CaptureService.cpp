@@ -202,7 +202,7 @@ void CaptureService::handle(const SelectionOutcome& outcome, CaptureMode mode, c
         services_.activeScreen.setNumber(area.displayID);
     switch (mode) {
     case CaptureMode::text:
-        environment_.recognizeImage(area.image, area.scale, [self = QPointer(this)](const TextRecognizer::Result& result) {
+        environment_.recognizeImage(area.image, [self = QPointer(this)](const TextRecognizer::Result& result) {
             if (self)
                 self->showRecognition(result);
         });

@@ -53,7 +53,7 @@ public:
         // Puts a new capture on the clipboard, leaving its card on the stack.
         std::function<void(const QUuid&)> copyToClipboard;
         // Text recognition, off the GUI thread; the result comes back on it.
-        std::function<void(const QImage&, double scale, TextRecognizer::Completion)> recognizeImage;
+        std::function<void(const QImage&, TextRecognizer::Completion)> recognizeImage;
         std::function<void(const QString& path, TextRecognizer::Completion)> recognizeFile;
         // Recognised text onto the clipboard, with its toast.
         std::function<void(const QString&)> showRecognized;

@@ -60,8 +60,8 @@ QString outputFor(CaptureMode mode, const QString& stagingFolder, const QString&
 void CaptureService::completeToolEnvironment(Environment& environment)
 {
     if (!environment.recognizeImage)
-        environment.recognizeImage = [](const QImage& image, double scale, TextRecognizer::Completion done) {
-            TextRecognizer::recognize(image, scale, std::move(done));
+        environment.recognizeImage = [](const QImage& image, TextRecognizer::Completion done) {
+            TextRecognizer::recognize(image, std::move(done));
         };
     if (!environment.recognizeFile)
         environment.recognizeFile = [](const QString& path, TextRecognizer::Completion done) {

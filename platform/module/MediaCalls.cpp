@@ -118,10 +118,10 @@ std::shared_ptr<const SubjectSegmenter> SubjectSegmenter::standard()
     return module() ? module()->standardSegmenter() : std::make_shared<const UnavailableSegmenter>();
 }
 
-void TextRecognizer::recognize(const QImage& image, double scale, Completion completion)
+void TextRecognizer::recognize(const QImage& image, Completion completion)
 {
     if (module())
-        module()->recognizeImage(image, scale, std::move(completion));
+        module()->recognizeImage(image, std::move(completion));
     else
         unavailable(std::move(completion));
 }

@@ -43,7 +43,7 @@ struct MediaFunctions {
     decltype(&ScreenStream::now) streamNow;
     decltype(&SoundCapture::microphoneAvailable) microphoneAvailable;
     decltype(&SubjectSegmenter::standard) standardSegmenter;
-    void (*recognizeImage)(const QImage& image, double scale, TextRecognizer::Completion completion);
+    void (*recognizeImage)(const QImage& image, TextRecognizer::Completion completion);
     void (*recognizeFile)(const QString& path, TextRecognizer::Completion completion);
     decltype(&VideoExporter::exportMovie) exportMovie;
 };

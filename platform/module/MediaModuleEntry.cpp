@@ -26,9 +26,7 @@ MediaFunctions table()
         &ScreenStream::now,
         &SoundCapture::microphoneAvailable,
         &SubjectSegmenter::standard,
-        [](const QImage& image, double scale, Completion completion) {
-            TextRecognizer::recognize(image, scale, std::move(completion));
-        },
+        [](const QImage& image, Completion completion) { TextRecognizer::recognize(image, std::move(completion)); },
         [](const QString& path, Completion completion) { TextRecognizer::recognize(path, std::move(completion)); },
         &VideoExporter::exportMovie,
     };

@@ -54,8 +54,7 @@ void run(std::function<TextRecognizer::Result()> work, TextRecognizer::Completio
 
 } // namespace
 
-// The engine measures the text on the pixels themselves; the scale does not change the reading.
-TextRecognizer::Result TextRecognizer::recognizeSync(const QImage& image, double)
+TextRecognizer::Result TextRecognizer::recognizeSync(const QImage& image)
 {
     return resultOf(image);
 }
@@ -69,9 +68,9 @@ TextRecognizer::Result TextRecognizer::recognizeFileSync(const QString& path)
     return resultOf(image);
 }
 
-void TextRecognizer::recognize(const QImage& image, double scale, Completion completion)
+void TextRecognizer::recognize(const QImage& image, Completion completion)
 {
-    run([image, scale] { return recognizeSync(image, scale); }, std::move(completion));
+    run([image] { return recognizeSync(image); }, std::move(completion));
 }
 
 void TextRecognizer::recognize(const QString& path, Completion completion)

@@ -20,12 +20,11 @@ public:
     };
     using Completion = std::function<void(const Result&)>;
 
-    // `scale` is the image's pixels per point.
-    static void recognize(const QImage& image, double scale, Completion completion);
-    // The first image of a file, upright, at the scale its resolution gives.
+    static void recognize(const QImage& image, Completion completion);
+    // The first image of a file, upright.
     static void recognize(const QString& path, Completion completion);
     // On the calling thread.
-    static Result recognizeSync(const QImage& image, double scale);
+    static Result recognizeSync(const QImage& image);
     static Result recognizeFileSync(const QString& path);
 };
 

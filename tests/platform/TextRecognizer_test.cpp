@@ -26,7 +26,7 @@ TEST(TextRecognizer, ReadsRenderedFixturesAboveTheirAccuracyFloors)
     for (const auto& f : floors) {
         const auto fixture = std::find_if(fixtures.begin(), fixtures.end(), [&](const TextFixture& x) { return x.name == f.name; });
         ASSERT_NE(fixture, fixtures.end()) << f.name;
-        const TextRecognizer::Result result = TextRecognizer::recognizeSync(fixture->image, fixture->scale);
+        const TextRecognizer::Result result = TextRecognizer::recognizeSync(fixture->image);
         EXPECT_TRUE(result.engineAvailable);
         EXPECT_GE(characterAccuracy(fixture->lines, result.text), f.floor) << f.name << ":\n" << result.text.toStdString();
         EXPECT_FALSE(result.text.endsWith(QLatin1Char('\n'))) << f.name;
@@ -101,7 +101,7 @@ TEST(TextRecognizer, ReadsLinesExactlyAndNoWorseThanTheCommand)
     ASSERT_EQ(command.size(), lines.size()) << "the tesseract command did not read the pages";
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString expected = lines[i].lines.first();
-        const QString ours = TextRecognizer::recognizeSync(lines[i].image, lines[i].scale).text;
+        const QString ours = TextRecognizer::recognizeSync(lines[i].image).text;
         if (exact[i] || command[i] == expected)
             EXPECT_EQ(ours, expected) << sizes[i] << " px; the command read \"" << command[i].toStdString() << '"';
     }
@@ -110,14 +110,14 @@ TEST(TextRecognizer, ReadsLinesExactlyAndNoWorseThanTheCommand)
 TEST(TextRecognizer, KeepsReadingOrderOfLinesAndColumns)
 {
     const TextFixture paragraph = textFixtures().at(3);
-    const QString text = TextRecognizer::recognizeSync(paragraph.image, paragraph.scale).text;
+    const QString text = TextRecognizer::recognizeSync(paragraph.image).text;
     const QStringList lines = text.split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 3) << text.toStdString();
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Drag"))) << text.toStdString();
 
     // Two columns: each row's label, then its value, then the next row.
     const TextFixture ui = textFixtures().at(0);
-    const QStringList rows = TextRecognizer::recognizeSync(ui.image, ui.scale).text.split(QLatin1Char('\n'));
+    const QStringList rows = TextRecognizer::recognizeSync(ui.image).text.split(QLatin1Char('\n'));
     ASSERT_EQ(rows.size(), 8) << rows.join('|').toStdString();
     EXPECT_EQ(rows[0], QStringLiteral("일반"));
     EXPECT_TRUE(QString(rows[1]).remove(QLatin1Char(' ')).contains(QStringLiteral("클립보드"))) << rows[1].toStdString();
@@ -129,7 +129,7 @@ TEST(TextRecognizer, ImagesWithoutTextAndUnreadableFilesGiveNothing)
     TempHome home;
     QImage blank(400, 200, QImage::Format_ARGB32);
     blank.fill(Qt::transparent);
-    const TextRecognizer::Result empty = TextRecognizer::recognizeSync(blank, 1);
+    const TextRecognizer::Result empty = TextRecognizer::recognizeSync(blank);
     EXPECT_TRUE(empty.engineAvailable);
     EXPECT_EQ(empty.text, QString());
 
@@ -154,7 +154,7 @@ TEST(TextRecognizer, CompletionsArriveOnceOnTheGuiThread)
     int calls = 0;
     int onGuiThread = 0;
     for (int i = 0; i < 3; ++i) {
-        TextRecognizer::recognize(ui.image, ui.scale, [&](const TextRecognizer::Result& result) {
+        TextRecognizer::recognize(ui.image, [&](const TextRecognizer::Result& result) {
             ++calls;
             onGuiThread += QThread::currentThread() == qApp->thread() && !result.text.isEmpty();
         });
@@ -193,7 +193,7 @@ TEST(TextRecognizer, MissingLanguageDataIsReportedApartFromNoText)
     qputenv("TESSDATA_PREFIX", QFile::encodeName(empty.path()) + '/');
     TextRecognizer::Result result;
     // A new thread makes its own engine, which reads the variable.
-    std::thread([&] { result = TextRecognizer::recognizeSync(textFixtures().at(0).image, 1); }).join();
+    std::thread([&] { result = TextRecognizer::recognizeSync(textFixtures().at(0).image); }).join();
     if (previous.isNull())
         qunsetenv("TESSDATA_PREFIX");
     else

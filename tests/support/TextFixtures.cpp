@@ -56,7 +56,7 @@ TextFixture render(const QString& name, QSizeF points, double scale, QColor pape
         painter.drawText(p.at, p.text);
         lines.append(p.text);
     }
-    return {name, image, scale, lines};
+    return {name, image, lines};
 }
 
 QFont uiFont(int pixels)

@@ -7,11 +7,10 @@
 
 namespace kivano::test {
 
-// Screenshots rendered from known text, for text recognition: what was drawn and how.
+// Screenshots rendered from known text, for text recognition: the picture and what was drawn on it.
 struct TextFixture {
     QString name;
     QImage image;       // device pixels
-    double scale = 1;   // pixels per point
     QStringList lines;  // the drawn lines, one entry each
 };
 

@@ -148,8 +148,7 @@ protected:
         environment.displayNumberUnderMouse = [] { return std::optional<int>(); };
         environment.setCaptureInProgress = [this](bool value) { stackHidden.append(value); };
         environment.wallpaperUnderPointer = [this](std::function<void(const QImage&)> done) { done(wallpaper); };
-        environment.recognizeImage = [this](const QImage& image, double scale, TextRecognizer::Completion done) {
-            recognisedScales.append(scale);
+        environment.recognizeImage = [this](const QImage& image, TextRecognizer::Completion done) {
             recognisedSizes.append(image.size());
             done(recognition);
         };
@@ -214,7 +213,6 @@ protected:
     QList<bool> stackHidden;
     QImage wallpaper;
     TextRecognizer::Result recognition{QStringLiteral("인식된 글자"), true};
-    QList<double> recognisedScales;
     QList<QSize> recognisedSizes;
     QStringList recognisedFiles;
     QStringList shownTexts;

@@ -16,7 +16,7 @@ int main(int argc, char** argv)
     const bool screen = argc > 1 && std::strcmp(argv[1], "screen") == 0;
     const test::TextFixture fixture =
         screen ? test::textFixtures().at(0) : test::lineFixture(QStringLiteral("화면 캡처 도구"), 24);
-    TextRecognizer::recognize(fixture.image, fixture.scale, [](const TextRecognizer::Result& result) {
+    TextRecognizer::recognize(fixture.image, [](const TextRecognizer::Result& result) {
         std::printf("%s\n", result.text.toUtf8().constData());
         QCoreApplication::quit();
     });
