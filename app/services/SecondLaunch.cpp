@@ -18,7 +18,10 @@ constexpr int kPatienceMs = 5000;
 constexpr int kRetryMs = 50;
 
 // The messages in order, each tried again while the copy is busy or not listening yet.
-Handoff send(const QString& socket, const QString& storeRoot, const QList<InstanceMessage>& messages)
+// Looking for the lock's holder reads /proc/locks, which can take tens of milliseconds: only a copy
+// that found the lock taken looks.
+Handoff send(const QString& socket, const QString& storeRoot, const QList<InstanceMessage>& messages,
+             Unanswered unanswered)
 {
     QDeadlineTimer patience(kPatienceMs);
     qsizetype sent = 0;
@@ -35,7 +38,7 @@ Handoff send(const QString& socket, const QString& storeRoot, const QList<Instan
         case InstanceClient::Result::noReceiver:
             if (sent > 0)
                 return Handoff::failed; // the running copy went away halfway
-            if (!InstanceLock::holder(storeRoot))
+            if (unanswered == Unanswered::launch || !InstanceLock::holder(storeRoot))
                 return Handoff::launch;
             break;
         }
@@ -50,12 +53,12 @@ Handoff send(const QString& socket, const QString& storeRoot, const QList<Instan
 
 } // namespace
 
-Handoff handOver(const std::optional<QString>& identifier, const QList<QUrl>& items)
+Handoff handOver(const std::optional<QString>& identifier, const QList<QUrl>& items, Unanswered unanswered)
 {
     const QString socket = InstanceSocket::path(DesktopChannel(identifier).urlScheme());
     if (socket.isEmpty())
         return Handoff::launch;
-    const Handoff result = send(socket, CaptureStore::rootDirectory(identifier), InstanceMessage{items}.split());
+    const Handoff result = send(socket, CaptureStore::rootDirectory(identifier), InstanceMessage{items}.split(), unanswered);
     if (result == Handoff::failed)
         qCCritical(Log::app) << "another copy is running but did not take the request";
     return result;

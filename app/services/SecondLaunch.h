@@ -13,9 +13,15 @@ enum class Handoff {
     failed,    // a copy runs but did not take them all
 };
 
+// What a hand-over does when no copy listens on the socket.
+enum class Unanswered {
+    launch,          // before this copy claims the lock: it launches, and its claim finds out the rest
+    waitForHolder,   // the lock is taken: its holder, still launching, gets a few seconds to listen
+};
+
 // Hands the items (none: a request to reopen) to the running copy of the bundle's channel, in as many
-// messages as they need. A copy that holds the lock but does not listen yet (still launching) or
-// serves too many peers at once gets a few seconds. Needs no event loop.
-Handoff handOver(const std::optional<QString>& bundleIdentifier, const QList<QUrl>& items);
+// messages as they need. A copy that serves too many peers at once gets a few seconds. Needs no
+// event loop.
+Handoff handOver(const std::optional<QString>& bundleIdentifier, const QList<QUrl>& items, Unanswered unanswered);
 
 } // namespace kivano::SecondLaunch

@@ -54,7 +54,7 @@ void runAlert(QMessageBox& alert)
                                      const QList<QUrl>& request)
 {
     qCInfo(Log::app) << "another Kivano holds the capture folder, exiting";
-    switch (SecondLaunch::handOver(bundleIdentifier, request)) {
+    switch (SecondLaunch::handOver(bundleIdentifier, request, SecondLaunch::Unanswered::waitForHolder)) {
     case SecondLaunch::Handoff::delivered:
         std::exit(0);
     case SecondLaunch::Handoff::failed:

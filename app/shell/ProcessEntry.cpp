@@ -59,7 +59,8 @@ int run(int argc, char** argv)
     // A copy with an install offer asks first; it hands over only when it stays where it is.
     const SecondLaunch::Handoff handoff = InstallMover::hasOffer(UserDefaults::standard())
                                               ? SecondLaunch::Handoff::launch
-                                              : SecondLaunch::handOver(Bundle::identifier(), items);
+                                              : SecondLaunch::handOver(Bundle::identifier(), items,
+                                                                      SecondLaunch::Unanswered::launch);
     switch (handoff) {
     case SecondLaunch::Handoff::delivered:
         return 0;

@@ -1,0 +1,62 @@
+#include "app/services/SecondLaunch.h"
+
+#include "app/store/CaptureStore.h"
+#include "core/store/DesktopChannel.h"
+#include "platform/bundle/Bundle.h"
+#include "platform/instance/InstanceLock.h"
+#include "platform/ipc/InstanceServer.h"
+#include "platform/ipc/InstanceSocket.h"
+#include "support/TempHome.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+#include <future>
+#include <gtest/gtest.h>
+
+using namespace kivano;
+using SecondLaunch::Handoff;
+using SecondLaunch::Unanswered;
+
+namespace {
+
+// This process holds the store folder's lock and does not listen yet, as a copy still launching.
+struct LaunchingCopy : ::testing::Test {
+    test::TempHome home;
+    const QString identifier = Bundle::identifier();
+    std::unique_ptr<InstanceLock> lock = InstanceLock::acquire(CaptureStore::rootDirectory(identifier)).lock;
+    InstanceServer server{InstanceSocket::path(DesktopChannel(identifier).urlScheme())};
+
+    // Hands over on a worker thread while this thread runs the server's events.
+    Handoff handOver(const QList<QUrl>& items, Unanswered unanswered)
+    {
+        auto result = std::async(std::launch::async, [&] { return SecondLaunch::handOver(identifier, items, unanswered); });
+        while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return result.get();
+    }
+};
+
+} // namespace
+
+TEST_F(LaunchingCopy, ALaunchGoesOnAtOnceWhenNothingListensAndLeavesTheHolderToItsOwnClaim)
+{
+    ASSERT_TRUE(lock);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(handOver({QUrl("kivano://history")}, Unanswered::launch), Handoff::launch);
+    EXPECT_LT(clock.elapsed(), 2500) << "the holder's few seconds are for a copy that found the lock taken";
+}
+
+TEST_F(LaunchingCopy, ACopyThatFoundTheLockTakenWaitsForTheHolderToListen)
+{
+    ASSERT_TRUE(lock);
+    QList<InstanceMessage> received;
+    QObject::connect(&server, &InstanceServer::received, [&](const InstanceMessage& m) { received.append(m); });
+    QTimer::singleShot(300, [&] { ASSERT_TRUE(server.listen()); });
+    EXPECT_EQ(handOver({QUrl("kivano://history")}, Unanswered::waitForHolder), Handoff::delivered);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }));
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received[0].items, QList<QUrl>{QUrl("kivano://history")});
+}
