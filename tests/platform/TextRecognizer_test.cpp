@@ -102,8 +102,9 @@ TEST(TextRecognizer, ReadsLinesExactlyAndNoWorseThanTheCommand)
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString expected = lines[i].lines.first();
         const QString ours = TextRecognizer::recognizeSync(lines[i].image).text;
-        if (exact[i] || command[i] == expected)
+        if (exact[i] || command[i] == expected) {
             EXPECT_EQ(ours, expected) << sizes[i] << " px; the command read \"" << command[i].toStdString() << '"';
+        }
     }
 }
 
