@@ -14,6 +14,12 @@ SystemLibrary::SystemLibrary(const char* soname)
         openError_ = QString::fromLocal8Bit(dlerror());
 }
 
+SystemLibrary::~SystemLibrary()
+{
+    if (handle_ && !missing_.isEmpty())
+        dlclose(handle_);
+}
+
 void* SystemLibrary::symbol(const char* name)
 {
     void* found = handle_ ? dlsym(handle_, name) : nullptr;

@@ -48,10 +48,15 @@ public:
         function = reinterpret_cast<Function*>(symbol(name));
     }
 
+    SystemLibrary(const SystemLibrary&) = delete;
+    SystemLibrary& operator=(const SystemLibrary&) = delete;
+    // Closes the library again when one of its functions was missing.
+    ~SystemLibrary();
+
 private:
     explicit SystemLibrary(const char* soname);
     void* symbol(const char* name);
-    // True when the library and every function bound were found; otherwise logs why, once.
+    // True when the library and every function bound were found; otherwise logs why.
     bool complete() const;
 
     QByteArray soname_;
