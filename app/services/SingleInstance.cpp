@@ -50,8 +50,10 @@ void runAlert(QMessageBox& alert)
     alert.exec();
 }
 
-[[noreturn]] void leaveToRunningCopy(const std::optional<QString>& bundleIdentifier, const QString& root,
-                                     const QList<QUrl>& request)
+// Hands the request to the copy holding the lock and ends this process; or, when that copy let go of
+// the lock without ever listening (it was ending as this one started), takes the lock and returns it.
+std::unique_ptr<InstanceLock> leaveToRunningCopy(const std::optional<QString>& bundleIdentifier, const QString& root,
+                                                 const QList<QUrl>& request)
 {
     qCInfo(Log::app) << "another Kivano holds the capture folder, exiting";
     switch (SecondLaunch::handOver(bundleIdentifier, request, SecondLaunch::Unanswered::waitForHolder)) {
@@ -61,6 +63,10 @@ void runAlert(QMessageBox& alert)
         std::exit(1);
     case SecondLaunch::Handoff::launch:
         break;
+    }
+    if (std::unique_ptr<InstanceLock> lock = InstanceLock::acquire(root).lock) {
+        qCInfo(Log::app) << "the other Kivano ended without listening, launching";
+        return lock;
     }
     FocusRestorer::shared().rememberFrontmostApp();
     const QString productName = DesktopChannel(bundleIdentifier).productName();
@@ -100,7 +106,8 @@ void claim(const std::optional<QString>& bundleIdentifier, const QList<QUrl>& re
         heldLock = std::move(result.lock);
         return;
     case InstanceLock::Status::heldByAnother:
-        leaveToRunningCopy(bundleIdentifier, root, request);
+        heldLock = leaveToRunningCopy(bundleIdentifier, root, request);
+        return;
     case InstanceLock::Status::unavailable:
         qCCritical(Log::app).noquote() << QStringLiteral("instance lock unavailable: errno=%1").arg(result.error);
         runAlert(*unavailableAlert(productName));

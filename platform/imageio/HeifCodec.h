@@ -9,8 +9,9 @@
 
 namespace kivano::HeifCodec {
 
-// HEIC, HEIF and AVIF through libheif when the build has it; otherwise nothing is readable or
-// writable and these files are refused as unsupported.
+// HEIC, HEIF and AVIF through libheif when the build has its headers and the system has the
+// library, opened on the first HEIF file; otherwise nothing is readable or writable and these
+// files are refused as unsupported.
 bool canDecode(const QString& type);
 
 // The primary image's size with the file's own rotation and mirroring applied (decoding

@@ -1,11 +1,11 @@
 #include "platform/sound/ShutterSound.h"
 
 #include "platform/bundle/Bundle.h"
+#include "platform/sound/Libcanberra.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QThread>
-#include <canberra.h>
 
 namespace kivano::ShutterSound {
 
@@ -21,18 +21,28 @@ bool hasSoundCard()
     return cards.open(QIODevice::ReadOnly) && !cards.readAll().contains("no soundcards");
 }
 
-// One context for the whole run, made on first use; none when libcanberra cannot make one.
-ca_context* context()
+// The library and one context of it for the whole run, made on first use; none when libcanberra
+// cannot be loaded or cannot make a context.
+struct Sound {
+    const Libcanberra* canberra = nullptr;
+    ca_context* context = nullptr;
+};
+
+Sound made()
 {
-    static ca_context* shared = [] {
-        ca_context* made = nullptr;
-        if (ca_context_create(&made) != CA_SUCCESS)
-            return static_cast<ca_context*>(nullptr);
-        if (!hasSoundCard())
-            ca_context_set_driver(made, "pulse");
-        ca_context_change_props(made, CA_PROP_APPLICATION_NAME, Bundle::name().toUtf8().constData(), nullptr);
-        return made;
-    }();
+    const Libcanberra* canberra = SystemLibrary::functions<Libcanberra>();
+    ca_context* context = nullptr;
+    if (!canberra || canberra->ca_context_create(&context) != CA_SUCCESS)
+        return {};
+    if (!hasSoundCard())
+        canberra->ca_context_set_driver(context, "pulse");
+    canberra->ca_context_change_props(context, CA_PROP_APPLICATION_NAME, Bundle::name().toUtf8().constData(), nullptr);
+    return {canberra, context};
+}
+
+const Sound& sound()
+{
+    static const Sound shared = made();
     return shared;
 }
 
@@ -40,21 +50,22 @@ ca_context* context()
 
 void play()
 {
-    ca_context* sound = context();
-    if (!sound)
+    const Sound& sound = ShutterSound::sound();
+    if (!sound.context)
         return;
-    ca_context_cancel(sound, kSoundId);
-    ca_context_play(sound, kSoundId, CA_PROP_EVENT_ID, "screen-capture", CA_PROP_EVENT_DESCRIPTION, "screenshot",
-                    nullptr);
+    sound.canberra->ca_context_cancel(sound.context, kSoundId);
+    sound.canberra->ca_context_play(sound.context, kSoundId, CA_PROP_EVENT_ID, "screen-capture",
+                                    CA_PROP_EVENT_DESCRIPTION, "screenshot", nullptr);
 }
 
 void playToEnd(int timeoutMs)
 {
     play();
-    ca_context* sound = context();
+    const Sound& sound = ShutterSound::sound();
     QDeadlineTimer deadline(timeoutMs);
     int playing = 1;
-    while (sound && !deadline.hasExpired() && ca_context_playing(sound, kSoundId, &playing) == CA_SUCCESS && playing)
+    while (sound.context && !deadline.hasExpired()
+           && sound.canberra->ca_context_playing(sound.context, kSoundId, &playing) == CA_SUCCESS && playing)
         QThread::msleep(20);
 }
 

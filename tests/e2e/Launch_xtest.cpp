@@ -1,4 +1,5 @@
 #include "RunningKivano.h"
+#include "support/QtPrinters.h"
 #include "support/TempHome.h"
 #include "support/XSession.h"
 
@@ -11,10 +12,12 @@ using namespace kivano::test;
 
 namespace {
 
-// The libraries of the OCR, vision and media code and of the movie player. (The OpenMP runtime
-// is not among them: Qt's own hashing library brings it into every Qt program.)
-const QRegularExpression kMediaLibrary(
-    QStringLiteral(R"(/(libtesseract|libopencv_\w+|libav(codec|format|util|filter|device)|libsw(scale|resample)|libQt6Multimedia)[.-])"));
+// The libraries of the OCR, vision and media code and of the movie player, of the HEIF codec with
+// the codecs it pulls in, and of the shutter sound. (The OpenMP runtime is not among them: Qt's own
+// hashing library brings it into every Qt program.)
+const QRegularExpression kMediaLibrary(QStringLiteral(
+    R"(/(libtesseract|libopencv_\w+|libav(codec|format|util|filter|device)|libsw(scale|resample)|libQt6Multimedia)"
+    R"(|libheif|libde265|libx265|libaom|libdav1d|libcanberra)[.-])"));
 
 QStringList mediaLibraries(const QByteArray& maps)
 {

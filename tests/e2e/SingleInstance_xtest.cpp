@@ -82,6 +82,41 @@ TEST(SingleInstanceE2E, ASecondCopyOfTheChannelShowsTheAlertAndLeavesWhileABetaR
     ::kill(pid_t(holderChild), SIGTERM);
 }
 
+// A copy started while the running one ends (a relaunch, an update) finds the lock taken and nothing
+// listening; once the holder lets go, it takes the lock and launches instead of showing the alert.
+TEST(SingleInstanceE2E, ACopyStartedWhileTheHolderEndsLaunchesOnceTheLockIsFree)
+{
+    kivano::test::startXApplication({.width = 1280, .height = 800});
+    kivano::test::TempHome home;
+    const QString root = CaptureStore::rootDirectory(kStable);
+    QProcess holder;
+    const qint64 holderChild = claimWithHelper(holder, kStable);
+    ASSERT_NE(holderChild, 0);
+
+    QProcess second;
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(kKivano, {});
+    ASSERT_TRUE(second.waitForStarted());
+    QByteArray log;
+    const auto logged = [&](const char* line) {
+        return waitUntil(
+            [&] {
+                log += second.readAll();
+                return log.contains(line);
+            },
+            30000);
+    };
+    ASSERT_TRUE(logged("another Kivano holds the capture folder")) << log.toStdString();
+    holder.terminate();
+    ASSERT_TRUE(holder.waitForFinished());
+
+    EXPECT_TRUE(logged("hotkeys registered")) << log.toStdString();
+    EXPECT_EQ(InstanceLock::holder(root), second.processId()) << "the second copy holds the lock";
+    second.terminate();
+    EXPECT_TRUE(second.waitForFinished(10000));
+    ::kill(pid_t(holderChild), SIGTERM);
+}
+
 TEST(SingleInstanceE2E, TheAlreadyRunningAlertEndsOnATerminationSignal)
 {
     kivano::test::startXApplication({.width = 1280, .height = 800});
