@@ -56,6 +56,32 @@ TEST(ScreensX, GrabsAreExactNativePixels)
     EXPECT_FALSE(outside.error.isEmpty());
 }
 
+// The words of a depth-24 screen may carry 0 in their fourth byte; a grab is opaque all the
+// same, or a copy onto a picture with alpha shows holes.
+TEST(ScreensX, GrabsAreOpaqueWhateverTheServerKeepsInTheFourthByte)
+{
+    test::startXApplication({.monitors = 2});
+    QImage picture = test::twoMonitorPicture().convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* row = reinterpret_cast<quint32*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            row[x] &= 0x00ffffffu;
+    }
+    ASSERT_TRUE(test::setRootPicture(test::xSession().display(), picture));
+    for (const QRect& rect : {QRect(0, 0, 1920, 1080), QRect(1, 1, 1919, 257), QRect(3000, 700, 3, 1)}) {
+        const QImage grabbed = grabRoot(rect);
+        ASSERT_FALSE(grabbed.isNull());
+        EXPECT_EQ(grabbed, picture.copy(rect));
+        int seeThrough = 0;
+        for (int y = 0; y < grabbed.height(); ++y) {
+            const auto* row = reinterpret_cast<const quint32*>(grabbed.constScanLine(y));
+            for (int x = 0; x < grabbed.width(); ++x)
+                seeThrough += row[x] >> 24 != 0xff;
+        }
+        EXPECT_EQ(seeThrough, 0) << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
+    }
+}
+
 TEST(ScreensX, CursorIsDrawnOnlyWhenAsked)
 {
     test::startXApplication({.monitors = 2});
