@@ -1,3 +1,4 @@
+#include "RunningKivano.h"
 #include "app/store/CaptureStore.h"
 #include "platform/instance/InstanceLock.h"
 #include "support/TempHome.h"
@@ -10,6 +11,7 @@
 #include <csignal>
 
 using namespace kivano;
+using kivano::test::RunningKivano;
 using kivano::test::runTool;
 using kivano::test::waitUntil;
 
@@ -93,27 +95,15 @@ TEST(SingleInstanceE2E, ACopyStartedWhileTheHolderEndsLaunchesOnceTheLockIsFree)
     const qint64 holderChild = claimWithHelper(holder, kStable);
     ASSERT_NE(holderChild, 0);
 
-    QProcess second;
-    second.setProcessChannelMode(QProcess::MergedChannels);
-    second.start(kKivano, {});
-    ASSERT_TRUE(second.waitForStarted());
-    QByteArray log;
-    const auto logged = [&](const char* line) {
-        return waitUntil(
-            [&] {
-                log += second.readAll();
-                return log.contains(line);
-            },
-            30000);
-    };
-    ASSERT_TRUE(logged("another Kivano holds the capture folder")) << log.toStdString();
+    RunningKivano second;
+    ASSERT_TRUE(second.waitForLog("another Kivano holds the capture folder", 30000)) << second.log().toStdString();
     holder.terminate();
     ASSERT_TRUE(holder.waitForFinished());
 
-    EXPECT_TRUE(logged("hotkeys registered")) << log.toStdString();
-    EXPECT_EQ(InstanceLock::holder(root), second.processId()) << "the second copy holds the lock";
-    second.terminate();
-    EXPECT_TRUE(second.waitForFinished(10000));
+    EXPECT_TRUE(second.waitForLog("hotkeys registered", 30000)) << second.log().toStdString();
+    EXPECT_EQ(InstanceLock::holder(root), second.pid()) << "the second copy holds the lock";
+    second.process().terminate();
+    EXPECT_TRUE(second.process().waitForFinished(10000));
     ::kill(pid_t(holderChild), SIGTERM);
 }
 
