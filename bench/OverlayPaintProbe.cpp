@@ -5,21 +5,25 @@
 // was drawn into. A window mapped without a background shows what was on the screen, which is
 // the frozen picture too; so a small marker on each monitor changes colour every quarter of a
 // millisecond, counting. The overlay is painted once its window shows, at the marker, a count
-// from after the press other than the one it showed when it mapped: the count the marker had
-// when the screen was frozen. (When no count passed between the freeze and the map, the run
-// cannot tell and reports no time.)
+// from after the press other than the one the marker had when the window mapped: the count it
+// had when the screen was frozen. A window that maps with the frozen picture as its background
+// shows it at once; the server's map notice says which of the probe's own drawings it had
+// handled by then. (When no count passed between the freeze and the map, the run cannot tell
+// and reports no time.)
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
 #include <X11/keysym.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -39,7 +43,7 @@ struct Watched {
     int height = 0;
     int x = 0;
     uint32_t countAtPress = 0;
-    uint32_t shownAtMap = 0;
+    uint32_t countAtMap = 0;
     uint32_t lastShown = 0;
     bool painted = false;
 };
@@ -54,6 +58,8 @@ struct Markers {
     std::vector<xcb_window_t> windows;
     xcb_gcontext_t gc = 0;
     uint32_t count = 0;
+    // Per marker, the request that drew each count since the press, and that count.
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> drawn;
 };
 
 double sinceMs(Clock::time_point start)
@@ -100,9 +106,24 @@ void advance(const Probe& probe, Markers& markers)
     const uint32_t colour = kMarkerTag << 16 | (++markers.count & 0xffff);
     xcb_change_gc(probe.connection, markers.gc, XCB_GC_FOREGROUND, &colour);
     const xcb_rectangle_t all{0, 0, kMarkerSize, kMarkerSize};
-    for (const xcb_window_t window : markers.windows)
-        xcb_poly_fill_rectangle(probe.connection, window, markers.gc, 1, &all);
+    markers.drawn.resize(markers.windows.size());
+    for (size_t i = 0; i < markers.windows.size(); ++i) {
+        const xcb_void_cookie_t fill = xcb_poly_fill_rectangle(probe.connection, markers.windows[i], markers.gc, 1, &all);
+        markers.drawn[i].emplace_back(fill.sequence, markers.count);
+    }
     xcb_flush(probe.connection);
+}
+
+// The count the marker of the monitor at `x` showed when the server had handled the probe's
+// request `sequence`.
+uint32_t countAt(const Markers& markers, int x, int monitorWidth, uint32_t sequence)
+{
+    const size_t marker = std::min(size_t(std::max(x, 0) / monitorWidth), markers.drawn.size() - 1);
+    uint32_t count = 0;
+    for (const auto& [request, drawnCount] : markers.drawn[marker])
+        if (int32_t(sequence - request) >= 0)
+            count = drawnCount;
+    return count;
 }
 
 uint32_t markerShownIn(const Probe& probe, xcb_window_t window)
@@ -110,14 +131,14 @@ uint32_t markerShownIn(const Probe& probe, xcb_window_t window)
     return pixelAt(probe, window, kMarkerX + kMarkerSize / 2, kMarkerY + kMarkerSize / 2);
 }
 
-// Whether the window shows, at its marker, a count from after the press that it did not show
-// when it mapped.
+// Whether the window shows, at its marker, a count from after the press other than the one the
+// marker had when the window mapped.
 bool showsFrozenMarker(const Probe& probe, xcb_window_t window, Watched& watched)
 {
     const uint32_t pixel = markerShownIn(probe, window);
     watched.lastShown = pixel & 0xffff;
     return pixel >> 16 == kMarkerTag && uint16_t(watched.lastShown - (watched.countAtPress & 0xffff)) < 0x8000
-           && watched.lastShown != watched.shownAtMap;
+           && watched.lastShown != (watched.countAtMap & 0xffff);
 }
 
 void sendKey(const Probe& probe, xcb_keysym_t symbol, bool press)
@@ -144,6 +165,7 @@ void pressCombo(const Probe& probe, const std::vector<xcb_keysym_t>& keys)
 double timeOneRun(const Probe& probe, Markers& markers)
 {
     std::map<xcb_window_t, Watched> watched;
+    markers.drawn.clear();
     advance(probe, markers);
     const uint32_t countAtPress = markers.count;
     const auto pressed = Clock::now();
@@ -164,12 +186,18 @@ double timeOneRun(const Probe& probe, Markers& markers)
                 xcb_get_geometry_reply(probe.connection, xcb_get_geometry(probe.connection, map->window), nullptr));
             if (!map->override_redirect || !geometry || geometry->width < 1920)
                 continue;
+            const int monitorWidth = probe.screen->width_in_pixels / int(markers.windows.size());
             Watched entry{xcb_generate_id(probe.connection), geometry->width, geometry->height, geometry->x,
-                          countAtPress, markerShownIn(probe, map->window) & 0xffff};
+                          countAtPress, countAt(markers, geometry->x, monitorWidth, event->full_sequence)};
             xcb_damage_create(probe.connection, entry.damage, map->window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
             xcb_flush(probe.connection);
-            watched[map->window] = entry;
             std::fprintf(stderr, "map %#x at %.1f ms\n", map->window, sinceMs(pressed));
+            // Mapped with the frozen picture: painted by the time it was read.
+            if (showsFrozenMarker(probe, map->window, entry)) {
+                entry.painted = true;
+                std::fprintf(stderr, "painted %#x at its map, read at %.1f ms\n", map->window, sinceMs(pressed));
+            }
+            watched[map->window] = entry;
         } else if (type == probe.damageEvent + XCB_DAMAGE_NOTIFY) {
             const auto* damage = reinterpret_cast<xcb_damage_notify_event_t*>(event.get());
             const auto found = watched.find(damage->drawable);
@@ -180,19 +208,24 @@ double timeOneRun(const Probe& probe, Markers& markers)
                 entry.painted = true;
                 std::fprintf(stderr, "painted %#x at %.1f ms\n", damage->drawable, sinceMs(pressed));
             }
-            bool all = watched.size() >= 2;
-            for (const auto& [window, each] : watched)
-                all = all && each.painted;
-            if (all)
-                elapsed = sinceMs(pressed);
+        } else {
+            continue;
         }
+        bool all = watched.size() >= 2;
+        for (const auto& [window, each] : watched)
+            all = all && each.painted;
+        if (all)
+            elapsed = sinceMs(pressed);
     }
     for (const auto& [window, entry] : watched) {
         if (!entry.painted)
-            std::fprintf(stderr, "not painted %#x: shows %u, pressed at %u, showed %u when mapped\n", window,
-                         entry.lastShown, entry.countAtPress & 0xffff, entry.shownAtMap);
+            std::fprintf(stderr, "not painted %#x: shows %u, pressed at %u, %u when mapped\n", window,
+                         entry.lastShown, entry.countAtPress & 0xffff, entry.countAtMap & 0xffff);
         xcb_damage_destroy(probe.connection, entry.damage);
     }
+    // The overlay takes the keyboard once its stills are read, which may come after its windows
+    // show them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     pressCombo(probe, {XK_Escape});
     return elapsed;
 }

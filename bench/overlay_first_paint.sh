@@ -2,8 +2,9 @@
 # Times the area hot key until both selection overlays of a 2 x 4K screen show the frozen picture.
 # A private Xvfb of 7680 x 2160 split into two 3840 x 2160 monitors shows a desktop-like picture;
 # kivano runs in a throw-away home; overlay-paint-probe presses the hot key through XTEST and
-# waits for the DAMAGE reports of both windows (no polling). The X server, kivano and the probe
-# are pinned to the same cores (CORES, default "0,1"). Prints each run and the median.
+# waits until both windows show the frozen picture, told by their map notices and DAMAGE
+# reports (no polling). The X server, kivano and the probe are pinned to the same cores (CORES,
+# default "0,1"). Prints each run and the median.
 #   bench/overlay_first_paint.sh [BUILD_DIR] [RUNS]        (defaults: build, 15)
 set -eu
 cd "$(dirname "$0")/.."

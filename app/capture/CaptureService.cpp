@@ -159,9 +159,14 @@ void CaptureService::beginSelection(CaptureMode mode, const std::optional<QStrin
 {
     isCapturing_ = true;
     const QList<Screen> screens = Screens::list();
+    // The overlay shows the frozen screens while their stills are read.
+    const auto freeze = [this, screens](const ScreenSnapshotter::FrozenScreens& copies) {
+        services_.overlay.freeze(screens, copies);
+    };
     snapshot(displaysOf(screens), [this, mode, sourceApp, screens](const ScreenSnapshotter::Result& result) {
         if (!result.ok()) {
             qCCritical(Log::capture()).noquote() << "snapshot failed:" << result.error;
+            services_.overlay.thaw();
             isCapturing_ = false;
             if (mode == CaptureMode::area || mode == CaptureMode::text) {
                 runScreencapture(mode, sourceApp);
@@ -181,7 +186,7 @@ void CaptureService::beginSelection(CaptureMode mode, const std::optional<QStrin
                                     isCapturing_ = false;
                                     handle(outcome, mode, sourceApp);
                                 });
-    });
+    }, freeze);
 }
 
 void CaptureService::handle(const SelectionOutcome& outcome, CaptureMode mode, const std::optional<QString>& sourceApp)
@@ -232,20 +237,24 @@ void CaptureService::cannotStart(CaptureMode)
     environment_.toast(text("캡처를 시작하지 못했습니다: %1").arg(reason), kWarning, 3);
 }
 
-void CaptureService::snapshot(const QList<ScreenSnapshotter::Display>& displays, ScreenSnapshotter::Completion done)
+void CaptureService::snapshot(const QList<ScreenSnapshotter::Display>& displays, ScreenSnapshotter::Completion done,
+                              ScreenSnapshotter::Frozen frozen)
 {
     // Without an icon window on the desktop there are no icons to hide, and a cover would show
     // the very wallpaper the root window shows.
     const bool cover = services_.settings.hideDesktopIconsWhileCapturing() && environment_.desktopShowsIcons();
     if (!cover) {
-        environment_.takeStills(displays, {}, std::move(done));
+        environment_.takeStills(displays, {}, std::move(done), std::move(frozen));
         return;
     }
-    services_.cover.beginTemporary(std::nullopt, false, [this, displays, done] {
-        environment_.takeStills(displays, services_.cover.windowIDs(), [this, done](const ScreenSnapshotter::Result& r) {
-            services_.cover.endTemporary(std::nullopt, false);
-            done(r);
-        });
+    services_.cover.beginTemporary(std::nullopt, false, [this, displays, done, frozen] {
+        environment_.takeStills(
+            displays, services_.cover.windowIDs(),
+            [this, done](const ScreenSnapshotter::Result& r) {
+                services_.cover.endTemporary(std::nullopt, false);
+                done(r);
+            },
+            frozen);
     });
 }
 

@@ -39,7 +39,7 @@ class CaptureService : public QObject {
 public:
     struct Environment {
         std::function<void(const QList<ScreenSnapshotter::Display>&, const QSet<quint32>& keeping,
-                           ScreenSnapshotter::Completion)>
+                           ScreenSnapshotter::Completion, ScreenSnapshotter::Frozen)>
             takeStills;
         std::function<bool()> ensurePermission;
         std::function<std::optional<QString>()> frontmostAppName;
@@ -122,7 +122,8 @@ private:
     void finishScreencapture(const ToolRun& run);
     bool waitForTool(QDeadlineTimer deadline);
     void showRecognition(const TextRecognizer::Result& result);
-    void snapshot(const QList<ScreenSnapshotter::Display>& displays, ScreenSnapshotter::Completion done);
+    void snapshot(const QList<ScreenSnapshotter::Display>& displays, ScreenSnapshotter::Completion done,
+                  ScreenSnapshotter::Frozen frozen = {});
     // A capture file name in the captures folder, claimed by creating the file empty.
     std::optional<QString> reserveName(const QString& baseName);
     void finishSaves();

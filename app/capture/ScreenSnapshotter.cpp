@@ -18,6 +18,7 @@ namespace {
 struct Job {
     Display display;
     QRect native;
+    quint32 frozenCopy = 0; // a pixmap to read the still from instead of the screen
 };
 
 // One grabber for the run, so its connection and shared segments stay ready between captures.
@@ -36,7 +37,8 @@ Result grabAll(ScreenGrabber& grabber, const QList<Job>& jobs)
 {
     Result result;
     for (const Job& job : jobs) {
-        ScreenGrabber::Grab grab = grabber.grab(job.native);
+        ScreenGrabber::Grab grab =
+            job.frozenCopy ? grabber.grabPixmap(job.frozenCopy, job.native.size()) : grabber.grab(job.native);
         if (grab.image.isNull())
             return {{}, grab.error};
         const QSize wanted(job.display.pixelWidth, job.display.pixelHeight);
@@ -47,19 +49,51 @@ Result grabAll(ScreenGrabber& grabber, const QList<Job>& jobs)
     return result;
 }
 
-void grabOffThread(const QList<Job>& jobs, const StillWindows::Restore& restore, Completion done)
+// The copies are read off the GUI thread and let go on it, where their connection lives.
+void grabOffThread(const QList<Job>& jobs, const StillWindows::Restore& restore, Completion done,
+                   FrozenScreens copies = {})
 {
-    QThreadPool::globalInstance()->start([jobs, restore, done] {
+    QThreadPool::globalInstance()->start([jobs, restore, done, copies = std::move(copies)]() mutable {
         Result result;
         withGrabber([&](ScreenGrabber& grabber) { result = grabAll(grabber, jobs); });
         QMetaObject::invokeMethod(
             qApp,
-            [restore, done, result = std::move(result)] {
+            [restore, done, result = std::move(result), copies = std::move(copies)] {
                 restore();
                 done(result);
             },
             Qt::QueuedConnection);
     });
+}
+
+// Copies every display inside the server; none when one of them cannot be copied.
+FrozenScreens freeze(QList<Job>& jobs)
+{
+    FrozenScreens copies;
+    for (Job& job : jobs) {
+        std::shared_ptr<FrozenScreen> copy = FrozenScreen::take(job.native);
+        if (!copy)
+            return {};
+        job.frozenCopy = copy->pixmap();
+        copies.insert(job.display.id, std::move(copy));
+    }
+    return copies;
+}
+
+// The program's windows come back as soon as the copies are shown: the server makes the copies
+// first, and the windows return beneath them. The grabber's own connection reads the copies only
+// once they are made.
+void freezeAndGrab(QList<Job> jobs, const StillWindows::Restore& restore, Completion done, const Frozen& frozen)
+{
+    const FrozenScreens copies = freeze(jobs);
+    if (copies.isEmpty()) {
+        grabOffThread(jobs, restore, std::move(done));
+        return;
+    }
+    frozen(copies);
+    restore();
+    FrozenScreen::settle();
+    grabOffThread(jobs, [] {}, std::move(done), copies);
 }
 
 // Each display's rectangle in native root pixels, as the monitors lie now; none when one of
@@ -87,7 +121,7 @@ Display Display::of(const Screen& screen)
             ScreenCoordinates::roundHalfAway(points.height() * screen.scale)};
 }
 
-void capture(const QList<Display>& displays, const QSet<quint32>& keeping, Completion done)
+void capture(const QList<Display>& displays, const QSet<quint32>& keeping, Completion done, Frozen frozen)
 {
     const std::optional<QList<Job>> jobs = jobsFor(displays);
     if (!jobs) {
@@ -95,8 +129,11 @@ void capture(const QList<Display>& displays, const QSet<quint32>& keeping, Compl
         QMetaObject::invokeMethod(qApp, [done, notFound] { done(notFound); }, Qt::QueuedConnection);
         return;
     }
-    StillWindows::whileHidden(keeping, [jobs = *jobs, done](const StillWindows::Restore& restore) {
-        grabOffThread(jobs, restore, done);
+    StillWindows::whileHidden(keeping, [jobs = *jobs, done, frozen](const StillWindows::Restore& restore) {
+        if (frozen)
+            freezeAndGrab(jobs, restore, done, frozen);
+        else
+            grabOffThread(jobs, restore, done);
     });
 }
 

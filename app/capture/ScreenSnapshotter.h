@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/screens/FrozenScreen.h"
 #include "platform/screens/Screens.h"
 
 #include <QHash>
@@ -8,6 +9,7 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kivano {
@@ -37,10 +39,17 @@ struct Result {
 
 using Completion = std::function<void(const Result&)>;
 
+// Copies of the displays kept in the X server, keyed by display number.
+using FrozenScreens = QHash<quint32, std::shared_ptr<FrozenScreen>>;
+using Frozen = std::function<void(const FrozenScreens&)>;
+
 // Takes one still per display, in order, one after another, off the GUI thread. Any failure
 // ends the whole call with its reason and drops the stills already taken. `done` runs on the
 // GUI thread. Call on the GUI thread.
-void capture(const QList<Display>& displays, const QSet<quint32>& keeping, Completion done);
+// With `frozen`, the displays are first copied inside the X server, all at the same moment,
+// and `frozen` gets the copies at once, before the stills are read from them; without an X
+// display it is not called and the stills come from the screen.
+void capture(const QList<Display>& displays, const QSet<quint32>& keeping, Completion done, Frozen frozen = {});
 
 } // namespace ScreenSnapshotter
 

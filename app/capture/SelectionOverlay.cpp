@@ -40,6 +40,8 @@ void SelectionOverlay::begin(const QList<Target>& targets, bool allowsWindowMode
                              const QString& hint, Completion completion)
 {
     if (completion_ || targets.isEmpty()) {
+        if (!completion_)
+            thaw();
         completion(SelectionOutcome::cancelled());
         return;
     }
@@ -74,7 +76,47 @@ void SelectionOverlay::begin(const QList<Target>& targets, bool allowsWindowMode
     }
     for (const QPointer<SelectionView>& view : std::as_const(windows_))
         view->start(view == keyWindow_);
+    // Frozen frames paint from here on, now that they hold their stills.
+    for (const QPointer<QWidget>& frame : std::as_const(frames_))
+        frame->setUpdatesEnabled(true);
     grabInput(kGrabAttempts);
+}
+
+void SelectionOverlay::freeze(const QList<Screen>& screens, const ScreenSnapshotter::FrozenScreens& copies)
+{
+    if (completion_)
+        return;
+    QList<QPointer<QWidget>> spare = std::exchange(frames_, {});
+    for (const Screen& screen : screens) {
+        const std::shared_ptr<FrozenScreen> copy = copies.value(screen.displayNumber);
+        if (!copy)
+            continue;
+        QWidget* frame = takeFrame(spare, screen);
+        // Until its still comes, Qt would paint whatever its drawing memory last held.
+        frame->setUpdatesEnabled(false);
+        frame->winId();
+        if (copy->showBehind(frame->windowHandle()))
+            OverlayWindow::orderFront(frame);
+    }
+    frames_ += spare;
+}
+
+void SelectionOverlay::thaw()
+{
+    if (!completion_)
+        hideFrames();
+}
+
+// Hidden frames let their frozen copies go, and paint again when next shown.
+void SelectionOverlay::hideFrames()
+{
+    for (const QPointer<QWidget>& frame : std::as_const(frames_)) {
+        if (!frame)
+            continue;
+        frame->hide();
+        FrozenScreen::clearBehind(frame->windowHandle());
+        frame->setUpdatesEnabled(true);
+    }
 }
 
 // A screen's frame is kept between selections: a new window of a whole screen first has to get
@@ -149,11 +191,10 @@ void SelectionOverlay::finish(const SelectionOutcome& outcome)
         return;
     const Completion completion = std::exchange(completion_, nullptr);
     InputGrab::release();
+    hideFrames();
     for (const QPointer<SelectionView>& view : std::as_const(windows_))
-        if (view) {
-            view->window()->hide();
+        if (view)
             view->close();
-        }
     windows_.clear();
     keyWindow_.clear();
     dragView_.clear();

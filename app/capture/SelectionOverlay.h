@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/capture/ScreenSnapshotter.h"
 #include "core/capture/SelectionGeometry.h"
 #include "platform/screens/Screens.h"
 
@@ -46,6 +47,12 @@ public:
 
     static SelectionOverlay& shared();
 
+    // Shows each screen's frozen copy in that screen's window at once, while its still is still
+    // being read: `begin` then opens the selection in the same windows, or `thaw` takes them
+    // away when no selection follows. Nothing happens while a selection is open.
+    void freeze(const QList<Screen>& screens, const ScreenSnapshotter::FrozenScreens& copies);
+    void thaw();
+
     // A selection already open, or no target, answers `completion` with cancelled at once.
     void begin(const QList<Target>& targets, bool allowsWindowMode, bool clickSelectsScreen, const QString& hint,
                Completion completion);
@@ -63,6 +70,7 @@ public:
 
 private:
     QWidget* takeFrame(QList<QPointer<QWidget>>& spare, const Screen& screen);
+    void hideFrames();
     void grabInput(int attemptsLeft);
     void grabPointer(SelectionView* view, bool ownerEvents);
     void releaseInput();

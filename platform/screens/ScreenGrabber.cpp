@@ -67,8 +67,9 @@ struct ScreenGrabber::Private {
     xcb_connection_t* c() const { return connection.get(); }
     std::optional<Segment> takeSegment(size_t bytes);
     std::optional<Segment> makeSegment(size_t bytes);
-    QImage grabShared(const QRect& rect);
-    QImage grabPlain(const QRect& rect);
+    QImage grabShared(xcb_drawable_t drawable, const QRect& rect);
+    QImage grabPlain(xcb_drawable_t drawable, const QRect& rect);
+    Grab grab(xcb_drawable_t drawable, const QRect& rect);
 };
 
 ScreenGrabber::Private::~Private()
@@ -139,7 +140,7 @@ bool ScreenGrabber::isConnected() const
     return d->connection.isValid();
 }
 
-QImage ScreenGrabber::Private::grabShared(const QRect& rect)
+QImage ScreenGrabber::Private::grabShared(xcb_drawable_t drawable, const QRect& rect)
 {
     const std::optional<Segment> segment = takeSegment(size_t(rect.width()) * size_t(rect.height()) * 4);
     if (!segment)
@@ -147,7 +148,7 @@ QImage ScreenGrabber::Private::grabShared(const QRect& rect)
     auto lease = std::make_unique<Lease>(Lease{segments, *segment});
     const X11::Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
         c(),
-        xcb_shm_get_image(c(), root, int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
+        xcb_shm_get_image(c(), drawable, int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
                           uint16_t(rect.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment->id, 0),
         nullptr));
     if (!reply || reply->depth != 24) {
@@ -158,11 +159,11 @@ QImage ScreenGrabber::Private::grabShared(const QRect& rect)
                   QImage::Format_RGB32, giveBack, lease.release());
 }
 
-QImage ScreenGrabber::Private::grabPlain(const QRect& rect)
+QImage ScreenGrabber::Private::grabPlain(xcb_drawable_t drawable, const QRect& rect)
 {
     const X11::Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
         c(),
-        xcb_get_image(c(), XCB_IMAGE_FORMAT_Z_PIXMAP, root, int16_t(rect.x()), int16_t(rect.y()),
+        xcb_get_image(c(), XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, int16_t(rect.x()), int16_t(rect.y()),
                       uint16_t(rect.width()), uint16_t(rect.height()), ~0u),
         nullptr));
     if (!reply || reply->depth != 24
@@ -189,19 +190,29 @@ void makeOpaque(QImage& image)
 
 } // namespace
 
-ScreenGrabber::Grab ScreenGrabber::grab(const QRect& native)
+ScreenGrabber::Grab ScreenGrabber::Private::grab(xcb_drawable_t drawable, const QRect& rect)
 {
-    if (!isConnected())
+    if (!connection.isValid())
         return {{}, text("X 디스플레이에 연결할 수 없습니다")};
-    if (native.isEmpty())
+    if (rect.isEmpty())
         return {{}, text("캡처할 영역이 비어 있습니다")};
-    QImage image = d->sharedMemory ? d->grabShared(native) : QImage();
+    QImage image = sharedMemory ? grabShared(drawable, rect) : QImage();
     if (image.isNull())
-        image = d->grabPlain(native);
+        image = grabPlain(drawable, rect);
     if (image.isNull())
         return {{}, text("화면 이미지를 받지 못했습니다")};
     makeOpaque(image);
     return {image, {}};
+}
+
+ScreenGrabber::Grab ScreenGrabber::grab(const QRect& native)
+{
+    return d->grab(d->root, native);
+}
+
+ScreenGrabber::Grab ScreenGrabber::grabPixmap(quint32 pixmap, const QSize& size)
+{
+    return d->grab(pixmap, QRect(QPoint(), size));
 }
 
 void ScreenGrabber::prepare(const QRect& native, int count)

@@ -27,6 +27,8 @@ public:
 
     // A rectangle of the root window in native pixels. The pointer is never in it.
     Grab grab(const QRect& native);
+    // The whole of a pixmap of the screen's depth, such as a frozen copy of the screen.
+    Grab grabPixmap(quint32 pixmap, const QSize& size);
     // Readies shared memory for `count` grabs of the rectangle alive at once, so that none of
     // them pays for fresh pages: a stream's first frames then cost what later ones do.
     void prepare(const QRect& native, int count);

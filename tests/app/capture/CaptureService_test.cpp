@@ -128,7 +128,7 @@ protected:
     {
         if (!environment.takeStills)
             environment.takeStills = [this](const QList<StillDisplay>& displays, const QSet<quint32>&,
-                                            ScreenSnapshotter::Completion done) {
+                                            ScreenSnapshotter::Completion done, ScreenSnapshotter::Frozen) {
                 requested.append(displays);
                 pending = done;
                 if (autoAnswer)
