@@ -298,14 +298,16 @@ protected:
         if (seam == Seam::tool)
             ::kill(tool, SIGSTOP);
         xdotool({"click", "1"});
-        if (seam != Seam::tool)
+        if (seam != Seam::tool) {
             ASSERT_TRUE(kivano.waitForLog("parked window shot at", 30000)) << kivano.log().toStdString();
+        }
         ::kill(pid_t(kivano.pid()), SIGTERM);
         ASSERT_TRUE(kivano.waitForLog("quit: termination signal")) << kivano.log().toStdString();
         if (seam == Seam::tool)
             ::kill(tool, SIGCONT);
-        if (seam == Seam::compose)
+        if (seam == Seam::compose) {
             ASSERT_TRUE(writeFile(gate, {}));
+        }
         ASSERT_TRUE(kivano.process().waitForFinished(15000)) << kivano.log().toStdString();
         EXPECT_EQ(kivano.process().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(kivano.process().exitCode(), 0) << kivano.log().toStdString();
