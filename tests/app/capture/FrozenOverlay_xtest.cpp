@@ -128,21 +128,20 @@ TEST_F(FrozenOverlay, StillsComeFromTheCopiesShown)
 }
 
 // A selection opened over the frozen windows paints its stills there; closed, the windows go.
-TEST_F(FrozenOverlay, TheSelectionOpensInTheFrozenWindowsAndTakesThemAway)
+TEST_F(FrozenOverlay, TheSelectionPaintsItsStillsInTheFrozenWindowsAndTakesThemAway)
 {
-    const ScreenSnapshotter::FrozenScreens copies = freezeNow();
-    SelectionOverlay::shared().freeze(Screens::list(), copies);
+    SelectionOverlay::shared().freeze(Screens::list(), freezeNow());
     changePicture(inverted(picture));
+    // Stills unlike the copies, to tell the views' paint from the frozen background.
+    const QImage stills = picture.mirrored(true, false);
     QList<SelectionOverlay::Target> targets;
     for (const Screen& screen : Screens::list())
-        targets.append({screen, picture.copy(screen.nativeGeometry)});
+        targets.append({screen, stills.copy(screen.nativeGeometry)});
     std::optional<SelectionOutcome> outcome;
     SelectionOverlay::shared().begin(targets, false, false, {}, [&](const SelectionOutcome& o) { outcome = o; });
     ASSERT_EQ(SelectionOverlay::shared().windows().size(), 2);
-    for (SelectionView* view : SelectionOverlay::shared().windows())
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
     const QRect elsewhere(2500, 600, 100, 100); // the monitor without the hint
-    EXPECT_EQ(onScreen(elsewhere), picture.copy(elsewhere));
+    EXPECT_TRUE(test::waitUntil([&] { return onScreen(elsewhere) == stills.copy(elsewhere); }));
 
     SelectionOverlay::shared().finish(SelectionOutcome::cancelled());
     ASSERT_TRUE(outcome.has_value());
