@@ -38,6 +38,9 @@ struct Current {
 
 // "~/Applications".
 QString applicationsFolder();
+// The folder name the program goes under there, from its information or else the folder's own
+// name; none when that is not one plain name that does not hide itself.
+std::optional<QString> folderName(const QJsonObject& info, const QString& source);
 // The offer for the running app folder; none for a run from a build tree or a product name that
 // is not one plain folder name. Reads files only.
 std::optional<Current> currentOffer(bool dontAsk);

@@ -1,23 +1,15 @@
 #include "app/shell/ProcessEntry.h"
 
 #include "app/install/InstallMover.h"
-#include "app/install/LoginItemPrompts.h"
-#include "app/shell/AppDelegate.h"
 #include "app/services/SecondLaunch.h"
-#include "app/services/LocalizationTable.h"
-#include "app/services/Settings.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/defaults/UserDefaults.h"
-#include "platform/hotkeys/HotKeyCenter.h"
 #include "platform/ipc/InstanceMessage.h"
 #include "platform/log/Log.h"
+#include "platform/module/ProgramModule.h"
 #include "platform/process/TerminationSignal.h"
-#include "platform/windows/WindowManagerMessages.h"
-#include "platform/x11/X11.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QTimer>
 #include <cstdio>
 
 namespace kivano::ProcessEntry {
@@ -45,6 +37,11 @@ Arguments parse(const QStringList& arguments)
     return result;
 }
 
+QList<QUrl> handedItems(int argc, char** argv)
+{
+    return InstanceMessage::fromArguments(parse(argumentList(argc, argv)).items, QDir::currentPath()).items;
+}
+
 int run(int argc, char** argv)
 {
     // Before any thread: every thread inherits the mask, so only the signalfd sees SIGTERM.
@@ -55,7 +52,7 @@ int run(int argc, char** argv)
         return 1;
     }
     Log::install();
-    const QList<QUrl> items = InstanceMessage::fromArguments(arguments.items, QDir::currentPath()).items;
+    const QList<QUrl> items = handedItems(argc, argv);
     // A copy with an install offer asks first; it hands over only when it stays where it is.
     const SecondLaunch::Handoff handoff = InstallMover::hasOffer(UserDefaults::standard())
                                               ? SecondLaunch::Handoff::launch
@@ -70,27 +67,8 @@ int run(int argc, char** argv)
         break;
     }
 
-    if (const auto problem = X11::displayProblem()) {
-        std::fprintf(stderr, "%s %s\n", qPrintable(Bundle::name()), qPrintable(*problem));
-        return 1;
-    }
-
-    // Items handed over are files and URLs, never options for Qt.
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setApplicationName(Bundle::name());
-    QApplication::setApplicationVersion(Bundle::shortVersion());
-    WindowManagerMessages::dropUnknownToQt();
-    const Settings& settings = Settings::shared();
-    LocalizationTable::install(settings.appLanguage().localizationFor(settings.systemLanguages()));
-    LoginItemPrompts loginItemPrompts;
-    AppDelegate delegate(ShellServices::standard(loginItemPrompts), HotKeyCenter::shared());
-    if (!items.isEmpty())
-        delegate.openURLs(items);
-    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
-    app.exec();
-    return 0;
+    // Only a copy that launches loads the program proper, and the libraries it needs.
+    return ProgramModule::run(argc, argv).value_or(1);
 }
 
 } // namespace kivano::ProcessEntry

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QStringList>
+#include <QUrl>
 
 namespace kivano::ProcessEntry {
 
@@ -13,8 +15,15 @@ struct Arguments {
 // Options are read only before "--"; everything after it is an item.
 Arguments parse(const QStringList& arguments);
 
+// The URLs and files the command line hands the program.
+QList<QUrl> handedItems(int argc, char** argv);
+
 // The whole process: blocks SIGTERM before any thread exists, hands the items to a running copy
-// when there is one, otherwise launches. Returns the process's exit status.
+// when there is one, otherwise loads the program module and launches. Returns the process's exit
+// status.
 int run(int argc, char** argv);
+
+// The launch proper, inside the program module: the application, the tray and the windows.
+int launch(int argc, char** argv);
 
 } // namespace kivano::ProcessEntry

@@ -122,12 +122,6 @@ CaptureStore& CaptureStore::shared()
     return *store;
 }
 
-QString CaptureStore::rootDirectory(const std::optional<QString>& bundleIdentifier)
-{
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return data + QLatin1Char('/') + DesktopChannel::captureFolder(bundleIdentifier);
-}
-
 QString CaptureStore::fileDateText(const QDateTime& dateTime)
 {
     return QStringLiteral("Kivano ")

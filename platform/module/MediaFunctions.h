@@ -48,9 +48,6 @@ struct MediaFunctions {
     decltype(&VideoExporter::exportMovie) exportMovie;
 };
 
-// What this build writes into `MediaFunctions::build`.
-inline constexpr char kMediaBuild[] = KIVANO_BUNDLE_ID " " KIVANO_VERSION " (" KIVANO_BUILD_NUMBER ")";
-
 } // namespace kivano
 
 // The one function the module exports, by this name.

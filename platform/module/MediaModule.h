@@ -13,9 +13,7 @@ namespace MediaModule {
 // The file the module is built as.
 inline const QString fileName = QStringLiteral("kivano-media.so");
 
-// Where the module is looked for, in order, all relative to the folder of the running program:
-// beside it (a build tree) and in "../lib/kivano" (an installed copy, an app folder). Never a
-// place named by the environment: whatever is loaded runs as the program.
+// Where the module is looked for, in order, relative to the folder of the running program.
 QStringList candidates(const QString& programFolder);
 
 // The module in the file at `path`; null with `error` when it cannot be loaded or was built by

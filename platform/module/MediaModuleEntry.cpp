@@ -1,6 +1,7 @@
 // The media module's one exported function (every other symbol stays inside the module).
 #include "platform/media/FFmpegLog.h"
 #include "platform/module/MediaFunctions.h"
+#include "platform/module/ModuleFiles.h"
 
 namespace kivano {
 
@@ -10,7 +11,7 @@ MediaFunctions table()
 {
     using Completion = TextRecognizer::Completion;
     return {
-        kMediaBuild,
+        ModuleFiles::kBuild,
         sizeof(MediaFunctions),
         &AudioMixdown::mixIfNeeded,
         &FrameSampler::open,

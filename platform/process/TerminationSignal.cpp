@@ -62,3 +62,7 @@ void TerminationSignal::read()
 }
 
 } // namespace kivano
+
+// Its meta-object lives in this file, not in the library's shared moc file: the launcher links this
+// file for its signal mask and no other QObject of the library with it.
+#include "moc_TerminationSignal.cpp"

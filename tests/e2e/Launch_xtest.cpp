@@ -3,8 +3,11 @@
 #include "support/TempHome.h"
 #include "support/XSession.h"
 
+#include <QDir>
+#include <QImage>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace kivano;
@@ -27,6 +30,16 @@ QStringList mediaLibraries(const QByteArray& maps)
     return found.values();
 }
 
+// The libraries the dynamic loader reports loading, from the output of a run under LD_DEBUG=files.
+QSet<QString> loadedLibraries(const QByteArray& loaderOutput)
+{
+    QSet<QString> found;
+    static const QRegularExpression file(QStringLiteral(R"(file=(\S+) \[)"));
+    for (auto match = file.globalMatch(QString::fromLocal8Bit(loaderOutput)); match.hasNext();)
+        found.insert(match.next().captured(1));
+    return found;
+}
+
 } // namespace
 
 // The launch maps what the tray, the hot keys and the store need; the media code waits for its
@@ -41,4 +54,51 @@ TEST(LaunchE2E, AnIdleProgramHasNoneOfTheMediaLibrariesMapped)
     const QByteArray maps = memoryMap(kivano.pid());
     ASSERT_TRUE(maps.contains("/libQt6Core")) << "the map was read";
     EXPECT_EQ(mediaLibraries(maps), QStringList());
+}
+
+// A second launch that hands a file to the running copy loads Qt Core and the C++ runtime only:
+// the program proper, with the GUI, the X and the network libraries, stays unloaded.
+TEST(LaunchE2E, ASecondLaunchThatHandsOverLoadsNoneOfTheProgramsLibraries)
+{
+    startXApplication({.width = 1280, .height = 800, .windowManager = true});
+    TempHome home;
+    RunningKivano kivano;
+    ASSERT_TRUE(kivano.waitForLaunch()) << kivano.log().toStdString();
+    const QString image = QDir::home().filePath("handed.png");
+    QImage(32, 32, QImage::Format_RGB32).save(image);
+
+    QProcess second;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_DEBUG", "files");
+    second.setProcessEnvironment(environment);
+    second.start(RunningKivano::program(), {"--", image});
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitCode(), 0);
+    const QSet<QString> loaded = loadedLibraries(second.readAllStandardError());
+    ASSERT_TRUE(loaded.contains("libQt6Core.so.6")) << "the loader's report was read";
+    for (const QString& library : loaded)
+        EXPECT_FALSE(library.contains(QRegularExpression("libQt6(Gui|Widgets|Network|DBus|Svg)|libxcb|kivano-program")))
+            << library.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return capturesOnStack(home.dataHome()) == 1; })) << "the running copy took the file";
+}
+
+// A program whose module is missing or is not one says so in its log and ends with an error.
+TEST(LaunchE2E, WithoutItsProgramModuleALaunchSaysSoAndFails)
+{
+    startXApplication({.width = 1280, .height = 800, .windowManager = true});
+    for (const bool moduleFilePresent : {false, true}) {
+        SCOPED_TRACE(moduleFilePresent ? "a text file in the module's place" : "no module");
+        TempHome home;
+        QTemporaryDir folder;
+        ASSERT_TRUE(QFile::copy(RunningKivano::program(), folder.filePath("kivano")));
+        if (moduleFilePresent) {
+            QFile text(folder.filePath("kivano-program.so"));
+            ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+            text.write("not a module");
+        }
+        RunningKivano kivano({}, folder.filePath("kivano"));
+        ASSERT_TRUE(kivano.process().waitForFinished(10000));
+        EXPECT_EQ(kivano.process().exitCode(), 1);
+        EXPECT_TRUE(kivano.log().contains("program module could not be loaded")) << kivano.log().toStdString();
+    }
 }
