@@ -21,7 +21,9 @@ QStringList candidates(const QString& programFolder, const QString& fileName)
 
 void* symbolIn(const QString& path, const char* symbol, QString* error)
 {
-    void* module = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    // Bound on first call, as the program's own calls are: a module is linked with every symbol
+    // it needs, and binding them all up front costs the launch thousands of look-ups.
+    void* module = dlopen(QFile::encodeName(path).constData(), RTLD_LAZY | RTLD_LOCAL);
     if (!module) {
         *error = QString::fromLocal8Bit(dlerror());
         return nullptr;
