@@ -2,7 +2,6 @@
 
 #include "platform/x11/X11.h"
 
-#include <QSize>
 #include <QWindow>
 
 #include <algorithm>
@@ -59,9 +58,9 @@ void keep(xcb_connection_t* c, const QSize& size, xcb_pixmap_t pixmap)
 
 } // namespace
 
-FrozenScreen::FrozenScreen(quint32 pixmap, const QRect& native)
+FrozenScreen::FrozenScreen(quint32 pixmap, const QSize& size)
     : pixmap_(pixmap)
-    , native_(native)
+    , size_(size)
 {
 }
 
@@ -79,7 +78,7 @@ std::shared_ptr<FrozenScreen> FrozenScreen::take(const QRect& native)
     xcb_copy_area(c, root, pixmap, gc, int16_t(native.x()), int16_t(native.y()), 0, 0, uint16_t(native.width()),
                   uint16_t(native.height()));
     xcb_free_gc(c, gc);
-    return std::shared_ptr<FrozenScreen>(new FrozenScreen(pixmap, native));
+    return std::shared_ptr<FrozenScreen>(new FrozenScreen(pixmap, native.size()));
 }
 
 void FrozenScreen::settle()
@@ -91,7 +90,7 @@ void FrozenScreen::settle()
 FrozenScreen::~FrozenScreen()
 {
     if (xcb_connection_t* c = X11::connection())
-        keep(c, native_.size(), pixmap_);
+        keep(c, size_, pixmap_);
 }
 
 bool FrozenScreen::showBehind(QWindow* window) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QSize>
 #include <memory>
 
 class QWindow;
@@ -23,7 +24,6 @@ public:
     FrozenScreen& operator=(const FrozenScreen&) = delete;
 
     quint32 pixmap() const { return pixmap_; }
-    QRect native() const { return native_; }
 
     // Makes the copy the background of a top-level window, so that the window shows it as soon
     // as it maps; false when the window cannot take it (a depth other than the screen's).
@@ -32,10 +32,10 @@ public:
     static void clearBehind(QWindow* window);
 
 private:
-    FrozenScreen(quint32 pixmap, const QRect& native);
+    FrozenScreen(quint32 pixmap, const QSize& size);
 
     quint32 pixmap_;
-    QRect native_;
+    QSize size_;
 };
 
 } // namespace kivano

@@ -3,6 +3,7 @@
 #include "support/X11Probe.h"
 #include "support/XSession.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -59,6 +60,15 @@ private:
     QProcess process_;
     QByteArray log_;
 };
+
+// Puts this build's program module where an app folder around a copy of the program holds it:
+// linked, as it is large.
+inline bool placeProgramModule(const QString& appFolder)
+{
+    return QDir().mkpath(appFolder + "/lib/kivano")
+        && QFile::link(QStringLiteral(KIVANO_TEST_BINARY_DIR "/app/kivano-program.so"),
+                       appFolder + "/lib/kivano/kivano-program.so");
+}
 
 // Runs a second kivano to completion and returns its exit status.
 inline int runSecondLaunch(const QStringList& arguments)

@@ -53,11 +53,6 @@ bool writeFile(const QString& path, const QByteArray& data)
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
-bool linkBuilt(const QString& built, const QString& path)
-{
-    return ::link(QFile::encodeName(built).constData(), QFile::encodeName(path).constData()) == 0;
-}
-
 // An app folder of its own around the built program, holding a deployment's configuration.
 struct AppFolder {
     QTemporaryDir dir{QStringLiteral(KIVANO_TEST_BINARY_DIR "/telemetry-app-XXXXXX")};
@@ -66,10 +61,8 @@ struct AppFolder {
     bool make(const std::string& mode)
     {
         QDir().mkpath(dir.path() + "/bin");
-        QDir().mkpath(dir.path() + "/lib/kivano");
-        if (!linkBuilt(RunningKivano::program(), program())
-            || !linkBuilt(QStringLiteral(KIVANO_TEST_BINARY_DIR "/app/kivano-program.so"),
-                          dir.path() + "/lib/kivano/kivano-program.so"))
+        if (::link(QFile::encodeName(RunningKivano::program()).constData(), QFile::encodeName(program()).constData()) != 0
+            || !placeProgramModule(dir.path()))
             return false;
         const nlohmann::json config = {{"enabled", true},
                                        {"mode", mode},

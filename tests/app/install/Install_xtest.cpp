@@ -1,3 +1,4 @@
+#include "e2e/RunningKivano.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/process/RunningCopies.h"
 #include "support/TempHome.h"
@@ -20,22 +21,21 @@
 #include <iostream>
 
 using namespace kivano;
+using kivano::test::placeProgramModule;
 using kivano::test::runTool;
 using kivano::test::waitUntil;
 
 namespace {
 
 const QString kKivano = QStringLiteral(KIVANO_TEST_BINARY_DIR "/app/kivano");
-const QString kProgramModule = QStringLiteral(KIVANO_TEST_BINARY_DIR "/app/kivano-program.so");
 
 // An app folder holding this build's program, whose information names `build` and a feed on
-// this machine. The program module, large, is linked rather than copied.
+// this machine.
 void makeAppFolder(const QString& folder, const QString& build)
 {
     QDir().mkpath(folder + "/bin");
-    QDir().mkpath(folder + "/lib/kivano");
     ASSERT_TRUE(QFile::copy(kKivano, folder + "/bin/kivano"));
-    ASSERT_TRUE(QFile::link(kProgramModule, folder + "/lib/kivano/kivano-program.so"));
+    ASSERT_TRUE(placeProgramModule(folder));
     QFile(folder + "/bin/kivano").setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QJsonObject info{{"CFBundleIdentifier", Bundle::identifier()},
                            {"CFBundleName", Bundle::name()},
