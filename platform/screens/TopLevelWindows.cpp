@@ -41,8 +41,19 @@ bool isOurs(xcb_connection_t* c, xcb_window_t window)
     return !pid.isEmpty() && qint64(pid.first()) == QCoreApplication::applicationPid();
 }
 
+// The window manager's frame around a client: its ancestor that is a child of the root.
+xcb_window_t frameWindow(xcb_connection_t* c, xcb_window_t window)
+{
+    for (;;) {
+        const X11::Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+        if (!tree || tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE)
+            return window;
+        window = tree->parent;
+    }
+}
+
 // A managed client: its frame from the extents, its shape where the client is shaped (the
-// decorations stay whole).
+// decorations stay whole) or else where the window manager shapes its frame (rounded corners).
 std::optional<Window> client(xcb_connection_t* c, xcb_window_t window)
 {
     const std::optional<QRect> area = rootGeometry(c, window);
@@ -57,6 +68,16 @@ std::optional<Window> client(xcb_connection_t* c, xcb_window_t window)
         const QPoint offset(margins.left(), margins.top());
         shape -= QRect(offset, area->size());
         shape += clientShape->translated(offset) & QRect(offset, area->size());
+        return Window{frame, shape};
+    }
+    // An unshaped client in a shaped frame: the window manager rounds its corners. (The frame
+    // of a shaped client only follows the client's own shape, read above.)
+    const xcb_window_t decorated = frameWindow(c, window);
+    if (decorated != window) {
+        const std::optional<QRegion> frameShape = X11::boundingShape(c, decorated);
+        const std::optional<QRect> frameArea = rootGeometry(c, decorated);
+        if (frameShape && frameArea)
+            shape &= frameShape->translated(frameArea->topLeft() - frame.topLeft());
     }
     return Window{frame, shape};
 }

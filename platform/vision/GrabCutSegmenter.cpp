@@ -31,6 +31,12 @@ constexpr double kMostCovered = 0.97;
 // Seeds are found on a copy blurred by this sigma (working pixels): grain and fine texture then
 // no longer spread the border's colours over those of the subject.
 constexpr double kSeedSmoothing = 2.0;
+// An edge is a colour step this many times steeper than the image's usual one (its median),
+// and never less than this many Lab units per working pixel: texture and grain then
+// make no edges, while the outline of a subject does.
+constexpr float kEdgeOverUsual = 4.0f;
+constexpr float kMinEdge = 10.0f;
+constexpr double kUsualStep = 0.5;
 // Gaussian mixtures need a few samples on each side.
 constexpr int kMinSeeds = 16;
 constexpr double kMattingEps = 0.001 * 255 * 255;
@@ -167,6 +173,79 @@ cv::Mat salientPixels(const cv::Mat& bgr)
     return salient;
 }
 
+// How steeply the colour changes at each pixel, in Lab units per pixel.
+cv::Mat colourSteps(const cv::Mat& lab)
+{
+    std::vector<cv::Mat> channels;
+    cv::split(lab, channels);
+    cv::Mat squares(lab.size(), CV_32F, cv::Scalar(0));
+    for (const cv::Mat& channel : channels) {
+        cv::Mat dx, dy;
+        cv::Sobel(channel, dx, CV_32F, 1, 0, 3, 0.125);
+        cv::Sobel(channel, dy, CV_32F, 0, 1, 3, 0.125);
+        squares += dx.mul(dx) + dy.mul(dy);
+    }
+    cv::Mat steps;
+    cv::sqrt(squares, steps);
+    return steps;
+}
+
+// The pixels between edges, labelled by the region they belong to (4-connected, so a closed
+// outline keeps its inside apart).
+struct Regions {
+    cv::Mat labels;
+    int count = 0;
+};
+
+Regions regionsBetweenEdges(const cv::Mat& lab)
+{
+    const cv::Mat steps = colourSteps(lab);
+    std::vector<float> values(steps.begin<float>(), steps.end<float>());
+    const auto usual = values.begin() + std::ptrdiff_t(kUsualStep * double(values.size() - 1));
+    std::nth_element(values.begin(), usual, values.end());
+    const float edge = std::max(kMinEdge, kEdgeOverUsual * *usual);
+    Regions regions;
+    regions.count = cv::connectedComponents(steps <= edge, regions.labels, 4, CV_32S);
+    return regions;
+}
+
+// The regions holding a pixel of `pixels`.
+std::vector<uchar> regionsTouching(const Regions& regions, const cv::Mat& pixels)
+{
+    std::vector<uchar> touching(size_t(regions.count), 0);
+    for (int y = 0; y < pixels.rows; ++y)
+        for (int x = 0; x < pixels.cols; ++x)
+            if (pixels.at<uchar>(y, x))
+                touching[size_t(regions.labels.at<int>(y, x))] = 1;
+    touching[0] = 0;
+    return touching;
+}
+
+cv::Mat inRegions(const Regions& regions, const std::vector<uchar>& chosen)
+{
+    cv::Mat mask(regions.labels.size(), CV_8U, cv::Scalar(0));
+    for (int y = 0; y < mask.rows; ++y)
+        for (int x = 0; x < mask.cols; ++x)
+            if (chosen[size_t(regions.labels.at<int>(y, x))])
+                mask.at<uchar>(y, x) = 255;
+    return mask;
+}
+
+// Regions closed off from the border band by edges, of a meaningful size: the inside of an
+// outlined subject, whatever colours the background around it holds.
+cv::Mat enclosedRegions(const Regions& regions, const cv::Mat& band)
+{
+    std::vector<uchar> enclosed = regionsTouching(regions, band);
+    std::vector<int> sizes(size_t(regions.count), 0);
+    for (int y = 0; y < band.rows; ++y)
+        for (int x = 0; x < band.cols; ++x)
+            ++sizes[size_t(regions.labels.at<int>(y, x))];
+    const double smallest = kMinComponent * double(band.total());
+    for (int label = 1; label < regions.count; ++label)
+        enclosed[size_t(label)] = !enclosed[size_t(label)] && sizes[size_t(label)] >= smallest;
+    return inRegions(regions, enclosed);
+}
+
 // The graph cut's starting labels, found on a smoothed copy; none when one side has too few
 // seeds to model.
 std::optional<cv::Mat> seedMask(const cv::Mat& image)
@@ -182,8 +261,13 @@ std::optional<cv::Mat> seedMask(const cv::Mat& image)
     const cv::Mat salient = salientPixels(bgr);
 
     cv::Mat mask(bgr.size(), CV_8U, cv::Scalar(cv::GC_PR_BGD));
-    // Colours unlike the border's are subject seeds; near ones inside the subject only when salient.
-    mask.setTo(cv::GC_PR_FGD, ~near | (salient & ~background));
+    // Regions reached from the border's background without crossing an edge are background
+    // however unlike its colours they are.
+    const Regions regions = regionsBetweenEdges(lab);
+    const cv::Mat reached = inRegions(regions, regionsTouching(regions, background & band));
+    // Colours unlike the border's are subject seeds; near ones inside the subject only when
+    // salient.
+    mask.setTo(cv::GC_PR_FGD, ((~near | (salient & ~background)) & ~reached) | enclosedRegions(regions, band));
     mask.setTo(cv::GC_BGD, background & band);
     const int foreground = cv::countNonZero(mask == cv::GC_PR_FGD);
     if (foreground < kMinSeeds || int(mask.total()) - foreground < kMinSeeds)

@@ -4,6 +4,8 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace kivano::test {
 
@@ -190,6 +192,128 @@ QImage picture(Backdrop backdrop, QSize size, const QImage* mask)
     return image;
 }
 
+// One channel of a plasma fractal: the corners random, then every rectangle's edge midpoints and
+// centre set once to the mean of their ends plus a random offset of ±128/depth.
+class Plasma {
+public:
+    Plasma(QRandomGenerator& random, QSize size)
+        : random_(random)
+        , width_(size.width())
+        , values_(size_t(size.width()) * size_t(size.height()), -1.0)
+    {
+        const int right = size.width() - 1;
+        const int bottom = size.height() - 1;
+        for (const QPoint corner : {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom)})
+            at(corner.x(), corner.y()) = random_.bounded(256.0);
+        divide(0, 0, right, bottom, 1);
+    }
+    double value(int x, int y) const { return values_[size_t(y) * size_t(width_) + size_t(x)]; }
+
+private:
+    double& at(int x, int y) { return values_[size_t(y) * size_t(width_) + size_t(x)]; }
+    void displace(int x, int y, double a, double b, double amount)
+    {
+        if (at(x, y) < 0)
+            at(x, y) = std::clamp((a + b) / 2 + amount * (random_.generateDouble() - 0.5), 0.0, 255.0);
+    }
+    void divide(int x1, int y1, int x2, int y2, int depth)
+    {
+        if (x2 - x1 < 2 && y2 - y1 < 2)
+            return;
+        const int xm = (x1 + x2) / 2;
+        const int ym = (y1 + y2) / 2;
+        const double amount = 256.0 / depth;
+        displace(xm, y1, at(x1, y1), at(x2, y1), amount);
+        displace(xm, y2, at(x1, y2), at(x2, y2), amount);
+        displace(x1, ym, at(x1, y1), at(x1, y2), amount);
+        displace(x2, ym, at(x2, y1), at(x2, y2), amount);
+        displace(xm, ym, (at(xm, y1) + at(xm, y2)) / 2, (at(x1, ym) + at(x2, ym)) / 2, amount);
+        divide(x1, y1, xm, ym, depth + 1);
+        divide(xm, y1, x2, ym, depth + 1);
+        divide(x1, ym, xm, y2, depth + 1);
+        divide(xm, ym, x2, y2, depth + 1);
+    }
+
+    QRandomGenerator& random_;
+    int width_;
+    std::vector<double> values_;
+};
+
+void paintPlasma(QImage& image, QRandomGenerator& random)
+{
+    const Plasma red(random, image.size());
+    const Plasma green(random, image.size());
+    const Plasma blue(random, image.size());
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            row[x] = qRgb(int(red.value(x, y)), int(green.value(x, y)), int(blue.value(x, y)));
+    }
+}
+
+// One pass of a running mean `2 * radius + 1` long along the rows (or, transposed, the columns).
+QImage boxBlurred(const QImage& image, int radius)
+{
+    QImage out(image.size(), image.format());
+    const int w = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        int sum[3] = {0, 0, 0};
+        const auto add = [&](int x, int sign) {
+            const QRgb p = in[std::clamp(x, 0, w - 1)];
+            sum[0] += sign * qRed(p);
+            sum[1] += sign * qGreen(p);
+            sum[2] += sign * qBlue(p);
+        };
+        for (int x = -radius; x <= radius; ++x)
+            add(x, 1);
+        const int n = 2 * radius + 1;
+        for (int x = 0; x < w; ++x) {
+            row[x] = qRgb(sum[0] / n, sum[1] / n, sum[2] / n);
+            add(x + radius + 1, 1);
+            add(x - radius, -1);
+        }
+    }
+    return out;
+}
+
+QImage transposed(const QImage& image)
+{
+    QImage out(image.height(), image.width(), image.format());
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            out.setPixel(y, x, image.pixel(x, y));
+    return out;
+}
+
+// Three box passes each way: close to a Gaussian blur of sigma 8.
+QImage blurred(QImage image)
+{
+    constexpr int radius = 4;
+    for (int axis = 0; axis < 2; ++axis) {
+        for (int pass = 0; pass < 3; ++pass)
+            image = boxBlurred(image, radius);
+        image = transposed(image);
+    }
+    return image;
+}
+
+void addNoise(QImage& image, const std::function<QRgb(QRgb)>& noisy)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            row[x] = noisy(row[x]);
+    }
+}
+
+double gaussian(QRandomGenerator& random)
+{
+    const double u = 1.0 - random.generateDouble();
+    return std::sqrt(-2.0 * std::log(u)) * std::cos(2.0 * M_PI * random.generateDouble());
+}
+
 } // namespace
 
 SubjectFixture subjectFixture(Backdrop backdrop, QSize size)
@@ -207,6 +331,59 @@ SubjectFixture subjectFixture(Backdrop backdrop, QSize size)
 QImage backdropOnly(Backdrop backdrop, QSize size)
 {
     return picture(backdrop, size, nullptr);
+}
+
+SubjectFixture discFixture(DiscBackdrop backdrop)
+{
+    constexpr QSize size(1600, 1000);
+    constexpr QPointF centre(800, 500);
+    constexpr double radius = 280;
+    constexpr double outline = 8;
+    QRandomGenerator random(0xd16a + int(backdrop));
+    QImage image(size, QImage::Format_RGB32);
+    if (backdrop == DiscBackdrop::flatGrey)
+        image.fill(QColor(128, 128, 128));
+    if (backdrop == DiscBackdrop::gradient) {
+        QPainter painter(&image);
+        QLinearGradient gradient(0, 0, size.width(), size.height());
+        gradient.setColorAt(0, QColor(30, 70, 140));
+        gradient.setColorAt(1, QColor(210, 225, 245));
+        painter.fillRect(image.rect(), gradient);
+    }
+    if (backdrop == DiscBackdrop::plasmaWithGreyNoise || backdrop == DiscBackdrop::blurredPlasmaWithGaussianNoise)
+        paintPlasma(image, random);
+    if (backdrop == DiscBackdrop::blurredPlasmaWithGaussianNoise)
+        image = blurred(image);
+
+    const QRectF disc(centre - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(28, 24, 24), outline));
+    painter.setBrush(QColor(255, 0, 0));
+    painter.drawEllipse(disc);
+    painter.end();
+
+    if (backdrop == DiscBackdrop::plasmaWithGreyNoise)
+        addNoise(image, [&random](QRgb p) {
+            const int grey = random.bounded(-40, 41);
+            return qRgb(channel(qRed(p) + grey), channel(qGreen(p) + grey), channel(qBlue(p) + grey));
+        });
+    if (backdrop == DiscBackdrop::blurredPlasmaWithGaussianNoise)
+        addNoise(image, [&random](QRgb p) {
+            const auto noisy = [&random](int value) { return channel(int(std::lround(value + 8 * gaussian(random)))); };
+            return qRgb(noisy(qRed(p)), noisy(qGreen(p)), noisy(qBlue(p)));
+        });
+
+    QImage mask(size, QImage::Format_Grayscale8);
+    mask.fill(0);
+    QPainter maskPainter(&mask);
+    maskPainter.setPen(Qt::NoPen);
+    maskPainter.setBrush(Qt::white);
+    const double outer = radius + outline / 2;
+    maskPainter.drawEllipse(centre, outer, outer);
+    maskPainter.end();
+    const QRect extent = QRectF(centre - QPointF(outer, outer), QSizeF(2 * outer, 2 * outer)).toAlignedRect();
+    return {image, mask, extent};
 }
 
 double intersectionOverUnion(const QImage& cutOut, QPoint origin, const QImage& mask)

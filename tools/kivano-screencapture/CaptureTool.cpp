@@ -117,15 +117,15 @@ int CaptureTool::pickInteractively()
     return status;
 }
 
-void CaptureTool::pickedArea(QRect native)
+void CaptureTool::pickedArea(QRect native, QPoint start)
 {
     // An area belongs to the monitor where the drag began.
     QRect inside = native;
     for (const MonitorInfo& monitor : Monitors::list())
-        if (monitor.nativeGeometry.contains(native.topLeft()))
+        if (monitor.nativeGeometry.contains(start))
             inside &= monitor.nativeGeometry;
     views_.clear();
-    QCoreApplication::exit(finish(frozen_.copy(inside.translated(-bounds_.topLeft())), scaleAt(inside.topLeft())));
+    QCoreApplication::exit(finish(frozen_.copy(inside.translated(-bounds_.topLeft())), scaleAt(start)));
 }
 
 void CaptureTool::pickedWindow(const TopLevelWindows::Window& window)

@@ -33,7 +33,7 @@ private:
     int captureDisplay();
     int pickInteractively();
     int finish(const QImage& image, double scale);
-    void pickedArea(QRect native);
+    void pickedArea(QRect native, QPoint start);
     void pickedWindow(const TopLevelWindows::Window& window);
     double scaleAt(QPoint native) const;
 

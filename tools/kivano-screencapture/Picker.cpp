@@ -59,14 +59,15 @@ void Picker::release(QPoint native)
 {
     if (!dragStart_ || windowMode_)
         return;
-    const QRect area = spanned(*dragStart_, native);
+    const QPoint start = *dragStart_;
+    const QRect area = spanned(start, native);
     dragStart_.reset();
     // A click is not an area: pixel rectangles end one short of the far corner.
     if (area.width() < 2 || area.height() < 2) {
         emit changed();
         return;
     }
-    emit areaPicked(QRect(area.topLeft(), area.size() - QSize(1, 1)));
+    emit areaPicked(QRect(area.topLeft(), area.size() - QSize(1, 1)), start);
 }
 
 void Picker::key(int key)

@@ -29,7 +29,8 @@ public:
 
 signals:
     void changed();
-    void areaPicked(QRect native);
+    // `start` is where the drag began.
+    void areaPicked(QRect native, QPoint start);
     void windowPicked(const TopLevelWindows::Window& window);
     void cancelled();
 

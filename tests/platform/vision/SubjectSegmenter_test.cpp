@@ -66,6 +66,27 @@ TEST(BackgroundRemoverQuality, FindsTheSubjectOnEveryBackdropAndNothingOnABareOn
     }
 }
 
+// An outlined disc on backdrops of every colour, the disc's own among them: the border's colours
+// then tell nothing, the outline does.
+TEST(BackgroundRemoverQuality, CutsAnOutlinedDiscOutOfAnyBackdrop)
+{
+    const std::pair<const char*, test::DiscBackdrop> cases[] = {
+        {"flat grey", test::DiscBackdrop::flatGrey},
+        {"gradient", test::DiscBackdrop::gradient},
+        {"plasma, grey noise", test::DiscBackdrop::plasmaWithGreyNoise},
+        {"blurred plasma, Gaussian noise", test::DiscBackdrop::blurredPlasmaWithGaussianNoise},
+    };
+    for (const auto& [name, backdrop] : cases) {
+        SCOPED_TRACE(name);
+        const test::SubjectFixture fixture = test::discFixture(backdrop);
+        const SubjectSegmenter::Result result = GrabCutSegmenter().cutOut(fixture.image, std::atomic<bool>{false});
+        ASSERT_EQ(result.status, SubjectSegmenter::Status::subjects);
+        const double iou = test::intersectionOverUnion(result.image, result.origin, fixture.mask);
+        std::printf("IoU %-30s %.3f\n", name, iou);
+        EXPECT_GE(iou, 0.9);
+    }
+}
+
 TEST(BackgroundRemoverQuality, KeepsTheSourcePixelsWhereOpaque)
 {
     const test::SubjectFixture fixture = test::subjectFixture(Backdrop::flat);
