@@ -899,7 +899,9 @@ protected:
         gateFile = home.path() + QStringLiteral("/gate");
         CaptureService::Environment held;
         held.composingWindowShot = [this] { gate.pass(); };
-        useTool(QStringLiteral("while [ ! -e '%1' ]; do sleep 0.05; done\ncp '%2' \"$out\"").arg(gateFile, fixture), held);
+        // The tool says the window is picked, then works until the gate opens.
+        useTool(QStringLiteral("echo picked\nwhile [ ! -e '%1' ]; do sleep 0.05; done\ncp '%2' \"$out\"").arg(gateFile, fixture),
+                held);
         settings->setWindowBackground({CaptureBackground::Kind::solid, 2, 0});
     }
     void TearDown() override
@@ -976,6 +978,25 @@ TEST_F(WindowShotAtQuit, TheComposeDoneAndTheMovePending)
     ASSERT_GT(QFileInfo(padded).size(), 0);
     EXPECT_TRUE(service->drainPendingSaves());
     expectTakenIn();
+}
+
+// A tool that has not said a window is picked has nothing to hand over: the quit ends it at once
+// rather than wait out its budget.
+TEST_F(CaptureToolTest, AQuitEndsAToolStillWaitingForAPick)
+{
+    const QString gate = home.path() + QStringLiteral("/gate");
+    const QString ended = home.path() + QStringLiteral("/ended");
+    useTool(QStringLiteral("trap 'echo terminated > \"%1\"; exit 1' TERM\nwhile [ ! -e '%2' ]; do sleep 0.05; done\n"
+                           "cp '%3' \"$out\"")
+                .arg(ended, gate, shotFixture()));
+    service->capture(CaptureMode::window);
+    ASSERT_TRUE(test::waitUntil([&] { return runs().size() == 1; }));
+    EXPECT_TRUE(service->drainPendingSaves(std::chrono::seconds(30))) << "the tool ended within the drain";
+    EXPECT_EQ(test::readFile(ended), "terminated\n");
+    EXPECT_FALSE(service->isCapturing());
+    EXPECT_EQ(stackHidden, (QList<bool>{true, false}));
+    EXPECT_TRUE(store->items().isEmpty());
+    EXPECT_TRUE(toasts.isEmpty());
 }
 
 TEST_F(CaptureServiceTest, TheRecordingRoadPreparesTheChosenArea)
