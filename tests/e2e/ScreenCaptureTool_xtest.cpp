@@ -76,6 +76,14 @@ QStringList folderEntries(const QString& folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
+// The launched program's window picker, up and waiting for a click.
+void openTheWindowPicker(RunningKivano& kivano)
+{
+    ASSERT_TRUE(kivano.waitForLaunch());
+    ASSERT_TRUE(waitUntil([&] { return visibleWindows(kivano.pid()) == 0; }));
+    ASSERT_TRUE(pressAndWaitForGrab("alt+shift+w")) << kivano.log().toStdString();
+}
+
 QImage pattern(QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -156,9 +164,7 @@ TEST(ScreenCaptureTool, EndsWithKivanoAndFreesThePointer)
     startXApplication({.width = 1920, .windowManager = true});
     TempHome home;
     RunningKivano kivano;
-    ASSERT_TRUE(kivano.waitForLaunch());
-    ASSERT_TRUE(waitUntil([&] { return visibleWindows(kivano.pid()) == 0; }));
-    ASSERT_TRUE(pressAndWaitForGrab("alt+shift+w")) << kivano.log().toStdString();
+    ASSERT_NO_FATAL_FAILURE(openTheWindowPicker(kivano));
     const QString children = QStringLiteral("/proc/%1/task/%1/children").arg(kivano.pid());
     const QStringList tools = QString::fromUtf8(readFile(children)).split(' ', Qt::SkipEmptyParts);
     ASSERT_EQ(tools.size(), 1) << "the tool runs";
@@ -203,9 +209,7 @@ TEST(ScreenCaptureTool, ATerminationDuringAPickEndsTheToolAtOnce)
     startXApplication({.width = 1920, .windowManager = true});
     TempHome home;
     RunningKivano kivano;
-    ASSERT_TRUE(kivano.waitForLaunch());
-    ASSERT_TRUE(waitUntil([&] { return visibleWindows(kivano.pid()) == 0; }));
-    ASSERT_TRUE(pressAndWaitForGrab("alt+shift+w")) << kivano.log().toStdString();
+    ASSERT_NO_FATAL_FAILURE(openTheWindowPicker(kivano));
     EXPECT_FALSE(pointerCanBeGrabbed()) << "the picker holds the pointer";
     ::kill(pid_t(kivano.pid()), SIGTERM);
     ASSERT_TRUE(kivano.process().waitForFinished(15000));
@@ -404,9 +408,7 @@ TEST(ScreenCaptureTool, EscapeInTheWindowPickerStoresNothing)
     ASSERT_TRUE(setRootPicture(xSession().display(), twoMonitorPicture().copy(0, 0, 1920, 1080)));
     TempHome home;
     RunningKivano kivano;
-    ASSERT_TRUE(kivano.waitForLaunch());
-    ASSERT_TRUE(waitUntil([&] { return visibleWindows(kivano.pid()) == 0; }));
-    ASSERT_TRUE(pressAndWaitForGrab("alt+shift+w")) << kivano.log().toStdString();
+    ASSERT_NO_FATAL_FAILURE(openTheWindowPicker(kivano));
     xdotool({"key", "Escape"});
     ASSERT_TRUE(kivano.waitForLog("screencapture exited 1", 10000)) << kivano.log().toStdString();
     EXPECT_FALSE(kivano.log().contains("captured "));
