@@ -135,6 +135,7 @@ private:
     Environment environment_;
     bool isCapturing_ = false;
     QPointer<QProcess> tool_; // while the screen-capture tool runs
+    bool toolPicked_ = false; // the tool said the user has picked what it captures
     ToolShotIntake intake_;
 
     struct FinishedSave {

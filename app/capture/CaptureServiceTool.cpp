@@ -39,6 +39,8 @@ namespace {
 
 // The desktop repaints under panels that were just hidden; the tool waits for that.
 constexpr int kToolDelayMs = 120;
+// The line the tool writes once the user has picked: from then on its shot is on its way.
+const QByteArray kPickedLine = QByteArrayLiteral("picked\n");
 const QString kWarning = QStringLiteral("exclamationmark.triangle.fill");
 
 QString text(const char* source)
@@ -121,6 +123,15 @@ void CaptureService::launchScreencapture(const ToolRun& run)
 {
     auto* process = new QProcess(this);
     tool_ = process;
+    toolPicked_ = false;
+    connect(process, &QProcess::readyReadStandardOutput, this, [this, process] {
+        while (process->canReadLine()) {
+            if (process->readLine() == kPickedLine && !toolPicked_) {
+                toolPicked_ = true;
+                qCInfo(Log::capture()) << "screencapture: picked";
+            }
+        }
+    });
     connect(process, &QProcess::finished, this, [this, process, run](int status) {
         process->deleteLater();
         qCInfo(Log::capture()).noquote()
@@ -142,8 +153,17 @@ void CaptureService::launchScreencapture(const ToolRun& run)
 
 bool CaptureService::waitForTool(QDeadlineTimer deadline)
 {
+    const auto ended = [this] { return !tool_ || tool_->state() == QProcess::NotRunning; };
+    if (ended())
+        return true;
+    // A pick said just now may still be in the pipe. A tool still waiting for one has nothing to
+    // hand over: it is ended at once and lets go of the pointer and keyboard. One that has picked
+    // is waited for.
+    tool_->waitForReadyRead(0);
+    if (!ended() && !toolPicked_)
+        tool_->terminate();
     // The finished signal comes within the wait, and hands the tool's file to the intake.
-    if (!tool_ || tool_->state() == QProcess::NotRunning || tool_->waitForFinished(int(deadline.remainingTime())))
+    if (ended() || tool_->waitForFinished(int(deadline.remainingTime())))
         return true;
     qCWarning(Log::capture()) << "quit: the screen-capture tool was still running";
     return false;

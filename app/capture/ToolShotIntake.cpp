@@ -151,15 +151,32 @@ void ToolShotIntake::takePadded(const Shot& shot, const QString& padded)
         return;
     }
     // The unpadded shot becomes the kept original and the background an edit the editor can
-    // change or remove; both are in place before any event can open the editor.
+    // change or remove; both are in place before any event can open the editor. The editor takes
+    // a kept original as the picture without its background, so the document goes first.
     const QString original = store_.sidecarURL(store_.originalsDirectory(), *item, QStringLiteral("png"));
-    const nlohmann::json document = {{"annotations", nlohmann::json::array()},
-                                     {"background", shot.background.toJson()}};
-    if (SafeFile::moveNoReplace(shot.file, original) != SafeFile::MoveResult::moved ||
-        !SafeFile::atomicWrite(store_.sidecarURL(store_.annotationsDirectory(), *item, QStringLiteral("json")),
-                               QByteArray::fromStdString(document.dump(2))))
+    const QString document = store_.sidecarURL(store_.annotationsDirectory(), *item, QStringLiteral("json"));
+    const nlohmann::json edit = {{"annotations", nlohmann::json::array()}, {"background", shot.background.toJson()}};
+    if (!SafeFile::atomicWrite(document, QByteArray::fromStdString(edit.dump(2)))) {
+        // The capture keeps its background as drawn, and the editor shows it so: a shot left
+        // beside it would come back at the next launch as a capture of its own.
         qCWarning(Log::capture()) << "window background could not be kept as an edit";
-    environment_.didCapture(*item);
+        QFile::remove(shot.file);
+    } else if (SafeFile::moveNoReplace(shot.file, original) != SafeFile::MoveResult::moved) {
+        qCWarning(Log::capture()) << "window shot could not be kept as an original; the capture is the shot as made";
+        QFile::remove(document);
+        keepAsMade(*item, shot);
+    }
+    environment_.didCapture(store_.item(item->id).value_or(*item));
+}
+
+// Puts the shot in place of its padded picture, so nothing is left behind for the next launch to
+// take for a capture of its own.
+void ToolShotIntake::keepAsMade(const CaptureItem& item, const Shot& shot)
+{
+    if (SafeFile::replace(shot.file, store_.fileURL(item)))
+        store_.itemDidChangeImage(item.id);
+    else
+        QFile::remove(shot.file);
 }
 
 } // namespace kivano

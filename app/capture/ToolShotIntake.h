@@ -65,6 +65,7 @@ private:
     void finishComposes();
     void takeAsMade(const Shot& shot);
     void takePadded(const Shot& shot, const QString& padded);
+    void keepAsMade(const CaptureItem& item, const Shot& shot);
 
     CaptureStore& store_;
     Environment environment_;

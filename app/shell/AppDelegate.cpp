@@ -365,10 +365,35 @@ void AppDelegate::requestQuit()
 
 void AppDelegate::terminate()
 {
-    if (didLaunch_)
+    if (didLaunch_) {
+        takeInUndeliveredFiles();
         services_.capture.drainPendingSaves();
+    }
     applicationWillTerminate();
     QCoreApplication::exit(0);
+}
+
+void AppDelegate::takeInUndeliveredFiles()
+{
+    if (!instanceServer_)
+        return;
+    // Their senders were told they were delivered: the files are imported before the quit ends
+    // (the drain waits for their copies), without the preview an opening would show.
+    QList<QUrl> files;
+    int commands = 0;
+    for (const InstanceMessage& message : instanceServer_->closeAndTakeUndelivered()) {
+        for (const QUrl& url : message.items) {
+            if (url.isLocalFile())
+                files.append(url);
+            else
+                ++commands;
+        }
+    }
+    if (commands > 0)
+        qCWarning(Log::app) << "quit:" << commands << "handed-over commands were not run";
+    const QString source = tr("파일");
+    for (qsizetype first = 0; first < files.size(); first += ImageImport::maxFilesPerOpen)
+        services_.stack.importImages(files.mid(first, ImageImport::maxFilesPerOpen), ImageImport::OpenRoute::drop, source);
 }
 
 void AppDelegate::applicationWillTerminate()

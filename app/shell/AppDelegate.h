@@ -103,6 +103,7 @@ private:
     void welcome();
     void showWelcomeToast();
     void open(const QList<QUrl>& urls);
+    void takeInUndeliveredFiles();
     void applicationWillTerminate();
 
     ShellServices services_;

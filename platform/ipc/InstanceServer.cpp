@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QtEndian>
 #include <sys/socket.h>
+#include <utility>
 
 namespace kivano {
 
@@ -105,12 +106,16 @@ void InstanceServer::readFrom(QLocalSocket* peer)
 
 void InstanceServer::deliverNext()
 {
-    if (inbox_.isEmpty())
-        return;
-    const InstanceMessage message = inbox_.takeFirst();
-    if (!inbox_.isEmpty())
-        deliver_.start();
-    emit received(message);
+    // Each is taken off before it is handed on: acting on one may turn the event loop.
+    while (!inbox_.isEmpty())
+        emit received(inbox_.takeFirst());
+}
+
+QList<InstanceMessage> InstanceServer::closeAndTakeUndelivered()
+{
+    server_.close();
+    deliver_.stop();
+    return std::exchange(inbox_, {});
 }
 
 void InstanceServer::answerBusy(QLocalSocket* peer)

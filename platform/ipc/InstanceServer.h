@@ -17,8 +17,8 @@ namespace kivano {
 // The running copy's end of the instance socket. Only peers running as this user are heard;
 // a peer gets one message of limited size and a few seconds to send it, a few peers at a time
 // (one more is told to retry). Anything else is dropped with a log line and nothing reaches the
-// program. Messages reach the program one at a time after their senders have their answer, once
-// no more peers are arriving.
+// program. Messages reach the program, in the order they came, after their senders have their
+// answer, once no more peers are arriving.
 class InstanceServer : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +35,9 @@ public:
     // Replaces a socket left by a copy that died: call only while holding the instance lock.
     bool listen();
     const QString& socketPath() const { return path_; }
+    // For the quit: stops listening and gives back the messages whose senders were told they
+    // were delivered but which have not reached the program yet.
+    QList<InstanceMessage> closeAndTakeUndelivered();
 
 signals:
     void received(const kivano::InstanceMessage& message);

@@ -35,6 +35,9 @@ class FreedesktopTrash final : public Trash {
 public:
     bool moveToTrash(const QString& path, const QString& restorePath) override
     {
+        // Qt makes the home trash only inside an existing data folder; on a new account, where
+        // there is none yet, it falls back to "files" and "info" below the current folder.
+        SafeFile::makePrivateFolder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
         QString inTrash;
         if (QFile::moveToTrash(path, &inTrash)) {
             if (!isInATrash(inTrash)) {

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 using namespace kivano;
 using namespace kivano::test;
@@ -73,6 +74,14 @@ std::optional<TopLevelWindows::Window> showWindow(const QImage& picture, QPoint 
 QStringList folderEntries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// The launched program's window picker, up and waiting for a click.
+void openTheWindowPicker(RunningKivano& kivano)
+{
+    ASSERT_TRUE(kivano.waitForLaunch());
+    ASSERT_TRUE(waitUntil([&] { return visibleWindows(kivano.pid()) == 0; }));
+    ASSERT_TRUE(pressAndWaitForGrab("alt+shift+w")) << kivano.log().toStdString();
 }
 
 QImage pattern(QSize size)
@@ -155,9 +164,7 @@ TEST(ScreenCaptureTool, EndsWithKivanoAndFreesThePointer)
     startXApplication({.width = 1920, .windowManager = true});
     TempHome home;
     RunningKivano kivano;
-    ASSERT_TRUE(kivano.waitForLaunch());
-    ASSERT_TRUE(waitUntil([&] { return visibleWindows(kivano.pid()) == 0; }));
-    ASSERT_TRUE(pressAndWaitForGrab("alt+shift+w")) << kivano.log().toStdString();
+    ASSERT_NO_FATAL_FAILURE(openTheWindowPicker(kivano));
     const QString children = QStringLiteral("/proc/%1/task/%1/children").arg(kivano.pid());
     const QStringList tools = QString::fromUtf8(readFile(children)).split(' ', Qt::SkipEmptyParts);
     ASSERT_EQ(tools.size(), 1) << "the tool runs";
@@ -171,6 +178,48 @@ TEST(ScreenCaptureTool, EndsWithKivanoAndFreesThePointer)
     };
     EXPECT_TRUE(waitUntil(ended, 1000));
     EXPECT_TRUE(waitUntil([] { return !keyboardIsGrabbed(); }, 1000));
+    EXPECT_TRUE(folderEntries(home.dataHome() + QStringLiteral("/Kivano/.tool-staging")).isEmpty());
+}
+
+namespace {
+
+// Whether this client can take the pointer: no one else holds it.
+bool pointerCanBeGrabbed()
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    auto* reply = xcb_grab_pointer_reply(c,
+                                         xcb_grab_pointer(c, 0, root, XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC,
+                                                          XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+                                         nullptr);
+    const bool grabbed = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    if (grabbed)
+        xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+    free(reply);
+    xcb_disconnect(c);
+    return grabbed;
+}
+
+} // namespace
+
+// The tool waits for a click that has not come: it has nothing to hand over, and the quit ends it
+// at once rather than wait for it with the pointer and keyboard held.
+TEST(ScreenCaptureTool, ATerminationDuringAPickEndsTheToolAtOnce)
+{
+    startXApplication({.width = 1920, .windowManager = true});
+    TempHome home;
+    RunningKivano kivano;
+    ASSERT_NO_FATAL_FAILURE(openTheWindowPicker(kivano));
+    EXPECT_FALSE(pointerCanBeGrabbed()) << "the picker holds the pointer";
+    ::kill(pid_t(kivano.pid()), SIGTERM);
+    ASSERT_TRUE(kivano.process().waitForFinished(15000));
+    EXPECT_EQ(kivano.process().exitCode(), 0);
+    const QByteArray log = kivano.log();
+    EXPECT_FALSE(log.contains("still running")) << log.toStdString();
+    EXPECT_TRUE(log.contains("screencapture exited 1 args=-i -W ")) << "ended by the program, as cancelled: "
+                                                                      << log.toStdString();
+    EXPECT_TRUE(pointerCanBeGrabbed());
+    EXPECT_FALSE(keyboardIsGrabbed());
     EXPECT_TRUE(folderEntries(home.dataHome() + QStringLiteral("/Kivano/.tool-staging")).isEmpty());
 }
 
@@ -253,9 +302,9 @@ TEST(ScreenCaptureTool, TheWindowUnderAStillPointerIsPickedBeforeAnyMove)
 
 namespace {
 
-// Where a window shot is when the program is told to end: the tool still at work (held
-// stopped with the click waiting), the tool done and the compose running, the compose done and
-// the move into the store waiting.
+// Where a window shot is when the program is told to end: the tool told to end once it has said
+// the window is picked, the tool done and the compose running, the compose done and the move into
+// the store waiting.
 enum class Seam { tool, compose, move };
 
 struct SeamCase {
@@ -295,16 +344,16 @@ protected:
         const QStringList tools = children(kivano.pid());
         ASSERT_EQ(tools.size(), 1) << "the tool runs";
         const pid_t tool = pid_t(tools.first().toInt());
-        if (seam == Seam::tool)
-            ::kill(tool, SIGSTOP);
         xdotool({"click", "1"});
-        if (seam != Seam::tool) {
+        if (seam == Seam::tool) {
+            ASSERT_TRUE(kivano.waitForLog("screencapture: picked", 30000)) << kivano.log().toStdString();
+            // The tool itself is told to end too, as at a logout; a picked shot is still written.
+            ::kill(tool, SIGTERM);
+        } else {
             ASSERT_TRUE(kivano.waitForLog("parked window shot at", 30000)) << kivano.log().toStdString();
         }
         ::kill(pid_t(kivano.pid()), SIGTERM);
         ASSERT_TRUE(kivano.waitForLog("quit: termination signal")) << kivano.log().toStdString();
-        if (seam == Seam::tool)
-            ::kill(tool, SIGCONT);
         if (seam == Seam::compose) {
             ASSERT_TRUE(writeFile(gate, {}));
         }
@@ -346,7 +395,7 @@ TEST_P(WindowShotAtTermination, TheShotIsOnTheStackPaddedWithItsOriginalAfterARe
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenCaptureTool, WindowShotAtTermination,
-                         ::testing::Values(SeamCase{"the tool still at work", Seam::tool},
+                         ::testing::Values(SeamCase{"the tool picked", Seam::tool},
                                            SeamCase{"the compose running", Seam::compose},
                                            SeamCase{"the move pending", Seam::move}),
                          [](const auto& info) { return std::string(info.param.seam == Seam::tool ? "Tool"
@@ -359,9 +408,7 @@ TEST(ScreenCaptureTool, EscapeInTheWindowPickerStoresNothing)
     ASSERT_TRUE(setRootPicture(xSession().display(), twoMonitorPicture().copy(0, 0, 1920, 1080)));
     TempHome home;
     RunningKivano kivano;
-    ASSERT_TRUE(kivano.waitForLaunch());
-    ASSERT_TRUE(waitUntil([&] { return visibleWindows(kivano.pid()) == 0; }));
-    ASSERT_TRUE(pressAndWaitForGrab("alt+shift+w")) << kivano.log().toStdString();
+    ASSERT_NO_FATAL_FAILURE(openTheWindowPicker(kivano));
     xdotool({"key", "Escape"});
     ASSERT_TRUE(kivano.waitForLog("screencapture exited 1", 10000)) << kivano.log().toStdString();
     EXPECT_FALSE(kivano.log().contains("captured "));

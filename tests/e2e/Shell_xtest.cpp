@@ -6,9 +6,11 @@
 #include "support/TempHome.h"
 #include "support/XSession.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLocalSocket>
+#include <QTest>
 #include <QSystemTrayIcon>
 #include <QtEndian>
 #include <algorithm>
@@ -135,6 +137,52 @@ TEST(ShellProcess, ThirtyConcurrentSecondLaunchesAllHandOverTheirImages)
     }
     EXPECT_TRUE(waitUntil([&] { return capturesOnStack(home.dataHome()) == kLaunches; }, 60000))
         << capturesOnStack(home.dataHome()) << "\n" << kivano.log().toStdString();
+}
+
+// Every launch was told its file was delivered: a quit soon after must not lose the ones the
+// running copy had not taken in yet.
+TEST(ShellProcess, HandedOverFilesAreAllInTheStoreAfterAQuitSoonAfter)
+{
+    startXApplication({.width = 1920});
+    TempHome home;
+    auto kivano = std::make_unique<RunningKivano>();
+    ASSERT_TRUE(kivano->waitForLaunch());
+    constexpr int kLaunches = 100;
+    QImage image(32, 24, QImage::Format_RGB32);
+    QStringList expected;
+    for (int i = 0; i < kLaunches; ++i) {
+        image.fill(QColor(i * 2, 100, 200));
+        expected << QStringLiteral("handed %1.png").arg(i);
+        ASSERT_TRUE(image.save(home.path() + "/" + expected.last()));
+    }
+    std::vector<std::unique_ptr<QProcess>> launches;
+    QElapsedTimer started;
+    started.start();
+    for (int i = 0; i < kLaunches; ++i) {
+        launches.push_back(std::make_unique<QProcess>());
+        launches.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        launches.back()->start(RunningKivano::program(), {"--", home.path() + "/" + expected[i]});
+    }
+    for (auto& launch : launches) {
+        ASSERT_TRUE(waitUntil([&] { return launch->state() == QProcess::NotRunning; }, 60000));
+        ASSERT_EQ(launch->exitCode(), 0) << "delivered";
+    }
+    QTest::qWait(int(std::max<qint64>(0, 2000 - started.elapsed())));
+    ::kill(pid_t(kivano->pid()), SIGTERM);
+    ASSERT_TRUE(kivano->process().waitForFinished(30000));
+    EXPECT_EQ(kivano->process().exitCode(), 0) << kivano->log().toStdString();
+    kivano.reset();
+
+    RunningKivano relaunched;
+    ASSERT_TRUE(relaunched.waitForLaunch()) << relaunched.log().toStdString();
+    QFile index(home.dataHome() + "/Kivano/index.json");
+    ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+    QStringList stored;
+    for (const QJsonValue& item : QJsonDocument::fromJson(index.readAll()).array())
+        stored << item.toObject().value("fileName").toString();
+    stored.sort();
+    expected.sort();
+    EXPECT_EQ(stored.join(QStringLiteral(" | ")).toStdString(), expected.join(QStringLiteral(" | ")).toStdString()) << "each once";
 }
 
 TEST(ShellProcess, MoreItemsThanOneMessageHoldsGoInSeveralMessages)

@@ -12,7 +12,6 @@
 #include "platform/sound/ShutterSound.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -60,6 +59,9 @@ double CaptureTool::scaleAt(QPoint native) const
 
 int CaptureTool::captureDisplay()
 {
+    if (TerminationSignal::isPending())
+        return kCancelled;
+    announcePick();
     const QList<MonitorInfo> monitors = Monitors::list();
     const int index = arguments_.displayIndex.value_or(1);
     if (index > monitors.size()) {
@@ -91,6 +93,9 @@ int CaptureTool::pickInteractively()
     picker_ = std::make_unique<Picker>(TopLevelWindows::stacking(), arguments_.selection != Selection::areaOnly,
                                        arguments_.selection == Selection::window, Monitors::pointer().value_or(QPoint()));
     connect(picker_.get(), &Picker::cancelled, this, [] { QCoreApplication::exit(kCancelled); });
+    // Said before the shot is made.
+    connect(picker_.get(), &Picker::areaPicked, this, &CaptureTool::announcePick);
+    connect(picker_.get(), &Picker::windowPicked, this, &CaptureTool::announcePick);
     connect(picker_.get(), &Picker::areaPicked, this, &CaptureTool::pickedArea);
     connect(picker_.get(), &Picker::windowPicked, this, &CaptureTool::pickedWindow);
     for (const MonitorInfo& monitor : monitors) {
@@ -142,10 +147,6 @@ int CaptureTool::finish(const QImage& image, double scale)
 {
     if (image.isNull())
         return kFailed;
-    // Termination is read by the event loop, which a whole display never enters and which
-    // waits while a shot is written: asked here, so a terminated run never leaves a file.
-    if (TerminationSignal::isPending())
-        return kCancelled;
     switch (ShotFile::write(image, scale, arguments_.path)) {
     case ShotFile::Result::written:
         break;
@@ -158,11 +159,16 @@ int CaptureTool::finish(const QImage& image, double scale)
     }
     if (!arguments_.silent)
         ShutterSound::playToEnd(kShutterWaitMs);
-    if (TerminationSignal::isPending()) {
-        QFile::remove(arguments_.path);
-        return kCancelled;
-    }
     return kWritten;
+}
+
+// Tells the program that the user has picked: it waits for this shot at a quit, and ends a run
+// that has not said so at once.
+void CaptureTool::announcePick()
+{
+    picked_ = true;
+    std::fputs("picked\n", stdout);
+    std::fflush(stdout);
 }
 
 } // namespace kivano

@@ -28,11 +28,14 @@ public:
 
     // The exit status.
     int run();
+    // Whether the shot is chosen: from then on termination no longer cancels it.
+    bool hasPicked() const { return picked_; }
 
 private:
     int captureDisplay();
     int pickInteractively();
     int finish(const QImage& image, double scale);
+    void announcePick();
     void pickedArea(QRect native, QPoint start);
     void pickedWindow(const TopLevelWindows::Window& window);
     double scaleAt(QPoint native) const;
@@ -42,6 +45,7 @@ private:
     QImage frozen_;    // the whole of `bounds_`
     std::unique_ptr<Picker> picker_;
     std::vector<std::unique_ptr<PickerView>> views_;
+    bool picked_ = false;
 };
 
 } // namespace kivano

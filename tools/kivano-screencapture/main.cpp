@@ -1,5 +1,6 @@
 // kivano-screencapture [-x] [-i | -i -W | -i -s | -D <n>] <absolute path>
 // Exit status: 0 written, 1 cancelled, 2 X or write failure (or no such display), 64 bad usage.
+// Writes "picked" on its output once the shot is chosen; from then on SIGTERM no longer cancels it.
 #include "CaptureTool.h"
 
 #include "core/capture/ScreencaptureArguments.h"
@@ -22,9 +23,12 @@ int main(int argc, char** argv)
     kivano::TerminationSignal::blockInThisThread();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    kivano::TerminationSignal termination;
-    QObject::connect(&termination, &kivano::TerminationSignal::received, &app,
-                     [] { QCoreApplication::exit(kivano::CaptureTool::kCancelled); });
     kivano::CaptureTool tool(*arguments);
+    kivano::TerminationSignal termination;
+    // Ends a run still waiting for the user; a picked shot is written all the same.
+    QObject::connect(&termination, &kivano::TerminationSignal::received, &app, [&tool] {
+        if (!tool.hasPicked())
+            QCoreApplication::exit(kivano::CaptureTool::kCancelled);
+    });
     return tool.run();
 }

@@ -803,6 +803,49 @@ TEST_F(CaptureToolTest, AWindowShotIsSetOnThePreferredBackgroundKeepingTheShotAs
     EXPECT_TRUE(entries(store->toolStagingDirectory()).isEmpty());
 }
 
+// The kept files of a padded window shot fail, their folder's name taken by a plain file: the
+// capture is still one, the editor's picture is the capture's own, and a relaunch finds no
+// leftover shot to take for a second capture.
+TEST_F(CaptureToolTest, AWindowShotWhoseKeptFilesFailIsOneCaptureAsTheEditorShowsIt)
+{
+    const QString fixture = shotFixture();
+    const struct {
+        const char* name;
+        QString blocked;
+        QSize size;
+    } cases[] = {
+        {"the original cannot be kept: the shot as made", store->originalsDirectory(), {300, 200}},
+        {"the edit document cannot be written: the padding drawn in", store->annotationsDirectory(), {380, 280}},
+    };
+    for (const auto& c : cases) {
+        useTool(QStringLiteral("cp '%1' \"$out\"").arg(fixture));
+        settings->setWindowBackground({CaptureBackground::Kind::solid, 2, 0});
+        ASSERT_TRUE(QDir(c.blocked).removeRecursively());
+        ASSERT_TRUE(test::writeFile(c.blocked, "not a folder"));
+        service->capture(CaptureMode::window);
+        ASSERT_TRUE(waitForItems(1)) << c.name;
+        ASSERT_TRUE(waitForRunEnd());
+        const CaptureItem item = store->items().first();
+        EXPECT_EQ(QSize(int(item.pixelWidth), int(item.pixelHeight)), c.size) << c.name;
+        EXPECT_EQ(QImageReader(store->fileURL(item)).size(), c.size) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(store->sidecarURL(store->originalsDirectory(), item, "png"))) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(store->sidecarURL(store->annotationsDirectory(), item, "json"))) << c.name;
+        EXPECT_TRUE(entries(store->toolStagingDirectory()).isEmpty()) << c.name;
+        EXPECT_TRUE(toasts.isEmpty()) << c.name;
+
+        ASSERT_TRUE(QFile::remove(c.blocked));
+        service.reset();
+        CaptureStore::Environment environment;
+        environment.notifications = &center;
+        store = std::make_unique<CaptureStore>(home.dataHome() + QStringLiteral("/Kivano"), environment);
+        store->moveInToolShots();
+        store->adoptUnindexedCaptures();
+        EXPECT_EQ(store->items().size(), 1) << c.name;
+        store->deleteItems({item.id});
+        ASSERT_TRUE(store->items().isEmpty());
+    }
+}
+
 TEST_F(CaptureToolTest, AnAreaThroughTheToolIsNeverPadded)
 {
     useTool(QStringLiteral("cp '%1' \"$out\"").arg(shotFixture()));
@@ -856,7 +899,9 @@ protected:
         gateFile = home.path() + QStringLiteral("/gate");
         CaptureService::Environment held;
         held.composingWindowShot = [this] { gate.pass(); };
-        useTool(QStringLiteral("while [ ! -e '%1' ]; do sleep 0.05; done\ncp '%2' \"$out\"").arg(gateFile, fixture), held);
+        // The tool says the window is picked, then works until the gate opens.
+        useTool(QStringLiteral("echo picked\nwhile [ ! -e '%1' ]; do sleep 0.05; done\ncp '%2' \"$out\"").arg(gateFile, fixture),
+                held);
         settings->setWindowBackground({CaptureBackground::Kind::solid, 2, 0});
     }
     void TearDown() override
@@ -933,6 +978,25 @@ TEST_F(WindowShotAtQuit, TheComposeDoneAndTheMovePending)
     ASSERT_GT(QFileInfo(padded).size(), 0);
     EXPECT_TRUE(service->drainPendingSaves());
     expectTakenIn();
+}
+
+// A tool that has not said a window is picked has nothing to hand over: the quit ends it at once
+// rather than wait out its budget.
+TEST_F(CaptureToolTest, AQuitEndsAToolStillWaitingForAPick)
+{
+    const QString gate = home.path() + QStringLiteral("/gate");
+    const QString ended = home.path() + QStringLiteral("/ended");
+    useTool(QStringLiteral("trap 'echo terminated > \"%1\"; exit 1' TERM\nwhile [ ! -e '%2' ]; do sleep 0.05; done\n"
+                           "cp '%3' \"$out\"")
+                .arg(ended, gate, shotFixture()));
+    service->capture(CaptureMode::window);
+    ASSERT_TRUE(test::waitUntil([&] { return runs().size() == 1; }));
+    EXPECT_TRUE(service->drainPendingSaves(std::chrono::seconds(30))) << "the tool ended within the drain";
+    EXPECT_EQ(test::readFile(ended), "terminated\n");
+    EXPECT_FALSE(service->isCapturing());
+    EXPECT_EQ(stackHidden, (QList<bool>{true, false}));
+    EXPECT_TRUE(store->items().isEmpty());
+    EXPECT_TRUE(toasts.isEmpty());
 }
 
 TEST_F(CaptureServiceTest, TheRecordingRoadPreparesTheChosenArea)

@@ -223,6 +223,25 @@ TEST_F(InstallMoverTest, ReplaceTrashesTheOldCopyAfterTheSwap)
         << "the old copy is shown and restored as the folder it was swapped out of";
 }
 
+TEST_F(InstallMoverTest, OnANewAccountTheSourceGoesToAHomeTrashMadeForIt)
+{
+    // No data folder yet: Qt alone would put the source in "files" and "info" below the
+    // current folder.
+    ASSERT_TRUE(QDir(home.path() + "/.local").removeRecursively());
+    makeAppFolder(source, "10", "new");
+    QTemporaryDir workingFolder;
+    const QString savedCurrent = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(workingFolder.path()));
+    const auto restoreCurrent = qScopeGuard([&] { QDir::setCurrent(savedCurrent); });
+
+    ASSERT_EQ(InstallMover::install(source, destination, true), std::nullopt);
+    EXPECT_EQ(buildAt(destination), "10");
+    EXPECT_FALSE(QFileInfo::exists(source));
+    EXPECT_EQ(buildAt(home.dataHome() + "/Trash/files/Kivano"), "10");
+    EXPECT_EQ(trashInfos(home), QStringList{"Kivano.trashinfo"});
+    EXPECT_EQ(QDir(workingFolder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+}
+
 TEST_F(InstallMoverTest, AnAutostartEntryFollowsTheMove)
 {
     makeAppFolder(source, "10", "new");
