@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -219,18 +220,34 @@ TEST_P(RecorderSoundSync, EachToneStartsWithTheFlashItWasHeardWith)
     Player player;
     ASSERT_TRUE(player.connect());
 
+    // When each tone was heard, and how long the flash took to be painted after that: a busy
+    // machine can keep the window waiting, and the flash then reaches a later frame.
     std::vector<double> heardAt;
+    std::vector<double> paintedAfter;
     for (const double at : {0.7, 3.0}) {
         const double wait = std::max(at, heardAt.empty() ? 0.0 : heardAt.back() + 1.0) - wall.nsecsElapsed() / 1e9;
         QTest::qWait(std::max(0, int(wait * 1000)));
         QEventLoop heard;
-        listener.arm([&] { QMetaObject::invokeMethod(&flash, [&] { paint(Qt::white); heard.quit(); }, Qt::QueuedConnection); });
+        std::atomic<qint64> heardNs{0};
+        qint64 paintedNs = 0;
+        listener.arm([&] {
+            heardNs = wall.nsecsElapsed();
+            QMetaObject::invokeMethod(
+                &flash,
+                [&] {
+                    paint(Qt::white);
+                    paintedNs = wall.nsecsElapsed();
+                    heard.quit();
+                },
+                Qt::QueuedConnection);
+        });
         player.play(tone(0.3));
         QTimer::singleShot(5000, &heard, &QEventLoop::quit);
         heard.exec();
         listener.arm({});
         ASSERT_EQ(flash.palette().color(QPalette::Window), QColor(Qt::white)) << "the tone at " << at << " s was never heard";
-        heardAt.push_back(wall.nsecsElapsed() / 1e9);
+        heardAt.push_back(double(heardNs) / 1e9);
+        paintedAfter.push_back(double(paintedNs - heardNs) / 1e9);
         QTest::qWait(500);
         paint(Qt::black);
     }
@@ -272,9 +289,11 @@ TEST_P(RecorderSoundSync, EachToneStartsWithTheFlashItWasHeardWith)
     ASSERT_EQ(tones.size(), 2u) << "two tones, each in one piece:" << tones;
     for (size_t i = 0; i < 2; ++i) {
         const double onset = mixed->start + tones[i].from;
+        const double flashHeard = flashes[i] - paintedAfter[i];
         std::cout << GetParam().name << " tone " << i + 1 << " at " << flashes[i] << " s: onset - flash = "
-                  << (onset - flashes[i]) * 1000 << " ms" << std::endl;
-        EXPECT_LE(std::abs(onset - flashes[i]), kFrame + test::MonitorListener::kFragmentMs / 1000.0) << "tone " << i + 1;
+                  << (onset - flashes[i]) * 1000 << " ms, painted " << paintedAfter[i] * 1000 << " ms after it was heard"
+                  << std::endl;
+        EXPECT_LE(std::abs(onset - flashHeard), kFrame + test::MonitorListener::kFragmentMs / 1000.0) << "tone " << i + 1;
     }
     EXPECT_LT(flashes[0], 2.5) << "the first tone within the first second, heard once the sink woke";
 
