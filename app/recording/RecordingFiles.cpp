@@ -171,7 +171,7 @@ void discard(const Reservation& reservation)
     if (reservation.movie != reservation.reserved)
         QFile::remove(reservation.movie);
     QFile::remove(reservation.sidecar);
-    if (QFileInfo(reservation.reserved).size() == 0)
+    if (!reservation.reserved.isEmpty() && QFileInfo(reservation.reserved).size() == 0)
         QFile::remove(reservation.reserved);
 }
 

@@ -25,8 +25,9 @@ QUuid CaptureStore::adoptedMovieId(const QString& name) const
     return id;
 }
 
-// A movie left in the captures folder by a delivery that did not end: kept when its first frame
-// reads, with the poster made from that frame.
+// A movie left in the captures folder by a delivery that did not end: kept when it has a picture
+// track, with the poster made from its first frame when that frame reads. One whose first frame
+// does not read is kept without a poster, as a delivery stores it, so no launch probes it again.
 std::optional<CaptureItem> CaptureStore::adoptedMovie(const QString& name, const Date& createdAt)
 {
     const QString path = capturesDirectory() + QLatin1Char('/') + name;
@@ -35,13 +36,13 @@ std::optional<CaptureItem> CaptureStore::adoptedMovie(const QString& name, const
         return std::nullopt;
     const auto video = std::find_if(info->tracks.begin(), info->tracks.end(),
                                     [](const MovieReader::Track& track) { return track.kind == MovieReader::Track::Kind::video; });
-    const QImage poster = video == info->tracks.end() ? QImage() : MediaInfo::posterFrame(path);
-    if (poster.isNull())
+    if (video == info->tracks.end())
         return std::nullopt;
     CaptureItem item = newRecord(name, createdAt, {video->width, video->height}, 1, std::nullopt);
     item.id = adoptedMovieId(name);
     item.duration = info->duration;
-    writePoster(item, poster);
+    if (const QImage poster = MediaInfo::posterFrame(path); !poster.isNull())
+        writePoster(item, poster);
     return item;
 }
 

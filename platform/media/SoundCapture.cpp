@@ -1,21 +1,23 @@
 #include "platform/media/SoundCapture.h"
 
+#include "core/recording/SampleClock.h"
 #include "core/recording/VideoEncoding.h"
 #include "platform/media/ScreenStream.h"
 
 #include <QByteArray>
 #include <pulse/pulseaudio.h>
-#include <cstdlib>
 #include <optional>
+#include <vector>
 
 namespace kivano {
 
 namespace {
 
 constexpr int kRate = VideoEncoding::kAudioSampleRate;
-constexpr qint64 kSecond = 1'000'000'000;
 constexpr pa_usec_t kFragment = 20'000; // microseconds
-constexpr qint64 kDrift = 40'000'000;   // map the stream's clock again beyond this
+// Sound held while the server's timing is not yet to be trusted; past this much the stream is
+// mapped by when its samples arrive.
+constexpr qint64 kMostHeld = 5 * kRate;
 
 } // namespace
 
@@ -28,17 +30,25 @@ struct SoundCapture::Private {
     int channels = 2;
     QByteArray device;
     bool hasSource = false;
-    // The monotonic time of the stream's first sample: the stream's own clock, mapped once.
-    qint64 origin = -1;
+    // The monotonic times of the stream's samples.
+    SampleClock clock{kRate};
     // The stream position of the next sample to read, in frames, holes included.
     qint64 position = 0;
+    // Sound read before the stream was mapped, from `heldFrom` on.
+    std::vector<float> held;
+    qint64 heldFrom = 0;
+    bool askedTiming = false;
 
     ~Private() { close(); }
     bool connect(QString* error);
     bool findSource();
     bool openStream(QString* error);
     void read();
-    std::optional<qint64> timeOfPosition();
+    std::optional<qint64> measuredTime() const;
+    bool timingIsTrusted() const;
+    void mapClock();
+    void hold(const float* samples, qint64 frames);
+    void deliver(const float* samples, qint64 frames);
     void close();
     // Runs an operation to completion under the loop's lock.
     void wait(pa_operation* operation);
@@ -122,7 +132,9 @@ bool SoundCapture::Private::openStream(QString* error)
     pa_buffer_attr attributes{};
     attributes.maxlength = uint32_t(-1);
     attributes.fragsize = uint32_t(pa_usec_to_bytes(kFragment, &spec));
-    const int flags = PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING;
+    // The stream's time may go back: a report that proves early is not held on to.
+    const int flags = PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING
+        | PA_STREAM_NOT_MONOTONIC;
     const bool ok = stream && pa_stream_connect_record(stream, device.constData(), &attributes, pa_stream_flags_t(flags)) >= 0;
     if (!ok)
         *error = QString::fromUtf8(pa_strerror(pa_context_errno(context)));
@@ -130,32 +142,99 @@ bool SoundCapture::Private::openStream(QString* error)
     return ok;
 }
 
-// On the loop's thread: the monotonic time of the sample at `position`. The stream's time is
-// the position of the sample being heard now (for a monitor, leaving the sink), so the data
-// still waiting to be read does not count. The mapping is made once and moved only when the
-// sound device's clock has drifted from the monotonic one; none until the server has told the
-// stream's timing.
-std::optional<qint64> SoundCapture::Private::timeOfPosition()
+// On the loop's thread: the monotonic time of the sample at `position` as the server reports it.
+// The stream's time is the position of the sample being heard now (for a monitor, leaving the
+// sink), so the data still waiting to be read does not count.
+std::optional<qint64> SoundCapture::Private::measuredTime() const
 {
     pa_usec_t heard = 0;
     if (pa_stream_get_time(stream, &heard) < 0)
-        return origin < 0 ? std::nullopt : std::optional(origin + position * kSecond / kRate);
-    const qint64 measured = ScreenStream::now() - qint64(heard) * 1000;
-    if (origin < 0 || std::llabs(measured - origin) > kDrift)
-        origin = measured;
-    return origin + position * kSecond / kRate;
+        return std::nullopt;
+    return ScreenStream::now() - qint64(heard) * 1000 + position * SampleClock::kSecond / kRate;
 }
 
-// On the loop's thread.
+// A report taken before the stream's first sample was captured tells nothing of where that
+// sample is: an idle sink sleeps through its long render-ahead while such a report has the stream
+// running already, which put the first second of sound most of a second early.
+bool SoundCapture::Private::timingIsTrusted() const
+{
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+    return timing && !timing->write_index_corrupt && timing->write_index > 0;
+}
+
+// On the loop's thread, before a read: the stream is mapped once its timing can be trusted, and
+// the sound held until then is placed before that by its sample count.
+void SoundCapture::Private::mapClock()
+{
+    const std::optional<qint64> measured = timingIsTrusted() ? measuredTime() : std::nullopt;
+    if (measured)
+        clock.map(position, *measured);
+    else if (position - heldFrom >= kMostHeld)
+        clock.map(position, ScreenStream::now());
+    if (!clock.isMapped()) {
+        if (!askedTiming) {
+            askedTiming = true;
+            auto done = [](pa_stream*, int, void* self) { static_cast<Private*>(self)->askedTiming = false; };
+            if (pa_operation* asked = pa_stream_update_timing_info(stream, done, this))
+                pa_operation_unref(asked);
+        }
+        return;
+    }
+    std::vector<float> earlier = std::move(held);
+    held.clear();
+    if (!earlier.empty() && handler)
+        handler(earlier.data(), int(earlier.size() / size_t(channels)), clock.timeOf(heldFrom));
+}
+
+void SoundCapture::Private::hold(const float* samples, qint64 frames)
+{
+    if (held.empty())
+        heldFrom = position;
+    if (samples)
+        held.insert(held.end(), samples, samples + frames * channels);
+    else
+        held.insert(held.end(), size_t(frames * channels), 0.0f);
+}
+
+// On the loop's thread, once mapped: the samples read at `position`, kept continuous with those
+// before them, with the frame the clock asks for repeated or dropped.
+void SoundCapture::Private::deliver(const float* samples, qint64 frames)
+{
+    const qint64 time = clock.timeOf(position);
+    const std::optional<qint64> measured = measuredTime();
+    const int change = measured && frames > 1 ? clock.follow(position, *measured) : 0;
+    std::vector<float> silence;
+    if (!samples) {
+        silence.assign(size_t(frames * channels), 0.0f);
+        samples = silence.data();
+    }
+    if (!handler)
+        return;
+    if (change > 0) {
+        std::vector<float> longer(samples, samples + channels);
+        longer.insert(longer.end(), samples, samples + frames * channels);
+        handler(longer.data(), int(frames + 1), time);
+    } else if (change < 0) {
+        handler(samples + channels, int(frames - 1), time);
+    } else {
+        handler(samples, int(frames), time);
+    }
+}
+
+// On the loop's thread. A hole in the stream (no data) is read as silence.
 void SoundCapture::Private::read()
 {
     const void* data = nullptr;
     size_t bytes = 0;
     while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &data, &bytes) >= 0 && bytes > 0) {
         const qint64 frames = qint64(bytes / (sizeof(float) * size_t(channels)));
-        const std::optional<qint64> time = timeOfPosition();
-        if (data && frames > 0 && handler && time)
-            handler(static_cast<const float*>(data), int(frames), *time);
+        if (!clock.isMapped())
+            mapClock();
+        const auto* samples = static_cast<const float*>(data);
+        if (frames > 0 && clock.isMapped())
+            deliver(samples, frames);
+        else if (frames > 0)
+            hold(samples, frames);
         position += frames;
         pa_stream_drop(stream);
     }

@@ -1,11 +1,8 @@
 #include "support/MonitorListener.h"
 
-#include <QElapsedTimer>
-#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <deque>
 #include <mutex>
 #include <pulse/simple.h>
 #include <thread>
@@ -17,9 +14,6 @@ namespace {
 
 constexpr int kRate = 48000;
 constexpr float kLoud = 0.05f;
-// The listener runs live once its last blocks came at the pace of the sound itself: a server
-// that has just lowered its latency still hands over what it rendered ahead in one burst.
-constexpr size_t kSteadyBlocks = 40;
 
 } // namespace
 
@@ -29,8 +23,6 @@ struct MonitorListener::Private {
     std::atomic<bool> stopping{false};
     std::mutex mutex;
     std::function<void()> heard;
-    QElapsedTimer clock;
-    std::deque<qint64> arrivals; // milliseconds, of the last blocks read
 
     ~Private()
     {
@@ -51,22 +43,12 @@ struct MonitorListener::Private {
             std::function<void()> call;
             {
                 std::lock_guard lock(mutex);
-                arrivals.push_back(clock.elapsed());
-                if (arrivals.size() > kSteadyBlocks)
-                    arrivals.pop_front();
                 if (loud)
                     call = std::exchange(heard, {});
             }
             if (call)
                 call();
         }
-    }
-
-    bool steady()
-    {
-        std::lock_guard lock(mutex);
-        return arrivals.size() == kSteadyBlocks
-            && arrivals.back() - arrivals.front() >= qint64(kSteadyBlocks - 1) * kFragmentMs * 8 / 10;
     }
 };
 
@@ -88,15 +70,7 @@ bool MonitorListener::start(const QByteArray& device)
                                   nullptr, &attributes, nullptr);
     if (!d->connection)
         return false;
-    d->clock.start();
     d->reader = std::thread([this] { d->read(); });
-    QElapsedTimer timer;
-    timer.start();
-    while (!d->steady()) {
-        if (timer.elapsed() > 10000)
-            return false;
-        QThread::msleep(5);
-    }
     return true;
 }
 

@@ -18,7 +18,8 @@ public:
     MonitorListener(const MonitorListener&) = delete;
     MonitorListener& operator=(const MonitorListener&) = delete;
 
-    // Connects to `device` (such as "sys.monitor") and waits until blocks arrive steadily.
+    // Connects to `device` (such as "sys.monitor") and listens from then on. A sink that was idle
+    // hands over nothing until it wakes; what it renders then is heard as it comes.
     bool start(const QByteArray& device);
     // The next loud block calls `heard`.
     void arm(std::function<void()> heard);

@@ -1,6 +1,8 @@
 #include "StoreFixture.h"
 
 #include "platform/media/GIFMaker.h"
+#include "platform/media/MediaInfo.h"
+#include "platform/media/MovieReader.h"
 #include "support/MovieFixtures.h"
 
 using namespace kivano;
@@ -16,7 +18,7 @@ TEST_F(CaptureStoreAdoptedMedia, MoviesWhoseFirstFrameReadsAndGifsComeBackClosed
 {
     ASSERT_TRUE(writeRecording(capturePath("Kivano 2026-03-05 at 10.00.00.mp4"), 1));
     ASSERT_TRUE(GIFMaker::make({capturePath("Kivano 2026-03-05 at 10.00.00.mp4"), capturePath("made.gif"), 10, 0}));
-    writeFile(capturePath("cut short.mp4"), readFile(capturePath("Kivano 2026-03-05 at 10.00.00.mp4")).left(600));
+    writeFile(capturePath("cut short.mp4"), readFile(capturePath("Kivano 2026-03-05 at 10.00.00.mp4")).left(32));
     writeFile(capturePath("held.mp4"), "");
 
     store->adoptUnindexedCaptures({"held.mp4"});
@@ -38,7 +40,7 @@ TEST_F(CaptureStoreAdoptedMedia, MoviesWhoseFirstFrameReadsAndGifsComeBackClosed
     QStringList left = captureEntries();
     left.sort();
     EXPECT_EQ(left, (QStringList{"Kivano 2026-03-05 at 10.00.00.mp4", "cut short.mp4", "held.mp4", "made.gif"}))
-        << "a movie that does not read is left alone, and a held name kept";
+        << "a file that does not read as a movie is left alone, and a held name kept";
 }
 
 // A launch cut off after the poster was written and before the index was saved: the next one
@@ -77,4 +79,32 @@ TEST_F(CaptureStoreAdoptedMedia, AMovieAdoptedAgainBesideItsOwnTrimmedRecordGets
     EXPECT_EQ(store->items().first().fileName, "movie.gif");
     EXPECT_EQ(store->items().last().fileName, "movie.mp4");
     EXPECT_NE(store->items().last().id, first.id);
+}
+
+// A movie whose frames do not decode: it is listed without a poster at the first launch, so the
+// next one finds it in the index instead of probing it again.
+TEST_F(CaptureStoreAdoptedMedia, AMovieWhoseFirstFrameDoesNotReadIsListedWithoutAPoster)
+{
+    ASSERT_TRUE(writeRecording(capturePath("no picture.mp4"), 1));
+    QByteArray movie = readFile(capturePath("no picture.mp4"));
+    for (qsizetype box = movie.indexOf("mdat"); box >= 4; box = movie.indexOf("mdat", box + 4)) {
+        const QByteArray size = movie.mid(box - 4, 4);
+        const qsizetype length = qsizetype(quint8(size[0])) << 24 | qsizetype(quint8(size[1])) << 16
+            | qsizetype(quint8(size[2])) << 8 | qsizetype(quint8(size[3]));
+        movie.replace(box + 4, length - 8, QByteArray(length - 8, '\0'));
+    }
+    writeFile(capturePath("no picture.mp4"), movie);
+    ASSERT_TRUE(MovieReader::probe(capturePath("no picture.mp4")));
+    ASSERT_TRUE(MediaInfo::posterFrame(capturePath("no picture.mp4")).isNull()) << "the fixture's frames still read";
+
+    store->adoptUnindexedCaptures();
+    ASSERT_EQ(store->items().size(), 1);
+    const CaptureItem item = store->items().first();
+    EXPECT_EQ(item.fileName, "no picture.mp4");
+    EXPECT_EQ(std::pair(item.pixelWidth, item.pixelHeight), std::pair(qint64(320), qint64(240)));
+    EXPECT_TRUE(posterEntries().isEmpty());
+
+    store = makeStore();
+    ASSERT_EQ(store->items().size(), 1) << "read from the index";
+    EXPECT_EQ(store->items().first().id, item.id);
 }

@@ -10,10 +10,12 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -21,9 +23,12 @@ using namespace kivano;
 
 namespace {
 
+constexpr int kRate = 48000;
+constexpr double kFrame = 1.0 / 30;
+
 double goertzel(const float* samples, size_t count, double hz)
 {
-    const double k = 2 * std::cos(2 * M_PI * hz / 48000);
+    const double k = 2 * std::cos(2 * M_PI * hz / kRate);
     double s1 = 0, s2 = 0;
     for (size_t i = 0; i < count; ++i) {
         const double s = samples[i] + k * s1 - s2;
@@ -33,16 +38,51 @@ double goertzel(const float* samples, size_t count, double hz)
     return (s1 * s1 + s2 * s2 - k * s1 * s2) / double(count);
 }
 
-// One second of 440 Hz, 16-bit stereo at 48 kHz.
-QByteArray tone()
+// `seconds` of 440 Hz, 16-bit stereo at 48 kHz.
+QByteArray tone(double seconds)
 {
     QByteArray bytes;
-    for (int i = 0; i < 48000; ++i) {
-        const qint16 v = qint16(12000 * std::sin(2 * M_PI * 440 * i / 48000.0));
+    for (int i = 0; i < int(seconds * kRate); ++i) {
+        const qint16 v = qint16(12000 * std::sin(2 * M_PI * 440 * i / double(kRate)));
         for (int c = 0; c < 2; ++c)
             bytes.append(reinterpret_cast<const char*>(&v), 2);
     }
     return bytes;
+}
+
+// Where a 440 Hz tone is heard in mono samples, in seconds from the first: runs of 10 ms windows,
+// 2.5 ms apart, holding half the tone's amplitude (a quarter of its power), each window counted
+// at its middle. Another sine may play along (the test microphone's 880 Hz).
+struct Span {
+    double from = 0;
+    double to = 0;
+};
+std::ostream& operator<<(std::ostream& out, const std::vector<Span>& spans)
+{
+    for (const Span& span : spans)
+        out << " " << span.from << "-" << span.to << " s";
+    return out;
+}
+std::vector<Span> toneSpans(const std::vector<float>& samples)
+{
+    const size_t window = 480;
+    const size_t step = 120;
+    std::vector<double> power;
+    for (size_t at = 0; at + window <= samples.size(); at += step)
+        power.push_back(goertzel(samples.data() + at, window, 440));
+    const double peak = power.empty() ? 0 : *std::max_element(power.begin(), power.end());
+    std::vector<Span> spans;
+    bool inTone = false;
+    for (size_t i = 0; i < power.size(); ++i) {
+        const double middle = double(i * step + window / 2) / kRate;
+        const bool loud = power[i] > peak / 4;
+        if (loud && !inTone)
+            spans.push_back({middle, middle});
+        if (loud)
+            spans.back().to = middle;
+        inTone = loud;
+    }
+    return spans;
 }
 
 std::unique_ptr<ScreenRecorder> recorder(const Screen& screen, const QString& movie, bool systemAudio, bool microphone)
@@ -63,32 +103,70 @@ bool start(ScreenRecorder& r)
     return test::waitUntil([&] { return done; }) && ok;
 }
 
-std::optional<ScreenRecorder::Result> stop(ScreenRecorder& r)
+// The moment of a call on the recorder lies between these two readings of the wall clock.
+struct Moment {
+    double before = 0;
+    double after = 0;
+};
+
+template <typename F>
+Moment measured(const QElapsedTimer& wall, F call)
+{
+    Moment moment;
+    moment.before = double(wall.nsecsElapsed()) / 1e9;
+    call();
+    moment.after = double(wall.nsecsElapsed()) / 1e9;
+    return moment;
+}
+
+std::optional<ScreenRecorder::Result> stop(ScreenRecorder& r, const QElapsedTimer& wall, Moment* stopped)
 {
     bool done = false;
     std::optional<ScreenRecorder::Result> result;
-    r.stop([&](std::optional<ScreenRecorder::Result> got) {
-        result = got;
-        done = true;
+    *stopped = measured(wall, [&] {
+        r.stop([&](std::optional<ScreenRecorder::Result> got) {
+            result = got;
+            done = true;
+        });
     });
     test::waitUntil([&] { return done; }, 30000);
     return result;
 }
 
-// Where a 440 Hz tone starts in a sound track, in seconds of the movie: the first 10 ms window
-// holding half the tone's amplitude (a quarter of its power) is half filled with it. Another
-// sine may play along (the test microphone's 880 Hz).
-double toneOnset(const MovieReader::Sound& sound)
+// A player on the system sink, connected only when asked: until then nothing plays to the sink.
+// It asks for room enough that a busy machine does not starve it: the sink renders at its own
+// listeners' pace, so this changes nothing of when a tone is heard.
+class Player {
+public:
+    ~Player()
+    {
+        process_.kill();
+        process_.waitForFinished();
+    }
+    bool connect()
+    {
+        process_.start("pacat", {"--device=sys", "--format=s16le", "--rate=48000", "--channels=2", "--latency-msec=100"});
+        return process_.waitForStarted();
+    }
+    void play(const QByteArray& sound) { process_.write(sound); }
+
+private:
+    QProcess process_;
+};
+
+// The times in the movie at which the square turns white, each after it was black.
+std::vector<double> flashesIn(const QString& movie)
 {
-    const size_t window = 480;
-    const size_t step = 24;
-    double peak = 0;
-    for (size_t at = 0; at + window <= sound.samples.size(); at += step)
-        peak = std::max(peak, goertzel(sound.samples.data() + at, window, 440));
-    for (size_t at = 0; at + window <= sound.samples.size(); at += step)
-        if (goertzel(sound.samples.data() + at, window, 440) > peak / 4)
-            return sound.start + double(at + window / 2) / 48000;
-    return -1;
+    std::vector<double> flashes;
+    bool white = false;
+    MovieReader::readFrames(movie, [&](const QImage& frame, double t) {
+        const bool now = qRed(frame.pixel(100, 100)) > 200;
+        if (now && !white)
+            flashes.push_back(t);
+        white = now;
+        return true;
+    });
+    return flashes;
 }
 
 struct SoundSources {
@@ -105,10 +183,12 @@ class RecorderSoundSync : public ::testing::TestWithParam<SoundSources> {};
 
 } // namespace
 
-// The picture turns white the moment the tone leaves the system sink, as heard by a listener on
-// its monitor; in the movie the tone starts within the frame the flash falls into, and the
-// listener's fragment.
-TEST_P(RecorderSoundSync, TheToneStartsWithTheFlashItWasHeardWith)
+// The recorder starts on an idle sound server: nothing plays to the sink or listens to it before.
+// Within the first second, and again at 3 s, a tone is played and the picture turns white the
+// moment it leaves the system sink, as heard by a listener on its monitor. In the movie each tone
+// starts within the frame its flash falls into, and the listener's fragment. A pause is not in the
+// movie: its length is the time recorded between the calls on the recorder.
+TEST_P(RecorderSoundSync, EachToneStartsWithTheFlashItWasHeardWith)
 {
     test::startXApplication({.monitors = 1});
     test::TempHome home;
@@ -122,43 +202,65 @@ TEST_P(RecorderSoundSync, TheToneStartsWithTheFlashItWasHeardWith)
     flash.setPalette(QPalette(Qt::black));
     flash.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&flash));
-    test::MonitorListener listener;
-    ASSERT_TRUE(listener.start("sys.monitor"));
+    const auto paint = [&](const QColor& color) {
+        flash.setPalette(QPalette(color));
+        flash.repaint();
+    };
 
     const QString movie = home.path() + "/movie.mp4";
     auto r = recorder(screen, movie, true, GetParam().microphone);
     ASSERT_TRUE(r);
-    ASSERT_TRUE(start(*r));
     QElapsedTimer wall;
     wall.start();
-    QProcess player;
-    player.start("pacat", {"--device=sys", "--format=s16le", "--rate=48000", "--channels=2", "--latency-msec=10"});
-    ASSERT_TRUE(player.waitForStarted());
-    QTest::qWait(1000);
-    QEventLoop heard;
-    listener.arm([&] {
-        QMetaObject::invokeMethod(&flash, [&] {
-            flash.setPalette(QPalette(Qt::white));
-            flash.repaint();
-            heard.quit();
-        }, Qt::QueuedConnection);
-    });
-    player.write(tone());
-    QTimer::singleShot(5000, &heard, &QEventLoop::quit);
-    heard.exec();
-    listener.arm({});
-    ASSERT_EQ(flash.palette().color(QPalette::Window), QColor(Qt::white)) << "the tone was never heard";
-    QTest::qWait(1000);
-    r->pause();
+    bool started = false;
+    const Moment start = measured(wall, [&] { started = ::start(*r); });
+    ASSERT_TRUE(started);
+    test::MonitorListener listener;
+    ASSERT_TRUE(listener.start("sys.monitor"));
+    Player player;
+    ASSERT_TRUE(player.connect());
+
+    // When each tone was heard, and how long the flash took to be painted after that: a busy
+    // machine can keep the window waiting, and the flash then reaches a later frame.
+    std::vector<double> heardAt;
+    std::vector<double> paintedAfter;
+    for (const double at : {0.7, 3.0}) {
+        const double wait = std::max(at, heardAt.empty() ? 0.0 : heardAt.back() + 1.0) - wall.nsecsElapsed() / 1e9;
+        QTest::qWait(std::max(0, int(wait * 1000)));
+        QEventLoop heard;
+        std::atomic<qint64> heardNs{0};
+        qint64 paintedNs = 0;
+        listener.arm([&] {
+            heardNs = wall.nsecsElapsed();
+            QMetaObject::invokeMethod(
+                &flash,
+                [&] {
+                    paint(Qt::white);
+                    paintedNs = wall.nsecsElapsed();
+                    heard.quit();
+                },
+                Qt::QueuedConnection);
+        });
+        player.play(tone(0.3));
+        QTimer::singleShot(5000, &heard, &QEventLoop::quit);
+        heard.exec();
+        listener.arm({});
+        ASSERT_EQ(flash.palette().color(QPalette::Window), QColor(Qt::white)) << "the tone at " << at << " s was never heard";
+        heardAt.push_back(double(heardNs) / 1e9);
+        paintedAfter.push_back(double(paintedNs - heardNs) / 1e9);
+        QTest::qWait(500);
+        paint(Qt::black);
+    }
+    QTest::qWait(300);
+    const Moment pause = measured(wall, [&] { r->pause(); });
     QTest::qWait(2000);
-    r->resume();
+    const Moment resume = measured(wall, [&] { r->resume(); });
     QTest::qWait(1000);
-    const qint64 wallMs = wall.elapsed();
-    const std::optional<ScreenRecorder::Result> result = stop(*r);
+    Moment stopped;
+    const std::optional<ScreenRecorder::Result> result = stop(*r, wall, &stopped);
     ASSERT_TRUE(result);
     const int tracks = GetParam().microphone ? 2 : 1;
     EXPECT_EQ(result->audioTrackCount, tracks);
-    EXPECT_NEAR(result->duration, (wallMs - 2000) / 1000.0, 0.25);
     const auto info = MovieReader::probe(movie);
     ASSERT_TRUE(info);
     ASSERT_EQ(info->count(MovieReader::Track::Kind::audio), tracks);
@@ -166,23 +268,34 @@ TEST_P(RecorderSoundSync, TheToneStartsWithTheFlashItWasHeardWith)
     if (GetParam().microphone)
         EXPECT_EQ(info->tracks[2].channels, 1) << "the sine source is mono";
 
-    double flashAt = -1;
-    MovieReader::readFrames(movie, [&](const QImage& frame, double t) {
-        if (qRed(frame.pixel(100, 100)) > 200) {
-            flashAt = t;
-            return false;
-        }
-        return true;
-    });
-    ASSERT_GE(flashAt, 0);
+    // The movie runs from its first frame, taken once the recorder has started, to the stop, less
+    // the pause; its last frame is shown for a frame's time at most past the stop.
+    const double shortest = (pause.before - start.after - kFrame) + (stopped.before - resume.after);
+    const double longest = (pause.after - start.before) + (stopped.after - resume.before) + kFrame;
+    EXPECT_GE(result->duration, shortest);
+    EXPECT_LE(result->duration, longest);
+    // The movie holds the whole session; its sound may run on past it by the last buffer read and
+    // the encoder's last frame.
+    EXPECT_GE(info->duration, result->duration - 0.001);
+    EXPECT_LE(info->duration, result->duration + 0.06);
+
+    const std::vector<double> flashes = flashesIn(movie);
+    ASSERT_EQ(flashes.size(), 2u);
     EXPECT_EQ(AudioMixdown::mixIfNeeded(movie), std::nullopt);
     const auto mixed = MovieReader::readSound(movie, 0);
     ASSERT_TRUE(mixed);
     ASSERT_EQ(MovieReader::probe(movie)->count(MovieReader::Track::Kind::audio), 1);
-    const double onset = toneOnset(*mixed);
-    ASSERT_GE(onset, 0);
-    std::cout << "tone onset - flash = " << (onset - flashAt) * 1000 << " ms" << std::endl;
-    EXPECT_LE(std::abs(onset - flashAt), 1.0 / 30 + test::MonitorListener::kFragmentMs / 1000.0);
+    const std::vector<Span> tones = toneSpans(mixed->samples);
+    ASSERT_EQ(tones.size(), 2u) << "two tones, each in one piece:" << tones;
+    for (size_t i = 0; i < 2; ++i) {
+        const double onset = mixed->start + tones[i].from;
+        const double flashHeard = flashes[i] - paintedAfter[i];
+        std::cout << GetParam().name << " tone " << i + 1 << " at " << flashes[i] << " s: onset - flash = "
+                  << (onset - flashes[i]) * 1000 << " ms, painted " << paintedAfter[i] * 1000 << " ms after it was heard"
+                  << std::endl;
+        EXPECT_LE(std::abs(onset - flashHeard), kFrame + test::MonitorListener::kFragmentMs / 1000.0) << "tone " << i + 1;
+    }
+    EXPECT_LT(flashes[0], 2.5) << "the first tone within the first second, heard once the sink woke";
 
     if (GetParam().microphone) {
         const double quiet = goertzel(mixed->samples.data(), mixed->samples.size(), 1320);
@@ -195,6 +308,54 @@ INSTANTIATE_TEST_SUITE_P(Sources, RecorderSoundSync,
                          ::testing::Values(SoundSources{"systemAudio", false}, SoundSources{"bothMixed", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A 5 s tone played within the first second of a recording on an idle server comes out of the
+// movie as it comes out of an independent recording of the sink's monitor: in one piece, as long.
+TEST(RecorderSoundX, ALongToneComesOutInOnePiece)
+{
+    test::startXApplication({.monitors = 1});
+    test::TempHome home;
+    test::PulseServer pulse(home.runtimeDir());
+    ASSERT_TRUE(pulse.isRunning());
+    const QString movie = home.path() + "/movie.mp4";
+    auto r = recorder(Screens::list().first(), movie, true, false);
+    ASSERT_TRUE(r);
+    QElapsedTimer wall;
+    wall.start();
+    ASSERT_TRUE(start(*r));
+    QProcess monitor;
+    monitor.setStandardOutputFile(home.path() + "/monitor.raw");
+    monitor.start("parec", {"--device=sys.monitor", "--format=float32le", "--rate=48000", "--channels=1", "--latency-msec=20"});
+    ASSERT_TRUE(monitor.waitForStarted());
+    Player player;
+    ASSERT_TRUE(player.connect());
+    QTest::qWait(std::max(0, int(700 - wall.elapsed())));
+    player.play(tone(5));
+    // The sink may sleep out the rest of a long idle period before it plays.
+    QTest::qWait(8000);
+    Moment stopped;
+    ASSERT_TRUE(stop(*r, wall, &stopped));
+    monitor.terminate();
+    ASSERT_TRUE(monitor.waitForFinished());
+
+    const auto sound = MovieReader::readSound(movie, 0);
+    ASSERT_TRUE(sound);
+    QFile raw(home.path() + "/monitor.raw");
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QByteArray bytes = raw.readAll();
+    std::vector<float> heard(size_t(bytes.size()) / sizeof(float));
+    std::memcpy(heard.data(), bytes.constData(), heard.size() * sizeof(float));
+
+    const std::vector<Span> inMonitor = toneSpans(heard);
+    const std::vector<Span> inMovie = toneSpans(sound->samples);
+    ASSERT_EQ(inMonitor.size(), 1u) << "the monitor heard the tone whole:" << inMonitor;
+    ASSERT_FALSE(inMovie.empty());
+    std::cout << "tone in the monitor: " << (inMonitor[0].to - inMonitor[0].from) * 1000 << " ms; in the movie: "
+              << inMovie.size() << " piece(s) over " << (inMovie.back().to - inMovie.front().from) * 1000 << " ms"
+              << std::endl;
+    EXPECT_EQ(inMovie.size(), 1u) << "gaps the monitor did not hear:" << inMovie;
+    EXPECT_NEAR(inMovie.back().to - inMovie.front().from, inMonitor[0].to - inMonitor[0].from, 0.020);
+}
+
 TEST(RecorderSoundX, WithoutASoundServerTheRecordingHasNoSoundTracks)
 {
     test::startXApplication({.monitors = 1});
@@ -205,7 +366,10 @@ TEST(RecorderSoundX, WithoutASoundServerTheRecordingHasNoSoundTracks)
     auto r = recorder(Screens::list().first(), movie, true, true);
     ASSERT_TRUE(start(*r));
     QTest::qWait(500);
-    const std::optional<ScreenRecorder::Result> result = stop(*r);
+    QElapsedTimer wall;
+    wall.start();
+    Moment stopped;
+    const std::optional<ScreenRecorder::Result> result = stop(*r, wall, &stopped);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->audioTrackCount, 0);
     EXPECT_EQ(MovieReader::probe(movie)->count(MovieReader::Track::Kind::audio), 0);
