@@ -40,6 +40,15 @@ struct BlankedScreen {
         return how == Blank::displayAsleep || runTool({"xset", "s", "reset"}).exitCode == 0;
     }
 
+    std::function<bool()> isScreenUnseen()
+    {
+        return [this] { return visibility.isScreenUnseen(); };
+    }
+    std::function<void(QObject*, std::function<void()>)> onScreenChange()
+    {
+        return [this](QObject* context, std::function<void()> recheck) { visibility.onChange(context, recheck); };
+    }
+
     Blank how;
     bool activated = true;
     bool asleep = true;
@@ -61,21 +70,28 @@ void letWatchersLook()
     QTest::qWait(2000);
 }
 
-} // namespace
-
-TEST(UnseenScreen, NoticeWaitsUntilTheScreenIsSeen)
+// Runs `check` on a screen blanked each way, in turn.
+void forEachBlankedScreen(const std::function<void(BlankedScreen&)>& check)
 {
     startXApplication();
     for (Blank how : {Blank::xScreenSaver, Blank::displayAsleep}) {
         SCOPED_TRACE(name(how));
         BlankedScreen screen(how);
         ASSERT_TRUE(screen.activated);
+        check(screen);
+    }
+}
+
+} // namespace
+
+TEST(UnseenScreen, NoticeWaitsUntilTheScreenIsSeen)
+{
+    forEachBlankedScreen([](BlankedScreen& screen) {
+        // Idle, no toast.
         TelemetryNotice::Services s;
         s.isBusy = [] { return false; };
-        s.isScreenUnseen = [&] { return screen.visibility.isScreenUnseen(); };
-        s.onScreenChange = [&](QObject* context, std::function<void()> recheck) {
-            screen.visibility.onChange(context, std::move(recheck));
-        };
+        s.isScreenUnseen = screen.isScreenUnseen();
+        s.onScreenChange = screen.onScreenChange();
         s.toastVisible = [] { return false; };
         s.screenArea = [] { return QRect(0, 0, 1600, 1000); };
         s.openGeneralSettings = [] {};
@@ -92,16 +108,12 @@ TEST(UnseenScreen, NoticeWaitsUntilTheScreenIsSeen)
         ASSERT_TRUE(screen.clear());
         EXPECT_TRUE(waitUntil(showing, 3000));
         EXPECT_EQ(appeared, 1);
-    }
+    });
 }
 
 TEST(UnseenScreen, FirstRunPanelWaitsUntilTheScreenIsSeen)
 {
-    startXApplication();
-    for (Blank how : {Blank::xScreenSaver, Blank::displayAsleep}) {
-        SCOPED_TRACE(name(how));
-        BlankedScreen screen(how);
-        ASSERT_TRUE(screen.activated);
+    forEachBlankedScreen([](BlankedScreen& screen) {
         TempHome home;
         UserDefaults defaults{"test.unseen"};
         LoginItems items{defaults};
@@ -110,10 +122,8 @@ TEST(UnseenScreen, FirstRunPanelWaitsUntilTheScreenIsSeen)
         e.defaults = &defaults;
         e.loginItems = &items;
         e.isBusy = [] { return false; };
-        e.isScreenUnseen = [&] { return screen.visibility.isScreenUnseen(); };
-        e.onScreenChange = [&](QObject* context, std::function<void()> recheck) {
-            screen.visibility.onChange(context, std::move(recheck));
-        };
+        e.isScreenUnseen = screen.isScreenUnseen();
+        e.onScreenChange = screen.onScreenChange();
         e.isEligible = [] { return true; };
         e.build = [] { return QStringLiteral("42"); };
         e.captureKeys = [] { return std::optional<QString>("Ctrl+Shift+4"); };
@@ -141,5 +151,5 @@ TEST(UnseenScreen, FirstRunPanelWaitsUntilTheScreenIsSeen)
         EXPECT_EQ(statistics, QStringList{"appeared"});
         prompts.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    });
 }
