@@ -81,7 +81,7 @@ ScrollCaptureSession::ScrollCaptureSession(const Screen& screen, const QRectF& r
     , environment_(ScrollCaptureEnvironment::completed(environment))
     , layout_(ScrollCaptureLayout::make(rect, visibleFrame(screen)))
     , stitcher_(std::make_shared<Stitcher>(Stitcher::Environment{
-          environment.allocate, [](const QString& line) { qCInfo(Log::capture()).noquote() << line; }}))
+          environment.allocate, [](const QString& line) { qCDebug(Log::capture()).noquote() << line; }}))
     , queue_(std::make_unique<SerialQueue>(QStringLiteral("kivano.scrollcapture")))
 {
 }

@@ -39,6 +39,9 @@ QLabel* wrappingLabel(const QString& text, qreal size, QFont::Weight weight, QCo
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
     label->setFixedWidth(InstallPromptPanel::kTextWidth);
+    // The panel's column, centring it, would give it the height of its unwrapped text's hint:
+    // its height follows the text wrapped at its width.
+    label->setFixedHeight(label->heightForWidth(InstallPromptPanel::kTextWidth));
     return label;
 }
 

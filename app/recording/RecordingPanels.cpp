@@ -10,7 +10,6 @@
 #include "app/widgets/ToggleChip.h"
 #include "core/store/CaptureItem.h"
 #include "core/shell/HotkeyKeySequence.h"
-#include "platform/bundle/AppIdentity.h"
 #include "platform/windows/OverlayWindow.h"
 
 #include <QCoreApplication>
@@ -157,8 +156,7 @@ void RecordingController::showPreparePanel()
         settings->setRecordMicrophone(false);
         if (micChip)
             micChip->setOn(false);
-        toast(text("마이크 권한이 꺼져 있습니다. 시스템 설정에서 %1의 마이크 권한을 켜 주세요").arg(AppIdentity::productName()),
-              QStringLiteral("mic.slash.fill"), 3.5);
+        toast(text("마이크를 찾지 못했습니다. 마이크를 연결한 뒤 다시 켜 주세요"), QStringLiteral("mic.slash.fill"), 3.5);
     };
     QPointer<RecordingController> self(this);
     auto* cancelButton = button(text("취소"), {}, OverlayButton::Style::footer, text("취소 (Esc)"), [self] {

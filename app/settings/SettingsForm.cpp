@@ -64,7 +64,8 @@ SettingsBlock::SettingsBlock(const QString& heading, QWidget* parent)
 
 void SettingsBlock::addRow(const QString& label, QWidget* field)
 {
-    form_->addRow(label, field);
+    // The form makes the label the field's buddy, which would read an "&" as a mnemonic.
+    form_->addRow(QString(label).replace(QLatin1Char('&'), QStringLiteral("&&")), field);
 }
 
 void SettingsBlock::addRow(QWidget* field)

@@ -23,7 +23,7 @@ SystemShortcuts& shared()
     static const std::unique_ptr<SystemShortcutsBackend> backend = [] {
         auto found = SystemShortcutsFile::fromEnvironment();
         if (!found)
-            qCCritical(Log::app) << "macOS screenshot shortcut functions not found";
+            qCCritical(Log::app) << "desktop screenshot shortcuts: no shortcut store (KIVANO_SYSTEM_SHORTCUTS_FILE unset)";
         return found;
     }();
     static SystemShortcuts shortcuts(backend.get(),

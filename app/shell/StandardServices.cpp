@@ -18,8 +18,8 @@
 #include "core/shell/HotkeyAction.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/workspace/AppActivation.h"
+#include "platform/workspace/Workspace.h"
 
-#include <QDesktopServices>
 #include <QProcess>
 
 namespace kivano {
@@ -80,9 +80,7 @@ ShellServices ShellServices::standard(LoginItemPrompts& loginItemPrompts)
     s.prune = [](int days) { CaptureStore::shared().prune(days); };
     s.restoreLastClosed = [] { return CaptureStore::shared().restoreLastClosed(); };
     s.closeAll = [] { CaptureStore::shared().closeAll(); };
-    s.openCapturesFolder = [] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(CaptureStore::shared().capturesDirectory()));
-    };
+    s.openCapturesFolder = [] { Workspace::open(CaptureStore::shared().capturesDirectory()); };
     s.startTrackingOtherApps = [] { FocusRestorer::shared().startTrackingOtherApps(); };
     s.yieldIfActiveWithoutWindows = [] { FocusRestorer::shared().yieldIfActiveWithoutWindows(); };
     s.toast = &Toast::show;

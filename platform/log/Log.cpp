@@ -38,8 +38,17 @@ int syslogPriority(QtMsgType type)
     return LOG_INFO;
 }
 
+// Qt Multimedia's word on finding no sound server, said when a movie's sound output is looked
+// for: playing without sound is what the program does then, so it is no news to the user.
+bool isNoSoundServerNotice(QtMsgType type, const QString& message)
+{
+    return type == QtWarningMsg && message == QLatin1String("PulseAudioService: pa_context_connect() failed");
+}
+
 void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
+    if (isNoSoundServerNotice(type, message))
+        return;
     const QByteArray category = context.category ? QByteArray(context.category) : QByteArray("default");
     const QByteArray text = message.toUtf8();
     std::fprintf(stderr, "%s: %s\n", category.constData(), text.constData());

@@ -10,12 +10,19 @@ namespace {
 
 // Also bounds how long the first read waits for its answers.
 constexpr int kTimeoutMs = 200;
+// The X server answers within a round trip.
+constexpr int kXServerPollMs = 10;
 
 } // namespace
 
-ScreenVisibility::ScreenVisibility(const QDBusConnection& sessionBus, const QDBusConnection& systemBus)
-    : sessionBus_(sessionBus), systemBus_(systemBus)
+ScreenVisibility::ScreenVisibility(const QDBusConnection& sessionBus, const QDBusConnection& systemBus,
+                                   DisplayAsleep displayAsleep)
+    : sessionBus_(sessionBus), systemBus_(systemBus), displayAsleep_(std::move(displayAsleep))
 {
+    if (!displayAsleep_)
+        displayAsleep_ = [this] { return displayPower_.isAsleep(); };
+    xServerPoll_.setInterval(kXServerPollMs);
+    connect(&xServerPoll_, &QTimer::timeout, this, &ScreenVisibility::xServerSaysUnseen);
 }
 
 ScreenVisibility& ScreenVisibility::shared()
@@ -27,9 +34,28 @@ ScreenVisibility& ScreenVisibility::shared()
 bool ScreenVisibility::isScreenUnseen()
 {
     refresh();
+    const bool xServerUnseen = xServerSaysUnseen();
     const bool unknownIsUnseen = !settled_;
-    return screenSaverActive_.value_or(unknownIsUnseen) || lockedHint_.value_or(unknownIsUnseen)
-        || !active_.value_or(!unknownIsUnseen) || displayPower_.isAsleep();
+    return xServerUnseen || screenSaverActive_.value_or(unknownIsUnseen) || lockedHint_.value_or(unknownIsUnseen)
+        || !active_.value_or(!unknownIsUnseen);
+}
+
+bool ScreenVisibility::xServerSaysUnseen()
+{
+    // Both are read each time: each read sends the next question.
+    const std::optional<bool> asleep = displayAsleep_();
+    const std::optional<bool> blanked = xScreenSaver_.isActive();
+    if (!xServerAnswered_) {
+        xServerAnswered_ = asleep && blanked;
+        if (xServerAnswered_) {
+            xServerPoll_.stop();
+            // Later: the signal makes readers read again, and this may be one of their reads.
+            QMetaObject::invokeMethod(this, &ScreenVisibility::settle, Qt::QueuedConnection);
+        } else {
+            xServerPoll_.start();
+        }
+    }
+    return asleep.value_or(true) || blanked.value_or(true);
 }
 
 void ScreenVisibility::onChange(QObject* context, std::function<void()> recheck)
@@ -39,7 +65,7 @@ void ScreenVisibility::onChange(QObject* context, std::function<void()> recheck)
 
 void ScreenVisibility::settle()
 {
-    if (settled_)
+    if (settled_ || !busesAnswered_ || !xServerAnswered_)
         return;
     settled_ = true;
     emit changed();
@@ -65,7 +91,9 @@ void ScreenVisibility::ask(const QDBusConnection& bus, const QDBusMessage& messa
             into->reset();
         }
         call->deleteLater();
-        if (!settled_ && pending_ == 0)
+        if (pending_ == 0)
+            busesAnswered_ = true;
+        if (!settled_)
             settle();
         else if (*into != before)
             emit changed();
@@ -88,9 +116,11 @@ void ScreenVisibility::refresh()
         message << QStringLiteral("org.freedesktop.login1.Session") << QString::fromLatin1(property);
         ask(systemBus_, message, into);
     }
-    // Neither bus there to ask: nothing more will be known.
-    if (pending_ == 0)
+    // Neither bus there to ask: nothing more will be known from them.
+    if (pending_ == 0) {
+        busesAnswered_ = true;
         settle();
+    }
 }
 
 } // namespace kivano

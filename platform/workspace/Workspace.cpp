@@ -5,8 +5,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
 #include <QFileInfo>
+#include <QProcess>
 #include <QUrl>
 
 namespace kivano::Workspace {
@@ -14,6 +14,21 @@ namespace kivano::Workspace {
 namespace {
 
 constexpr int kFileManagerTimeoutMs = 2000;
+
+// The desktop's opener. What it starts (a file manager, a viewer) writes its warnings to an
+// output of its own, not into this program's.
+const QString kOpener = QStringLiteral("/usr/bin/xdg-open");
+
+void startOpener(const QUrl& url)
+{
+    QProcess opener;
+    opener.setProgram(kOpener);
+    opener.setArguments({url.toString(QUrl::FullyEncoded)});
+    opener.setStandardOutputFile(QProcess::nullDevice());
+    opener.setStandardErrorFile(QProcess::nullDevice());
+    if (!opener.startDetached())
+        qCCritical(Log::app).noquote() << "could not start" << kOpener << opener.errorString();
+}
 
 } // namespace
 
@@ -42,7 +57,7 @@ void reveal(const QString& path)
 
 void open(const QString& path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    startOpener(QUrl::fromLocalFile(path));
 }
 
 } // namespace kivano::Workspace

@@ -56,6 +56,22 @@ TEST(LaunchE2E, AnIdleProgramHasNoneOfTheMediaLibrariesMapped)
     EXPECT_EQ(mediaLibraries(maps), QStringList());
 }
 
+// Without a store of the desktop's screenshot shortcuts the launch says once, as an error, what is
+// missing, in the desktop's terms.
+TEST(LaunchE2E, WithoutAShortcutStoreTheLogSaysSoOnce)
+{
+    startXApplication({.width = 1280, .height = 800, .windowManager = true});
+    TempHome home;
+    ASSERT_TRUE(qEnvironmentVariableIsEmpty("KIVANO_SYSTEM_SHORTCUTS_FILE"));
+    RunningKivano kivano;
+    ASSERT_TRUE(kivano.waitForLaunch()) << kivano.log().toStdString();
+    ASSERT_TRUE(kivano.waitForLog("launch:")) << kivano.log().toStdString();
+    const QByteArray log = kivano.log();
+    EXPECT_EQ(log.count("desktop screenshot shortcuts: no shortcut store (KIVANO_SYSTEM_SHORTCUTS_FILE unset)\n"), 1)
+        << log.toStdString();
+    EXPECT_FALSE(log.contains("macOS")) << log.toStdString();
+}
+
 // A second launch that hands a file to the running copy loads Qt Core and the C++ runtime only:
 // the program proper, with the GUI, the X and the network libraries, stays unloaded.
 TEST(LaunchE2E, ASecondLaunchThatHandsOverLoadsNoneOfTheProgramsLibraries)

@@ -31,6 +31,8 @@ public:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("LANGUAGE", "ko");
         environment.insert("LANG", "ko_KR.UTF-8");
+        // The program's debug lines too (a scrolling capture's strips), which tests wait on.
+        environment.insert("QT_LOGGING_RULES", "ai.tamberlin.kivano.*.debug=true");
         process_.setProcessEnvironment(environment);
         process_.start();
     }

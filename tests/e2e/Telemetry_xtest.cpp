@@ -228,3 +228,24 @@ TEST(TelemetryOnX, SwitchOnWhileTheFirstRunPanelAsksSendsOnceThePanelCloses)
     EXPECT_EQ(body["batch"][0]["event"], "app_opened");
     EXPECT_EQ(body["batch"][1]["event"], "app_running");
 }
+
+// With the X server's own screen saver on since before the launch, the notice waits, and nothing
+// is stored as shown, until the saver goes off.
+TEST(TelemetryOnX, NoNoticeWhileTheXScreenSaverBlanksTheScreen)
+{
+    startXApplication({.windowManager = true});
+    ASSERT_EQ(runTool({"xset", "s", "activate"}).exitCode, 0);
+    DeployedRun run;
+    ASSERT_TRUE(run.start()) << (run.kivano ? run.kivano->log().toStdString() : "");
+    RunningKivano& kivano = *run.kivano;
+
+    // The notice's watcher looks twice a second.
+    EXPECT_FALSE(kivano.waitForLog("telemetry: notice shown", 4000)) << kivano.log().toStdString();
+    EXPECT_FALSE(noticeWindow(kivano.pid()).has_value());
+    EXPECT_FALSE(storedDefaults(run.home).contains("telemetryNoticeShown"));
+
+    ASSERT_EQ(runTool({"xset", "s", "reset"}).exitCode, 0);
+    ASSERT_TRUE(kivano.waitForLog("telemetry: notice shown", 10'000)) << kivano.log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return noticeWindow(kivano.pid()).has_value(); }));
+    EXPECT_TRUE(waitUntil([&] { return storedDefaults(run.home).value("telemetryNoticeShown", false); }));
+}

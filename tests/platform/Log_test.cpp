@@ -1,5 +1,6 @@
 #include "platform/log/Log.h"
 #include "platform/media/FFmpegLog.h"
+#include "platform/media/MovieClock.h"
 #include "support/CapturedOutput.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,20 @@ TEST(Log, DefaultLevelShowsInformationAndNoDebugLines)
         qCInfo(Log::capture).noquote() << "capture saved";
     });
     EXPECT_EQ(written, QByteArray("ai.tamberlin.kivano.capture: capture saved\n"));
+}
+
+// Looking for a movie's sound output without a sound server is no news to the user; other
+// warnings still show.
+TEST(Log, NoWordOfAMissingSoundServer)
+{
+    Log::install();
+    qputenv("PULSE_SERVER", "unix:/nonexistent/kivano-test-pulse");
+    const QByteArray written = test::stderrOf([] {
+        EXPECT_FALSE(MovieClock::make(true)->hasSound());
+        qWarning() << "a warning";
+    });
+    qunsetenv("PULSE_SERVER");
+    EXPECT_EQ(written, QByteArray("default: a warning\n"));
 }
 
 // A recording's encoder statistics and muxer notes are FFmpeg information; its errors still show.

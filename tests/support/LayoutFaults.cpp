@@ -36,9 +36,27 @@ bool showsText(const QWidget& widget)
     return label && !label->text().isEmpty() && label->pixmap().isNull();
 }
 
+// A label with a buddy reads a single "&" as a mnemonic: drops it and underlines the next letter.
+bool showsMnemonic(const QLabel& label)
+{
+    if (!label.buddy())
+        return false;
+    const QString text = label.text();
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char('&'))
+            continue;
+        if (text.at(i + 1) != QLatin1Char('&'))
+            return true;
+        ++i;
+    }
+    return false;
+}
+
 void checkLabel(const QLabel& label, const QSet<QString>& elides, QStringList& faults)
 {
     const QString name = nameOf(label);
+    if (showsMnemonic(label))
+        faults << QStringLiteral("%1: its \"&\" underlines a letter instead of showing").arg(name);
     if (label.wordWrap()) {
         if (label.height() < label.heightForWidth(label.width()))
             faults << QStringLiteral("%1: %2 high, its text needs %3").arg(name).arg(label.height()).arg(label.heightForWidth(label.width()));

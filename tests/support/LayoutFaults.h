@@ -12,6 +12,7 @@ namespace kivano::test {
 // - a label cut off: a wrapping one lower than its text needs at its width, a one-line one
 //   narrower or lower than its text, or one showing its text cut with an ellipsis (unless its
 //   object name is in `elides`: the places that cut on purpose);
+// - a label whose "&" is taken as a mnemonic (underlining the next letter) instead of shown;
 // - a control squeezed below its smallest size (icons that touch, titles cut);
 // - two visible controls side by side in one parent that overlap.
 QStringList layoutFaults(const QWidget& window, const QSet<QString>& elides = {});

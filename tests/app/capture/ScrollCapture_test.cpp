@@ -4,12 +4,15 @@
 #include "app/widgets/RegionBorderWindow.h"
 #include "core/capture/Stitcher.h"
 #include "platform/hotkeys/HotKeyCenter.h"
+#include "support/CapturedOutput.h"
 #include "support/FakeKeyGrabber.h"
 #include "support/Language.h"
 #include "support/LayoutFaults.h"
 #include "support/XSession.h"
 
 #include <QLocale>
+#include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTimer>
@@ -170,6 +173,26 @@ TEST_F(ScrollCaptureTest, AJumpTooFarIsReportedAndTheNextOverlappingFrameGoesOn)
     next(frames.takeFirst());
     ASSERT_TRUE(waitForFrames());
     EXPECT_EQ(capture->session()->info(), QStringLiteral("2장 · 높이 500px"));
+}
+
+// A line for every frame is more than a user wants to read: the stitcher's lines show only when
+// the logging rules ask for debug lines.
+TEST_F(ScrollCaptureTest, TheStitchersLinesAreDebugLines)
+{
+    for (const bool asked : {false, true}) {
+        const auto rules = qScopeGuard([] { QLoggingCategory::setFilterRules({}); });
+        if (asked)
+            QLoggingCategory::setFilterRules(QStringLiteral("ai.tamberlin.kivano.capture.debug=true"));
+        const test::LoggedLines logged;
+        // A strip placed, then a jump too far.
+        frames = {view(0), view(200), view(590)};
+        start();
+        ASSERT_TRUE(waitForFrames());
+        capture->session()->cancel();
+        ASSERT_TRUE(waitForEnd());
+        const QStringList stitched = logged.lines().filter(QStringLiteral("stitch "));
+        EXPECT_EQ(stitched.size(), asked ? 2 : 0) << asked << ": " << stitched.join(' ').toStdString();
+    }
 }
 
 // The panel's longest text, at the height limit, shows whole on two lines in either language.

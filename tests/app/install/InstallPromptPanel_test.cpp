@@ -1,6 +1,8 @@
 #include "app/install/InstallPromptPanel.h"
 #include "app/widgets/PillButton.h"
 #include "platform/session/ReducedMotion.h"
+#include "support/Language.h"
+#include "support/LayoutFaults.h"
 #include "support/PrivateBus.h"
 #include "support/XSession.h"
 
@@ -123,4 +125,36 @@ TEST(InstallPromptPanel, WordsStayTogether)
     EXPECT_EQ(InstallPromptPanel::unbreakable("2개 바꿀까요?"),
               QString("2") + joiner + "개 바" + joiner + "꿀" + joiner + "까" + joiner + "요?");
     EXPECT_EQ(InstallPromptPanel::unbreakable("Move Kivano now"), "Move Kivano now");
+}
+
+// Every question of the install mover shows its texts whole in either language: a message that
+// wraps to four lines gets the height of four.
+TEST(InstallPromptPanel, EveryPromptShowsItsTextsWholeInEitherLanguage)
+{
+    InstalledApp installed;
+    installed.version = QStringLiteral("1.0");
+    const struct {
+        const char* name;
+        InstallOffer offer;
+        InstallPlacement placement;
+    } offers[] = {
+        {"replace", {InstallOffer::Kind::replace, installed, std::nullopt}, InstallPlacement::elsewhere},
+        {"move from a temporary place", {InstallOffer::Kind::move, std::nullopt, std::nullopt}, InstallPlacement::temporary},
+        {"move", {InstallOffer::Kind::move, std::nullopt, std::nullopt}, InstallPlacement::elsewhere},
+        {"another app in the way", {InstallOffer::Kind::moveWithFileManager, std::nullopt, MoveBlocker::otherApp},
+         InstallPlacement::elsewhere},
+        {"folder not writable", {InstallOffer::Kind::moveWithFileManager, std::nullopt, MoveBlocker::notWritable},
+         InstallPlacement::elsewhere},
+    };
+    for (const bool english : {false, true}) {
+        const test::ShownLanguage language(english);
+        for (const auto& c : offers) {
+            const std::optional<InstallMover::Prompt> content = InstallMover::prompt(c.offer, c.placement, "1.1");
+            ASSERT_TRUE(content) << c.name;
+            InstallPromptPanel panel(*content, unknownMotion());
+            panel.show();
+            const QStringList faults = test::layoutFaults(panel);
+            EXPECT_TRUE(faults.isEmpty()) << language.name() << ", " << c.name << ":\n" << faults.join('\n').toStdString();
+        }
+    }
 }

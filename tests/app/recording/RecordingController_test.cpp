@@ -398,7 +398,7 @@ TEST_F(RecordingControllerTest, TheMicrophoneChipTurnsItselfOffWithoutASource)
     QTest::mouseClick(mic, Qt::LeftButton);
     EXPECT_FALSE(mic->isOn());
     EXPECT_FALSE(settings.recordMicrophone());
-    EXPECT_TRUE(toasts.last().startsWith(QString::fromUtf8("마이크 권한이 꺼져 있습니다")));
+    EXPECT_EQ(toasts.last(), QString::fromUtf8("마이크를 찾지 못했습니다. 마이크를 연결한 뒤 다시 켜 주세요"));
     microphone = true;
     QTest::mouseClick(mic, Qt::LeftButton);
     EXPECT_TRUE(mic->isOn());

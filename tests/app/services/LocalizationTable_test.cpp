@@ -1,14 +1,12 @@
 #include "app/services/LocalizationTable.h"
+#include "support/SourceTexts.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <QMap>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -54,57 +52,9 @@ TEST(LocalizationTable, QtsOwnButtonsSpeakTheLocalisationShown)
     EXPECT_EQ(cancel, QStringLiteral("취소"));
 }
 
-namespace {
-
-// The text of one C++ string literal's body, its escapes undone.
-QString unescaped(const QString& body)
-{
-    QString text;
-    for (qsizetype i = 0; i < body.size(); ++i) {
-        if (body[i] != QLatin1Char('\\') || i + 1 == body.size()) {
-            text += body[i];
-            continue;
-        }
-        const QChar next = body[++i];
-        text += next == QLatin1Char('n') ? QChar('\n') : next == QLatin1Char('t') ? QChar('\t') : next;
-    }
-    return text;
-}
-
-// Every Korean text the application's sources hand to Qt's translation, with the file it is in.
-QMap<QString, QString> translatedTexts()
-{
-    // tr("…" "…"), a file's own text("…") or translated("…") helper around translate(), or
-    // translate("Context", "…"): adjacent literals are one text.
-    static const QRegularExpression call(QStringLiteral(
-        R"re((?:\b(?:tr|text|translated)|\btranslate\(\s*"[^"]*"\s*,)\s*\(?\s*((?:"(?:[^"\\]|\\.)*"\s*)+))re"));
-    static const QRegularExpression literal(QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re"));
-    static const QRegularExpression hangul(QStringLiteral("[\\x{AC00}-\\x{D7A3}\\x{3131}-\\x{318E}]"));
-    QMap<QString, QString> texts;
-    QDirIterator files(QStringLiteral(KIVANO_TEST_SOURCE_DIR "/../app"), {"*.cpp", "*.h"}, QDir::Files,
-                       QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QString source = QString::fromUtf8(file.readAll());
-        for (auto calls = call.globalMatch(source); calls.hasNext();) {
-            const QRegularExpressionMatch found = calls.next();
-            QString text;
-            for (auto parts = literal.globalMatch(found.captured(1)); parts.hasNext();)
-                text += unescaped(parts.next().captured(1));
-            if (text.contains(hangul))
-                texts.insert(text, QFileInfo(file.fileName()).fileName());
-        }
-    }
-    return texts;
-}
-
-} // namespace
-
 TEST(LocalizationTable, EveryKoreanTextOfTheApplicationHasItsEnglishText)
 {
-    const QMap<QString, QString> texts = translatedTexts();
+    const QMap<QString, QString> texts = test::translatedTexts();
     ASSERT_GT(texts.size(), 300) << "the sources were read";
     const LocalizationTable table;
     QStringList missing;

@@ -1,6 +1,8 @@
 #include "app/services/ActiveScreen.h"
 #include "app/widgets/HUDPanel.h"
 #include "app/services/Toast.h"
+#include "app/services/LocalizationTable.h"
+#include "support/SourceTexts.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 
 using namespace kivano;
 
@@ -85,4 +88,34 @@ TEST(Toast, AToastDuringTheFadeOutStaysOnScreen)
     QTest::qWait(400);
     EXPECT_TRUE(Toast::panel()->isVisible());
     EXPECT_EQ(Toast::panel()->windowOpacity(), 1);
+}
+
+// Every toast of the program in English, and every one reworded for Linux in Korean, shows whole
+// on its one line. Placeholders hold the product name.
+TEST(Toast, EveryEnglishAndLinuxToastTextShowsWhole)
+{
+    const QMap<QString, QString> toasts = test::toastTexts();
+    ASSERT_GT(toasts.size(), 40) << "the sources were read";
+    const QStringList linuxKorean = {QStringLiteral("마이크를 찾지 못했습니다. 마이크를 연결한 뒤 다시 켜 주세요")};
+    const LocalizationTable table;
+    const auto cut = [](QString text) {
+        for (const char* placeholder : {"%1", "%2"})
+            text.replace(QLatin1String(placeholder), QStringLiteral("Kivano"));
+        Toast::show(text, QStringLiteral("exclamationmark.triangle.fill"), 5);
+        return part("toastText")->text() != text;
+    };
+    QStringList cutTexts;
+    QStringList cutKorean;
+    for (auto it = toasts.cbegin(); it != toasts.cend(); ++it) {
+        const QString english = table.translate("", it.key().toUtf8().constData());
+        if (!english.isEmpty() && cut(english))
+            cutTexts << it.value() + ": " + english;
+        if (cut(it.key()))
+            (linuxKorean.contains(it.key()) ? cutTexts : cutKorean) << it.value() + ": " + it.key();
+    }
+    for (const QString& korean : linuxKorean)
+        EXPECT_TRUE(toasts.contains(korean)) << korean.toStdString() << " is a toast";
+    EXPECT_TRUE(cutTexts.isEmpty()) << cutTexts.join('\n').toStdString();
+    if (!cutKorean.isEmpty())
+        std::cout << "Korean toasts cut:\n" << cutKorean.join('\n').toStdString() << std::endl;
 }

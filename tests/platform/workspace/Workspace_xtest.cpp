@@ -1,9 +1,11 @@
 #include "platform/workspace/Workspace.h"
 
+#include "support/CapturedOutput.h"
 #include "support/XSession.h"
 
 #include <QDBusConnection>
-#include <QDesktopServices>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -21,20 +23,11 @@ public slots:
     void ShowItems(const QStringList& uris, const QString&) { shown += uris; }
 };
 
-class OpenedURLs : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-    Q_INVOKABLE void openUrl(const QUrl& url) { urls.append(url); }
-};
-
 } // namespace
 
 TEST(WorkspaceX, RevealAsksTheFileManagerToSelectTheFile)
 {
     startXApplication({.width = 640, .height = 480, .dbus = true});
-    OpenedURLs opened;
-    QDesktopServices::setUrlHandler("file", &opened, "openUrl");
     QDBusConnection stubBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "file-manager-stub");
     FileManagerStub stub;
     ASSERT_TRUE(stubBus.registerObject("/org/freedesktop/FileManager1", &stub, QDBusConnection::ExportAllSlots));
@@ -44,21 +37,40 @@ TEST(WorkspaceX, RevealAsksTheFileManagerToSelectTheFile)
 
     ASSERT_TRUE(waitUntil([&] { return !stub.shown.isEmpty(); }));
     EXPECT_EQ(stub.shown, QStringList{"file:///home/someone/Kivano%202026-03-05%20at%2014.07.09.png"});
-    EXPECT_TRUE(opened.urls.isEmpty());
-    QDesktopServices::unsetUrlHandler("file");
 }
 
-TEST(WorkspaceX, RevealWithoutAFileManagerOpensTheFolder)
+TEST(WorkspaceX, RevealWithoutAFileManagerOpensTheFolderAndKeepsItsWarningsOutOfOurs)
 {
     startXApplication({.width = 640, .height = 480, .dbus = true});
-    OpenedURLs opened;
-    QDesktopServices::setUrlHandler("file", &opened, "openUrl");
+    const QTemporaryDir captures;
+    ASSERT_TRUE(captures.isValid());
+    QFile shot(captures.filePath("shot.png"));
+    ASSERT_TRUE(shot.open(QIODevice::WriteOnly));
+    shot.close();
+    // The browser the desktop's opener falls back to: it notes what it was asked to open and,
+    // like many programs, warns on its standard error first.
+    const QTemporaryDir browserHome;
+    const QString browser = browserHome.filePath("browser");
+    const QString opened = browserHome.filePath("opened");
+    QFile script(browser);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\necho 'browser warning' >&2\nprintf '%s' \"$1\" > '%1.part' && mv '%1.part' '%1'\n")
+                     .arg(opened)
+                     .toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    qputenv("BROWSER", browser.toUtf8());
 
-    Workspace::reveal("/home/someone/Captures/shot.png");
+    const QByteArray ourErrors = stderrOf([&] {
+        Workspace::reveal(shot.fileName());
+        EXPECT_TRUE(waitUntil([&] { return QFile::exists(opened); }));
+    });
+    qunsetenv("BROWSER");
 
-    ASSERT_TRUE(waitUntil([&] { return !opened.urls.isEmpty(); }));
-    EXPECT_EQ(opened.urls, QList<QUrl>{QUrl::fromLocalFile("/home/someone/Captures")});
-    QDesktopServices::unsetUrlHandler("file");
+    QFile asked(opened);
+    ASSERT_TRUE(asked.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QUrl::fromUserInput(QString::fromUtf8(asked.readAll())).toLocalFile(), captures.path());
+    EXPECT_FALSE(ourErrors.contains("browser warning")) << ourErrors.toStdString();
 }
 
 #include "Workspace_xtest.moc"
