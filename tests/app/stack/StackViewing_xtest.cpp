@@ -111,6 +111,14 @@ PreviewPanel* shownPreview(ViewingRig& rig, const QUuid& id)
     return panel && waitUntil([&] { return panel->isKey(); }) ? panel : nullptr;
 }
 
+// The preview of a new image capture with its edit button showing; nulls when either failed.
+std::pair<PreviewPanel*, QuickLookEditPanel*> shownWithEditButton(ViewingRig& rig)
+{
+    PreviewPanel* panel = shownPreview(rig, rig.stack.addShot("shot.png").id);
+    QuickLookEditPanel* edit = panel ? rig.previews->editPanel() : nullptr;
+    return {panel, edit && waitUntil([&] { return edit->isVisible(); }) ? edit : nullptr};
+}
+
 void save(QWidget* window, const QString& name)
 {
     window->grab().save(outputFolder("StackViewingOnX") + "/" + name);
@@ -340,10 +348,8 @@ TEST(StackViewingOnX, ThePreviewsEditButtonIsWhollyVisibleWhereverThePreviewIs)
 {
     startXApplication({.width = 1920, .height = 1080, .windowManager = true});
     ViewingRig rig;
-    PreviewPanel* panel = shownPreview(rig, rig.stack.addShot("shot.png").id);
-    ASSERT_TRUE(panel);
-    QuickLookEditPanel* edit = rig.previews->editPanel();
-    ASSERT_TRUE(waitUntil([&] { return edit->isVisible(); }));
+    const auto [panel, edit] = shownWithEditButton(rig);
+    ASSERT_TRUE(panel && edit);
     X11Probe probe;
     for (const int top : {0, 300, 1080 - panel->frameGeometry().height()}) {
         panel->move(400, top);
@@ -371,9 +377,8 @@ TEST(StackViewingOnX, TheEditButtonFollowsThePreviewsFrameAndStandsAboveIt)
 {
     startXApplication({.width = 1920, .height = 1080, .windowManager = true});
     ViewingRig rig;
-    PreviewPanel* panel = shownPreview(rig, rig.stack.addShot("shot.png").id);
-    ASSERT_TRUE(panel);
-    QuickLookEditPanel* edit = rig.previews->editPanel();
+    const auto [panel, edit] = shownWithEditButton(rig);
+    ASSERT_TRUE(panel && edit);
     X11Probe probe;
     QRect button;
     QRect preview;
