@@ -3,6 +3,7 @@
 #include "app/history/HistoryCollectionView.h"
 #include "app/history/HistoryModel.h"
 #include "app/services/Symbols.h"
+#include "app/services/Theme.h"
 #include "app/widgets/ElidedLabel.h"
 #include "app/store/CaptureStore.h"
 #include "platform/workspace/Workspace.h"
@@ -20,6 +21,9 @@
 namespace kivano {
 
 namespace {
+
+// The caption text style, smaller than the bar's controls.
+constexpr qreal kCaptionPoints = 10;
 
 QString filterTitle(HistoryFilter filter)
 {
@@ -96,15 +100,19 @@ QWidget* HistoryView::makeBar()
         grid_->view()->verticalScrollBar()->setValue(0);
     });
     row->addWidget(segments);
-    row->addStretch(1);
 
+    // The caption takes the flexible room between the filter and the buttons and keeps to its
+    // right side, so it reads whole wherever the bar has room for it.
     retention_ = new ElidedLabel(bar);
+    retention_->setObjectName(QStringLiteral("retentionCaption"));
+    retention_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    retention_->setFont(Theme::systemFont(kCaptionPoints, QFont::Normal));
     QPalette secondary = retention_->palette();
     QColor grey = textColour(this);
     grey.setAlphaF(0.55f);
     secondary.setColor(QPalette::WindowText, grey);
     retention_->setPalette(secondary);
-    row->addWidget(retention_);
+    row->addWidget(retention_, 1);
 
     CaptureStore* store = env_.grid.store;
     auto* closeAll = new QPushButton(tr("스택 모두 닫기"), bar);

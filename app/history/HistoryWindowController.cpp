@@ -20,7 +20,6 @@
 #include <QCursor>
 #include <QEvent>
 #include <QMenu>
-#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -77,9 +76,7 @@ HistoryWindowController::HistoryWindowController(HistoryView::Environment enviro
     new ImageDropTarget(window_.get(), actions, store, [this](bool over) { dropHighlight_->setShown(over); });
     window_->resize(880, 600);
     if (const auto frame = defaults_.dataFor(kFrameKey))
-        window_->restoreGeometry(*frame);
-    auto* close = new QShortcut(QKeySequence::Close, window_.get());
-    connect(close, &QShortcut::activated, window_.get(), &QWidget::close);
+        placed_ = window_->restoreGeometry(*frame);
     window_->installEventFilter(this);
     // Quitting does not close the window: a frame moved since it opened would be forgotten.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
@@ -95,7 +92,13 @@ void HistoryWindowController::show()
     const bool shown = window_->isVisible();
     if (!shown) {
         FocusRestorer::shared().rememberFrontmostApp();
-        moveToMouseScreen(window_.get());
+        // Opened for the first time with no frame from an earlier run, it comes up in the middle
+        // of the pointer's screen rather than wherever the window manager would put it.
+        if (placed_)
+            moveToMouseScreen(window_.get());
+        else
+            centreOnMouseScreen(window_.get());
+        placed_ = true;
     }
     window_->show();
     window_->raise();

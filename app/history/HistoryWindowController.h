@@ -41,6 +41,8 @@ private:
     HistoryView* view_;
     DropHighlight* dropHighlight_;
     UserDefaults& defaults_;
+    // The window has a frame of its own: one saved by an earlier run, or one it was shown in.
+    bool placed_ = false;
 };
 
 } // namespace kivano

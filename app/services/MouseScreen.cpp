@@ -9,20 +9,38 @@
 
 namespace kivano {
 
+namespace {
+
+QScreen* mouseScreen()
+{
+    return QGuiApplication::screenAt(QCursor::pos());
+}
+
+// A top-level's position is its frame's, its size the inside's.
+void setFrame(QWidget* window, const QRect& frame)
+{
+    const QSize margins = window->frameGeometry().size() - window->size();
+    window->resize(frame.size() - margins);
+    window->move(frame.topLeft());
+}
+
+} // namespace
+
 void moveToMouseScreen(QWidget* window)
 {
-    const QPoint pointer = QCursor::pos();
-    QScreen* screen = QGuiApplication::screenAt(pointer);
+    QScreen* screen = mouseScreen();
     if (!screen)
         return;
     const QRect frame = window->frameGeometry();
     const QRect target = WindowPlacement::onVisibleFrame(frame, screen->availableGeometry());
-    if (target == frame)
-        return;
-    const QSize margins = frame.size() - window->size();
-    // A top-level's position is its frame's, its size the inside's.
-    window->resize(target.size() - margins);
-    window->move(target.topLeft());
+    if (target != frame)
+        setFrame(window, target);
+}
+
+void centreOnMouseScreen(QWidget* window)
+{
+    if (QScreen* screen = mouseScreen())
+        setFrame(window, WindowPlacement::centred(window->frameGeometry().size(), screen->availableGeometry()));
 }
 
 } // namespace kivano

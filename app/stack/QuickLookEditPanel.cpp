@@ -4,11 +4,13 @@
 #include "app/stack/PreviewPanel.h"
 #include "core/stack/QuickLookEditPlacement.h"
 #include "core/foundation/ScreenCoordinates.h"
+#include "platform/windows/FrameWatch.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 namespace kivano {
 
@@ -37,6 +39,9 @@ QuickLookEditPanel::QuickLookEditPanel(PreviewPanel* preview, std::function<void
     button_->setGeometry(rect().adjusted(4, 3, -4, -3));
     qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &QuickLookEditPanel::updatePlacement);
+    // The button keeps to the preview's frame, which the window manager may draw, change or take
+    // away after the preview was placed, without moving the preview itself.
+    connect(new FrameWatch(preview, this), &FrameWatch::frameChanged, this, &QuickLookEditPanel::updatePlacement);
 }
 
 QuickLookEditPanel::~QuickLookEditPanel()
@@ -70,7 +75,9 @@ QRect QuickLookEditPanel::placement() const
     QScreen* screen = preview_->screen();
     const QRect screenFrame = screen->geometry();
     const QRectF visible = flipped(screen->availableGeometry(), screenFrame);
-    const QRectF host = flipped(preview_->frameGeometry(), screenFrame);
+    // The window's own frame: the widget's is brought up to date only when the preview moves.
+    const QWindow* window = preview_->windowHandle();
+    const QRectF host = flipped(window ? window->frameGeometry() : preview_->frameGeometry(), screenFrame);
     QRectF frame;
     if (preview_->isFullScreen()) {
         QList<QRectF> avoiding;
@@ -100,6 +107,12 @@ void QuickLookEditPanel::updatePlacement()
         show();
         raise();
     }
+}
+
+void QuickLookEditPanel::raiseIfShown()
+{
+    if (isVisible())
+        raise();
 }
 
 void QuickLookEditPanel::hidePanel()
@@ -159,6 +172,14 @@ bool QuickLookEditPanel::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Hide:
         if (widget == preview_)
             updatePlacement();
+        return false;
+    case QEvent::ZOrderChange:
+    case QEvent::WindowActivate:
+        // The preview raised, by the program or by the window manager as it activates it, goes
+        // over the button, transient for it though the button is: the button goes back on top,
+        // after whatever activation request follows the raise.
+        if (widget == preview_)
+            QMetaObject::invokeMethod(this, &QuickLookEditPanel::raiseIfShown, Qt::QueuedConnection);
         return false;
     case QEvent::KeyPress:
         return isVisible() && isTab(static_cast<QKeyEvent*>(event)) && handleTab(static_cast<QKeyEvent*>(event));

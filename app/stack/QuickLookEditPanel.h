@@ -41,6 +41,7 @@ private:
     QWidget* nextFocus(QWidget* from, bool forward) const;
     void giveFocusBack();
     void hidePanel();
+    void raiseIfShown();
 
     QPointer<PreviewPanel> preview_;
     QPushButton* button_;

@@ -8,4 +8,7 @@ namespace kivano::WindowPlacement {
 // otherwise no larger than the area and centred on it.
 QRect onVisibleFrame(const QRect& frame, const QRect& visible);
 
+// A window of `size` centred on a screen's usable area, no larger than the area.
+QRect centred(const QSize& size, const QRect& visible);
+
 } // namespace kivano::WindowPlacement

@@ -137,7 +137,8 @@ TEST_F(HistoryViewTest, TheBarsControlsNeverOverlap)
                         << width << " " << shown[i]->metaObject()->className() << " over "
                         << shown[j]->metaObject()->className();
             }
-            EXPECT_EQ(test::layoutFaults(*view), QStringList()) << width;
+            // The caption gives way first: it is cut with an ellipsis where the bar is too narrow.
+            EXPECT_EQ(test::layoutFaults(*view, {"retentionCaption"}), QStringList()) << width;
         }
         view.reset();
         QCoreApplication::removeTranslator(&table);

@@ -2,17 +2,22 @@
 #include "app/history/HistoryCollectionView.h"
 #include "app/history/HistoryWindowController.h"
 #include "app/services/FocusRestorer.h"
+#include "app/shell/MainMenu.h"
+#include "app/stack/FloatingPanel.h"
 #include "app/store/CaptureStore.h"
 #include "app/widgets/DropHighlight.h"
+#include "app/widgets/ElidedLabel.h"
 #include "platform/workspace/AppActivation.h"
 
 #include "support/DragSourceWindow.h"
 #include "support/ImageFiles.h"
+#include "support/Language.h"
 #include "support/Pointer.h"
 #include "support/TempHome.h"
 #include "support/X11Probe.h"
 #include "support/XSession.h"
 
+#include <QAbstractButton>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -54,6 +59,146 @@ TEST(HistoryWindowX, ShowComesUpActiveOnThePointersScreenAndStaysPutWhileShown)
     window->hide();
     history.show();
     EXPECT_TRUE(waitUntil([&] { return QRect(0, 0, 1920, 1080).contains(window->frameGeometry()); }));
+}
+
+// With no frame kept from an earlier run, the window comes up in the middle of the screen the
+// pointer is on, and the stack's cards in that corner stay in front of it.
+TEST(HistoryWindowX, AtItsFirstOpeningTheWindowIsCentredOnThePointersScreenUnderTheCards)
+{
+    startXApplication({.monitors = 2, .windowManager = true});
+    TempHome home; // the window opens the program's store and defaults
+    ASSERT_TRUE(waitUntil([] { return QGuiApplication::screens().size() == 2; }));
+    X11Probe probe;
+    // The first screen, where a window not yet placed already lies (at the origin).
+    QScreen* first = QGuiApplication::screenAt({500, 500});
+    ASSERT_TRUE(first);
+    const QRect area = first->availableGeometry();
+    // A card where the window's lower right corner will come.
+    FloatingPanel card(new QWidget, 12);
+    card.setGeometry(area.center().x() + 300, area.center().y() + 200, 200, 150);
+    card.orderFront();
+    ASSERT_TRUE(waitUntil([&] { return probe.isMapped(uint32_t(card.winId())); }));
+    // Another application's window in the middle: left to itself, the window manager would
+    // place the new window clear of it.
+    movePointer({500, 500});
+    ForeignWindow other(QRect(area.center().x() - 200, area.center().y() - 150, 400, 300));
+    ASSERT_TRUE(other.activate(probe));
+    HistoryWindowController history;
+    QWidget* window = history.window();
+
+    history.show();
+    ASSERT_TRUE(waitUntil([&] { return probe.activeWindow() == uint32_t(window->winId()); }));
+    QRect frame;
+    QSize margins;
+    const auto centred = [&] {
+        frame = probe.frame(uint32_t(window->winId()));
+        margins = frame.size() - window->size();
+        const int left = frame.left() - area.left();
+        const int rightGap = area.right() - frame.right();
+        const int top = frame.top() - area.top();
+        const int bottom = area.bottom() - frame.bottom();
+        // Placed before the window manager framed it: off the middle by its frame at most.
+        return !margins.isEmpty() && std::abs(left - rightGap) <= margins.width() + 1
+            && std::abs(top - bottom) <= margins.height() + 1;
+    };
+    EXPECT_TRUE(waitUntil(centred, 5000)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                           << frame.height() << " on " << area.x() << "," << area.y() << " "
+                                           << area.width() << "x" << area.height();
+    ASSERT_TRUE(frame.intersects(card.geometry()));
+    EXPECT_TRUE(waitUntil([&] { return probe.isAbove(uint32_t(card.winId()), uint32_t(window->winId())); }, 5000))
+        << "the card stays in front of the window";
+}
+
+// The window's own close button tells the key; the key does what it says.
+TEST(HistoryWindowX, CtrlWClosesTheWindow)
+{
+    startXApplication({.width = 1280, .height = 800, .windowManager = true});
+    TempHome home;
+    MainMenu menu([] {}, [] {});
+    HistoryWindowController history;
+    X11Probe probe;
+    movePointer({640, 400});
+    history.show();
+    QWidget* window = history.window();
+    ASSERT_TRUE(waitUntil([&] { return probe.activeWindow() == uint32_t(window->winId()) && window->isActiveWindow(); }));
+
+    ASSERT_EQ(runServing({"xdotool", "key", "ctrl+w"}).exitCode, 0);
+
+    EXPECT_TRUE(waitUntil([&] { return !window->isVisible() && !probe.isMapped(uint32_t(window->winId())); }, 5000));
+}
+
+namespace {
+
+// The columns of `shot` (a picture of the bar) between `from` and `to` in which anything is drawn
+// over the bar's background, as the first and the last of them; none when nothing is drawn.
+std::optional<std::pair<int, int>> inkColumns(const QImage& shot, int from, int to)
+{
+    const QRgb background = shot.pixel(from, 1);
+    std::optional<std::pair<int, int>> ink;
+    for (int x = from; x < to; ++x) {
+        for (int y = 0; y < shot.height(); ++y) {
+            const QRgb p = shot.pixel(x, y);
+            if (std::abs(qGray(p) - qGray(background)) > 40) {
+                ink = std::pair(ink ? ink->first : x, x);
+                break;
+            }
+        }
+    }
+    return ink;
+}
+
+} // namespace
+
+// The retention caption between the filter and the buttons is drawn whole, in both languages,
+// at the window's first width and at a wide one: read from the screen, not from the label.
+TEST(HistoryWindowX, TheRetentionCaptionIsPaintedWholeBesideTheButtons)
+{
+    startXApplication({.width = 1600, .height = 900, .windowManager = true});
+    TempHome home;
+    movePointer({800, 450});
+    for (const bool english : {false, true}) {
+        ShownLanguage language(english);
+        HistoryWindowController history;
+        history.show();
+        QWidget* window = history.window();
+        ASSERT_TRUE(waitUntil([&] { return window->isVisible() && window->windowHandle()->isExposed(); }));
+        QWidget* segments = nullptr;
+        QAbstractButton* closeAll = nullptr;
+        for (QWidget* child : window->findChildren<QWidget*>()) {
+            if (child->accessibleName() == QStringLiteral("보기") || child->accessibleName() == "View")
+                segments = child;
+            if (auto* button = qobject_cast<QAbstractButton*>(child);
+                button && (button->text() == QString::fromUtf8("스택 모두 닫기") || button->text() == "Close All on Stack"))
+                closeAll = button;
+        }
+        ASSERT_TRUE(segments && closeAll) << language.name();
+        const QString caption = history.view().retentionText();
+        const auto* label = window->findChild<ElidedLabel*>();
+        ASSERT_TRUE(label);
+        for (const int width : {880, 1400}) {
+            window->resize(width, 600);
+            const int textWidth = label->fontMetrics().horizontalAdvance(caption);
+            std::optional<std::pair<int, int>> ink;
+            const auto painted = [&] {
+                if (window->width() != width)
+                    return false;
+                const QPoint origin = segments->mapToGlobal(QPoint(segments->width(), 0));
+                const int gap = closeAll->mapToGlobal(QPoint()).x() - origin.x();
+                const QImage shot = window->screen()->grabWindow(0, origin.x(), origin.y(), gap, segments->height()).toImage();
+                ink = inkColumns(shot, 0, shot.width());
+                // Against the buttons: 10 apart, less the blank after the last letter. Whole where
+                // the bar has room; the English text is longer than the room at 880 and is cut.
+                const bool cut = english && width == 880;
+                return ink && ink->second - ink->first + 1 >= textWidth * (cut ? 5 : 9) / 10
+                    && gap - ink->second <= 10 + 4;
+            };
+            EXPECT_TRUE(waitUntil(painted, 5000))
+                << language.name() << " at " << width << ": "
+                << (ink ? QString("%1 to %2 of %3").arg(ink->first).arg(ink->second).arg(textWidth) : QString("nothing"))
+                       .toStdString();
+        }
+        window->close();
+    }
 }
 
 TEST(HistoryWindowX, ClosingHandsTheFocusBackToTheApplicationItWasOpenedFrom)

@@ -2,6 +2,7 @@
 #include "app/recording/RecordingController.h"
 #include "app/services/Settings.h"
 #include "app/widgets/ToggleChip.h"
+#include "core/shell/URLCommandParameters.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/hotkeys/HotKeyCenter.h"
 #include "platform/notifications/NotificationCenter.h"
@@ -171,6 +172,39 @@ TEST_F(RecordingControllerTest, PrepareTakesRegionsOfAtLeastSixteenPointsClipped
         }
         EXPECT_EQ(controller->phase(), Phase::preparing);
         EXPECT_EQ(controller->rect(), *c.region);
+        controller->cancel();
+    }
+}
+
+// A region from a URL read, flipped and prepared as the shell hands it on.
+TEST_F(RecordingControllerTest, URLRegionsOfHugeOrUnreadableSidesPrepareTheScreenOrAreRefused)
+{
+    const struct {
+        const char* query;
+        bool wholeScreen; // otherwise refused as too small
+    } cases[] = {
+        {"x=0&y=0&width=1e300&height=1e300", true},
+        {"x=0&y=0&width=inf&height=inf", true},
+        {"x=0&y=0&width=1e999&height=1e999", true},
+        {"x=-1e300&y=-1e300&width=inf&height=inf", true},
+        {"x=0&y=0&width=-1e300&height=-1e300", false},
+        {"x=0&y=0&width=nan&height=nan", false},
+        {"x=nan&y=nan&width=640&height=480", false},
+    };
+    for (const auto& c : cases) {
+        toasts.clear();
+        const auto items = URLCommandParameters::items(QUrl(QString("kivano://record-screen?") + c.query));
+        const auto region = URLCommandParameters::region(items, {double(screen.size().height())});
+        ASSERT_TRUE(region) << c.query;
+        controller->prepare(screen, region->rect, std::nullopt);
+        if (!c.wholeScreen) {
+            EXPECT_EQ(controller->phase(), Phase::idle) << c.query;
+            EXPECT_EQ(toasts, QStringList{QString::fromUtf8("녹화할 영역이 너무 작습니다")}) << c.query;
+            continue;
+        }
+        EXPECT_EQ(controller->phase(), Phase::preparing) << c.query;
+        EXPECT_EQ(controller->rect(), QRectF(0, 0, 1440, 900)) << c.query;
+        EXPECT_TRUE(toasts.isEmpty()) << c.query;
         controller->cancel();
     }
 }

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QMimeData>
+#include <QWindow>
 #include <QLineEdit>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -108,6 +109,14 @@ PreviewPanel* shownPreview(ViewingRig& rig, const QUuid& id)
     rig.previews->show(id);
     PreviewPanel* panel = rig.previews->panel();
     return panel && waitUntil([&] { return panel->isKey(); }) ? panel : nullptr;
+}
+
+// The preview of a new image capture with its edit button showing; nulls when either failed.
+std::pair<PreviewPanel*, QuickLookEditPanel*> shownWithEditButton(ViewingRig& rig)
+{
+    PreviewPanel* panel = shownPreview(rig, rig.stack.addShot("shot.png").id);
+    QuickLookEditPanel* edit = panel ? rig.previews->editPanel() : nullptr;
+    return {panel, edit && waitUntil([&] { return edit->isVisible(); }) ? edit : nullptr};
 }
 
 void save(QWidget* window, const QString& name)
@@ -339,10 +348,8 @@ TEST(StackViewingOnX, ThePreviewsEditButtonIsWhollyVisibleWhereverThePreviewIs)
 {
     startXApplication({.width = 1920, .height = 1080, .windowManager = true});
     ViewingRig rig;
-    PreviewPanel* panel = shownPreview(rig, rig.stack.addShot("shot.png").id);
-    ASSERT_TRUE(panel);
-    QuickLookEditPanel* edit = rig.previews->editPanel();
-    ASSERT_TRUE(waitUntil([&] { return edit->isVisible(); }));
+    const auto [panel, edit] = shownWithEditButton(rig);
+    ASSERT_TRUE(panel && edit);
     X11Probe probe;
     for (const int top : {0, 300, 1080 - panel->frameGeometry().height()}) {
         panel->move(400, top);
@@ -361,6 +368,52 @@ TEST(StackViewingOnX, ThePreviewsEditButtonIsWhollyVisibleWhereverThePreviewIs)
         for (qsizetype above = own + 1; above < stacking.size(); ++above)
             EXPECT_FALSE(probe.frame(stacking[above]).intersects(button)) << "covered, at " << top;
     }
+}
+
+// The button sits 2 above the preview's frame, right edges met, and the window manager stacks it
+// above the preview: after the preview moves, and after the frame around it changes though the
+// preview itself stays where it is.
+TEST(StackViewingOnX, TheEditButtonFollowsThePreviewsFrameAndStandsAboveIt)
+{
+    startXApplication({.width = 1920, .height = 1080, .windowManager = true});
+    ViewingRig rig;
+    const auto [panel, edit] = shownWithEditButton(rig);
+    ASSERT_TRUE(panel && edit);
+    X11Probe probe;
+    QRect button;
+    QRect preview;
+    QList<uint32_t> stacking;
+    const auto inPlaceAbove = [&] {
+        button = probe.frame(uint32_t(edit->winId()));
+        preview = probe.frame(uint32_t(panel->winId()));
+        stacking = probe.clientStacking();
+        return edit->isVisible() && button.right() == preview.right() && button.bottom() + 1 + 2 == preview.top()
+            && stacking.indexOf(uint32_t(edit->winId())) > stacking.indexOf(uint32_t(panel->winId()));
+    };
+    const auto where = [&] {
+        return QString("button %1,%2 %3x%4 at %5, preview %6,%7 %8x%9 at %10")
+            .arg(button.x()).arg(button.y()).arg(button.width()).arg(button.height())
+            .arg(stacking.indexOf(uint32_t(edit->winId())))
+            .arg(preview.x()).arg(preview.y()).arg(preview.width()).arg(preview.height())
+            .arg(stacking.indexOf(uint32_t(panel->winId())))
+            .toStdString();
+    };
+    EXPECT_TRUE(waitUntil(inPlaceAbove, 5000)) << "shown: " << where();
+
+    panel->move(300, 260);
+    EXPECT_TRUE(waitUntil(inPlaceAbove, 5000)) << "moved: " << where();
+
+    const QPoint client = panel->geometry().topLeft();
+    const QRect framed = probe.frame(uint32_t(panel->winId()));
+    panel->windowHandle()->setFlags(panel->windowHandle()->flags() | Qt::FramelessWindowHint);
+    ASSERT_TRUE(waitUntil([&] { return probe.frame(uint32_t(panel->winId())) != framed; }, 5000))
+        << "the window manager took the frame away";
+    EXPECT_TRUE(waitUntil(inPlaceAbove, 5000)) << "frame changed: " << where();
+    EXPECT_EQ(panel->geometry().topLeft(), client) << "the preview itself stayed";
+
+    // Brought to the front again, as another capture's preview brings it.
+    rig.previews->show(rig.stack.addShot("other.png").id);
+    EXPECT_TRUE(waitUntil(inPlaceAbove, 5000)) << "raised: " << where();
 }
 
 TEST(StackViewingOnX, InFullScreenTheEditButtonKeepsClearOfTheStackAndEditWaitsForFullScreenToEnd)
