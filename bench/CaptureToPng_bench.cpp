@@ -44,23 +44,41 @@ bool waitForItems(qsizetype count)
     return true;
 }
 
+// A full-screen capture, stored: false when none came.
+bool captureFullScreen()
+{
+    const qsizetype before = CaptureStore::shared().items().size();
+    CaptureService::shared().capture(CaptureMode::fullscreen);
+    return waitForItems(before + 1);
+}
+
+QString lastCapture()
+{
+    return CaptureStore::shared().fileURL(CaptureStore::shared().items().last());
+}
+
+// The file's size and its picture's, so the script can tell it measured the screen it claims.
+void describe(benchmark::State& state, const QString& png)
+{
+    const QSize size = QImageReader(png).size();
+    state.counters["png_bytes"] = double(QFileInfo(png).size());
+    state.counters["png_width"] = size.width();
+    state.counters["png_height"] = size.height();
+}
+
 void CaptureRequestToIndexedPng(benchmark::State& state)
 {
     Settings::shared().setPlaySound(false);
-    qint64 bytes = 0;
     for (auto _ : state) {
-        const qsizetype before = CaptureStore::shared().items().size();
         QElapsedTimer timer;
         timer.start();
-        CaptureService::shared().capture(CaptureMode::fullscreen);
-        if (!waitForItems(before + 1)) {
+        if (!captureFullScreen()) {
             state.SkipWithError("no capture was stored");
             return;
         }
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        bytes = QFileInfo(CaptureStore::shared().fileURL(CaptureStore::shared().items().last())).size();
     }
-    state.counters["png_bytes"] = double(bytes);
+    describe(state, lastCapture());
 }
 
 void ScrotWholeProcess(benchmark::State& state)
@@ -77,7 +95,7 @@ void ScrotWholeProcess(benchmark::State& state)
         }
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
-    state.counters["png_bytes"] = double(QFileInfo(out).size());
+    describe(state, out);
 }
 
 // What libpng writes with its default compression and filter choice (what Qt's writer does).
@@ -103,10 +121,15 @@ QByteArray libpngDefault(const QImage& image)
     return out;
 }
 
+// Runs in any order among the others: it takes a capture of its own when none was made yet.
 void LibpngDefaultSize(benchmark::State& state)
 {
-    const QString last = CaptureStore::shared().fileURL(CaptureStore::shared().items().last());
-    const QImage image = QImageReader(last).read();
+    Settings::shared().setPlaySound(false);
+    if (CaptureStore::shared().items().isEmpty() && !captureFullScreen()) {
+        state.SkipWithError("no capture was stored");
+        return;
+    }
+    const QImage image = QImageReader(lastCapture()).read();
     qint64 bytes = 0;
     for (auto _ : state)
         bytes = libpngDefault(image).size();
@@ -115,8 +138,8 @@ void LibpngDefaultSize(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(CaptureRequestToIndexedPng)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(ScrotWholeProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(CaptureRequestToIndexedPng)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ScrotWholeProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(LibpngDefaultSize)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Compares the program's exports with the ffmpeg command line, both pinned to the same two cores
-# (CORES, default "0,1"), each timed RUNS times (default 3) and reported as medians:
+# (CORES, default "0,1"), each timed RUNS times (default 3), the two sides by turns, and reported
+# as medians:
 #  (a) a GIF of 120 frames (25 fps) of an 800 x 600 scrolling UI page made with libx264: wall time
 #      against ffmpeg's two passes (palettegen, then paletteuse, defaults), file size, and SSIM of
 #      each GIF to the source (ffmpeg's ssim filter). Goals: time <= 0.5x, size <= 1x, SSIM >= its.
@@ -8,17 +9,17 @@
 #      10.5-50.5 s re-encoded with sound, against ffmpeg with the same x264 and AAC settings, and
 #      the cut 10-50 s from a key frame, copied, against ffmpeg -c copy. Goals: time <= 1.0x.
 # Times are whole processes (start-up included on both sides); the export alone is the time the
-# program's export call took inside a program already running, as in the application.
+# program's export call took inside a program already running, as in the application. After the
+# runs the script checks that each side wrote what it claims: GIFs of 120 frames of 800 x 600,
+# cuts of 40 s with picture and sound, the key-frame cut copied.
 #   bench/gif_export_vs_ffmpeg.sh [BUILD_DIR]        (default: build)
 set -eu
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
 RUNS=${RUNS:-3}
-CORES=${CORES:-0,1}
 cmake --build "$BUILD" --target VideoExport_bench >/dev/null
 BENCH="$(pwd)/$BUILD/bench/VideoExport_bench"
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT INT TERM
+. bench/private_xvfb.sh
 FONT=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 FF="ffmpeg -nostdin -y -hide_banner -loglevel error"
 
@@ -38,18 +39,38 @@ print(f"{wall:.3f} {inner:.3f}")
 PY
 }
 
-median() {
-    sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-
 ratio() {
     awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'
 }
 
-# Medians of RUNS runs of a command: whole process, then the export alone.
-median_time() {
-    for _ in $(seq "$RUNS"); do timed "$@"; done >"$WORK/times"
-    echo "$(cut -d' ' -f1 "$WORK/times" | median) $(cut -d' ' -f2 "$WORK/times" | median)"
+# Medians of a file of "WHOLE ALONE" lines: whole process, then the export alone.
+medians_of() {
+    echo "$(cut -d' ' -f1 "$1" | median) $(cut -d' ' -f2 "$1" | median)"
+}
+
+# Runs the shell functions $1 (ours) and $2 (ffmpeg) by turns, RUNS times each, and sets OURS_T
+# and THEIRS_T to their medians.
+by_turns() {
+    OURS_SIDE=$1 THEIRS_SIDE=$2
+    : >"$WORK/ours-times"
+    : >"$WORK/theirs-times"
+    interleaved "$RUNS" ours_turn theirs_turn
+    OURS_T=$(medians_of "$WORK/ours-times")
+    THEIRS_T=$(medians_of "$WORK/theirs-times")
+}
+ours_turn() { "$OURS_SIDE" >>"$WORK/ours-times"; }
+theirs_turn() { "$THEIRS_SIDE" >>"$WORK/theirs-times"; }
+
+# "WIDTHxHEIGHT FRAMES" of a picture file's first stream.
+picture_of() {
+    ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=width,height,nb_read_frames \
+        -of csv=p=0 "$1" | awk -F, '{ print $1 "x" $2, $3 }'
+}
+
+# "SECONDS STREAMS" of a movie, the seconds rounded.
+movie_of() {
+    ffprobe -v error -show_entries format=duration,nb_streams -of csv=p=0 "$1" |
+        awk -F, '{ printf "%d %d\n", $2 + 0.5, $1 }'
 }
 
 # "ours: W s (export alone E s), ffmpeg: F s, ratio W/F (export alone E/F)"
@@ -84,9 +105,14 @@ $FF -loop 1 -framerate 25 -i "$WORK/page.png" -frames:v 120 \
     -vf "crop=800:552:0:'n*9',pad=800:600:0:48:color=0x1a73e8,drawtext=fontfile=$FONT:x=20:y=14:fontsize=18:fontcolor=white:text='Inbox'" \
     -c:v libx264 -crf 16 -pix_fmt yuv420p "$WORK/ui.mp4"
 
-OURS_GIF=$(median_time "$BENCH" gif "$WORK/ui.mp4" "$WORK/ours.gif" 0 4.8 25 0)
-THEIRS_GIF=$(median_time sh -c "$FF -i '$WORK/ui.mp4' -vf palettegen '$WORK/palette.png' \
-    && $FF -i '$WORK/ui.mp4' -i '$WORK/palette.png' -lavfi paletteuse '$WORK/ffmpeg.gif'")
+ours_gif() { timed "$BENCH" gif "$WORK/ui.mp4" "$WORK/ours.gif" 0 4.8 25 0; }
+theirs_gif() {
+    timed sh -c "$FF -i '$WORK/ui.mp4' -vf palettegen '$WORK/palette.png' \
+        && $FF -i '$WORK/ui.mp4' -i '$WORK/palette.png' -lavfi paletteuse '$WORK/ffmpeg.gif'"
+}
+echo "load $(cut -d' ' -f1-3 /proc/loadavg)"
+by_turns ours_gif theirs_gif
+OURS_GIF=$OURS_T THEIRS_GIF=$THEIRS_T
 OURS_SSIM=$(ssim_of "$WORK/ours.gif" "$WORK/ui.mp4")
 THEIRS_SSIM=$(ssim_of "$WORK/ffmpeg.gif" "$WORK/ui.mp4")
 echo "(a) GIF, 120 frames of 800x600 scrolling UI, cores $CORES, medians of $RUNS (whole processes)"
@@ -95,6 +121,8 @@ echo "    ours:   $(size_of "$WORK/ours.gif") bytes, SSIM $OURS_SSIM"
 echo "    ffmpeg: $(size_of "$WORK/ffmpeg.gif") bytes, SSIM $THEIRS_SSIM"
 echo "    size ratio $(ratio "$(size_of "$WORK/ours.gif")" "$(size_of "$WORK/ffmpeg.gif")") (goal <= 1)," \
     "SSIM $(awk -v a="$OURS_SSIM" -v b="$THEIRS_SSIM" 'BEGIN { print (a >= b) ? "at least" : "below" }') ffmpeg's"
+expect "our GIF (size, frames)" "$(picture_of "$WORK/ours.gif")" "800x600 120"
+expect "ffmpeg's GIF (size, frames)" "$(picture_of "$WORK/ffmpeg.gif")" "800x600 120"
 
 # --- (b) MP4 cuts of a 60 s 1080p movie ----------------------------------------------------
 $FF -f lavfi -i "testsrc2=s=1920x1080:r=30:d=60" -f lavfi -i "sine=f=440:r=48000:d=60" \
@@ -106,12 +134,19 @@ RATE=$((1920 * 1080 * 30 * 8 / 100))
 ENCODE="-c:v libx264 -preset superfast -tune zerolatency -profile:v high -b:v $RATE -g 60 -bf 0 -pix_fmt yuv420p \
     -colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv -c:a aac -b:a 160k -ac 2 -ar 48000"
 
-OURS_CUT=$(median_time "$BENCH" mp4 "$WORK/movie.mp4" "$WORK/ours-cut.mp4" 10.5 50.5)
-THEIRS_CUT=$(median_time sh -c "$FF -ss 10.5 -i '$WORK/movie.mp4' -t 40 $ENCODE -movflags +faststart '$WORK/ffmpeg-cut.mp4'")
-OURS_COPY=$(median_time "$BENCH" mp4 "$WORK/movie.mp4" "$WORK/ours-copy.mp4" 10 50)
-THEIRS_COPY=$(median_time sh -c "$FF -ss 10 -i '$WORK/movie.mp4' -t 40 -c copy -movflags +faststart '$WORK/ffmpeg-copy.mp4'")
-"$BENCH" mp4 "$WORK/movie.mp4" "$WORK/check.mp4" 10 50 2>/dev/null | grep -q '"passthrough": true' \
-    || echo "    warning: the key-frame cut was not copied"
+ours_cut() { timed "$BENCH" mp4 "$WORK/movie.mp4" "$WORK/ours-cut.mp4" 10.5 50.5; }
+theirs_cut() { timed sh -c "$FF -ss 10.5 -i '$WORK/movie.mp4' -t 40 $ENCODE -movflags +faststart '$WORK/ffmpeg-cut.mp4'"; }
+ours_copy() { timed "$BENCH" mp4 "$WORK/movie.mp4" "$WORK/ours-copy.mp4" 10 50; }
+theirs_copy() { timed sh -c "$FF -ss 10 -i '$WORK/movie.mp4' -t 40 -c copy -movflags +faststart '$WORK/ffmpeg-copy.mp4'"; }
+by_turns ours_cut theirs_cut
+OURS_CUT=$OURS_T THEIRS_CUT=$THEIRS_T
+by_turns ours_copy theirs_copy
+OURS_COPY=$OURS_T THEIRS_COPY=$THEIRS_T
 echo "(b) 60 s 1080p30 movie, cores $CORES, medians of $RUNS (whole processes)"
 echo "    re-encoded 10.5-50.5 s with sound: $(compare "$OURS_CUT" "${THEIRS_CUT% *}") (goal <= 1.0)"
 echo "    copied 10-50 s from a key frame:   $(compare "$OURS_COPY" "${THEIRS_COPY% *}") (goal <= 1.0)"
+for cut in ours-cut ffmpeg-cut ours-copy ffmpeg-copy; do
+    expect "$cut (seconds, streams)" "$(movie_of "$WORK/$cut.mp4")" "40 2"
+done
+expect "the key-frame cut copied" \
+    "$("$BENCH" mp4 "$WORK/movie.mp4" "$WORK/check.mp4" 10 50 2>/dev/null | grep -c '"passthrough": true')" 1

@@ -250,7 +250,7 @@ void ScreenStream::Private::run()
         complete = wantsFrame.exchange(false) || moving || complete;
         if (!complete)
             continue;
-        ScreenGrabber::Grab grab = grabber->grab(options.region);
+        ScreenGrabber::Grab grab = grabber->grabFrame(options.region);
         if (grab.image.isNull()) {
             count(&Stats::failedGrabs);
             if (++failures >= kFailedGrabLimit) {

@@ -26,7 +26,7 @@ public:
     };
 
     struct Frame {
-        QImage image; // RGB32, the region's native pixels
+        QImage image; // RGB32, the region's native pixels; the fourth byte as the server keeps it
         qint64 time = 0; // CLOCK_MONOTONIC nanoseconds of the grab
     };
 

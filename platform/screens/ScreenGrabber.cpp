@@ -69,7 +69,7 @@ struct ScreenGrabber::Private {
     std::optional<Segment> makeSegment(size_t bytes);
     QImage grabShared(xcb_drawable_t drawable, const QRect& rect);
     QImage grabPlain(xcb_drawable_t drawable, const QRect& rect);
-    Grab grab(xcb_drawable_t drawable, const QRect& rect);
+    Grab grab(xcb_drawable_t drawable, const QRect& rect, bool opaque);
 };
 
 ScreenGrabber::Private::~Private()
@@ -190,7 +190,7 @@ void makeOpaque(QImage& image)
 
 } // namespace
 
-ScreenGrabber::Grab ScreenGrabber::Private::grab(xcb_drawable_t drawable, const QRect& rect)
+ScreenGrabber::Grab ScreenGrabber::Private::grab(xcb_drawable_t drawable, const QRect& rect, bool opaque)
 {
     if (!connection.isValid())
         return {{}, text("X 디스플레이에 연결할 수 없습니다")};
@@ -201,18 +201,24 @@ ScreenGrabber::Grab ScreenGrabber::Private::grab(xcb_drawable_t drawable, const 
         image = grabPlain(drawable, rect);
     if (image.isNull())
         return {{}, text("화면 이미지를 받지 못했습니다")};
-    makeOpaque(image);
+    if (opaque)
+        makeOpaque(image);
     return {image, {}};
 }
 
 ScreenGrabber::Grab ScreenGrabber::grab(const QRect& native)
 {
-    return d->grab(d->root, native);
+    return d->grab(d->root, native, true);
+}
+
+ScreenGrabber::Grab ScreenGrabber::grabFrame(const QRect& native)
+{
+    return d->grab(d->root, native, false);
 }
 
 ScreenGrabber::Grab ScreenGrabber::grabPixmap(quint32 pixmap, const QSize& size)
 {
-    return d->grab(pixmap, QRect(QPoint(), size));
+    return d->grab(pixmap, QRect(QPoint(), size), true);
 }
 
 void ScreenGrabber::prepare(const QRect& native, int count)

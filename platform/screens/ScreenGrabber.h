@@ -27,6 +27,10 @@ public:
 
     // A rectangle of the root window in native pixels. The pointer is never in it.
     Grab grab(const QRect& native);
+    // The same for a frame of a movie: the fourth byte stays as the server keeps it, as the
+    // conversion to video reads the words as BGR0. Painting over it with QPainter's default
+    // (source-over) mode reads only the colours.
+    Grab grabFrame(const QRect& native);
     // The whole of a pixmap of the screen's depth, such as a frozen copy of the screen.
     Grab grabPixmap(quint32 pixmap, const QSize& size);
     // Readies shared memory for `count` grabs of the rectangle alive at once, so that none of

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -182,6 +183,54 @@ TEST_F(RecorderOnX, DrawsThePointerWhereItIsInTheShapeItHasNow)
     EXPECT_GE(notGreenNear(frames.first(), tip), 10) << "the pointer is drawn at its place";
     EXPECT_EQ(notGreenNear(frames.first(), tip + QPoint(40, 0)), 0) << "and nowhere else";
     EXPECT_EQ(notGreenNear(frames.last(), tip), 0) << "its new, empty shape replaces the old one";
+}
+
+// What a painter adds to the frames (the click ripples) comes out in the movie as it was painted
+// onto an opaque picture, though the server leaves 0 in the fourth byte of the screen's words.
+TEST_F(RecorderOnX, PaintedFramesComeOutAsPaintedOnAnOpaquePicture)
+{
+    const QRgb background = 0x336699;
+    QImage root(3840, 1080, QImage::Format_RGB32);
+    root.fill(background);
+    for (int y = 0; y < root.height(); ++y) {
+        auto* row = reinterpret_cast<quint32*>(root.scanLine(y));
+        for (int x = 0; x < root.width(); ++x)
+            row[x] &= 0x00ffffffu;
+    }
+    ASSERT_TRUE(test::setRootPicture(test::xSession().display(), root));
+    const auto ripple = [](QImage& frame) {
+        QPainter painter(&frame);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(255, 40, 40, 200), 16));
+        painter.setBrush(QColor(255, 255, 255, 96));
+        painter.drawEllipse(QPointF(160, 120), 60, 60);
+    };
+    QImage expected(320, 240, QImage::Format_RGB32);
+    expected.fill(background);
+    ripple(expected);
+
+    std::unique_ptr<ScreenRecorder> recorder = make({.fps = 30, .showsCursor = false});
+    recorder->paint = [&](QImage& frame, QPoint, qint64) {
+        ripple(frame);
+        return false;
+    };
+    ASSERT_TRUE(start(*recorder));
+    QTest::qWait(400);
+    ASSERT_TRUE(stop(*recorder));
+    const QPoint probes[] = {{20, 20}, {160, 120}, {130, 120}, {160, 60}, {220, 120}, {300, 220}};
+    int frames = 0;
+    ASSERT_TRUE(MovieReader::readFrames(movie(), [&](const QImage& frame, double) {
+        ++frames;
+        for (const QPoint p : probes) {
+            const QRgb got = frame.pixel(p);
+            const QRgb want = expected.pixel(p);
+            EXPECT_NEAR(qRed(got), qRed(want), 8) << p.x() << "," << p.y();
+            EXPECT_NEAR(qGreen(got), qGreen(want), 8) << p.x() << "," << p.y();
+            EXPECT_NEAR(qBlue(got), qBlue(want), 8) << p.x() << "," << p.y();
+        }
+        return true;
+    }));
+    EXPECT_GT(frames, 0);
 }
 
 // A write that fails stops the recording as a stream the system stopped does; the movie keeps what
