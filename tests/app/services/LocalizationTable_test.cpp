@@ -1,5 +1,6 @@
 #include "app/services/LocalizationTable.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
