@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -332,6 +333,16 @@ QApplication& startXApplication(const XSessionOptions& options)
 
 void stopXApplication()
 {
+    if (g_app) {
+        // Windows the program keeps for reuse go with their application: a window of an ended
+        // session shown on the next one crashes.
+        QList<QPointer<QWidget>> windows;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            windows.append(window);
+        for (const QPointer<QWidget>& window : windows)
+            delete window.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     g_app.reset();
     g_session.reset();
 }
