@@ -21,16 +21,37 @@ struct Job {
     quint32 frozenCopy = 0; // a pixmap to read the still from instead of the screen
 };
 
-// One grabber for the run, so its connection and shared segments stay ready between captures.
-// Used by one pool thread at a time: stills are taken one after another.
+// One grabber for the application's run, so its connection and shared segments stay ready
+// between captures; it ends with the application, whose display it reads. Used by one pool
+// thread at a time: stills are taken one after another.
+struct KeptGrabber {
+    std::mutex mutex;
+    std::unique_ptr<ScreenGrabber> grabber;
+};
+
+KeptGrabber& keptGrabber()
+{
+    static KeptGrabber kept;
+    return kept;
+}
+
+void endGrabber()
+{
+    KeptGrabber& kept = keptGrabber();
+    const std::lock_guard lock(kept.mutex);
+    kept.grabber.reset();
+}
+
 void withGrabber(const std::function<void(ScreenGrabber&)>& work)
 {
-    static std::mutex mutex;
-    static std::unique_ptr<ScreenGrabber> grabber;
-    const std::lock_guard lock(mutex);
-    if (!grabber || !grabber->isConnected())
-        grabber = std::make_unique<ScreenGrabber>();
-    work(*grabber);
+    KeptGrabber& kept = keptGrabber();
+    const std::lock_guard lock(kept.mutex);
+    if (!kept.grabber || !kept.grabber->isConnected()) {
+        if (!kept.grabber)
+            qAddPostRoutine(endGrabber);
+        kept.grabber = std::make_unique<ScreenGrabber>();
+    }
+    work(*kept.grabber);
 }
 
 Result grabAll(ScreenGrabber& grabber, const QList<Job>& jobs)

@@ -5,6 +5,7 @@
 #include "app/services/Theme.h"
 
 #include <QCache>
+#include <QCoreApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -55,17 +56,31 @@ QRect badgeRect(const QRect& box, QSize size, bool topRight)
     return QRect(origin, size);
 }
 
+// The texts laid out hold the application's fonts, and go with it.
+QCache<QString, QStaticText>& laidOutTexts()
+{
+    static QCache<QString, QStaticText> made(1024);
+    return made;
+}
+
+void forgetLaidOutTexts()
+{
+    laidOutTexts().clear();
+}
+
 // A caption-font text laid out once: neighbouring cells mostly share their captions ("3분 전 ·
 // Terminal") and size lines, so a cell scrolling in seldom shapes any text.
 QStaticText laidOut(const QString& text)
 {
-    static QCache<QString, QStaticText> made(1024);
+    QCache<QString, QStaticText>& made = laidOutTexts();
     if (const QStaticText* found = made.object(text))
         return *found;
     auto* layout = new QStaticText(text);
     layout->setTextFormat(Qt::PlainText);
     layout->prepare(QTransform(), HistoryCellPainter::captionFont());
     const QStaticText result = *layout;
+    if (made.isEmpty())
+        qAddPostRoutine(forgetLaidOutTexts);
     made.insert(text, layout);
     return result;
 }

@@ -3,7 +3,6 @@
 #include "app/store/CaptureStore.h"
 #include "core/store/DesktopChannel.h"
 #include "platform/instance/InstanceLock.h"
-#include "platform/ipc/InstanceClient.h"
 #include "platform/ipc/InstanceSocket.h"
 #include "platform/log/Log.h"
 
@@ -21,12 +20,12 @@ constexpr int kRetryMs = 50;
 // Looking for the lock's holder reads /proc/locks, which can take tens of milliseconds: only a copy
 // that found the lock taken looks.
 Handoff send(const QString& socket, const QString& storeRoot, const QList<InstanceMessage>& messages,
-             Unanswered unanswered)
+             Unanswered unanswered, const Sender& sender)
 {
     QDeadlineTimer patience(kPatienceMs);
     qsizetype sent = 0;
     while (sent < messages.size()) {
-        const InstanceClient::Result result = InstanceClient::send(socket, messages[sent]);
+        const InstanceClient::Result result = sender(socket, messages[sent]);
         switch (result) {
         case InstanceClient::Result::delivered:
             ++sent;
@@ -55,10 +54,17 @@ Handoff send(const QString& socket, const QString& storeRoot, const QList<Instan
 
 Handoff handOver(const std::optional<QString>& identifier, const QList<QUrl>& items, Unanswered unanswered)
 {
+    return handOver(identifier, items, unanswered,
+                    [](const QString& socket, const InstanceMessage& message) { return InstanceClient::send(socket, message); });
+}
+
+Handoff handOver(const std::optional<QString>& identifier, const QList<QUrl>& items, Unanswered unanswered,
+                 const Sender& sender)
+{
     const QString socket = InstanceSocket::path(DesktopChannel(identifier).urlScheme());
     if (socket.isEmpty())
         return Handoff::launch;
-    const Handoff result = send(socket, CaptureStore::rootDirectory(identifier), InstanceMessage{items}.split(), unanswered);
+    const Handoff result = send(socket, CaptureStore::rootDirectory(identifier), InstanceMessage{items}.split(), unanswered, sender);
     if (result == Handoff::failed)
         qCCritical(Log::app) << "another copy is running but did not take the request";
     return result;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/ipc/InstanceClient.h"
+
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <optional>
 
 namespace kivano::SecondLaunch {
@@ -23,5 +26,11 @@ enum class Unanswered {
 // messages as they need. A copy that serves too many peers at once gets a few seconds. Needs no
 // event loop.
 Handoff handOver(const std::optional<QString>& bundleIdentifier, const QList<QUrl>& items, Unanswered unanswered);
+
+// What tries to hand one message to the socket: InstanceClient::send, or a test's stand-in that
+// counts the tries.
+using Sender = std::function<InstanceClient::Result(const QString& socketPath, const InstanceMessage& message)>;
+Handoff handOver(const std::optional<QString>& bundleIdentifier, const QList<QUrl>& items, Unanswered unanswered,
+                 const Sender& sender);
 
 } // namespace kivano::SecondLaunch

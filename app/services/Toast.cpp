@@ -8,6 +8,7 @@
 #include "platform/windows/OverlayWindow.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QTimer>
@@ -102,7 +103,7 @@ private:
     QTimer* hideTimer_;
 };
 
-ToastPanel* instance = nullptr;
+QPointer<ToastPanel> instance;
 
 } // namespace
 

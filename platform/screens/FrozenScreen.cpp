@@ -2,6 +2,7 @@
 
 #include "platform/x11/X11.h"
 
+#include <QCoreApplication>
 #include <QWindow>
 
 #include <algorithm>
@@ -25,10 +26,31 @@ struct KeptPixmap {
 };
 constexpr size_t kKeptPixmaps = 4;
 
+// The pixmaps belong to the application's connection and go with it.
+struct Kept {
+    std::vector<KeptPixmap> pixmaps;
+    bool forgottenWithTheApplication = false;
+};
+
+Kept& keptState()
+{
+    static Kept state;
+    return state;
+}
+
+void forgetKept()
+{
+    keptState() = {};
+}
+
 std::vector<KeptPixmap>& kept()
 {
-    static std::vector<KeptPixmap> pixmaps;
-    return pixmaps;
+    Kept& state = keptState();
+    if (!state.forgottenWithTheApplication) {
+        qAddPostRoutine(forgetKept);
+        state.forgottenWithTheApplication = true;
+    }
+    return state.pixmaps;
 }
 
 xcb_pixmap_t pixmapOfSize(xcb_connection_t* c, const QSize& size)

@@ -19,9 +19,25 @@ xcb_window_t rootWindow()
     return c ? xcb_setup_roots_iterator(xcb_get_setup(c)).data->root : xcb_window_t(XCB_WINDOW_NONE);
 }
 
-xcb_atom_t atom(const char* name)
+namespace {
+
+// The atoms are those of the application's server, and go with the application.
+QHash<QByteArray, xcb_atom_t>& knownAtoms()
 {
     static QHash<QByteArray, xcb_atom_t> known;
+    return known;
+}
+
+void forgetAtoms()
+{
+    knownAtoms().clear();
+}
+
+} // namespace
+
+xcb_atom_t atom(const char* name)
+{
+    QHash<QByteArray, xcb_atom_t>& known = knownAtoms();
     xcb_connection_t* c = connection();
     if (!c)
         return XCB_ATOM_NONE;
@@ -30,8 +46,11 @@ xcb_atom_t atom(const char* name)
     auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr);
     const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
-    if (result != XCB_ATOM_NONE)
+    if (result != XCB_ATOM_NONE) {
+        if (known.isEmpty())
+            qAddPostRoutine(forgetAtoms);
         known.insert(name, result);
+    }
     return result;
 }
 

@@ -1,4 +1,5 @@
 #include "RunningKivano.h"
+#include "core/capture/WindowShot.h"
 #include "platform/screens/ScreenGrabber.h"
 #include "platform/screens/TopLevelWindows.h"
 #include "support/ImageFiles.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QImageReader>
 #include <QProcess>
-#include <QRegularExpression>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -260,14 +260,15 @@ TEST(ScreenCaptureTool, WindowKeyAndAClickKeepTheShapedWindowAsTheOriginal)
         }
     }
     EXPECT_GT(opaque, 320 * 200 - 4 * 16 * 16);
-    // The client's bottom-left notch lies inside the frame: transparent there.
-    const QString geometry = QString::fromUtf8(
-        runTool({"xdotool", "search", "--onlyvisible", "--name", "picture-window", "getwindowgeometry"}).output);
-    const QRegularExpressionMatch position = QRegularExpression(QStringLiteral("Position: (\\d+),(\\d+)")).match(geometry);
-    ASSERT_TRUE(position.hasMatch()) << geometry.toStdString();
-    const QPoint client = QPoint(position.captured(1).toInt(), position.captured(2).toInt()) - window->frame.topLeft();
+    // The client's bottom-left notch lies inside the frame: the window is cut away there and only
+    // the black shadow of the notch's edges falls into it, never stronger than the shadow itself.
+    const std::optional<QPoint> position = pictureWindowPosition();
+    ASSERT_TRUE(position);
+    const QPoint client = *position - window->frame.topLeft();
     const QPoint notch = QPoint(margin, margin) + client + QPoint(4, 200 - 4);
-    EXPECT_LE(qAlpha(shot.pixel(notch)), 8) << "only the faint shadow of the edges shows";
+    EXPECT_LE(qAlpha(shot.pixel(notch)), qRound(255 * WindowShot::shadowOpacity)) << "only the shadow shows";
+    EXPECT_EQ(qRgb(qRed(shot.pixel(notch)), qGreen(shot.pixel(notch)), qBlue(shot.pixel(notch))), qRgb(0, 0, 0))
+        << "none of the window's own pixels";
     EXPECT_EQ(qAlpha(shot.pixel(notch + QPoint(16, -16))), 255) << "beside the notch the window is whole";
     EXPECT_EQ(qAlpha(shot.pixel(0, 0)), 0) << "the shadow's margin ends transparent";
 }

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 using namespace kivano::test;
@@ -18,4 +19,26 @@ TEST(TestMachinery, TwoMonitorsAndWindowManager)
     EXPECT_EQ(geometries[1], QRect(1920, 0, 1920, 1080));
     EXPECT_FALSE(xSession().dbusAddress().isEmpty());
     EXPECT_EQ(runTool({"xdotool", "getmouselocation"}).exitCode, 0);
+}
+
+// A tool that is not installed fails the test that calls it, instead of answering with nothing
+// that a check could take for an answer.
+TEST(TestMachinery, AMissingToolFailsTheTestThatCallsIt)
+{
+    startXApplication();
+    const QString missing = QStringLiteral("kivano-test-no-such-tool");
+    EXPECT_NONFATAL_FAILURE(runTool({missing}), "kivano-test-no-such-tool is not installed");
+    EXPECT_NONFATAL_FAILURE(runServing({missing}), "kivano-test-no-such-tool is not installed");
+    EXPECT_NONFATAL_FAILURE(requireTool(QStringLiteral("/nonexistent/xprop")), "/nonexistent/xprop is not installed");
+    EXPECT_THROW(xSession().spawn({missing}), std::runtime_error);
+    EXPECT_TRUE(requireTool(QStringLiteral("xprop")));
+}
+
+// A test has one session: asking for another one in the middle of it is an error, not a
+// session silently left as it was.
+TEST(TestMachinery, ASecondSessionOfOtherOptionsIsRefused)
+{
+    startXApplication({.width = 640, .height = 480});
+    EXPECT_NO_THROW(startXApplication({.width = 640, .height = 480}));
+    EXPECT_THROW(startXApplication({.width = 800, .height = 600}), std::logic_error);
 }

@@ -104,34 +104,49 @@ TEST(ClipboardRead, UndecodableImageStopsReading)
     EXPECT_TRUE(failsWith(Clipboard::read(offer), Clipboard::InputError::invalidImage));
 }
 
-TEST(ClipboardRead, WebPageUrlWithTitleIsALink)
-{
-    QMimeData offer;
-    offer.setData("text/uri-list", "https://example.com/page\r\n");
-    offer.setText("Example page title");
-    const auto result3 = Clipboard::read(offer);
-    const auto* content = as<ClipboardContent>(result3);
-    ASSERT_TRUE(content);
-    EXPECT_EQ(*content, ClipboardContent::link("https://example.com/page"));
+namespace {
 
-    QMimeData mozilla;
-    const QString moz = "https://example.org/x\nTitle";
-    mozilla.setData("text/x-moz-url", QByteArray(reinterpret_cast<const char*>(moz.utf16()), moz.size() * 2));
-    const auto result4 = Clipboard::read(mozilla);
-    const auto* link = as<ClipboardContent>(result4);
-    ASSERT_TRUE(link);
-    EXPECT_EQ(*link, ClipboardContent::link("https://example.org/x"));
+QByteArray utf16(const QString& text)
+{
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
 }
 
-TEST(ClipboardRead, UrlWithoutSchemeGivesWayToPlainText)
+} // namespace
+
+// An address offered beside a title is kept as a link; what is no web address gives way to the
+// text beside it.
+TEST(ClipboardRead, AddressesBecomeLinksAndAnythingElseGivesWayToText)
 {
-    QMimeData offer;
-    offer.setData("text/uri-list", "example.com/page\r\n");
-    offer.setText("  plain words  ");
-    const auto result5 = Clipboard::read(offer);
-    const auto* content = as<ClipboardContent>(result5);
-    ASSERT_TRUE(content);
-    EXPECT_EQ(*content, ClipboardContent::text("  plain words  "));
+    const struct {
+        const char* says;
+        QByteArray uriList;
+        QByteArray mozUrl;
+        QString text;
+        ClipboardContent expected;
+    } cases[] = {
+        {"a uri-list", "https://example.com/page\r\n", {}, "Example page title",
+         ClipboardContent::link("https://example.com/page")},
+        {"comments before the address", "# from a browser\r\nhttps://example.com/a\r\nhttps://example.com/b\r\n", {},
+         "title", ClipboardContent::link("https://example.com/a")},
+        {"a Mozilla URL", {}, utf16("https://example.org/x\nTitle"), {}, ClipboardContent::link("https://example.org/x")},
+        {"no scheme", "example.com/page\r\n", {}, "  plain words  ", ClipboardContent::text("  plain words  ")},
+        {"not the web", {}, utf16("javascript:alert(1)\nTitle"), "words", ClipboardContent::text("words")},
+        {"a blank in the address", {}, utf16("https://exa mple.org/\nTitle"), "words",
+         ClipboardContent::text("words")},
+    };
+    for (const auto& c : cases) {
+        QMimeData offer;
+        if (!c.uriList.isEmpty())
+            offer.setData("text/uri-list", c.uriList);
+        if (!c.mozUrl.isEmpty())
+            offer.setData("text/x-moz-url", c.mozUrl);
+        if (!c.text.isEmpty())
+            offer.setText(c.text);
+        const auto result = Clipboard::read(offer);
+        const auto* content = as<ClipboardContent>(result);
+        ASSERT_TRUE(content) << c.says;
+        EXPECT_EQ(*content, c.expected) << c.says;
+    }
 }
 
 TEST(ClipboardRead, ErrorsOfEmptyPrivateBlankAndLargeOffers)

@@ -3,6 +3,7 @@
 #include "support/TempHome.h"
 #include "support/QtPrinters.h"
 #include "support/TextFixtures.h"
+#include "support/XSession.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,6 +49,8 @@ QStringList commandReadings(const QList<TextFixture>& lines)
     }
     const QString list = folder.filePath(QStringLiteral("pages.txt"));
     if (!writeFile(list, paths.join(QLatin1Char('\n')).toUtf8() + '\n'))
+        return {};
+    if (!requireTool(QStringLiteral("tesseract")))
         return {};
     QProcess command;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

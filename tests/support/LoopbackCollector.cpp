@@ -52,7 +52,7 @@ void LoopbackCollector::answer(QTcpSocket* socket)
         response += "Location: /elsewhere/\r\n";
     for (const QByteArray& header : extraHeaders)
         response += header + "\r\n";
-    response += "Content-Length: 0\r\nConnection: close\r\n\r\n";
+    response += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     socket->write(response);
     socket->disconnectFromHost();
 }

@@ -27,6 +27,8 @@ public:
     QList<int> script;
     // Extra header lines sent with every answer, such as "Set-Cookie: id=1".
     QList<QByteArray> extraHeaders;
+    // The body of every answer.
+    QByteArray body;
     QList<Request> requests;
 
 signals:

@@ -1,11 +1,14 @@
 #include "support/PrivateBus.h"
 
+#include "support/XSession.h"
+
 #include <QDBusMessage>
 
 namespace kivano::test {
 
 PrivateBus::PrivateBus()
 {
+    requireTool(QStringLiteral("dbus-daemon"));
     daemon_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
     if (daemon_.waitForReadyRead(10000))
         address_ = QString::fromUtf8(daemon_.readLine().trimmed());

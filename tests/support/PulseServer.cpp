@@ -15,6 +15,7 @@ PulseServer::PulseServer(const QString& runtimeDir)
     environment.remove("PULSE_SERVER");
     process_.setProcessEnvironment(environment);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    requireTool("pulseaudio");
     process_.start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--log-level=error", "-L",
                                   "module-native-protocol-unix", "-L", "module-null-sink sink_name=sys", "-L",
                                   "module-sine-source source_name=mic frequency=880"});

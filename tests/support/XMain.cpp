@@ -2,11 +2,20 @@
 
 #include <gtest/gtest.h>
 
-// Display tests: each test case starts its own X session through startXApplication(),
-// which CTest makes safe by running every case in a process of its own.
+namespace {
+
+// Every test case starts its own X session through startXApplication(): after each one the
+// session ends, so a run of many cases in one process sees what a case run alone sees.
+class SessionPerTest : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override { kivano::test::stopXApplication(); }
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new SessionPerTest);
     const int result = RUN_ALL_TESTS();
     kivano::test::stopXApplication();
     return result;

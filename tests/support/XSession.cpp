@@ -3,9 +3,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 #include <QtTest/QTest>
+#include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -35,6 +39,8 @@ std::vector<std::string> toStd(const QStringList& argv)
 // CTest sees the test end even when a test crashes.
 pid_t spawnWithFd(const QStringList& argv, int stdoutFd, int extraFd)
 {
+    if (!toolIsInstalled(argv.first()))
+        throw std::runtime_error(argv.first().toStdString() + " is not installed");
     auto args = toStd(argv);
     std::vector<char*> raw;
     for (auto& a : args)
@@ -150,6 +156,7 @@ bool windowManagerMapsWindows(const QString& display, int timeoutMs)
 
 std::unique_ptr<XSession> g_session;
 std::unique_ptr<QApplication> g_app;
+XSessionOptions g_options;
 int g_argc = 1;
 char g_arg0[] = "kivano_x_tests";
 char* g_argv[] = {g_arg0, nullptr};
@@ -271,8 +278,25 @@ ToolResult collect(QProcess& process, bool finished)
 
 } // namespace
 
+bool toolIsInstalled(const QString& program)
+{
+    const QString path = program.contains(QLatin1Char('/')) ? program : QStandardPaths::findExecutable(program);
+    const QFileInfo file(path);
+    return !path.isEmpty() && file.isFile() && file.isExecutable();
+}
+
+bool requireTool(const QString& program)
+{
+    if (toolIsInstalled(program))
+        return true;
+    ADD_FAILURE() << program.toStdString() << " is not installed: scripts/install-deps installs what the tests call";
+    return false;
+}
+
 ToolResult runTool(const QStringList& argv, int timeoutMs)
 {
+    if (!requireTool(argv.first()))
+        return {};
     QProcess process;
     process.setProgram(argv.first());
     process.setArguments(argv.mid(1));
@@ -285,6 +309,8 @@ ToolResult runTool(const QStringList& argv, int timeoutMs)
 
 ToolResult runServing(const QStringList& argv, int timeoutMs)
 {
+    if (!requireTool(argv.first()))
+        return {};
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(argv.first(), argv.mid(1));
@@ -293,9 +319,12 @@ ToolResult runServing(const QStringList& argv, int timeoutMs)
 
 QApplication& startXApplication(const XSessionOptions& options)
 {
+    if (g_app && !(options == g_options))
+        throw std::logic_error("this test's X session already runs with other options");
     if (!g_app) {
         qputenv("QT_QPA_PLATFORM", "xcb");
         g_session = std::make_unique<XSession>(options);
+        g_options = options;
         g_app = std::make_unique<QApplication>(g_argc, g_argv);
         QApplication::setQuitOnLastWindowClosed(false);
     }
@@ -304,6 +333,16 @@ QApplication& startXApplication(const XSessionOptions& options)
 
 void stopXApplication()
 {
+    if (g_app) {
+        // Windows the program keeps for reuse go with their application: a window of an ended
+        // session shown on the next one crashes.
+        QList<QPointer<QWidget>> windows;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            windows.append(window);
+        for (const QPointer<QWidget>& window : windows)
+            delete window.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     g_app.reset();
     g_session.reset();
 }

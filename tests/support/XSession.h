@@ -15,6 +15,8 @@ struct XSessionOptions {
     bool windowManager = false;  // openbox, waited for until it owns the screen
     bool dbus = false;           // a private session bus
     int dpi = 0;                 // Xft.dpi through xrdb (192 gives a device pixel ratio of 2)
+
+    bool operator==(const XSessionOptions&) const = default;
 };
 
 // A private X server (Xvfb picking its own display number) with optional monitors,
@@ -28,7 +30,8 @@ public:
 
     const QString& display() const { return display_; }
     const QString& dbusAddress() const { return dbusAddress_; }
-    // Starts a helper process in the background; it is ended with the session.
+    // Starts a helper process in the background; it is ended with the session. Throws when the
+    // program is not installed.
     pid_t spawn(const QStringList& argv);
     void kill(pid_t pid);
 
@@ -48,20 +51,28 @@ struct ToolResult {
     QByteArray output;
 };
 
+// Whether `program` (a path, or a name looked up in PATH) is there to run.
+bool toolIsInstalled(const QString& program);
+// The same, failing the running test when it is not: a test that calls an outside tool must not
+// pass for the tool's silence.
+bool requireTool(const QString& program);
+
 // Runs a program to completion (absolute path or a name looked up in PATH) and returns
-// its exit code and standard output.
+// its exit code and standard output; a program that is not installed fails the test.
 ToolResult runTool(const QStringList& argv, int timeoutMs = 10000);
 // The same while this process keeps handling its events, for tools that talk to the program
 // under test: xclip asks the clipboard's owner for its data, and a drag must see the pointer
 // move in real time and the drop target's answers before the button is let go.
 ToolResult runServing(const QStringList& argv, int timeoutMs = 10000);
 
-// The X session and the QApplication of this test process, made on first call.
-// Each display test runs in its own process under CTest, so one set of options per process.
+// The X session and the QApplication of the running test, made on its first call. A test has
+// one session: a later call with other options throws.
 QApplication& startXApplication(const XSessionOptions& options = {});
 XSession& xSession();
-// Ends the application and then the session; called by the test main before returning, since
-// a QApplication left to static destruction crashes and leaves the session's processes behind.
+// Ends the application and then the session. The test main calls it after every test, so the
+// next one starts on a fresh server whether it runs in this process or in one of its own, and
+// before returning, since a QApplication left to static destruction crashes and leaves the
+// session's processes behind.
 void stopXApplication();
 
 // Processes events until the predicate holds or the time runs out; returns the predicate.

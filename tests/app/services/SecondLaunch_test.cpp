@@ -9,9 +9,9 @@
 #include "support/TempHome.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <future>
 #include <gtest/gtest.h>
 
@@ -28,10 +28,18 @@ struct LaunchingCopy : ::testing::Test {
     std::unique_ptr<InstanceLock> lock = InstanceLock::acquire(CaptureStore::rootDirectory(identifier)).lock;
     InstanceServer server{InstanceSocket::path(DesktopChannel(identifier).urlScheme())};
 
+    // How often the hand-over tried the socket.
+    std::atomic<int> attempts = 0;
+
     // Hands over on a worker thread while this thread runs the server's events.
     Handoff handOver(const QList<QUrl>& items, Unanswered unanswered)
     {
-        auto result = std::async(std::launch::async, [&] { return SecondLaunch::handOver(identifier, items, unanswered); });
+        const auto counted = [this](const QString& socket, const InstanceMessage& message) {
+            ++attempts;
+            return InstanceClient::send(socket, message);
+        };
+        auto result =
+            std::async(std::launch::async, [&] { return SecondLaunch::handOver(identifier, items, unanswered, counted); });
         while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return result.get();
@@ -43,10 +51,8 @@ struct LaunchingCopy : ::testing::Test {
 TEST_F(LaunchingCopy, ALaunchGoesOnAtOnceWhenNothingListensAndLeavesTheHolderToItsOwnClaim)
 {
     ASSERT_TRUE(lock);
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_EQ(handOver({QUrl("kivano://history")}, Unanswered::launch), Handoff::launch);
-    EXPECT_LT(clock.elapsed(), 2500) << "the holder's few seconds are for a copy that found the lock taken";
+    EXPECT_EQ(attempts, 1) << "the holder's few seconds are for a copy that found the lock taken";
 }
 
 TEST_F(LaunchingCopy, ACopyThatFoundTheLockTakenWaitsForTheHolderToListen)
@@ -56,6 +62,7 @@ TEST_F(LaunchingCopy, ACopyThatFoundTheLockTakenWaitsForTheHolderToListen)
     QObject::connect(&server, &InstanceServer::received, [&](const InstanceMessage& m) { received.append(m); });
     QTimer::singleShot(300, [&] { ASSERT_TRUE(server.listen()); });
     EXPECT_EQ(handOver({QUrl("kivano://history")}, Unanswered::waitForHolder), Handoff::delivered);
+    EXPECT_GT(attempts, 1) << "tried again until the holder listened";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }));
     ASSERT_EQ(received.size(), 1);
     EXPECT_EQ(received[0].items, QList<QUrl>{QUrl("kivano://history")});

@@ -2,6 +2,7 @@
 #include "platform/bundle/Bundle.h"
 #include "support/QtPrinters.h"
 #include "support/TempHome.h"
+#include "support/XSession.h"
 
 #include <QFile>
 #include <QProcess>
@@ -14,6 +15,7 @@ const QString kEntry = QStringLiteral(KIVANO_TEST_BINARY_DIR "/share/application
 QProcess& finished(QProcess& process, const QString& program, const QStringList& arguments)
 {
     process.setProcessChannelMode(QProcess::MergedChannels);
+    kivano::test::requireTool(program);
     process.start(program, arguments);
     process.waitForFinished(10000);
     return process;

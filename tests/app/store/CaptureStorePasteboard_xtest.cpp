@@ -10,7 +10,6 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QMimeData>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace kivano;
@@ -59,10 +58,7 @@ private:
 // Runs a program while our event loop keeps answering selection requests.
 QByteArray outputOf(const QStringList& argv)
 {
-    QProcess process;
-    process.start(argv.first(), argv.mid(1));
-    waitUntil([&] { return process.state() == QProcess::NotRunning; }, 5000);
-    return process.readAllStandardOutput();
+    return runServing(argv, 5000).output;
 }
 
 } // namespace

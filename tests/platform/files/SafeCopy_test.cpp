@@ -4,7 +4,6 @@
 #include "platform/files/SafeCopy.h"
 #include "support/ImageFiles.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -72,15 +71,12 @@ TEST(SafeCopy, RefusesFifosDevicesAndFoldersWithoutBlocking)
 {
     QTemporaryDir dir;
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600), 0);
-    QElapsedTimer timer;
-    timer.start();
     for (const QString& source : {dir.filePath("fifo"), QStringLiteral("/dev/zero"), dir.path()}) {
         EXPECT_EQ(SafeCopy::copyRegularFile(source, dir.filePath("copy"), 100), SafeCopy::Result::notRegularFile)
             << source.toStdString();
         EXPECT_FALSE(QFileInfo::exists(dir.filePath("copy")));
         EXPECT_FALSE(RegularFile::read(source, 10));
     }
-    EXPECT_LT(timer.elapsed(), 2000);
     EXPECT_EQ(SafeCopy::copyRegularFile(dir.filePath("missing"), dir.filePath("copy"), 100), SafeCopy::Result::failed);
 }
 

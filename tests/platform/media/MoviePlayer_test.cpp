@@ -7,7 +7,9 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace kivano;
 using namespace kivano::test;
@@ -84,7 +86,9 @@ TEST_F(MoviePlayerTest, PlayingKeepsToTheRange)
 
 // The sound output keeps the time while there is sound; a track that ends before the picture
 // leaves the rest to the steady clock.
-TEST(MoviePlayerSound, PlayingGoesOnToTheEndWhenTheSoundEndsFirst)
+namespace {
+
+void playToTheEndOfAMovieWhoseSoundEndsFirst()
 {
     test::TempHome home;
     test::PulseServer pulse(home.runtimeDir());
@@ -104,4 +108,20 @@ TEST(MoviePlayerSound, PlayingGoesOnToTheEndWhenTheSoundEndsFirst)
     EXPECT_TRUE(waitUntil([&] { return player.position() > 1.0; }, 20000)) << "stuck at " << player.position();
     ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, 20000));
     EXPECT_NEAR(player.position(), 2.0, 1.0 / 30 + 1e-3);
+}
+
+} // namespace
+
+// Qt's audio meets a sound server once per process, the first it finds, and never another: an
+// earlier test of this process left it with none. So the test runs in a process of its own.
+TEST(MoviePlayerSound, PlayingGoesOnToTheEndWhenTheSoundEndsFirst)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            playToTheEndOfAMovieWhoseSoundEndsFirst();
+            std::fflush(stdout);
+            ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

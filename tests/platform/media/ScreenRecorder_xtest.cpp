@@ -141,15 +141,25 @@ TEST_F(RecorderOnX, RecordsTheRegionWithWhatChangesInIt)
 TEST_F(RecorderOnX, AStillScreenGetsAFreshFrameAfterAResume)
 {
     std::unique_ptr<ScreenRecorder> recorder = make({.fps = 30, .showsCursor = false});
+    QElapsedTimer clock;
+    clock.start();
     ASSERT_TRUE(start(*recorder));
+    const qint64 started = clock.elapsed();
     QTest::qWait(300);
+    const qint64 paused = clock.elapsed();
     recorder->pause();
     QTest::qWait(300);
+    const qint64 resumed = clock.elapsed();
     recorder->resume();
     QTest::qWait(300);
+    const qint64 stopped = clock.elapsed();
     const std::optional<ScreenRecorder::Result> result = stop(*recorder);
     ASSERT_TRUE(result);
-    EXPECT_NEAR(result->duration, 0.6, 0.25) << "the pause is not in the movie";
+    // What was recorded around the pause, as this test saw it pass; the pause itself is as long
+    // again as the tolerance allows.
+    const double recorded = double(paused - started + stopped - resumed) / 1000;
+    EXPECT_NEAR(result->duration, recorded, 0.1)
+        << "the pause of " << resumed - paused << " ms is not in the movie";
     // Nothing changes on screen, yet the resume brings a frame of its own.
     double last = -1;
     ASSERT_TRUE(MovieReader::readFrames(movie(), [&](const QImage&, double t) {

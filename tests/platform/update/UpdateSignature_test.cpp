@@ -1,6 +1,7 @@
 #include "platform/update/UpdateSignature.h"
 #include "support/TempHome.h"
 #include "support/UpdateFixtures.h"
+#include "support/XSession.h"
 
 #include <QFile>
 #include <QProcess>
@@ -79,6 +80,7 @@ TEST(UpdateSignature, TheOpenSslToolAcceptsWhatWeAccept)
     // The public key as SubjectPublicKeyInfo: the fixed Ed25519 prefix, then the 32 bytes.
     writeFile(home.path() + "/key.der", QByteArray::fromHex("302a300506032b6570032100") + keys.publicKey);
     ASSERT_TRUE(UpdateSignature::verifyFile(home.path() + "/archive.tar.gz", keys.sign(data), keys.publicBase64()));
+    ASSERT_TRUE(requireTool("openssl"));
     QProcess openssl;
     openssl.setWorkingDirectory(home.path());
     openssl.start("openssl", {"pkeyutl", "-verify", "-pubin", "-inkey", "key.der", "-keyform", "DER", "-rawin",
