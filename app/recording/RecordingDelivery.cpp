@@ -301,6 +301,16 @@ void deliver(const Services& services, const std::optional<ScreenRecorder::Resul
 
 namespace {
 
+// Whether the movies left by a crash can be judged now; when not, they wait for a later launch.
+bool readsMovies(const Services& services, const RecordingFiles::Leftover& leftover)
+{
+    if (services.movieReads.available())
+        return true;
+    qCWarning(Log::capture()).noquote() << "recording left for a later launch, movies cannot be read now:"
+                                        << leftover.files.movie;
+    return false;
+}
+
 // A GIF recording that ended after its GIF was made: the GIF is recorded, closed, with the
 // movie kept as its original.
 void recoverGif(const Services& services, const RecordingFiles::Leftover& leftover)
@@ -309,16 +319,20 @@ void recoverGif(const Services& services, const RecordingFiles::Leftover& leftov
     const QString gifPath = services.store.capturesDirectory() + QLatin1Char('/') + plan.name;
     inBackground(
         services.store,
-        [services, leftover, gifPath] {
+        [services, leftover, gifPath]() -> std::optional<GifRecording> {
+            if (!readsMovies(services, leftover))
+                return std::nullopt;
             const std::optional<ImageSource> source = ImageSource::open(gifPath);
             const QSize pixels = source ? QSize(int(source->info().pixelWidth), int(source->info().pixelHeight)) : QSize();
             return keepOriginal(services, leftover.files, gifPath, pixels);
         },
-        [services, leftover, plan](const GifRecording& made) {
+        [services, leftover, plan](const std::optional<GifRecording>& made) {
+            if (!made)
+                return;
             const CaptureItem item = storeGif(services,
-                                              closed(record(leftover.files.id, *made.gif, made.pixels, leftover.pointWidth,
-                                                            made.duration, leftover.sourceApp)),
-                                              made, leftover.files, plan);
+                                              closed(record(leftover.files.id, *made->gif, made->pixels, leftover.pointWidth,
+                                                            made->duration, leftover.sourceApp)),
+                                              *made, leftover.files, plan);
             qCInfo(Log::capture()).noquote() << "recovered GIF recording" << item.fileName;
         });
 }
@@ -328,9 +342,11 @@ void recoverMovie(const Services& services, const RecordingFiles::Leftover& left
     inBackground(
         services.store,
         [services, leftover]() -> std::pair<Finished, std::optional<MovieReader::Info>> {
-            const std::optional<MovieReader::Info> info = MovieReader::probe(leftover.files.movie);
+            if (!readsMovies(services, leftover))
+                return {};
+            const std::optional<MovieReader::Info> info = services.movieReads.probe(leftover.files.movie);
             if (!info || info->count(MovieReader::Track::Kind::video) == 0
-                || MediaInfo::posterFrame(leftover.files.movie).isNull()) {
+                || services.movieReads.posterFrame(leftover.files.movie).isNull()) {
                 qCInfo(Log::capture()).noquote() << "recording cut off before its first frame, nothing kept:"
                                                  << leftover.files.movie;
                 RecordingFiles::discard(leftover.files);

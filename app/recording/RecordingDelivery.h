@@ -3,6 +3,8 @@
 #include "app/recording/RecordingFiles.h"
 #include "core/settings/SettingsValues.h"
 #include "platform/media/GIFMaker.h"
+#include "platform/media/MediaInfo.h"
+#include "platform/media/MovieReader.h"
 #include "platform/media/ScreenRecorder.h"
 
 #include <QSizeF>
@@ -34,6 +36,14 @@ struct Services {
     // For tests: told on reaching each step, where the process may end.
     enum class Step { remuxed, moved, mixed, posterWritten, gifWritten, originalKept };
     std::function<void(Step)> reached = [](Step) {};
+    // The reads that judge a movie left by a crash, called on a worker; tests stand in for a
+    // program whose media module is missing.
+    struct MovieReads {
+        std::function<bool()> available = MovieReader::available;
+        std::function<std::optional<MovieReader::Info>(const QString&)> probe = MovieReader::probe;
+        std::function<QImage(const QString&)> posterFrame = MediaInfo::posterFrame;
+    };
+    MovieReads movieReads;
     static Services standard(CaptureStore& store);
 };
 
@@ -47,8 +57,9 @@ void deliver(const Services& services, const std::optional<ScreenRecorder::Resul
 
 // Stores each leftover movie that still plays as a closed capture, visible in the history: a
 // GIF recording whose GIF was made as that GIF with its movie kept as the original, and the
-// movie of a GIF already stored without it as that GIF's original. The names in the captures
-// folder that these recoveries hold until they are indexed.
+// movie of a GIF already stored without it as that GIF's original. Only a movie that was read and
+// holds no frame is removed: while movies cannot be read at all, every leftover stays for a later
+// launch. The names in the captures folder that these recoveries hold until they are indexed.
 QStringList recover(const Services& services);
 
 } // namespace RecordingDelivery

@@ -26,9 +26,6 @@ namespace kivano {
 
 namespace {
 
-// Far beyond any real history (10,000 records take about 3 MB).
-constexpr qint64 kIndexMaxBytes = 256 * 1024 * 1024;
-
 QString errorText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -36,17 +33,17 @@ QString errorText(int error)
 
 // The index's bytes, read again after a failure that may pass (an I/O error, no descriptor
 // free) for about a second; none (errno set) when every read failed or nothing is there.
-std::optional<QByteArray> readIndexFile(const QString& path)
+std::optional<QByteArray> readIndexFile(const QString& path, qint64 maxBytes)
 {
     static constexpr int kRetryPausesMs[] = {50, 100, 200, 250, 400};
     for (const int pauseMs : kRetryPausesMs) {
         errno = 0;
-        if (auto bytes = RegularFile::read(path, kIndexMaxBytes); bytes || errno == ENOENT)
+        if (auto bytes = RegularFile::read(path, maxBytes); bytes || errno == ENOENT)
             return bytes;
         qCWarning(Log::app).noquote() << "store: cannot read the index, trying again -" << errorText(errno);
         QThread::msleep(pauseMs);
     }
-    return RegularFile::read(path, kIndexMaxBytes);
+    return RegularFile::read(path, maxBytes);
 }
 
 } // namespace
@@ -114,6 +111,7 @@ CaptureStore::CaptureStore(const QString& rootDirectory, Environment environment
         };
     createFolders();
     loadIndex();
+    bringBackUnreadableIndexes();
 }
 
 CaptureStore& CaptureStore::shared()
@@ -147,14 +145,19 @@ void CaptureStore::createFolders()
 
 void CaptureStore::loadIndex()
 {
-    const auto bytes = readIndexFile(indexURL());
+    const auto bytes = readIndexFile(indexURL(), kIndexMaxBytes);
     if (!bytes && errno == ENOENT)
         return;
-    if (!bytes || bytes->size() > kIndexMaxBytes) {
-        // Never taken for a missing index: the first save would then replace every capture.
+    if (!bytes) {
+        // Never taken for a missing index: the first save would then replace every capture. Set
+        // aside apart from damaged ones, it is read again at a later launch.
+        indexUnreadable_ = true;
+        qCWarning(Log::app).noquote() << "store: cannot read the index, starting empty -" << errorText(errno);
+        return;
+    }
+    if (bytes->size() > kIndexMaxBytes) {
         indexDamaged_ = true;
-        qCWarning(Log::app).noquote() << "store: cannot read the index, starting empty -"
-                                      << (bytes ? QStringLiteral("too large") : errorText(errno));
+        qCWarning(Log::app) << "store: the index is too large, starting empty";
         return;
     }
     const auto decoded = CaptureIndex::decode(*bytes);
@@ -163,27 +166,29 @@ void CaptureStore::loadIndex()
         qCWarning(Log::app) << "store: index is not a list of records, starting empty";
         return;
     }
-    QList<CaptureItem> loaded = readRecords(*decoded);
-    const auto earlier = [](const CaptureItem& a, const CaptureItem& b) { return a.createdAt < b.createdAt; };
-    // Saved indexes are in order already; sorting would still move every record.
-    if (!std::is_sorted(loaded.begin(), loaded.end(), earlier))
-        std::stable_sort(loaded.begin(), loaded.end(), earlier);
+    int unreadable = 0;
+    QList<CaptureItem> loaded = readRecords(*decoded, unreadable);
+    indexDamaged_ = unreadable > 0;
+    sortByCreation(loaded);
     items_ = std::move(loaded);
 }
 
-namespace {
+void CaptureStore::sortByCreation(QList<CaptureItem>& items)
+{
+    const auto earlier = [](const CaptureItem& a, const CaptureItem& b) { return a.createdAt < b.createdAt; };
+    // Saved indexes are in order already; sorting would still move every record.
+    if (!std::is_sorted(items.begin(), items.end(), earlier))
+        std::stable_sort(items.begin(), items.end(), earlier);
+}
 
-
-} // namespace
-
-QList<CaptureItem> CaptureStore::readRecords(const CaptureIndex::Decoded& decoded)
+QList<CaptureItem> CaptureStore::readRecords(const CaptureIndex::Decoded& decoded, int& unreadable)
 {
     const QSet<QString> present = FileSystem::existingNames(capturesDirectory());
     QList<CaptureItem> loaded;
     loaded.reserve(decoded.records.size());
     QSet<QUuid> seen;
     seen.reserve(decoded.records.size());
-    int unreadable = decoded.unreadable;
+    unreadable = decoded.unreadable;
     int duplicates = 0;
     for (const CaptureItem& record : decoded.records) {
         if (!SafeFile::isPlainFileName(record.fileName)) {
@@ -199,32 +204,35 @@ QList<CaptureItem> CaptureStore::readRecords(const CaptureIndex::Decoded& decode
         if (present.contains(record.fileName))
             loaded.append(record);
     }
-    if (unreadable > 0) {
-        indexDamaged_ = true;
+    if (unreadable > 0)
         qCWarning(Log::app) << "store: skipped" << unreadable << "unreadable records in the index";
-    }
     if (duplicates > 0)
         qCWarning(Log::app) << "store: dropped" << duplicates << "records whose identifier came earlier";
     return loaded;
 }
 
-bool CaptureStore::setDamagedIndexAside()
+std::optional<QString> CaptureStore::setIndexAside(const QString& path, const QString& prefix)
 {
     const QString stamp = now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const auto aside = SafeFile::moveAside(indexURL(), QStringLiteral("index.json.damaged-") + stamp);
-    if (!aside) {
-        qCWarning(Log::app).noquote() << "store: cannot set the damaged index aside, not overwriting it -"
+    const auto aside = SafeFile::moveAside(path, prefix + stamp);
+    if (aside)
+        qCWarning(Log::app) << "store: index kept as" << QFileInfo(*aside).fileName();
+    else
+        qCWarning(Log::app).noquote() << "store: cannot set" << QFileInfo(path).fileName() << "aside -"
                                       << errorText(errno);
-        return false;
-    }
-    qCWarning(Log::app) << "store: damaged index kept as" << QFileInfo(*aside).fileName();
-    indexDamaged_ = false;
-    return true;
+    return aside;
 }
 
 bool CaptureStore::indexWritable()
 {
-    return !(indexDamaged_ && QFileInfo::exists(indexURL()) && !setDamagedIndexAside());
+    if (!(indexDamaged_ || indexUnreadable_) || !QFileInfo::exists(indexURL()))
+        return true;
+    if (!setIndexAside(indexURL(), indexUnreadable_ ? unreadableIndexPrefix() : damagedIndexPrefix())) {
+        qCWarning(Log::app) << "store: not overwriting the index it could not read";
+        return false;
+    }
+    indexDamaged_ = indexUnreadable_ = false;
+    return true;
 }
 
 bool CaptureStore::save()

@@ -217,15 +217,31 @@ protected:
 private:
     void createFolders();
     void loadIndex();
-    QList<CaptureItem> readRecords(const CaptureIndex::Decoded& decoded);
-    bool setDamagedIndexAside();
+    static void sortByCreation(QList<CaptureItem>& items);
+    // The records of an index whose files are in the captures folder, one per identifier;
+    // `unreadable` tells how many entries could not be taken.
+    QList<CaptureItem> readRecords(const CaptureIndex::Decoded& decoded, int& unreadable);
+    // Renames an index file to the prefix and the current time; its new path, none when it
+    // could not be moved.
+    std::optional<QString> setIndexAside(const QString& path, const QString& prefix);
+    // An index that could not be read is set aside under the first name and read again at each
+    // launch until it can be; one that could not be decoded, under the second, is only kept.
+    static QString unreadableIndexPrefix() { return QStringLiteral("index.json.unreadable-"); }
+    static QString damagedIndexPrefix() { return QStringLiteral("index.json.damaged-"); }
+    // Brings back the records of the indexes set aside because they could not be read, now that
+    // they can: each replaces a record adopted for its file meanwhile. Called once the index is
+    // loaded; a copy whose records are in the written index is removed.
+    void bringBackUnreadableIndexes();
+    // Puts the records of one set-aside index in the list; how many changed it.
+    int mergeSetAside(const QList<CaptureItem>& records);
     void noteSave(bool written, int error);
     std::optional<CaptureItem> adoptedRecord(const QString& name, const Date& adoptedAt);
     std::optional<CaptureItem> adoptedMovie(const QString& name, const Date& createdAt);
     QUuid adoptedMovieId(const QString& name) const;
     // Whether the file is an image that was written to its end.
     static bool isWholeImage(const QString& path);
-    // False when a damaged index is on disk and cannot be set aside: it must not be overwritten.
+    // False when an index that could not be read or decoded is on disk and cannot be set aside:
+    // it must not be overwritten.
     bool indexWritable();
     // The records the index may name: all but those whose copies are not yet on the disk.
     QList<CaptureItem> indexedItems() const;
@@ -258,7 +274,11 @@ private:
 
     QString root_;
     Environment environment_;
+    // Far beyond any real history (10,000 records take about 3 MB).
+    static constexpr qint64 kIndexMaxBytes = 256 * 1024 * 1024;
+
     bool indexDamaged_ = false;
+    bool indexUnreadable_ = false;
     bool saveFailing_ = false;
     QSet<QUuid> unsynced_;
     QList<std::shared_ptr<ImportSync>> pendingSyncs_;

@@ -1,6 +1,7 @@
 #include "platform/defaults/UserDefaults.h"
 
 #include "platform/bundle/Bundle.h"
+#include "platform/files/RegularFile.h"
 #include "platform/files/SafeFile.h"
 #include "platform/log/Log.h"
 
@@ -22,6 +23,9 @@ using nlohmann::json;
 namespace {
 
 const QString kDataKey = QStringLiteral("$data");
+
+// Far beyond any defaults file of this program; a larger one is not ours and counts as damaged.
+constexpr qint64 kFileMaxBytes = 16 * 1024 * 1024;
 
 std::optional<qint64> leadingInteger(const std::string& text)
 {
@@ -72,29 +76,47 @@ void UserDefaults::reloadIfChanged() const
     struct stat info {};
     const QByteArray native = QFile::encodeName(path_);
     if (::stat(native.constData(), &info) != 0) {
-        stored_ = json::object();
-        damaged_ = false;
-        loadedMtime_ = -1;
-        loadedInode_ = 0;
+        forgetFile();
         return;
     }
     const qint64 mtime = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    if (mtime == loadedMtime_ && info.st_ino == loadedInode_)
+    // A file that could not be read is tried again at every use: nothing tells when it can be.
+    if (!unreadable_ && mtime == loadedMtime_ && info.st_ino == loadedInode_)
         return;
+    const std::optional<QByteArray> bytes = RegularFile::read(path_, kFileMaxBytes);
+    if (!bytes && errno == ENOENT) {
+        forgetFile();
+        return;
+    }
+    if (!bytes) {
+        if (!unreadable_)
+            qCWarning(Log::app).noquote() << "defaults: cannot read" << path_
+                                          << "- running on the defaults, the file is left as it is -"
+                                          << std::strerror(errno);
+        unreadable_ = true;
+        stored_ = json::object();
+        damaged_ = false;
+        return;
+    }
+    if (unreadable_)
+        qCInfo(Log::app).noquote() << "defaults:" << path_ << "can be read again";
+    unreadable_ = false;
     loadedMtime_ = mtime;
     loadedInode_ = info.st_ino;
-    QFile file(path_);
-    json parsed = json::object();
-    bool ok = false;
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        parsed = json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-        ok = parsed.is_object();
-    }
-    damaged_ = !ok;
-    stored_ = ok ? parsed : json::object();
+    json parsed = json::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false);
+    damaged_ = bytes->size() > kFileMaxBytes || !parsed.is_object();
+    stored_ = damaged_ ? json::object() : std::move(parsed);
     if (damaged_)
         qCWarning(Log::app) << "defaults: damaged file" << path_ << "read as empty";
+}
+
+void UserDefaults::forgetFile() const
+{
+    stored_ = json::object();
+    damaged_ = false;
+    unreadable_ = false;
+    loadedMtime_ = -1;
+    loadedInode_ = 0;
 }
 
 bool UserDefaults::hasStoredValue(const QString& key) const
@@ -256,7 +278,7 @@ bool UserDefaults::remove(const QString& key)
 {
     QMutexLocker lock(&mutex_);
     reloadIfChanged();
-    if (!stored_.contains(key.toStdString()) && !damaged_)
+    if (!stored_.contains(key.toStdString()) && !damaged_ && !unreadable_)
         return true;
     json next = stored_;
     next.erase(key.toStdString());
@@ -265,6 +287,12 @@ bool UserDefaults::remove(const QString& key)
 
 bool UserDefaults::write(json next)
 {
+    if (unreadable_) {
+        // Writing now would put the values it holds out of reach for good.
+        qCWarning(Log::app).noquote() << "defaults: not writing" << path_ << "while it cannot be read";
+        errno = EACCES;
+        return false;
+    }
     if (damaged_) {
         // Two damaged files within one second each get a name of their own.
         const auto aside = SafeFile::moveAside(path_, QFileInfo(path_).fileName() + QStringLiteral(".damaged-")

@@ -14,7 +14,9 @@ namespace kivano {
 // $XDG_CONFIG_HOME/<domain>.json, written atomically with mode 0600, plus registered defaults
 // kept in memory. Typed reads never fail: a missing or wrong-typed value reads as the type's
 // neutral value. A file that is not a JSON object reads as empty and is set aside
-// ("<file>.damaged-<time>") before the next write replaces it. Reads follow hand edits.
+// ("<file>.damaged-<time>") before the next write replaces it. A file that is there but cannot
+// be read is not damaged: reads give the registered defaults and writes are refused, so the
+// file stays as it is until it can be read again. Reads follow hand edits.
 class UserDefaults {
 public:
     explicit UserDefaults(const QString& domain, const QString& configFolder = {});
@@ -49,6 +51,8 @@ public:
 
 private:
     void reloadIfChanged() const;
+    // No file: nothing stored.
+    void forgetFile() const;
     bool write(nlohmann::json next);
 
     QString domain_;
@@ -56,6 +60,7 @@ private:
     nlohmann::json registered_ = nlohmann::json::object();
     mutable nlohmann::json stored_ = nlohmann::json::object();
     mutable bool damaged_ = false;
+    mutable bool unreadable_ = false;
     mutable qint64 loadedMtime_ = -1;
     mutable quint64 loadedInode_ = 0;
     mutable QRecursiveMutex mutex_;

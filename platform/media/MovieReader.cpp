@@ -97,6 +97,11 @@ double rotation(const AVStream* stream)
 
 } // namespace
 
+bool available()
+{
+    return true;
+}
+
 std::optional<Info> probe(const QString& path)
 {
     Input input;

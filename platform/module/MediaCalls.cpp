@@ -80,6 +80,11 @@ std::unique_ptr<MovieDecoder> MovieDecoder::open(const QString& path)
     return module() ? module()->openMovieDecoder(path) : nullptr;
 }
 
+bool MovieReader::available()
+{
+    return module() != nullptr;
+}
+
 std::optional<MovieReader::Info> MovieReader::probe(const QString& path)
 {
     return module() ? module()->probeMovie(path) : std::nullopt;

@@ -1,4 +1,5 @@
 #include "platform/defaults/UserDefaults.h"
+#include "platform/files/FileFaults.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -144,4 +145,35 @@ TEST_F(UserDefaultsTest, DamagedTwiceWithinOneSecondKeepsBothAndStillWrites)
     kept.sort();
     EXPECT_EQ(kept, (QStringList{"first {", "second {"}));
     EXPECT_EQ(UserDefaults("test.domain").integerFor("historyDays"), 30);
+}
+
+// A file that is there but cannot be read (mode 000 for its owner) is not damaged: it is left as
+// it is, with no copy set aside, and its values are back once it can be read.
+TEST_F(UserDefaultsTest, AFileThatCannotBeReadIsLeftAsItIsUntilItCanBe)
+{
+    using namespace kivano;
+    const QByteArray text = R"({"historyDays": 3, "recordingCountdown": false})";
+    UserDefaults d("test.domain");
+    d.registerDefaults({{"historyDays", 7}, {"recordingCountdown", true}});
+    writeFile(d, text);
+    {
+        FileFaults::Injected unreadable({FileFaults::Step::read});
+        EXPECT_EQ(d.integerFor("historyDays"), 7) << "the defaults stand in";
+        EXPECT_FALSE(d.set("playSound", false));
+        EXPECT_FALSE(d.remove("historyDays"));
+        EXPECT_EQ(d.integerFor("historyDays"), 7);
+        EXPECT_FALSE(d.hasStoredValue("playSound"));
+    }
+    QFile file(d.filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), text);
+    EXPECT_TRUE(QDir(home.configHome()).entryList({"test.domain.json.*"}).isEmpty()) << "nothing set aside";
+
+    EXPECT_EQ(d.integerFor("historyDays"), 3) << "read again once it can be";
+    EXPECT_FALSE(d.boolFor("recordingCountdown"));
+    ASSERT_TRUE(d.set("playSound", false));
+    const UserDefaults later("test.domain");
+    EXPECT_EQ(later.integerFor("historyDays"), 3);
+    EXPECT_FALSE(later.boolFor("recordingCountdown"));
+    EXPECT_FALSE(later.boolFor("playSound"));
 }

@@ -5,6 +5,7 @@
 #include "platform/files/FileFaults.h"
 #include "platform/media/MovieReader.h"
 #include "platform/notifications/NotificationCenter.h"
+#include "support/CapturedOutput.h"
 #include "support/MovieFixtures.h"
 #include "support/TempHome.h"
 #include "support/XSession.h"
@@ -14,6 +15,7 @@
 #include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 using namespace kivano;
@@ -62,12 +64,15 @@ protected:
     }
 
     // The next launch: the store read again from its folder, the recoveries run, then the adoption.
-    void relaunch()
+    void relaunch(const std::function<void(RecordingDelivery::Services&)>& adjust = {})
     {
         CaptureStore::Environment environment;
         environment.notifications = &center;
         store = std::make_unique<CaptureStore>(home.dataHome() + "/Kivano", environment);
-        store->adoptUnindexedCaptures(RecordingDelivery::recover(services()));
+        RecordingDelivery::Services launched = services();
+        if (adjust)
+            adjust(launched);
+        store->adoptUnindexedCaptures(RecordingDelivery::recover(launched));
     }
 
     QStringList leftovers() const
@@ -209,6 +214,55 @@ TEST_F(RecordingDeliveryTest, ARecordingCutOffByACrashIsStoredClosedAtTheNextLau
     EXPECT_EQ(item.sourceApp, QStringLiteral("Editor"));
     EXPECT_NEAR(item.duration.value_or(0), 1.0, 0.1);
     EXPECT_EQ(captures(), QStringList{item.fileName});
+}
+
+// Recordings cut off by a crash, met by a launch whose media module is missing, where every movie
+// read finds nothing: they stay as they are, with no word of a cut-off, and the launch after, with
+// the module back, stores them.
+TEST_F(RecordingDeliveryTest, ARecordingThatCannotBeReadNowWaitsForALaterLaunch)
+{
+    const RecordingFiles::Reservation movie = reserve();
+    ASSERT_TRUE(test::writeRecording(movie.movie, 1));
+    const RecordingFiles::Reservation gifMovie = reserve(RecordingFormat::gif);
+    ASSERT_TRUE(test::writeRecording(gifMovie.movie, 0));
+    const std::optional<QString> gif = reserveUniqueURL(store->capturesDirectory(), "Kivano GIF", "gif");
+    ASSERT_TRUE(gif);
+    ASSERT_TRUE(GIFMaker::make({gifMovie.movie, *gif, 10, 160}));
+    ASSERT_TRUE(RecordingFiles::noteGif(gifMovie, {QFileInfo(*gif).fileName(), 10, 640, 2}));
+    const QStringList leftBehind = leftovers();
+    const QStringList captured = captures();
+    const QByteArray movieBytes = test::readFile(movie.movie);
+    const QByteArray gifMovieBytes = test::readFile(gifMovie.movie);
+
+    // What the program's stand-ins answer without the module.
+    const auto withoutModule = [](RecordingDelivery::Services& launched) {
+        launched.movieReads = {[] { return false; }, [](const QString&) { return std::optional<MovieReader::Info>(); },
+                               [](const QString&) { return QImage(); }};
+    };
+    QStringList logged;
+    {
+        test::LoggedLines lines;
+        relaunch(withoutModule);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        logged = lines.lines();
+    }
+    EXPECT_TRUE(store->items().isEmpty());
+    EXPECT_EQ(leftovers(), leftBehind);
+    EXPECT_EQ(captures(), captured);
+    EXPECT_EQ(test::readFile(movie.movie), movieBytes);
+    EXPECT_EQ(test::readFile(gifMovie.movie), gifMovieBytes);
+    EXPECT_TRUE(logged.filter("cut off").isEmpty()) << logged.join('\n').toStdString();
+
+    relaunch();
+    ASSERT_TRUE(test::waitUntil([&] { return store->items().size() == 2 && leftovers().isEmpty(); }, 20000))
+        << leftovers().join(' ').toStdString();
+    for (const CaptureItem& item : store->items()) {
+        EXPECT_EQ(item.sourceApp, QStringLiteral("Editor"));
+        EXPECT_GT(item.duration.value_or(0), 0.5) << item.fileName.toStdString();
+    }
+    EXPECT_TRUE(store->item(movie.id));
+    EXPECT_TRUE(store->item(gifMovie.id));
 }
 
 // What the sidecar says of the GIF decides how a GIF recording cut off by a crash comes back:

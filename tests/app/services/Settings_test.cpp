@@ -2,6 +2,7 @@
 #include "core/shell/HotkeyAction.h"
 #include "core/shell/URLCommandConsent.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/files/FileFaults.h"
 #include "platform/files/SafeFile.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "support/TempHome.h"
@@ -308,4 +309,27 @@ TEST_F(SettingsTest, ReadsFollowWritesMadeByAnotherPath)
     UserDefaults other(QStringLiteral("test.settings"), home.configHome());
     other.set(QStringLiteral("gifFPS"), 30);
     EXPECT_EQ(settings->gifFPS(), 30);
+}
+
+// A settings file that cannot be read at launch: the program runs on the defaults, a change made
+// meanwhile leaves the file as it is, and the next launch that can read it has every value back.
+TEST_F(SettingsTest, AFileThatCannotBeReadAtLaunchKeepsItsValuesForTheNextLaunch)
+{
+    const QByteArray text = R"({"allowedURLCommands": ["record-screen"], "recordingCountdown": false})";
+    writeFile(text);
+    {
+        FileFaults::Injected unreadable({FileFaults::Step::read});
+        const auto settings = make();
+        EXPECT_TRUE(settings->recordingCountdown()) << "the default while the file cannot be read";
+        settings->setRecordingCountdown(false);
+        settings->setAllowedURLCommands({"add"});
+    }
+    QFile file(defaults->filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), text);
+
+    defaults = std::make_unique<UserDefaults>(QStringLiteral("test.settings"), home.configHome());
+    const auto settings = make();
+    EXPECT_FALSE(settings->recordingCountdown());
+    EXPECT_EQ(settings->allowedURLCommands(), QStringList{"record-screen"});
 }

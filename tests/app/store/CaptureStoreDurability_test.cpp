@@ -29,6 +29,7 @@ protected:
     // The store of the next launch over the same root.
     void relaunch() { store = makeStore(); }
     QStringList damagedIndexes() const { return QDir(root).entryList({"index.json.damaged-*"}); }
+    QStringList unreadableIndexes() const { return QDir(root).entryList({"index.json.unreadable-*"}); }
 };
 
 TEST_F(CaptureStoreDurability, UnreadableIndexIsSetAsideAndNeverOverwritten)
@@ -43,12 +44,10 @@ TEST_F(CaptureStoreDurability, UnreadableIndexIsSetAsideAndNeverOverwritten)
     EXPECT_TRUE(store->items().isEmpty());
     EXPECT_EQ(indexBytes(), original);
     addShot("c.png");
-    const QStringList aside = damagedIndexes();
+    const QStringList aside = unreadableIndexes();
     ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(damagedIndexes().isEmpty()) << "a read failure is no damage";
     EXPECT_EQ(readFile(root + "/" + aside.first()), original);
-    relaunch();
-    ASSERT_EQ(store->items().size(), 1);
-    EXPECT_EQ(store->items().first().fileName, "c.png");
 }
 
 TEST_F(CaptureStoreDurability, AnIndexThatFailsOnceIsReadAgainAndTheStackStaysAsItWas)
@@ -65,7 +64,7 @@ TEST_F(CaptureStoreDurability, AnIndexThatFailsOnceIsReadAgainAndTheStackStaysAs
     store->adoptUnindexedCaptures();
     EXPECT_EQ(store->items(), before);
     EXPECT_EQ(indexBytes(), original);
-    EXPECT_TRUE(damagedIndexes().isEmpty());
+    EXPECT_TRUE(QDir(root).entryList({"index.json.*"}).isEmpty()) << "nothing set aside";
 }
 
 TEST_F(CaptureStoreDurability, AnIndexThatCannotBeReadIsSetAsideAndEveryImageComesBackClosed)
@@ -74,9 +73,10 @@ TEST_F(CaptureStoreDurability, AnIndexThatCannotBeReadIsSetAsideAndEveryImageCom
         const char* label;
         std::optional<FileFaults::Fault> fault;
         QByteArray text; // replaces the index when not empty
+        const char* aside; // the name the index is kept under
     } cases[] = {
-        {"every read fails", FileFaults::Fault{FileFaults::Step::read, 0, EMFILE}, {}},
-        {"damaged", std::nullopt, "[{\"id\": cut short"},
+        {"every read fails", FileFaults::Fault{FileFaults::Step::read, 0, EMFILE}, {}, "index.json.unreadable-*"},
+        {"damaged", std::nullopt, "[{\"id\": cut short", "index.json.damaged-*"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -101,8 +101,9 @@ TEST_F(CaptureStoreDurability, AnIndexThatCannotBeReadIsSetAsideAndEveryImageCom
         }
         names.sort();
         EXPECT_EQ(names, (QStringList{"a.png", "b.png"}));
-        const QStringList aside = damagedIndexes();
+        const QStringList aside = QDir(root).entryList({"index.json.*"});
         ASSERT_EQ(aside.size(), 1);
+        EXPECT_TRUE(QDir::match(c.aside, aside.first())) << aside.first().toStdString();
         EXPECT_EQ(readFile(root + "/" + aside.first()), original);
     }
 }
