@@ -24,8 +24,8 @@ run: build
 test: build
 	@cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure --timeout 300
 
-# The value types and the platform's files, images and media under AddressSanitizer and
-# UndefinedBehaviorSanitizer, in a build folder of their own.
+# The value types, the platform's files, images and media, and the readers of outside input under
+# AddressSanitizer and UndefinedBehaviorSanitizer, in a build folder of their own.
 sanitize: deps
 	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DKIVANO_SANITIZE=ON $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(SANITIZE_DIR) --target kivano_sanitize_tests -j $(JOBS)

@@ -1,6 +1,7 @@
 #include "platform/module/ModuleFiles.h"
 
 #include "platform/log/Log.h"
+#include "platform/module/ModuleImage.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,10 @@ QStringList candidates(const QString& programFolder, const QString& fileName)
 
 void* symbolIn(const QString& path, const char* symbol, QString* error)
 {
+    if (const std::optional<QString> damage = ModuleImage::damage(path)) {
+        *error = *damage;
+        return nullptr;
+    }
     // Bound on first call, as the program's own calls are: a module is linked with every symbol
     // it needs, and binding them all up front costs the launch thousands of look-ups.
     void* module = dlopen(QFile::encodeName(path).constData(), RTLD_LAZY | RTLD_LOCAL);

@@ -6,8 +6,10 @@
 
 namespace kivano::ModuleFiles {
 
-// What a build writes into its modules, so that a program loads only modules of its own build.
-inline constexpr char kBuild[] = KIVANO_BUNDLE_ID " " KIVANO_VERSION " (" KIVANO_BUILD_NUMBER ")";
+// What a build writes into its modules, so that a program loads only modules of its own build:
+// the product and its version, and the identity its build folder was given when first configured
+// (every build of one version carries the same version).
+extern const char kBuild[];
 
 // The folder of the running program, links resolved.
 QString programFolder();
@@ -18,7 +20,8 @@ QString programFolder();
 QStringList candidates(const QString& programFolder, const QString& fileName);
 
 // The address of `symbol` in the module file at `path`, which stays loaded; null with `error` when
-// the file cannot be loaded, null alone when it lacks the symbol.
+// the file cannot be loaded (it is checked first: see ModuleImage), null alone when it lacks the
+// symbol.
 void* symbolIn(const QString& path, const char* symbol, QString* error);
 
 // Logs once why no candidate of the module `what` could be loaded.

@@ -1,15 +1,12 @@
 #include "platform/module/ProgramModule.h"
 
 #include "platform/module/ModuleFiles.h"
+#include "platform/process/TerminationSignal.h"
 
 #include <cstring>
 
 namespace kivano::ProgramModule {
 
-namespace {
-
-// The entry of the module in the file at `path`; null with `error` when it cannot be loaded or
-// was built by another build of the program.
 const ProgramEntry* load(const QString& path, QString* error)
 {
     const auto entry = reinterpret_cast<const ProgramEntry* (*)()>(ModuleFiles::symbolIn(path, "kivano_program_entry", error));
@@ -23,11 +20,13 @@ const ProgramEntry* load(const QString& path, QString* error)
     return program;
 }
 
-} // namespace
-
 std::optional<int> run(int argc, char** argv)
 {
+    // SIGTERM ends a launcher still loading: a module on a stalled disk may never load. The program
+    // proper reads the signal through its signalfd, so it is blocked again before the program runs.
+    TerminationSignal::unblockInThisThread();
     const ProgramEntry* program = ModuleFiles::loadBesideProgram(QStringLiteral("program module"), fileName, &load);
+    TerminationSignal::blockInThisThread();
     if (!program)
         return std::nullopt;
     return program->main(argc, argv);

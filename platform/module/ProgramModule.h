@@ -18,6 +18,10 @@ namespace ProgramModule {
 // The file the module is built as.
 inline const QString fileName = QStringLiteral("kivano-program.so");
 
+// The entry of the module in the file at `path`; null with `error` when it cannot be loaded or was
+// built by another build of the program. A file loaded stays loaded.
+const ProgramEntry* load(const QString& path, QString* error);
+
 // Loads the module found beside the running program and runs it with the process's arguments;
 // its exit status, or none, logged, when no module of this build can be loaded.
 std::optional<int> run(int argc, char** argv);

@@ -26,6 +26,12 @@ void TerminationSignal::blockInThisThread()
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
+void TerminationSignal::unblockInThisThread()
+{
+    const sigset_t set = terminationSet();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 bool TerminationSignal::isPending()
 {
     sigset_t pending;

@@ -14,6 +14,8 @@ class TerminationSignal : public QObject {
     Q_OBJECT
 public:
     static void blockInThisThread();
+    // Lets SIGTERM end the process again while this thread alone runs work that may never finish.
+    static void unblockInThisThread();
     // Whether a blocked SIGTERM waits to be read: for work that runs outside the event loop.
     static bool isPending();
 

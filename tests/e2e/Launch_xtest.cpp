@@ -1,4 +1,5 @@
 #include "RunningKivano.h"
+#include "support/ImageFiles.h"
 #include "support/QtPrinters.h"
 #include "support/TempHome.h"
 #include "support/XSession.h"
@@ -8,7 +9,10 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace kivano;
 using namespace kivano::test;
@@ -98,23 +102,65 @@ TEST(LaunchE2E, ASecondLaunchThatHandsOverLoadsNoneOfTheProgramsLibraries)
     EXPECT_TRUE(waitUntil([&] { return capturesOnStack(home.dataHome()) == 1; })) << "the running copy took the file";
 }
 
-// A program whose module is missing or is not one says so in its log and ends with an error.
+namespace {
+
+// A copy of the program in a folder of its own, with `module` (when given) in its module's place.
+struct ProgramCopy {
+    QTemporaryDir folder;
+    QString program() const { return folder.filePath("kivano"); }
+    QString module() const { return folder.filePath("kivano-program.so"); }
+};
+
+} // namespace
+
+// A program whose module is missing, damaged or of another build says so in its log and ends with
+// an error: it neither crashes on a module cut short nor waits on a FIFO, and runs no module of
+// another build of its version.
 TEST(LaunchE2E, WithoutItsProgramModuleALaunchSaysSoAndFails)
 {
     startXApplication({.width = 1280, .height = 800, .windowManager = true});
-    for (const bool moduleFilePresent : {false, true}) {
-        SCOPED_TRACE(moduleFilePresent ? "a text file in the module's place" : "no module");
+    const QString modules = QStringLiteral(KIVANO_TEST_BINARY_DIR "/tests/modules/");
+    const QByteArray own = readFile(QStringLiteral(KIVANO_TEST_BINARY_DIR "/app/kivano-program.so"));
+    ASSERT_FALSE(own.isEmpty());
+    const struct {
+        const char* label;
+        std::function<bool(const QString& module)> place;
+    } cases[] = {
+        {"no module", [](const QString&) { return true; }},
+        {"a text file", [](const QString& module) { return writeFile(module, "not a module"); }},
+        {"the module cut short", [&](const QString& module) { return writeFile(module, own.first(3 * 1024 * 1024)); }},
+        {"a module of this version without the build's identity",
+         [&](const QString& module) { return QFile::copy(modules + "program-module-no-identity.so", module); }},
+        {"a module of another build of this version",
+         [&](const QString& module) { return QFile::copy(modules + "program-module-other-identity.so", module); }},
+        {"a FIFO", [](const QString& module) { return ::mkfifo(QFile::encodeName(module).constData(), 0600) == 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
         TempHome home;
-        QTemporaryDir folder;
-        ASSERT_TRUE(QFile::copy(RunningKivano::program(), folder.filePath("kivano")));
-        if (moduleFilePresent) {
-            QFile text(folder.filePath("kivano-program.so"));
-            ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-            text.write("not a module");
-        }
-        RunningKivano kivano({}, folder.filePath("kivano"));
+        ProgramCopy copy;
+        ASSERT_TRUE(QFile::copy(RunningKivano::program(), copy.program()));
+        ASSERT_TRUE(c.place(copy.module()));
+        RunningKivano kivano({}, copy.program());
         ASSERT_TRUE(kivano.process().waitForFinished(10000));
+        EXPECT_EQ(kivano.process().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(kivano.process().exitCode(), 1);
         EXPECT_TRUE(kivano.log().contains("program module could not be loaded")) << kivano.log().toStdString();
+        EXPECT_FALSE(kivano.log().contains("another build ran")) << kivano.log().toStdString();
     }
+}
+
+// Loading the module may stall (a disk that stopped answering): SIGTERM still ends the launcher.
+TEST(LaunchE2E, ALaunchStillLoadingItsModuleEndsOnSIGTERM)
+{
+    startXApplication({.width = 1280, .height = 800, .windowManager = true});
+    TempHome home;
+    ProgramCopy copy;
+    ASSERT_TRUE(QFile::copy(RunningKivano::program(), copy.program()));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KIVANO_TEST_BINARY_DIR "/tests/modules/stalling-module.so"), copy.module()));
+    RunningKivano kivano({}, copy.program());
+    ASSERT_TRUE(kivano.waitForLog("module loading stalled", 10000)) << kivano.log().toStdString();
+    ::kill(pid_t(kivano.pid()), SIGTERM);
+    EXPECT_TRUE(kivano.process().waitForFinished(5000)) << "the launcher ignored SIGTERM while loading";
+    EXPECT_EQ(kivano.process().exitStatus(), QProcess::CrashExit);
 }

@@ -265,6 +265,20 @@ TEST_F(RecordingDeliveryTest, ARecordingThatCannotBeReadNowWaitsForALaterLaunch)
     EXPECT_TRUE(store->item(gifMovie.id));
 }
 
+// A copy that the process ended while making (the movie with its index in front) is only ever a
+// copy: the next launch removes it, and nothing else in the folder.
+TEST_F(RecordingDeliveryTest, ACopyCutOffByACrashIsRemovedAtTheNextLaunch)
+{
+    ASSERT_TRUE(QDir().mkpath(RecordingFiles::folder(*store)));
+    const QString copy = RecordingFiles::folder(*store) + "/.faststart-7C1E2B6A-0D3F-4B8E-9A51-2F64C08D13E7.mp4";
+    ASSERT_TRUE(test::writeFile(copy, "the first half of a movie"));
+    const QString other = RecordingFiles::folder(*store) + "/faststart-notes.mp4";
+    ASSERT_TRUE(test::writeFile(other, "not a copy"));
+    relaunch();
+    EXPECT_EQ(leftovers(), QStringList{"faststart-notes.mp4"});
+    EXPECT_TRUE(store->items().isEmpty());
+}
+
 // What the sidecar says of the GIF decides how a GIF recording cut off by a crash comes back:
 // a whole GIF with its movie as the original, else the movie alone.
 TEST_F(RecordingDeliveryTest, AGifRecordingCutOffByACrashComesBackByWhatItsSidecarSays)

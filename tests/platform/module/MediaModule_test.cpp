@@ -4,10 +4,13 @@
 #include "support/MovieFixtures.h"
 #include "support/TempHome.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace kivano;
 using namespace kivano::test;
@@ -16,6 +19,8 @@ namespace {
 
 // The module as the build lays it out, beside the program.
 const QString kModuleFolder = QStringLiteral(KIVANO_TEST_BINARY_DIR "/app");
+// Modules of other builds, and a program that loads the module as the program does.
+const QString kTestModules = QStringLiteral(KIVANO_TEST_BINARY_DIR "/tests/modules");
 
 // A shared library of the system this process has loaded, which is no module of ours.
 QString loadedSystemLibrary()
@@ -28,11 +33,43 @@ QString loadedSystemLibrary()
 
 } // namespace
 
-TEST(MediaModule, IsLookedForBesideTheProgramAndInItsLibraryFolderOnly)
+// Whatever is loaded runs as the program: a file of the module's name is loaded from beside the
+// program or from its library folder, never from the current folder or a folder the environment
+// names to the dynamic loader.
+TEST(MediaModule, IsLoadedFromBesideTheProgramOrItsLibraryFolderOnly)
 {
-    EXPECT_EQ(MediaModule::candidates(QStringLiteral("/opt/kivano/bin")),
-              (QStringList{"/opt/kivano/bin/kivano-media.so", "/opt/kivano/lib/kivano/kivano-media.so"}));
-    EXPECT_TRUE(QFileInfo::exists(MediaModule::candidates(kModuleFolder).first())) << "where the build puts it";
+    const struct {
+        const char* label;
+        QString folder; // where the module file lies, under the test's folder
+        bool loaded;
+    } cases[] = {
+        {"beside the program", "app/bin", true},
+        {"in the program's library folder", "app/lib/kivano", true},
+        {"in the current folder", "work", false},
+        {"in the loader's library path", "libraries", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempHome home;
+        for (const char* folder : {"app/bin", "app/lib/kivano", "work", "libraries"})
+            ASSERT_TRUE(QDir(home.path()).mkpath(folder));
+        const QString program = home.path() + "/app/bin/kivano-media-module-user";
+        ASSERT_TRUE(QFile::copy(kTestModules + "/kivano-media-module-user", program));
+        const QString module = QDir::cleanPath(home.path() + "/" + c.folder + "/" + MediaModule::fileName);
+        ASSERT_TRUE(QFile::copy(kTestModules + "/media-module-other-identity.so", module));
+
+        QProcess user;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LD_LIBRARY_PATH", home.path() + "/libraries");
+        user.setProcessEnvironment(environment);
+        user.setWorkingDirectory(home.path() + "/work");
+        user.start(program, {});
+        ASSERT_TRUE(user.waitForFinished(30000));
+        const QList<QByteArray> mapped = user.readAllStandardOutput().trimmed().split('\n');
+        ASSERT_EQ(mapped.last(), "checked");
+        EXPECT_EQ(mapped.contains(QFile::encodeName(module)), c.loaded) << mapped.join(", ").toStdString();
+        EXPECT_EQ(mapped.size(), c.loaded ? 2 : 1) << mapped.join(", ").toStdString();
+    }
 }
 
 // The movie code runs in the module, its objects used through their virtual functions.
@@ -61,24 +98,38 @@ TEST(MediaModule, ReadsAMovieThroughTheModule)
     EXPECT_EQ(media->probeMovie(home.path() + "/missing.mp4"), std::nullopt);
 }
 
+// A file that is no module of this build is refused with the reason, and the process goes on: a
+// module cut short is not mapped (its missing pages would fault), a FIFO is not waited on.
 TEST(MediaModule, TakesNoFileButItsOwnModule)
 {
     TempHome home;
     const QString text = home.path() + "/kivano-media.so";
     ASSERT_TRUE(writeFile(text, "not a library"));
+    const QString cut = home.path() + "/cut-short.so";
+    const QByteArray whole = readFile(MediaModule::candidates(kModuleFolder).first());
+    // Cut inside its code, well short of what its segments map.
+    ASSERT_TRUE(writeFile(cut, whole.first(64 * 1024)));
+    const QString fifo = home.path() + "/fifo.so";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const char* const otherBuild = "is not a media module of this build";
     const struct {
         QString path;
         QString error;
     } cases[] = {
-        {text, QString()},
-        {home.path() + "/missing.so", QString()},
-        {loadedSystemLibrary(), QStringLiteral("is not a media module of this build")},
+        {text, "is not a shared object"},
+        {home.path() + "/missing.so", "No such file"},
+        {home.path(), "is not a regular file"},
+        {cut, "is cut short"},
+        {fifo, "is not a regular file"},
+        {loadedSystemLibrary(), otherBuild},
+        {kTestModules + "/media-module-no-identity.so", otherBuild},
+        {kTestModules + "/media-module-other-identity.so", otherBuild},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
         ASSERT_FALSE(c.path.isEmpty());
         QString error;
-        EXPECT_EQ(MediaModule::load(c.path, &error), nullptr) << c.path.toStdString();
-        EXPECT_FALSE(error.isEmpty()) << c.path.toStdString();
+        EXPECT_EQ(MediaModule::load(c.path, &error), nullptr);
         EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
     }
 }
