@@ -192,6 +192,7 @@ TEST_F(ScrollCaptureTest, TheStitchersLinesAreDebugLines)
         ASSERT_TRUE(waitForEnd());
         const QStringList stitched = logged.lines().filter(QStringLiteral("stitch "));
         EXPECT_EQ(stitched.size(), asked ? 2 : 0) << asked << ": " << stitched.join(' ').toStdString();
+        held = nullptr;
     }
 }
 
