@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <algorithm>
+#include <utility>
 
 
 namespace kivano {
@@ -21,6 +22,31 @@ namespace {
 QStringList entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+bool isTemporary(const QString& name, const QStringList& prefixes)
+{
+    return std::any_of(prefixes.begin(), prefixes.end(), [&](const QString& prefix) { return name.startsWith(prefix); });
+}
+
+bool isOldEnough(const QString& path, std::chrono::seconds minimumAge)
+{
+    return minimumAge.count() == 0
+           || QFileInfo(path).lastModified().secsTo(QDateTime::currentDateTime()) >= minimumAge.count();
+}
+
+// Removes the temporary entries of the place; the names left in its folder. Only a temporary
+// name costs a look at the file, so a folder of thousands of captures is one listing.
+QStringList clearTemporaryEntries(const CaptureStore::TemporaryPlace& place)
+{
+    QStringList left;
+    for (const QString& name : entries(place.folder)) {
+        const QString path = place.folder + QLatin1Char('/') + name;
+        if (isTemporary(name, place.prefixes) && isOldEnough(path, place.minimumAge) && SafeRemove::removeTree(path))
+            continue;
+        left.append(name);
+    }
+    return left;
 }
 
 } // namespace
@@ -41,21 +67,17 @@ QList<CaptureStore::TemporaryPlace> CaptureStore::temporaryPlaces() const
 
 void CaptureStore::removeTemporaryFiles()
 {
-    removeTemporaryEntries(temporaryPlaces());
+    for (const TemporaryPlace& place : temporaryPlaces()) {
+        QStringList left = clearTemporaryEntries(place);
+        if (place.folder == capturesDirectory())
+            capturesLeftAtLaunch_ = std::move(left);
+    }
 }
 
 void CaptureStore::removeTemporaryEntries(const QList<TemporaryPlace>& places)
 {
-    for (const TemporaryPlace& place : places) {
-        for (const QString& name : entries(place.folder)) {
-            const bool temporary = std::any_of(place.prefixes.begin(), place.prefixes.end(),
-                                               [&](const QString& prefix) { return name.startsWith(prefix); });
-            const QString path = place.folder + QLatin1Char('/') + name;
-            const QDateTime changed = QFileInfo(path).lastModified();
-            if (temporary && changed.secsTo(QDateTime::currentDateTime()) >= place.minimumAge.count())
-                SafeRemove::removeTree(path);
-        }
-    }
+    for (const TemporaryPlace& place : places)
+        clearTemporaryEntries(place);
 }
 
 void CaptureStore::adoptUnindexedCaptures(const QStringList& held)
@@ -66,7 +88,9 @@ void CaptureStore::adoptUnindexedCaptures(const QStringList& held)
     const Date adoptedAt = Date::fromDateTime(now());
     int removed = 0;
     QList<CaptureItem> adopted;
-    for (const QString& name : entries(capturesDirectory())) {
+    const QStringList names = capturesLeftAtLaunch_ ? *std::exchange(capturesLeftAtLaunch_, std::nullopt)
+                                                    : entries(capturesDirectory());
+    for (const QString& name : names) {
         if (name.startsWith(QLatin1Char('.')) || named.contains(name))
             continue;
         const QString path = capturesDirectory() + QLatin1Char('/') + name;
