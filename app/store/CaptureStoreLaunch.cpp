@@ -19,9 +19,24 @@ namespace kivano {
 
 namespace {
 
+// In the order the folder gives them: sorting thousands of captures' names is wasted on a clean-up.
 QStringList entries(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return QDir(folder, QString(), QDir::NoSort, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+        .entryList();
+}
+
+// The names no record holds, which the adoption looks at, in the order of their names.
+QStringList unnamed(const QStringList& names, const QSet<QString>& named)
+{
+    QStringList found;
+    for (const QString& name : names) {
+        if (!name.startsWith(QLatin1Char('.')) && !named.contains(name))
+            found.append(name);
+    }
+    std::sort(found.begin(), found.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    return found;
 }
 
 bool isTemporary(const QString& name, const QStringList& prefixes)
@@ -90,9 +105,7 @@ void CaptureStore::adoptUnindexedCaptures(const QStringList& held)
     QList<CaptureItem> adopted;
     const QStringList names = capturesLeftAtLaunch_ ? *std::exchange(capturesLeftAtLaunch_, std::nullopt)
                                                     : entries(capturesDirectory());
-    for (const QString& name : names) {
-        if (name.startsWith(QLatin1Char('.')) || named.contains(name))
-            continue;
+    for (const QString& name : unnamed(names, named)) {
         const QString path = capturesDirectory() + QLatin1Char('/') + name;
         const auto status = FileSystem::status(path, false);
         if (!status || !status->isRegular)
