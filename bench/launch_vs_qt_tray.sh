@@ -102,7 +102,7 @@ expect "capture files in the empty store after the last run" "$(capture_files)" 
 use_home "$WORK/home"
 
 # --- (b), (c) second launches handing a file over ---------------------------------------------
-pinned "$KIVANO" >"$WORK/running.log" 2>&1 &
+taskset -c "$CORES" "$KIVANO" >"$WORK/running.log" 2>&1 &
 PIDS="$!"
 for _ in $(seq 200); do grep -q "hotkeys registered" "$WORK/running.log" && break; sleep 0.05; done
 pinned python3 - "$KIVANO" "$WORK/handed.png" "$RUNS" <<'PY'

@@ -1,6 +1,7 @@
 # Sourced by the benchmark scripts. Every process started here runs on the cores in CORES
 # (default "0,1"), as the two sides measured do:
-#   pinned COMMAND...    runs a command on those cores
+#   pinned COMMAND...    runs a command on those cores (one left running is started with taskset
+#                        itself, so that $! is the process to end, not a subshell)
 #   private_xvfb SIZE    starts an Xvfb of that size (e.g. 3840x2160) and exports its DISPLAY
 #   private_wm           starts openbox on it and waits until it manages the screen
 #   private_bus          starts a session bus and exports DBUS_SESSION_BUS_ADDRESS
@@ -26,7 +27,7 @@ pinned() {
 }
 
 private_xvfb() {
-    pinned Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset +extension RANDR \
+    taskset -c "$CORES" Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset +extension RANDR \
         3>"$WORK/display" 2>/dev/null &
     XVFB_PID=$!
     for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
@@ -35,7 +36,7 @@ private_xvfb() {
 }
 
 private_wm() {
-    pinned openbox --sm-disable >/dev/null 2>&1 &
+    taskset -c "$CORES" openbox --sm-disable >/dev/null 2>&1 &
     SESSION_PIDS="$SESSION_PIDS $!"
     for _ in $(seq 200); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
@@ -46,7 +47,7 @@ private_wm() {
 }
 
 private_bus() {
-    pinned dbus-daemon --session --nofork --print-address=1 >"$WORK/bus" 2>/dev/null &
+    taskset -c "$CORES" dbus-daemon --session --nofork --print-address=1 >"$WORK/bus" 2>/dev/null &
     SESSION_PIDS="$SESSION_PIDS $!"
     for _ in $(seq 100); do [ -s "$WORK/bus" ] && break; sleep 0.05; done
     DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$WORK/bus")

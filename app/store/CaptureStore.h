@@ -164,7 +164,8 @@ public:
     void prune(int olderThanDays);
     // Moves the capture files and kept original videos to the Trash, removes the other sidecars.
     void deleteItems(const QList<QUuid>& ids);
-    // Leftover trim, mixdown, staging and write temporaries of the store; called at launch.
+    // Leftover trim, mixdown, staging and write temporaries of the store; called at launch. The
+    // names left in the captures folder are kept for the adoption that follows.
     void removeTemporaryFiles();
     QList<TemporaryPlace> temporaryPlaces() const;
     // Removes the entries of each place whose names begin with one of its prefixes.
@@ -228,6 +229,9 @@ private:
     // launch until it can be; one that could not be decoded, under the second, is only kept.
     static QString unreadableIndexPrefix() { return QStringLiteral("index.json.unreadable-"); }
     static QString damagedIndexPrefix() { return QStringLiteral("index.json.damaged-"); }
+    // The captures folder's names as the launch's clean-up left them, with the pictures taken in
+    // since: the adoption that follows reads them instead of listing the folder again.
+    std::optional<QStringList> capturesLeftAtLaunch_;
     // Brings back the records of the indexes set aside because they could not be read, now that
     // they can: each replaces a record adopted for its file meanwhile. Called once the index is
     // loaded; a copy whose records are in the written index is removed.

@@ -12,15 +12,56 @@
 #include <QFileInfo>
 #include <QSet>
 #include <algorithm>
+#include <utility>
 
 
 namespace kivano {
 
 namespace {
 
+// In the order the folder gives them: sorting thousands of captures' names is wasted on a clean-up.
 QStringList entries(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return QDir(folder, QString(), QDir::NoSort, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+        .entryList();
+}
+
+// The names no record holds, which the adoption looks at, in the order of their names.
+QStringList unnamed(const QStringList& names, const QSet<QString>& named)
+{
+    QStringList found;
+    for (const QString& name : names) {
+        if (!name.startsWith(QLatin1Char('.')) && !named.contains(name))
+            found.append(name);
+    }
+    std::sort(found.begin(), found.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    return found;
+}
+
+bool isTemporary(const QString& name, const QStringList& prefixes)
+{
+    return std::any_of(prefixes.begin(), prefixes.end(), [&](const QString& prefix) { return name.startsWith(prefix); });
+}
+
+bool isOldEnough(const QString& path, std::chrono::seconds minimumAge)
+{
+    return minimumAge.count() == 0
+           || QFileInfo(path).lastModified().secsTo(QDateTime::currentDateTime()) >= minimumAge.count();
+}
+
+// Removes the temporary entries of the place; the names left in its folder. Only a temporary
+// name costs a look at the file, so a folder of thousands of captures is one listing.
+QStringList clearTemporaryEntries(const CaptureStore::TemporaryPlace& place)
+{
+    QStringList left;
+    for (const QString& name : entries(place.folder)) {
+        const QString path = place.folder + QLatin1Char('/') + name;
+        if (isTemporary(name, place.prefixes) && isOldEnough(path, place.minimumAge) && SafeRemove::removeTree(path))
+            continue;
+        left.append(name);
+    }
+    return left;
 }
 
 } // namespace
@@ -41,21 +82,17 @@ QList<CaptureStore::TemporaryPlace> CaptureStore::temporaryPlaces() const
 
 void CaptureStore::removeTemporaryFiles()
 {
-    removeTemporaryEntries(temporaryPlaces());
+    for (const TemporaryPlace& place : temporaryPlaces()) {
+        QStringList left = clearTemporaryEntries(place);
+        if (place.folder == capturesDirectory())
+            capturesLeftAtLaunch_ = std::move(left);
+    }
 }
 
 void CaptureStore::removeTemporaryEntries(const QList<TemporaryPlace>& places)
 {
-    for (const TemporaryPlace& place : places) {
-        for (const QString& name : entries(place.folder)) {
-            const bool temporary = std::any_of(place.prefixes.begin(), place.prefixes.end(),
-                                               [&](const QString& prefix) { return name.startsWith(prefix); });
-            const QString path = place.folder + QLatin1Char('/') + name;
-            const QDateTime changed = QFileInfo(path).lastModified();
-            if (temporary && changed.secsTo(QDateTime::currentDateTime()) >= place.minimumAge.count())
-                SafeRemove::removeTree(path);
-        }
-    }
+    for (const TemporaryPlace& place : places)
+        clearTemporaryEntries(place);
 }
 
 void CaptureStore::adoptUnindexedCaptures(const QStringList& held)
@@ -66,9 +103,9 @@ void CaptureStore::adoptUnindexedCaptures(const QStringList& held)
     const Date adoptedAt = Date::fromDateTime(now());
     int removed = 0;
     QList<CaptureItem> adopted;
-    for (const QString& name : entries(capturesDirectory())) {
-        if (name.startsWith(QLatin1Char('.')) || named.contains(name))
-            continue;
+    const QStringList names = capturesLeftAtLaunch_ ? *std::exchange(capturesLeftAtLaunch_, std::nullopt)
+                                                    : entries(capturesDirectory());
+    for (const QString& name : unnamed(names, named)) {
         const QString path = capturesDirectory() + QLatin1Char('/') + name;
         const auto status = FileSystem::status(path, false);
         if (!status || !status->isRegular)

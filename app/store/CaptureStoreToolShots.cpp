@@ -21,10 +21,14 @@ void CaptureStore::moveInToolShots()
             SafeRemove::removeTree(path);
             continue;
         }
-        if (moveToUniqueURL(path, capturesDirectory(), file.completeBaseName(), file.suffix()).isEmpty())
+        const QString taken = moveToUniqueURL(path, capturesDirectory(), file.completeBaseName(), file.suffix());
+        if (taken.isEmpty()) {
             qCWarning(Log::app) << "store: cannot take in a picture the capture tool left";
-        else
-            ++moved;
+            continue;
+        }
+        if (capturesLeftAtLaunch_)
+            capturesLeftAtLaunch_->append(QFileInfo(taken).fileName());
+        ++moved;
     }
     if (moved > 0)
         qCInfo(Log::app) << "store: took in" << moved << "pictures the capture tool left";

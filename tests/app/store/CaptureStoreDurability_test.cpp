@@ -227,6 +227,28 @@ TEST_F(CaptureStoreDurability, LaunchCleanUpRemovesWriteTemporariesInEveryFolder
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{".kept"}) << folder.toStdString();
 }
 
+// The clean-up and the adoption at launch share one look at the captures folder; an adoption
+// later on looks again.
+TEST_F(CaptureStoreDurability, AdoptionAfterTheCleanUpTakesWhatItLeftAndALaterOneLooksAgain)
+{
+    const QByteArray png = encoded(solidImage({30, 20}), "png");
+    writeFile(capturePath(".kivano-part-0123"), png);
+    writeFile(capturePath(".trim-0456.png"), png);
+    writeFile(capturePath("Kivano 2026-03-05 at 14.07.09.png"), png);
+    writeFile(capturePath("reserved.png"), "");
+
+    store->removeTemporaryFiles();
+    store->adoptUnindexedCaptures();
+    ASSERT_EQ(store->items().size(), 1);
+    EXPECT_EQ(store->items().first().fileName, "Kivano 2026-03-05 at 14.07.09.png");
+    EXPECT_EQ(captureEntries(), QStringList{"Kivano 2026-03-05 at 14.07.09.png"});
+
+    writeFile(capturePath("Kivano 2026-03-05 at 14.07.10.png"), png);
+    store->adoptUnindexedCaptures();
+    ASSERT_EQ(store->items().size(), 2);
+    EXPECT_EQ(store->items().last().fileName, "Kivano 2026-03-05 at 14.07.10.png");
+}
+
 TEST_F(CaptureStoreDurability, PicturesTheCaptureToolLeftComeBackAndOnlyTheRestIsRemoved)
 {
     const QString staging = store->toolStagingDirectory();
