@@ -143,10 +143,16 @@ void showAlert(const QString& message, const QString& informative)
     box.exec();
 }
 
-// Starts the copy at `folder` and lets this one quit once the event loop runs.
+// Starts the copy at `folder` and lets this one quit once the event loop runs. The new copy
+// outlives this one, so it takes none of this one's output: whatever reads that stops reading
+// when this copy ends, and the new copy's first log line would then end it.
 void openAndQuit(const QString& folder)
 {
-    if (!QProcess::startDetached(AppFolder::executable(folder), {})) {
+    QProcess copy;
+    copy.setProgram(AppFolder::executable(folder));
+    copy.setStandardOutputFile(QProcess::nullDevice());
+    copy.setStandardErrorFile(QProcess::nullDevice());
+    if (!copy.startDetached()) {
         qCWarning(Log::app).noquote() << "install: could not open" << folder;
         const QString product = AppIdentity::productName();
         showAlert(text("응용 프로그램 폴더의 %1 앱을 열지 못했습니다").arg(product),

@@ -131,12 +131,19 @@ TEST(InstallE2E, ReplaceEndsTheRunningOlderCopyAndOpensTheNewOne)
 
     ASSERT_TRUE(f.newer.waitForFinished(30000));
     EXPECT_EQ(f.newer.exitCode(), 0) << f.newer.readAll().toStdString();
+    // Whatever started the installer stops reading its output once it has ended.
+    f.newer.close();
     EXPECT_TRUE(waitUntil([&] { return f.older.state() == QProcess::NotRunning; }, 10000)) << "the older copy was ended";
     QFile info(f.installed + "/Info.json");
     ASSERT_TRUE(info.open(QIODevice::ReadOnly));
     EXPECT_EQ(QJsonDocument::fromJson(info.readAll()).object().value("CFBundleVersion").toString(), Bundle::version());
     EXPECT_TRUE(waitUntil([&] { return !RunningCopies::inFolder(f.installed).isEmpty(); }, 10000))
         << "the new copy runs from ~/Applications";
+    // The new copy has launched for good when a further launch hands over to it and ends.
+    QProcess further;
+    start(further, f.installed + "/bin/kivano");
+    EXPECT_TRUE(further.waitForFinished(30000)) << "no copy took the further launch";
+    EXPECT_EQ(RunningCopies::inFolder(f.installed).size(), 1);
     // The test's home lies under /tmp, where a copy counts as unpacked for the moment: it stays.
     EXPECT_TRUE(QFileInfo::exists(f.downloaded + "/Info.json"));
 }
