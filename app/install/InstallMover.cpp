@@ -13,6 +13,7 @@
 #include "platform/files/SafeRemove.h"
 #include "platform/files/TreeCopy.h"
 #include "platform/log/Log.h"
+#include "platform/process/ChildProcess.h"
 #include "platform/process/RunningCopies.h"
 #include "platform/workspace/Trash.h"
 #include "platform/workspace/Workspace.h"
@@ -21,7 +22,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUuid>
@@ -143,16 +143,10 @@ void showAlert(const QString& message, const QString& informative)
     box.exec();
 }
 
-// Starts the copy at `folder` and lets this one quit once the event loop runs. The new copy
-// outlives this one, so it takes none of this one's output: whatever reads that stops reading
-// when this copy ends, and the new copy's first log line would then end it.
+// Starts the copy at `folder` and lets this one quit once the event loop runs.
 void openAndQuit(const QString& folder)
 {
-    QProcess copy;
-    copy.setProgram(AppFolder::executable(folder));
-    copy.setStandardOutputFile(QProcess::nullDevice());
-    copy.setStandardErrorFile(QProcess::nullDevice());
-    if (!copy.startDetached()) {
+    if (ChildProcess::startOutliving(AppFolder::executable(folder), {})) {
         qCWarning(Log::app).noquote() << "install: could not open" << folder;
         const QString product = AppIdentity::productName();
         showAlert(text("응용 프로그램 폴더의 %1 앱을 열지 못했습니다").arg(product),

@@ -17,10 +17,10 @@
 #include "app/settings/SettingsWindowController.h"
 #include "core/shell/HotkeyAction.h"
 #include "platform/bundle/Bundle.h"
+#include "platform/process/ChildProcess.h"
 #include "platform/workspace/AppActivation.h"
 #include "platform/workspace/Workspace.h"
 
-#include <QProcess>
 
 namespace kivano {
 
@@ -31,16 +31,6 @@ void runURLCommand(const QUrl& url)
 {
     if (const AppDelegate* delegate = AppDelegate::shared())
         URLCommand::handle(url, delegate->services());
-}
-
-std::optional<QString> startOutlivingProcess(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    if (process.startDetached())
-        return std::nullopt;
-    return process.errorString();
 }
 
 } // namespace
@@ -108,7 +98,7 @@ ShellServices ShellServices::standard(LoginItemPrompts& loginItemPrompts)
     s.quitGuard = &QuitGuard::shared();
     s.closeAnnotationEditors = [] { return EditorRegistry::annotationEditors().closeAll(); };
     s.closeTrimEditors = [] { return EditorRegistry::trimEditors().closeAll(); };
-    s.startDetached = &startOutlivingProcess;
+    s.startDetached = &ChildProcess::startOutliving;
     return s;
 }
 

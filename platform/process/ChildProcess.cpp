@@ -18,4 +18,16 @@ void tieToParent(QProcess& process)
     });
 }
 
+std::optional<QString> startOutliving(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    if (process.startDetached())
+        return std::nullopt;
+    return process.errorString();
+}
+
 } // namespace kivano::ChildProcess

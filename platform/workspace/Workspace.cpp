@@ -1,12 +1,12 @@
 #include "platform/workspace/Workspace.h"
 
 #include "platform/log/Log.h"
+#include "platform/process/ChildProcess.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QFileInfo>
-#include <QProcess>
 #include <QUrl>
 
 namespace kivano::Workspace {
@@ -21,13 +21,8 @@ const QString kOpener = QStringLiteral("/usr/bin/xdg-open");
 
 void startOpener(const QUrl& url)
 {
-    QProcess opener;
-    opener.setProgram(kOpener);
-    opener.setArguments({url.toString(QUrl::FullyEncoded)});
-    opener.setStandardOutputFile(QProcess::nullDevice());
-    opener.setStandardErrorFile(QProcess::nullDevice());
-    if (!opener.startDetached())
-        qCCritical(Log::app).noquote() << "could not start" << kOpener << opener.errorString();
+    if (const auto error = ChildProcess::startOutliving(kOpener, {url.toString(QUrl::FullyEncoded)}))
+        qCCritical(Log::app).noquote() << "could not start" << kOpener << *error;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "e2e/RunningKivano.h"
+#include "app/store/CaptureStore.h"
 #include "platform/bundle/Bundle.h"
+#include "platform/instance/InstanceLock.h"
 #include "platform/process/RunningCopies.h"
 #include "support/TempHome.h"
 #include "support/XSession.h"
@@ -137,7 +139,15 @@ TEST(InstallE2E, ReplaceEndsTheRunningOlderCopyAndOpensTheNewOne)
     QFile info(f.installed + "/Info.json");
     ASSERT_TRUE(info.open(QIODevice::ReadOnly));
     EXPECT_EQ(QJsonDocument::fromJson(info.readAll()).object().value("CFBundleVersion").toString(), Bundle::version());
-    EXPECT_TRUE(waitUntil([&] { return !RunningCopies::inFolder(f.installed).isEmpty(); }, 10000))
+    // The new copy runs from ~/Applications once it holds the single-instance lock; a launch before
+    // that could take the lock itself.
+    const QString root = CaptureStore::rootDirectory(Bundle::identifier());
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto holder = InstanceLock::holder(root);
+            return holder && RunningCopies::inFolder(f.installed).contains(*holder);
+        },
+        30000))
         << "the new copy runs from ~/Applications";
     // The new copy has launched for good when a further launch hands over to it and ends.
     QProcess further;
