@@ -2,8 +2,10 @@
 // `scrot -o` on the same screen; and the PNG's size against libpng's default settings.
 // Run through capture_vs_scrot.sh, which starts the X server and shows the desktop picture.
 //
-//   CaptureToPng_bench --picture FILE   writes the desktop-like picture and exits
-//   CaptureToPng_bench [benchmark flags] measures on $DISPLAY
+//   CaptureToPng_bench --picture FILE flat|photo   writes that desktop-like picture and exits
+//   CaptureToPng_bench --shows FILE [benchmark flags]
+//       measures on $DISPLAY, which shows the picture in FILE; each side reports the share of
+//       its PNG's pixels that equal the picture's
 
 #include "DesktopPicture.h"
 #include "app/capture/CaptureService.h"
@@ -21,6 +23,7 @@
 #include <benchmark/benchmark.h>
 #include <png.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -28,6 +31,7 @@ namespace {
 using namespace kivano;
 
 QTemporaryDir* scratch = nullptr;
+QImage shownPicture;
 
 // Sleeps in the event loop as the program does between events: a loop that polls would take
 // one of the two cores the capture runs on.
@@ -57,13 +61,31 @@ QString lastCapture()
     return CaptureStore::shared().fileURL(CaptureStore::shared().items().last());
 }
 
-// The file's size and its picture's, so the script can tell it measured the screen it claims.
+// The share of the pixels of `png` equal to the picture on the screen (the pointer may cover a few).
+double pictureMatch(const QImage& png)
+{
+    if (png.size() != shownPicture.size())
+        return 0;
+    const QImage words = png.convertToFormat(QImage::Format_RGB32);
+    qint64 equal = 0;
+    for (int y = 0; y < words.height(); ++y) {
+        const auto* got = reinterpret_cast<const QRgb*>(words.constScanLine(y));
+        const auto* want = reinterpret_cast<const QRgb*>(shownPicture.constScanLine(y));
+        for (int x = 0; x < words.width(); ++x)
+            equal += qRgb(qRed(got[x]), qGreen(got[x]), qBlue(got[x])) == want[x];
+    }
+    return double(equal) / (double(words.width()) * words.height());
+}
+
+// The file's size, its picture's and how much of it is the picture shown, so the script can
+// tell it measured the screen it claims.
 void describe(benchmark::State& state, const QString& png)
 {
-    const QSize size = QImageReader(png).size();
+    const QImage image = QImageReader(png).read();
     state.counters["png_bytes"] = double(QFileInfo(png).size());
-    state.counters["png_width"] = size.width();
-    state.counters["png_height"] = size.height();
+    state.counters["png_width"] = image.width();
+    state.counters["png_height"] = image.height();
+    state.counters["picture_match"] = pictureMatch(image);
 }
 
 void CaptureRequestToIndexedPng(benchmark::State& state)
@@ -144,11 +166,24 @@ BENCHMARK(LibpngDefaultSize)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--picture") == 0) {
+    if (argc == 4 && std::strcmp(argv[1], "--picture") == 0) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
-        return kivano::bench::desktopPicture(QSize(3840, 2160)).save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+        const bool photo = std::strcmp(argv[3], "photo") == 0;
+        if (!photo && std::strcmp(argv[3], "flat") != 0)
+            return 64;
+        const QImage picture = kivano::bench::desktopPicture(
+            QSize(3840, 2160), photo ? kivano::bench::Wallpaper::photo : kivano::bench::Wallpaper::flat);
+        return picture.save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
     }
+    if (argc < 3 || std::strcmp(argv[1], "--shows") != 0) {
+        std::fprintf(stderr, "usage: CaptureToPng_bench --picture FILE flat|photo | --shows FILE [benchmark flags]\n");
+        return 64;
+    }
+    const QString shown = QString::fromLocal8Bit(argv[2]);
+    argv[2] = argv[0];
+    argc -= 2;
+    argv += 2;
     QTemporaryDir home;
     scratch = &home;
     // A private store and settings, so the benchmark leaves the user's captures alone.
@@ -157,6 +192,11 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    shownPicture = QImage(shown).convertToFormat(QImage::Format_RGB32);
+    if (shownPicture.isNull()) {
+        std::fprintf(stderr, "cannot read the picture %s\n", qPrintable(shown));
+        return 1;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -103,15 +103,22 @@ inline void paintText(QPainter& p, const QRect& area, const QFont& font, const Q
 
 } // namespace detail
 
-// A desktop-like picture: a gradient wallpaper with soft shapes, a panel with icons, and windows
-// holding text, a terminal and a photo-like image. Always the same pixels for the same size.
-inline QImage desktopPicture(QSize size)
+// What the desktop shows behind the windows: a flat wallpaper (a gradient with soft shapes) or
+// a photograph's texture, in which a PNG encoder finds far fewer repeats.
+enum class Wallpaper { flat, photo };
+
+// A desktop-like picture: a wallpaper, a panel with icons, and windows holding text, a terminal
+// and a photo-like image. Always the same pixels for the same size and wallpaper.
+inline QImage desktopPicture(QSize size, Wallpaper wallpaper = Wallpaper::flat)
 {
     QImage image(size, QImage::Format_RGB32);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    detail::paintWallpaper(p, size);
+    if (wallpaper == Wallpaper::photo)
+        p.drawImage(0, 0, detail::photo(size));
+    else
+        detail::paintWallpaper(p, size);
 
     const double sx = size.width() / 3840.0, sy = size.height() / 2160.0;
     auto scaled = [&](int x, int y, int w, int h) {

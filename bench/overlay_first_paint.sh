@@ -16,7 +16,7 @@ cmake --build "$BUILD" --target kivano overlay-paint-probe CaptureToPng_bench ki
 private_xvfb 7680x2160
 xrandr --setmonitor LEFT 3840/508x2160/286+0+0 screen >/dev/null
 xrandr --setmonitor RIGHT 3840/508x2160/286+3840+0 none >/dev/null
-"$BUILD/bench/CaptureToPng_bench" --picture "$WORK/desktop.png"
+"$BUILD/bench/CaptureToPng_bench" --picture "$WORK/desktop.png" flat
 "$BUILD/tests/helpers/rootpicture/kivano-rootpicture" "$WORK/desktop.png"
 
 HOME_DIR="$WORK/home"

@@ -6,6 +6,7 @@
 #include <QColorSpace>
 #include <QThread>
 #include <QtEndian>
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -23,10 +24,14 @@ namespace kivano::PngWriter {
 namespace {
 
 // The image data is one zlib stream, made in stripes of rows on all cores: each stripe is
-// filtered (Paeth) and deflated (level 3) on its own and ends on a full flush, so the pieces
-// join into one valid stream. That comes within a tenth of zlib's default size on screen
-// images, in a fraction of its time; one stream from one core would take several times longer.
-constexpr int kCompressionLevel = 3;
+// filtered (Paeth) and deflated on its own and ends on a full flush, so the pieces join into one
+// valid stream. ISA-L's deflate at its level 1 comes within a sixth of zlib's default size on
+// screen images (and within a twentieth on photographs) at a sixth of the time zlib takes at
+// level 3; one stream from one core would take several times longer still.
+constexpr int kCompressionLevel = 1;
+// The level's smaller work buffer: its shorter blocks suit their codes better to each part of the
+// screen, which makes the file a little smaller than the default buffer does.
+constexpr size_t kLevelBufferBytes = ISAL_DEF_LVL1_SMALL;
 constexpr quint8 kFilterPaeth = 4;
 constexpr int kMinimumStripeRows = 64;
 void appendChunk(QByteArray& out, const char type[4], const char* data, qsizetype size)
@@ -131,36 +136,49 @@ struct Stripe {
 // deflate reads it, rather than all at once into memory the size of the stripe.
 constexpr size_t kBatchBytes = 256 * 1024;
 
+// The most a stripe deflates to: stored blocks at worst (zlib's bound covers their headers), and
+// the empty stored block of the flush.
+size_t deflatedBound(size_t rawBytes)
+{
+    return compressBound(uLong(rawBytes)) + 16;
+}
+
 void encodeStripe(const QImage& words, int channels, bool finalStripe, Stripe& stripe)
 {
     const size_t rowBytes = 1 + size_t(words.width()) * channels;
     stripe.rawBytes = size_t(stripe.last - stripe.first) * rowBytes;
-    z_stream z{};
-    if (deflateInit2(&z, kCompressionLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return;
-    // The bound of the whole stripe given without flushes, and room for the flush marker.
-    const size_t bound = deflateBound(&z, uLong(stripe.rawBytes)) + 16;
+    const size_t bound = deflatedBound(stripe.rawBytes);
     stripe.data = Scratch(bound);
+    if (!stripe.data)
+        return;
+    std::vector<quint8> levelBuffer(kLevelBufferBytes);
+    const auto stream = std::make_unique<isal_zstream>(); // 80 KiB: too large for a thread's stack
+    isal_zstream& z = *stream;
+    isal_deflate_init(&z);
+    z.level = kCompressionLevel;
+    z.level_buf = levelBuffer.data();
+    z.level_buf_size = uint32_t(levelBuffer.size());
+    z.next_out = stripe.data.data();
+    z.avail_out = uint32_t(bound);
     const int batchRows = int(std::max<size_t>(1, kBatchBytes / rowBytes));
     std::vector<quint8> batch(size_t(batchRows) * rowBytes);
-    bool ok = bool(stripe.data);
-    z.next_out = stripe.data.data();
-    z.avail_out = uInt(bound);
+    bool ok = true;
     for (int y = stripe.first; ok && y < stripe.last; y += batchRows) {
         const int last = std::min(stripe.last, y + batchRows);
         filterRows(words, channels, y, last, batch.data());
         const size_t bytes = size_t(last - y) * rowBytes;
         stripe.adler = libdeflate_adler32(stripe.adler, batch.data(), bytes);
         z.next_in = batch.data();
-        z.avail_in = uInt(bytes);
+        z.avail_in = uint32_t(bytes);
         const bool end = last == stripe.last;
-        const int flush = !end ? Z_NO_FLUSH : finalStripe ? Z_FINISH : Z_FULL_FLUSH;
-        const int result = deflate(&z, flush);
-        ok = z.avail_in == 0 && result == (end && finalStripe ? Z_STREAM_END : Z_OK);
+        z.end_of_stream = end && finalStripe;
+        z.flush = end && !finalStripe ? FULL_FLUSH : NO_FLUSH;
+        ok = isal_deflate(&z) == COMP_OK && z.avail_in == 0;
     }
-    stripe.ok = ok;
+    // Everything given is out only when the stream has ended, or the flush left it between blocks.
+    const isal_zstate_state done = finalStripe ? ZSTATE_END : ZSTATE_NEW_HDR;
+    stripe.ok = ok && z.internal_state.state == done;
     stripe.size = bound - z.avail_out;
-    deflateEnd(&z);
 }
 
 std::vector<Stripe> encodeStripes(const QImage& words, int channels)

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QString>
 
-// A fast PNG encoder for screen images: one fixed row filter, libdeflate for the image data.
+// A fast PNG encoder for screen images: one fixed row filter, ISA-L's deflate in parallel stripes.
 // Opaque images become 8-bit RGB, others 8-bit RGBA. The file records a resolution of
 // 72 x scale dots per inch (72 for a scale below 1), so a double-resolution image reads as 144.
 namespace kivano::PngWriter {

@@ -10,6 +10,7 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 using namespace kivano;
 
@@ -41,6 +42,49 @@ int colourType(const QByteArray& png)
     return quint8(png.at(8 + 8 + 9));
 }
 
+// The image data of all IDAT chunks, as one zlib stream should be.
+QByteArray imageData(const QByteArray& png)
+{
+    QByteArray data;
+    for (qsizetype at = 8; at + 8 <= png.size();) {
+        const auto length = qsizetype(qFromBigEndian<quint32>(png.constData() + at));
+        if (png.mid(at + 4, 4) == "IDAT")
+            data += png.mid(at + 8, length);
+        at += 12 + length;
+    }
+    return data;
+}
+
+// Inflates a whole zlib stream; empty unless it ends, with a right checksum, exactly where the
+// data ends.
+QByteArray inflateWhole(const QByteArray& stream, qsizetype expectedSize)
+{
+    QByteArray out(expectedSize + 1, 0);
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return {};
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.constData()));
+    z.avail_in = uInt(stream.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    const int result = inflate(&z, Z_FINISH);
+    const bool whole = result == Z_STREAM_END && z.avail_in == 0;
+    out.resize(qsizetype(z.total_out));
+    inflateEnd(&z);
+    return whole ? out : QByteArray();
+}
+
+// Half noise, half flat panels with thin lines: both what deflate finds no match in and what it
+// finds long ones in.
+QImage screenLike(QSize size, QImage::Format format)
+{
+    QImage image = noise(size, format, format == QImage::Format_ARGB32);
+    for (int y = size.height() / 2; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixelColor(x, y, (y % 9 == 0 || x % 50 == 0) ? QColor(20, 20, 30) : QColor(236, 236, 240));
+    return image;
+}
+
 quint32 pixelsPerMetre(const QByteArray& png)
 {
     const qsizetype at = png.indexOf("pHYs");
@@ -59,6 +103,23 @@ TEST(PngWriter, OpaqueImagesRoundTripAsRgb)
         EXPECT_EQ(colourType(png), 2);
         const QImage back = decode(png).convertToFormat(QImage::Format_RGB32);
         EXPECT_EQ(back, image) << size.width() << "x" << size.height();
+    }
+}
+
+TEST(PngWriter, LargeImagesAreOneStreamOfJoinedStripes)
+{
+    // Tall enough for a stripe per core, each deflated in several batches of rows.
+    const struct {
+        QImage::Format format;
+        int channels;
+    } cases[] = {{QImage::Format_RGB32, 3}, {QImage::Format_ARGB32, 4}};
+    for (const auto& c : cases) {
+        const QImage image = screenLike(QSize(1200, 1000), c.format);
+        const QByteArray png = PngWriter::encode(image, 1);
+        ASSERT_FALSE(png.isEmpty());
+        const qsizetype rawSize = image.height() * (1 + qsizetype(image.width()) * c.channels);
+        EXPECT_EQ(inflateWhole(imageData(png), rawSize).size(), rawSize) << c.channels;
+        EXPECT_EQ(decode(png).convertToFormat(c.format), image) << c.channels;
     }
 }
 
