@@ -5,6 +5,7 @@
 // (frame times, and whether any picture was decoded on the GUI thread), and the first 200
 // pictures through the thumbnail workers against plain QImageReader reads on one thread.
 
+#include "HistoryLibrary.h"
 #include "OffscreenMain.h"
 
 #include "app/history/HistoryCell.h"
@@ -13,13 +14,10 @@
 #include "app/history/HistoryThumbnails.h"
 #include "app/stack/ItemActions.h"
 #include "app/store/CaptureStore.h"
-#include "platform/files/SafeFile.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QImageReader>
-#include <QPainter>
 #include <QProcess>
 #include <QScrollBar>
 #include <QSet>
@@ -29,30 +27,12 @@
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
-#include <nlohmann/json.hpp>
-#include <unistd.h>
 
 using namespace kivano;
 
 namespace {
 
 constexpr int kCaptures = 10000;
-
-// A busy 4000 × 3000 picture, so that neither format compresses it to nothing.
-QImage busyPicture(int seed)
-{
-    QImage image(4000, 3000, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, 4000, 3000);
-    gradient.setColorAt(0, QColor::fromHsv(seed * 70 % 360, 200, 230));
-    gradient.setColorAt(1, QColor::fromHsv(seed * 70 % 360 + 0, 120, 60));
-    painter.fillRect(image.rect(), gradient);
-    for (int y = 0; y < 3000; y += 40) {
-        for (int x = (y / 40 % 2) * 20; x < 4000; x += 40)
-            painter.fillRect(x, y, 20, 20, QColor::fromRgb((x * 7 + y * 3 + seed) & 0xffffff));
-    }
-    return image;
-}
 
 // One store of 10,000 records over hard links, made once for the whole run.
 struct Library {
@@ -63,27 +43,7 @@ struct Library {
     Library()
     {
         const QString root = folder.path() + "/Kivano";
-        QDir().mkpath(root + "/Captures");
-        QStringList sources;
-        for (int i = 0; i < 4; ++i) {
-            const QString path = folder.path() + QStringLiteral("/source%1.%2").arg(i).arg(i % 2 ? "jpg" : "png");
-            busyPicture(i).save(path, i % 2 ? "JPEG" : "PNG", i % 2 ? 90 : -1);
-            sources << path;
-        }
-        nlohmann::json records = nlohmann::json::array();
-        for (int i = 0; i < kCaptures; ++i) {
-            CaptureItem item;
-            item.id = QUuid::createUuid();
-            item.fileName = QStringLiteral("capture %1.%2").arg(i).arg(i % 2 ? "jpg" : "png");
-            item.createdAt = Date{800000000.0 + i};
-            item.pixelWidth = 4000;
-            item.pixelHeight = 3000;
-            item.isOnStack = false;
-            item.closedAt = item.createdAt;
-            ::link(sources[i % 4].toLocal8Bit().constData(), (root + "/Captures/" + item.fileName).toLocal8Bit().constData());
-            records.push_back(item.toJson());
-        }
-        SafeFile::atomicWrite(root + "/index.json", QByteArray::fromStdString(records.dump()));
+        bench::writeHistoryLibrary(folder.path(), root, kCaptures);
         store = std::make_unique<CaptureStore>(root);
         newestFirst = store->items();
         std::reverse(newestFirst.begin(), newestFirst.end());
