@@ -6,6 +6,7 @@
 // pictures through the thumbnail workers against plain QImageReader reads on one thread.
 
 #include "HistoryLibrary.h"
+#include "HistoryPaintedCells.h"
 #include "OffscreenMain.h"
 
 #include "app/history/HistoryCell.h"
@@ -20,7 +21,6 @@
 #include <QImageReader>
 #include <QProcess>
 #include <QScrollBar>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QVBoxLayout>
@@ -96,26 +96,14 @@ struct Window {
     }
 };
 
-// The cells that have been painted at least once.
-struct PaintedCells : QObject {
-    QSet<const QObject*> painted;
-
-    PaintedCells() { qApp->installEventFilter(this); }
-    ~PaintedCells() override { qApp->removeEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && qobject_cast<HistoryCell*>(watched))
-            painted.insert(watched);
-        return false;
-    }
-    bool allPainted(const Window& w) const
-    {
-        const QList<int> visible = w.grid->view()->visibleItems();
-        return !visible.isEmpty() && std::all_of(visible.begin(), visible.end(), [&](int index) {
-            return painted.contains(w.grid->view()->cell(index));
-        });
-    }
-};
+// Whether every cell of the first screen has been painted.
+bool allPainted(const bench::PaintedCells& cells, const Window& w)
+{
+    const QList<int> visible = w.grid->view()->visibleItems();
+    return !visible.isEmpty() && std::all_of(visible.begin(), visible.end(), [&](int index) {
+        return cells.painted.contains(w.grid->view()->cell(index));
+    });
+}
 
 // A second process that keeps a core busy; started from the benchmark, it runs on its cores.
 struct BusyNeighbour {
@@ -150,12 +138,12 @@ void ShowToFirstScreen(benchmark::State& state)
     std::vector<double> cells;
     for (auto _ : state) {
         Window w;
-        PaintedCells paintedCells;
+        bench::PaintedCells paintedCells;
         QElapsedTimer clock;
         clock.start();
         w.window->show();
         w.grid->show(library().newestFirst);
-        waitFor([&] { return paintedCells.allPainted(w); });
+        waitFor([&] { return allPainted(paintedCells, w); });
         cells.push_back(clock.nsecsElapsed() / 1e6);
         waitFor([&] { return w.firstScreenPainted(); });
         w.grid->view()->viewport()->repaint();

@@ -10,6 +10,7 @@
 // The thumbnails are decoded for a screen of scale 2.
 
 #include "HistoryLibrary.h"
+#include "HistoryPaintedCells.h"
 
 #include "app/history/HistoryCell.h"
 #include "app/history/HistoryCollectionView.h"
@@ -23,7 +24,6 @@
 #include <QFile>
 #include <QHash>
 #include <QMutex>
-#include <QSet>
 #include <QThread>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -36,20 +36,6 @@ using namespace kivano;
 namespace {
 
 constexpr int kCaptures = 10000;
-
-// The cells that have been painted at least once.
-struct PaintedCells : QObject {
-    QSet<const QObject*> painted;
-
-    PaintedCells() { qApp->installEventFilter(this); }
-    ~PaintedCells() override { qApp->removeEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && qobject_cast<HistoryCell*>(watched))
-            painted.insert(watched);
-        return false;
-    }
-};
 
 void waitFor(const std::function<bool()>& condition)
 {
@@ -85,7 +71,7 @@ int show(const QString& root, const QString& listPath)
     layout->addWidget(grid->view());
     window.resize(880, 547);
 
-    PaintedCells paintedCells;
+    bench::PaintedCells paintedCells;
     // Every cell the user sees, the row cut by the window's lower edge included.
     const auto visible = [&] {
         QList<int> seen;
