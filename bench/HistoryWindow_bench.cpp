@@ -5,6 +5,8 @@
 // (frame times, and whether any picture was decoded on the GUI thread), and the first 200
 // pictures through the thumbnail workers against plain QImageReader reads on one thread.
 
+#include "HistoryLibrary.h"
+#include "HistoryPaintedCells.h"
 #include "OffscreenMain.h"
 
 #include "app/history/HistoryCell.h"
@@ -13,46 +15,24 @@
 #include "app/history/HistoryThumbnails.h"
 #include "app/stack/ItemActions.h"
 #include "app/store/CaptureStore.h"
-#include "platform/files/SafeFile.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QImageReader>
-#include <QPainter>
 #include <QProcess>
 #include <QScrollBar>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
-#include <nlohmann/json.hpp>
-#include <unistd.h>
 
 using namespace kivano;
 
 namespace {
 
 constexpr int kCaptures = 10000;
-
-// A busy 4000 × 3000 picture, so that neither format compresses it to nothing.
-QImage busyPicture(int seed)
-{
-    QImage image(4000, 3000, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, 4000, 3000);
-    gradient.setColorAt(0, QColor::fromHsv(seed * 70 % 360, 200, 230));
-    gradient.setColorAt(1, QColor::fromHsv(seed * 70 % 360 + 0, 120, 60));
-    painter.fillRect(image.rect(), gradient);
-    for (int y = 0; y < 3000; y += 40) {
-        for (int x = (y / 40 % 2) * 20; x < 4000; x += 40)
-            painter.fillRect(x, y, 20, 20, QColor::fromRgb((x * 7 + y * 3 + seed) & 0xffffff));
-    }
-    return image;
-}
 
 // One store of 10,000 records over hard links, made once for the whole run.
 struct Library {
@@ -63,27 +43,7 @@ struct Library {
     Library()
     {
         const QString root = folder.path() + "/Kivano";
-        QDir().mkpath(root + "/Captures");
-        QStringList sources;
-        for (int i = 0; i < 4; ++i) {
-            const QString path = folder.path() + QStringLiteral("/source%1.%2").arg(i).arg(i % 2 ? "jpg" : "png");
-            busyPicture(i).save(path, i % 2 ? "JPEG" : "PNG", i % 2 ? 90 : -1);
-            sources << path;
-        }
-        nlohmann::json records = nlohmann::json::array();
-        for (int i = 0; i < kCaptures; ++i) {
-            CaptureItem item;
-            item.id = QUuid::createUuid();
-            item.fileName = QStringLiteral("capture %1.%2").arg(i).arg(i % 2 ? "jpg" : "png");
-            item.createdAt = Date{800000000.0 + i};
-            item.pixelWidth = 4000;
-            item.pixelHeight = 3000;
-            item.isOnStack = false;
-            item.closedAt = item.createdAt;
-            ::link(sources[i % 4].toLocal8Bit().constData(), (root + "/Captures/" + item.fileName).toLocal8Bit().constData());
-            records.push_back(item.toJson());
-        }
-        SafeFile::atomicWrite(root + "/index.json", QByteArray::fromStdString(records.dump()));
+        bench::writeHistoryLibrary(folder.path(), root, kCaptures);
         store = std::make_unique<CaptureStore>(root);
         newestFirst = store->items();
         std::reverse(newestFirst.begin(), newestFirst.end());
@@ -136,26 +96,14 @@ struct Window {
     }
 };
 
-// The cells that have been painted at least once.
-struct PaintedCells : QObject {
-    QSet<const QObject*> painted;
-
-    PaintedCells() { qApp->installEventFilter(this); }
-    ~PaintedCells() override { qApp->removeEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && qobject_cast<HistoryCell*>(watched))
-            painted.insert(watched);
-        return false;
-    }
-    bool allPainted(const Window& w) const
-    {
-        const QList<int> visible = w.grid->view()->visibleItems();
-        return !visible.isEmpty() && std::all_of(visible.begin(), visible.end(), [&](int index) {
-            return painted.contains(w.grid->view()->cell(index));
-        });
-    }
-};
+// Whether every cell of the first screen has been painted.
+bool allPainted(const bench::PaintedCells& cells, const Window& w)
+{
+    const QList<int> visible = w.grid->view()->visibleItems();
+    return !visible.isEmpty() && std::all_of(visible.begin(), visible.end(), [&](int index) {
+        return cells.painted.contains(w.grid->view()->cell(index));
+    });
+}
 
 // A second process that keeps a core busy; started from the benchmark, it runs on its cores.
 struct BusyNeighbour {
@@ -190,12 +138,12 @@ void ShowToFirstScreen(benchmark::State& state)
     std::vector<double> cells;
     for (auto _ : state) {
         Window w;
-        PaintedCells paintedCells;
+        bench::PaintedCells paintedCells;
         QElapsedTimer clock;
         clock.start();
         w.window->show();
         w.grid->show(library().newestFirst);
-        waitFor([&] { return paintedCells.allPainted(w); });
+        waitFor([&] { return allPainted(paintedCells, w); });
         cells.push_back(clock.nsecsElapsed() / 1e6);
         waitFor([&] { return w.firstScreenPainted(); });
         w.grid->view()->viewport()->repaint();
