@@ -125,6 +125,21 @@ void save(QWidget* window, const QString& name)
     window->grab().save(outputFolder("StackViewingOnX") + "/" + name);
 }
 
+// Opens the context menu where the pointer is and finds its row titled `title`; null when no
+// menu came or it has no such row.
+QAction* openMenuRow(const char* title)
+{
+    clickPointer(3);
+    if (!waitUntil([] { return QApplication::activePopupWidget() != nullptr; }))
+        return nullptr;
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    for (QAction* action : menu ? menu->actions() : QList<QAction*>()) {
+        if (action->text() == QString::fromUtf8(title))
+            return action;
+    }
+    return nullptr;
+}
+
 // The cards showing their overlay or taking the pointer's moves as a hover.
 QList<QUuid> hoveredCards(ViewingRig& rig)
 {
@@ -297,14 +312,9 @@ TEST(StackViewingOnX, ACardDropsItsOverlayOnceThePointerHasLeft)
          }},
         {"for a new pin from its menu",
          [&] {
-             clickPointer(3);
-             ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
-             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-             ASSERT_TRUE(menu);
-             QAction* pin = nullptr;
-             for (QAction* action : menu->actions())
-                 pin = action->text() == QString::fromUtf8("화면에 고정") ? action : pin;
+             QAction* pin = openMenuRow("화면에 고정");
              ASSERT_TRUE(pin);
+             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
              movePointer(menu->mapToGlobal(menu->actionGeometry(pin).center()));
              clickPointer();
              ASSERT_TRUE(waitUntil([&] { return pins.panels().size() == 2; }));
@@ -349,14 +359,9 @@ TEST(StackViewingOnX, AfterAMenuActionOnlyTheCardUnderThePointerShowsItsOverlay)
         hoverCard(rig, source);
         ASSERT_TRUE(waitUntil([&] { return card->overlayAlpha() == 1; }));
 
-        clickPointer(3);
-        ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_TRUE(menu);
-        QAction* cutOut = nullptr;
-        for (QAction* action : menu->actions())
-            cutOut = action->text() == QString::fromUtf8("배경 제거") ? action : cutOut;
+        QAction* cutOut = openMenuRow("배경 제거");
         ASSERT_TRUE(cutOut);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         const QPoint onOther = other->mapToGlobal(other->rect().center());
         ASSERT_FALSE(menu->geometry().contains(onOther)) << "the other card is beside the menu";
         movePointer(onOther);
