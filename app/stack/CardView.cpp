@@ -13,6 +13,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -285,10 +286,21 @@ void CardView::mouseMoveEvent(QMouseEvent* event)
 void CardView::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
+    pointerLeft();
+}
+
+void CardView::pointerLeft()
+{
     isHovering_ = false;
     fadeOverlay(0);
     if (hooks_.pointerLeft)
         hooks_.pointerLeft(itemID_);
+}
+
+void CardView::leaveUnlessPointerIsOn()
+{
+    if (isHovering_ && !(isVisible() && rect().contains(mapFromGlobal(QCursor::pos()))))
+        pointerLeft();
 }
 
 void CardView::mousePressEvent(QMouseEvent* event)
@@ -310,6 +322,9 @@ void CardView::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu* menu = actions_.contextMenu(itemID_, true);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The menu holds the pointer while it is open, and a card the pointer leaves meanwhile is not
+    // always told: once the menu goes, the card keeps its hover only with the pointer on it.
+    connect(menu, &QMenu::aboutToHide, this, &CardView::leaveUnlessPointerIsOn);
     menu->popup(event->globalPos());
 }
 
@@ -340,10 +355,7 @@ void CardView::beginDrag()
         return;
     }
     isDragging_ = true;
-    isHovering_ = false;
-    fadeOverlay(0);
-    if (hooks_.pointerLeft)
-        hooks_.pointerLeft(itemID_);
+    pointerLeft();
     const QPixmap image = dragImage(*item);
     const QSize shown = (QSizeF(image.size()) / image.devicePixelRatio()).toSize();
     const QPoint hotSpot(shown.width() / 2, shown.height() / 2);

@@ -72,6 +72,9 @@ private:
     OverlayButton* addButton(const char* name, OverlayButton* button);
     void layoutChildren();
     void fadeOverlay(qreal alpha);
+    // The pointer has gone: the overlay fades and the hover keys go.
+    void pointerLeft();
+    void leaveUnlessPointerIsOn();
     void beginDrag();
     QPixmap dragImage(const CaptureItem& item) const;
 

@@ -21,10 +21,20 @@ namespace {
 constexpr tesseract::PageSegMode kSegmentation = tesseract::PSM_SINGLE_BLOCK;
 
 // Lines lower than this (in pixels) are enlarged to about this height, at most doubled: at their
-// own size the engine runs the syllables of Korean words apart. Larger text is read as it is,
-// where enlarging it costs time and turns strokes into other letters.
+// own size the engine runs the syllables of Korean words apart. Larger text is read first as it
+// is, where enlarging it turns strokes into other letters as often as it mends them.
 constexpr double kReadingHeight = 20;
 constexpr double kMostEnlargement = 2;
+// At some sizes the models misread a line outright: an English word among Korean ones comes out
+// as digits ("08115"), Korean words as symbols ("St=t0] 9}"). The same line half as large again
+// reads right, and with a clearly higher mean confidence, though other lines read worse there: a
+// page is read at both sizes and each line kept as the first reading has it unless the second is
+// at least `kClearlyMoreConfident` points surer of it. Two readings are of one line when their
+// boxes overlap by at least `kSameLine`. Small text already enlarged reads worse enlarged beyond
+// `kMostEnlargement`: such a page is read once.
+constexpr double kSecondLook = 1.5;
+constexpr float kClearlyMoreConfident = 1;
+constexpr double kSameLine = 0.5;
 
 struct EngineDeleter {
     void operator()(tesseract::TessBaseAPI* api) const
@@ -111,19 +121,26 @@ QList<Word> wordsOf(tesseract::ResultIterator& it)
     return words;
 }
 
+// A line as the engine read it, with the mean confidence of its words.
+struct ReadLine {
+    ReadingOrder::Line line;
+    float confidence = 0;
+};
+
 // Lines of the engine, cut where words stand further apart than twice their height: the
 // columns of a window are separate lines, as they are to a reader. Within a line, words are
 // separated where the engine saw a blank, and only there.
-QList<ReadingOrder::Line> linesOf(const QList<Word>& words, double upscale)
+QList<ReadLine> linesOf(const QList<Word>& words, double upscale)
 {
-    QList<ReadingOrder::Line> lines;
+    QList<ReadLine> lines;
     QRect box;
     QString text;
     float confidence = 0;
     int count = 0;
     const auto finish = [&] {
-        if (count > 0 && confidence / float(count) >= kMinimumConfidence)
-            lines.append({QRectF(QPointF(box.topLeft()) / upscale, QSizeF(box.size()) / upscale), text});
+        const float mean = count > 0 ? confidence / float(count) : 0;
+        if (count > 0 && mean >= kMinimumConfidence)
+            lines.append({{QRectF(QPointF(box.topLeft()) / upscale, QSizeF(box.size()) / upscale), text}, mean});
         text.clear();
         confidence = 0;
         count = 0;
@@ -143,13 +160,42 @@ QList<ReadingOrder::Line> linesOf(const QList<Word>& words, double upscale)
     return lines;
 }
 
-QList<ReadingOrder::Line> recognized(tesseract::TessBaseAPI& api, double upscale)
+// The lines the engine reads on the page enlarged by `upscale`, boxes in the page's pixels.
+QList<ReadLine> read(tesseract::TessBaseAPI& api, const QImage& page, double upscale)
 {
-    QList<ReadingOrder::Line> lines;
+    const QImage enlarged = upscale > 1 ? GreyPage::enlarged(page, upscale) : page;
+    setImage(api, enlarged);
+    QList<ReadLine> lines;
     if (api.Recognize(nullptr) == 0) {
         const std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
         if (it)
             lines = linesOf(wordsOf(*it), upscale);
+    }
+    api.Clear();
+    return lines;
+}
+
+// The area two boxes share over the area they cover together.
+double overlap(const QRectF& a, const QRectF& b)
+{
+    const QRectF shared = a.intersected(b);
+    const double common = shared.width() * shared.height();
+    return common / (a.width() * a.height() + b.width() * b.height() - common);
+}
+
+// Each line of the first reading, or the line the second found in its place when the second read
+// it with clearly more confidence.
+QList<ReadingOrder::Line> moreConfident(const QList<ReadLine>& first, const QList<ReadLine>& second)
+{
+    QList<ReadingOrder::Line> lines;
+    for (const ReadLine& line : first) {
+        const ReadLine* chosen = &line;
+        for (const ReadLine& other : second) {
+            if (other.confidence >= chosen->confidence + kClearlyMoreConfident
+                && overlap(line.line.box, other.line.box) >= kSameLine)
+                chosen = &other;
+        }
+        lines.append(chosen->line);
     }
     return lines;
 }
@@ -167,7 +213,7 @@ std::optional<QList<ReadingOrder::Line>> readLines(const QImage& image)
     tesseract::TessBaseAPI& api = *slot.engine;
     if (image.isNull() || image.width() < 3 || image.height() < 3)
         return QList<ReadingOrder::Line>();
-    QImage page = GreyPage::darkOnLight(GreyPage::of(image));
+    const QImage page = GreyPage::darkOnLight(GreyPage::of(image));
     // With the default first guess of a line's size (1.25 blob heights) the separate jamo of a
     // short Korean line pass for lines of their own, and the line is read as a column of
     // fragments. The setting is shared by every engine in the process: it is made each time.
@@ -176,12 +222,9 @@ std::optional<QList<ReadingOrder::Line>> readLines(const QImage& image)
     const int height = TextHeight::medianLineHeight(page);
     const double upscale =
         height > 0 && height < kReadingHeight ? std::min(kMostEnlargement, kReadingHeight / height) : 1;
-    if (upscale > 1)
-        page = GreyPage::enlarged(page, upscale);
-    setImage(api, page);
-    const QList<ReadingOrder::Line> lines = recognized(api, upscale);
-    api.Clear();
-    return lines;
+    const QList<ReadLine> first = read(api, page, upscale);
+    const bool secondLook = upscale * kSecondLook <= kMostEnlargement;
+    return moreConfident(first, secondLook ? read(api, page, upscale * kSecondLook) : QList<ReadLine>());
 }
 
 void endAll()

@@ -122,10 +122,21 @@ TextFixture mixedDesktopFixture()
 
 TextFixture lineFixture(const QString& text, int pixels)
 {
+    return linesFixture({text}, pixels);
+}
+
+TextFixture linesFixture(const QStringList& texts, int pixels)
+{
     const QFont font = uiFont(pixels);
     const QFontMetrics metrics(font);
-    const QSizeF size(metrics.horizontalAdvance(text) + 2 * pixels, metrics.height() + 2 * pixels);
-    return render(text, size, 1, Qt::white, QColor(20, 20, 20), font, {{QPointF(pixels, pixels + metrics.ascent()), text}});
+    QList<Placed> placed;
+    int width = 0;
+    for (const QString& text : texts) {
+        placed.append({QPointF(pixels, pixels + metrics.ascent() + metrics.lineSpacing() * placed.size()), text});
+        width = std::max(width, metrics.horizontalAdvance(text));
+    }
+    const QSizeF size(width + 2 * pixels, metrics.height() + metrics.lineSpacing() * (texts.size() - 1) + 2 * pixels);
+    return render(texts.join(QLatin1Char('\n')), size, 1, Qt::white, QColor(20, 20, 20), font, placed);
 }
 
 double characterAccuracy(const QStringList& known, const QString& recognised)

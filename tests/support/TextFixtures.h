@@ -20,6 +20,8 @@ QList<TextFixture> textFixtures();
 TextFixture mixedDesktopFixture();
 // One line in Noto Sans CJK KR at `pixels`, dark on white, with a margin of `pixels` all round.
 TextFixture lineFixture(const QString& text, int pixels);
+// Lines one under the other at the font's line spacing, drawn the same way.
+TextFixture linesFixture(const QStringList& texts, int pixels);
 
 // Character accuracy of recognised text: each known line against its best line of the output,
 // whitespace ignored; 1 is perfect. The one scorer of the tests and the benchmark.

@@ -40,7 +40,12 @@ struct StackRig {
             if (pin)
                 pin(id);
         };
-        actions = std::make_unique<ItemActions>(withImageReaders(std::move(actionsEnvironment)));
+        actionsEnvironment = withImageReaders(std::move(actionsEnvironment));
+        actionsEnvironment.removeBackground = [this, real = actionsEnvironment.removeBackground](
+                                                  const QString& path, BackgroundRemover::Completion done) {
+            (removeBackground ? removeBackground : real)(path, std::move(done));
+        };
+        actions = std::make_unique<ItemActions>(std::move(actionsEnvironment));
         stack = std::make_unique<StackController>(StackController::Environment{
             store.get(), actions.get(), &settings, &activeScreen, &center, [this] { ++historyShown; }, std::move(hooks),
             std::move(cardLeft)});
@@ -77,6 +82,8 @@ struct StackRig {
     int historyShown = 0;
     // What a card's pin button and menu row call, when a test wants pins.
     std::function<void(const QUuid&)> pin;
+    // What background removal calls instead of the real remover, when a test sets it.
+    std::function<void(const QString&, BackgroundRemover::Completion)> removeBackground;
     std::unique_ptr<ItemActions> actions;
     std::unique_ptr<StackController> stack;
 };

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QMimeData>
+#include <QTimer>
 #include <QWindow>
 #include <QLineEdit>
 #include <QtTest/QTest>
@@ -122,6 +123,43 @@ std::pair<PreviewPanel*, QuickLookEditPanel*> shownWithEditButton(ViewingRig& ri
 void save(QWidget* window, const QString& name)
 {
     window->grab().save(outputFolder("StackViewingOnX") + "/" + name);
+}
+
+// Opens the context menu where the pointer is and finds its row titled `title`; null when no
+// menu came or it has no such row.
+QAction* openMenuRow(const char* title)
+{
+    clickPointer(3);
+    if (!waitUntil([] { return QApplication::activePopupWidget() != nullptr; }))
+        return nullptr;
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    for (QAction* action : menu ? menu->actions() : QList<QAction*>()) {
+        if (action->text() == QString::fromUtf8(title))
+            return action;
+    }
+    return nullptr;
+}
+
+// The cards showing their overlay or taking the pointer's moves as a hover.
+QList<QUuid> hoveredCards(ViewingRig& rig)
+{
+    QList<QUuid> hovered;
+    for (const CaptureItem& item : rig.stack.store->stackItems()) {
+        CardView* card = rig.stack.card(item.id);
+        if (card && card->isVisible() && (card->overlayAlpha() > 0 || card->isHovering()))
+            hovered.append(item.id);
+    }
+    return hovered;
+}
+
+QList<QUuid> shownCards(ViewingRig& rig)
+{
+    QList<QUuid> shown;
+    for (const CaptureItem& item : rig.stack.store->stackItems()) {
+        if (rig.stack.stack->panel(item.id))
+            shown.append(item.id);
+    }
+    return shown;
 }
 
 } // namespace
@@ -274,14 +312,9 @@ TEST(StackViewingOnX, ACardDropsItsOverlayOnceThePointerHasLeft)
          }},
         {"for a new pin from its menu",
          [&] {
-             clickPointer(3);
-             ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
-             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-             ASSERT_TRUE(menu);
-             QAction* pin = nullptr;
-             for (QAction* action : menu->actions())
-                 pin = action->text() == QString::fromUtf8("화면에 고정") ? action : pin;
+             QAction* pin = openMenuRow("화면에 고정");
              ASSERT_TRUE(pin);
+             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
              movePointer(menu->mapToGlobal(menu->actionGeometry(pin).center()));
              clickPointer();
              ASSERT_TRUE(waitUntil([&] { return pins.panels().size() == 2; }));
@@ -296,6 +329,60 @@ TEST(StackViewingOnX, ACardDropsItsOverlayOnceThePointerHasLeft)
         way.leave();
         EXPECT_TRUE(waitUntil([&] { return card->overlayAlpha() == 0 && !card->isHovering(); }, 5000)) << way.name;
         EXPECT_FALSE(rig.hover->activeID()) << way.name;
+    }
+}
+
+// The menu of a card in a full column opens below the pointer; the pointer goes up onto the
+// newer card beside the menu, "배경 제거" is picked with the keyboard, and the cut-out arriving
+// shifts the column down. No card but the one under the pointer shows its overlay, whether the
+// pointer rests there or moves on that card while the removal runs.
+TEST(StackViewingOnX, AfterAMenuActionOnlyTheCardUnderThePointerShowsItsOverlay)
+{
+    startXApplication({.width = 1920, .height = 1080, .windowManager = true});
+    for (const bool movesOnTheOther : {false, true}) {
+        ViewingRig rig;
+        rig.stack.removeBackground = [](const QString&, BackgroundRemover::Completion done) {
+            QTimer::singleShot(1000, qApp, [done] {
+                QImage subject(300, 200, QImage::Format_ARGB32);
+                subject.fill(QColor(200, 40, 40));
+                done({BackgroundRemover::Outcome::Kind::image, subject});
+            });
+        };
+        for (int i = 0; i < 8; ++i)
+            rig.stack.addShot(QString("shot%1.png").arg(i), {480, 270}, QColor::fromHsv(i * 40, 200, 200));
+        const QList<QUuid> shown = shownCards(rig);
+        ASSERT_LT(shown.size(), 8) << "the column is full";
+        ASSERT_TRUE(waitUntil([&] { return settled(rig, shown); }));
+        const QUuid source = shown[shown.size() - 2];
+        CardView* card = rig.stack.card(source);
+        CardView* other = rig.stack.card(shown.last());
+        hoverCard(rig, source);
+        ASSERT_TRUE(waitUntil([&] { return card->overlayAlpha() == 1; }));
+
+        QAction* cutOut = openMenuRow("배경 제거");
+        ASSERT_TRUE(cutOut);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        const QPoint onOther = other->mapToGlobal(other->rect().center());
+        ASSERT_FALSE(menu->geometry().contains(onOther)) << "the other card is beside the menu";
+        movePointer(onOther);
+        menu->setActiveAction(cutOut);
+        key("Return");
+        ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+        if (movesOnTheOther) {
+            movePointer(onOther + QPoint(4, 2));
+            ASSERT_TRUE(waitUntil([&] { return other->overlayAlpha() == 1; }));
+        }
+        ASSERT_TRUE(waitUntil([&] { return rig.stack.store->stackItems().size() == 9; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return settled(rig, shownCards(rig)) && shownCards(rig) != shown; }))
+            << "the column shifted";
+        QTest::qWait(2 * 140); // any fade under way has ended
+
+        const QList<QUuid> hovered = hoveredCards(rig);
+        EXPECT_FALSE(hovered.contains(source)) << "moves on the other card: " << movesOnTheOther;
+        EXPECT_LE(hovered.size(), 1) << movesOnTheOther;
+        for (const QUuid& id : hovered)
+            EXPECT_TRUE(rig.stack.stack->cardFrame(id)->contains(QCursor::pos())) << movesOnTheOther;
+        movePointer(QPoint(40, 40));
     }
 }
 
