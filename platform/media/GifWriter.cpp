@@ -1,9 +1,11 @@
 #include "platform/media/GifWriter.h"
 
 #include "core/recording/GifTiming.h"
+#include "platform/media/GifLzw.h"
 
 #include <QThread>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <omp.h>
 #include <vector>
@@ -23,9 +25,14 @@ constexpr int kQuantizeSpeed = 7;
 constexpr int kQuality = 98;
 constexpr float kDithering = 0.5f;
 constexpr int kNoTransparency = -1;
-// A GIF's header and logical screen descriptor without a global colour map: what giflib writes
-// before the first frame.
-constexpr qsizetype kScreenBytes = 13;
+// A frame's graphic control extension and image descriptor, before its colour table.
+constexpr qsizetype kFrameHeadBytes = 18;
+constexpr char kExtensionIntroducer = '!';
+constexpr char kImageSeparator = ',';
+constexpr int kControlBytes = 4;
+constexpr int kLocalColorTable = 0x80;
+// LZW codes start at least this wide, whatever the colour table.
+constexpr int kSmallestCodeBits = 2;
 
 int paddedColorCount(int count)
 {
@@ -158,41 +165,6 @@ Quantized stillFrame()
     return still;
 }
 
-bool putFrame(GifFileType* gif, const Quantized& frame, int centiseconds)
-{
-    GraphicsControlBlock control{};
-    control.DisposalMode = DISPOSE_DO_NOT;
-    control.UserInputFlag = false;
-    control.DelayTime = centiseconds;
-    control.TransparentColor = frame.transparent == kNoTransparency ? NO_TRANSPARENT_COLOR : frame.transparent;
-    GifByteType extension[4];
-    const size_t length = EGifGCBToExtension(&control, extension);
-    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension) != GIF_OK)
-        return false;
-    std::vector<GifColorType> colors = frame.palette;
-    colors.resize(size_t(paddedColorCount(int(colors.size()))), GifColorType{0, 0, 0});
-    ColorMapObject* map = GifMakeMapObject(int(colors.size()), colors.data());
-    if (!map)
-        return false;
-    const bool described = EGifPutImageDesc(gif, frame.box.x(), frame.box.y(), frame.box.width(), frame.box.height(),
-                                            false, map) == GIF_OK;
-    GifFreeMapObject(map);
-    if (!described)
-        return false;
-    for (int y = 0; y < frame.box.height(); ++y) {
-        auto* row = const_cast<GifPixelType*>(frame.indices.data() + size_t(y) * size_t(frame.box.width()));
-        if (EGifPutLine(gif, row, frame.box.width()) != GIF_OK)
-            return false;
-    }
-    return true;
-}
-
-int appendBytes(GifFileType* gif, const GifByteType* data, int size)
-{
-    static_cast<QByteArray*>(gif->UserData)->append(reinterpret_cast<const char*>(data), size);
-    return size;
-}
-
 } // namespace
 
 // One frame as it goes into the file: its control block, descriptor, colours and compressed
@@ -204,22 +176,45 @@ struct GifWriter::Encoded {
 
 namespace {
 
+void appendShort(QByteArray& bytes, int value)
+{
+    bytes.append(char(value & 0xff));
+    bytes.append(char((value >> 8) & 0xff));
+}
+
+// A graphic control extension, an image descriptor with the frame's own colour table, and the
+// compressed pixels.
 GifWriter::Encoded encode(const Quantized& frame, int centiseconds)
 {
     GifWriter::Encoded encoded;
-    QByteArray bytes;
-    int error = 0;
-    GifFileType* gif = frame.ok ? EGifOpen(&bytes, appendBytes, &error) : nullptr;
-    if (!gif)
+    if (!frame.ok)
         return encoded;
-    const bool written = EGifPutScreenDesc(gif, frame.box.right() + 1, frame.box.bottom() + 1, 8, 0, nullptr) == GIF_OK
-        && putFrame(gif, frame, centiseconds);
-    // Closing adds the file's one-byte trailer, which the frame leaves out.
-    EGifCloseFile(gif, &error);
-    if (written && bytes.size() > kScreenBytes + 1) {
-        encoded.bytes = bytes.sliced(kScreenBytes, bytes.size() - kScreenBytes - 1);
-        encoded.ok = true;
+    const int colors = paddedColorCount(int(frame.palette.size()));
+    const int tableBits = std::countr_zero(unsigned(colors));
+    const bool transparent = frame.transparent != kNoTransparency;
+    QByteArray& bytes = encoded.bytes;
+    bytes.reserve(kFrameHeadBytes + 3 * colors + qsizetype(frame.indices.size()));
+    bytes.append(char(kExtensionIntroducer));
+    bytes.append(char(GRAPHICS_EXT_FUNC_CODE));
+    bytes.append(char(kControlBytes));
+    bytes.append(char((DISPOSE_DO_NOT << 2) | (transparent ? 1 : 0)));
+    appendShort(bytes, centiseconds);
+    bytes.append(char(transparent ? frame.transparent : 0));
+    bytes.append('\0');
+    bytes.append(char(kImageSeparator));
+    appendShort(bytes, frame.box.x());
+    appendShort(bytes, frame.box.y());
+    appendShort(bytes, frame.box.width());
+    appendShort(bytes, frame.box.height());
+    bytes.append(char(kLocalColorTable | (tableBits - 1)));
+    for (const GifColorType& c : frame.palette) {
+        bytes.append(char(c.Red));
+        bytes.append(char(c.Green));
+        bytes.append(char(c.Blue));
     }
+    bytes.append(3 * (colors - qsizetype(frame.palette.size())), '\0');
+    GifLzw::append(bytes, frame.indices, std::max(kSmallestCodeBits, tableBits));
+    encoded.ok = true;
     return encoded;
 }
 
