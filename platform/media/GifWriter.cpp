@@ -23,7 +23,13 @@ constexpr int kQuantizeSpeed = 7;
 // Colours are dropped from a frame's palette only while what it shows stays this close to the
 // source (libimagequant's 0-100 scale): a screen's flat areas and text need fewer than 256.
 constexpr int kQuality = 98;
-constexpr float kDithering = 0.5f;
+// Every pixel of a screen counts the same: a thin line of text matters as much as a flat area.
+// (Left to itself, libimagequant weighs pixels by the noise around them, a pass over the whole
+// frame that costs more than finding the palette.)
+constexpr unsigned char kEveryPixelCounts = 255;
+// Screens are flat colours and sharp edges, which dithering only speckles: each pixel takes its
+// nearest colour.
+constexpr float kDithering = 0.0f;
 constexpr int kNoTransparency = -1;
 // A frame's graphic control extension and image descriptor, before its colour table.
 constexpr qsizetype kFrameHeadBytes = 18;
@@ -108,8 +114,8 @@ Pixels pixelsOf(const QImage& frame, const QImage& previous, QRect box)
 }
 
 // Quantises the box of `frame`; with a previous frame its unchanged pixels become transparent.
-// Only the changed pixels are quantised and remapped, packed together (so dithering spreads its
-// error along them); the unchanged ones take a transparent colour kept in the palette for them.
+// Only the changed pixels are quantised and remapped, packed together; the unchanged ones take a
+// transparent colour kept in the palette for them.
 Quantized quantize(const QImage& frame, const QImage& previous, QRect box)
 {
     // Frames are quantised side by side already; libimagequant's own threads would only compete.
@@ -125,6 +131,9 @@ Quantized quantize(const QImage& frame, const QImage& previous, QRect box)
     liq_set_quality(attr, 0, kQuality);
     liq_image* image = liq_image_create_rgba(attr, pixels.changed.data(), w, int(pixels.changed.size() / size_t(w)), 0);
     const bool anyUnchanged = std::find(pixels.isChanged.begin(), pixels.isChanged.end(), false) != pixels.isChanged.end();
+    std::vector<unsigned char> importance(pixels.changed.size(), kEveryPixelCounts);
+    if (image)
+        liq_image_set_importance_map(image, importance.data(), importance.size(), LIQ_COPY_PIXELS);
     if (image && anyUnchanged)
         liq_image_add_fixed_color(image, liq_color{0, 0, 0, 0});
     liq_result* result = nullptr;
