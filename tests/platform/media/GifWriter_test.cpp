@@ -133,3 +133,22 @@ TEST(GifWriter, AFailingOutputStopsTheWriting)
         ok = writer->addFrame(gradient({40, 30}, i * 20), 10);
     EXPECT_FALSE(ok && writer->finish());
 }
+
+TEST(GifWriter, AFlatPanelAmidManyColoursStaysOneColour)
+{
+    // A screen's flat panel inside a picture of far more colours than a palette holds takes one
+    // colour close to its own, with no speckles of the colours around it.
+    const QRect panel(40, 20, 16, 16);
+    for (const QColor colour : {QColor(95, 99, 104), QColor(236, 238, 241), QColor(26, 115, 232)}) {
+        QImage frame = gradient({96, 64}, 30);
+        for (int y = panel.top(); y <= panel.bottom(); ++y)
+            for (int x = panel.left(); x <= panel.right(); ++x)
+                frame.setPixel(x, y, colour.rgb());
+        const QList<QImage> frames = shown(gifOf({frame}));
+        ASSERT_EQ(frames.size(), 1);
+        const QImage shownPanel = frames[0].copy(panel);
+        EXPECT_EQ(worstDistance(shownPanel, solidFrame(panel.size(), QColor(shownPanel.pixel(0, 0)))), 0)
+            << qPrintable(colour.name());
+        EXPECT_LE(worstDistance(shownPanel, solidFrame(panel.size(), colour)), 2) << qPrintable(colour.name());
+    }
+}
