@@ -152,3 +152,21 @@ TEST(GifWriter, AFlatPanelAmidManyColoursStaysOneColour)
         EXPECT_LE(worstDistance(shownPanel, solidFrame(panel.size(), colour)), 2) << qPrintable(colour.name());
     }
 }
+
+TEST(GifWriter, TensOfThousandsOfColoursEachTakeANearPaletteColour)
+{
+    // Every pixel a colour of its own, then a second frame that changes half of them: each
+    // pixel shows a palette colour near its own, wherever it is.
+    QImage first(200, 120, QImage::Format_RGB32);
+    for (int y = 0; y < first.height(); ++y)
+        for (int x = 0; x < first.width(); ++x)
+            first.setPixel(x, y, qRgb(x, y * 2, (x + y) / 2));
+    QImage second = first.copy();
+    for (int y = 0; y < second.height(); ++y)
+        for (int x = y % 2; x < second.width(); x += 2)
+            second.setPixel(x, y, qRgb(255 - x, y, 128));
+    const QList<QImage> frames = shown(gifOf({first, second}));
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_LE(worstDistance(frames[0], first), 24);
+    EXPECT_LE(worstDistance(frames[1], second), 24);
+}
