@@ -1,12 +1,14 @@
 #include "platform/media/GifLzw.h"
 
+#include "support/GifReading.h"
+
 #include <QBuffer>
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <random>
 #include <vector>
 
 using namespace kivano;
+using namespace kivano::test;
 
 namespace {
 
@@ -43,9 +45,7 @@ std::vector<std::uint8_t> decoded(QByteArray bytes, QString* error)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     int code = 0;
-    GifFileType* gif = DGifOpen(&buffer, [](GifFileType* file, GifByteType* data, int size) {
-        return int(static_cast<QBuffer*>(file->UserData)->read(reinterpret_cast<char*>(data), size));
-    }, &code);
+    GifFileType* gif = openGif(buffer, &code);
     if (!gif) {
         *error = GifErrorString(code);
         return {};

@@ -1,5 +1,6 @@
 #include "platform/media/GifWriter.h"
 
+#include "support/GifReading.h"
 #include "support/MovieFixtures.h"
 
 #include <QBuffer>
@@ -97,9 +98,7 @@ TEST(GifWriter, FramesAreWholeGifBlocksInOrder)
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
     int error = 0;
-    GifFileType* gif = DGifOpen(&buffer, [](GifFileType* file, GifByteType* data, int size) {
-        return int(static_cast<QBuffer*>(file->UserData)->read(reinterpret_cast<char*>(data), size));
-    }, &error);
+    GifFileType* gif = openGif(buffer, &error);
     ASSERT_TRUE(gif);
     ASSERT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
     ASSERT_EQ(gif->ImageCount, 4);
