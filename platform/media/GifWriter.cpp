@@ -1,10 +1,14 @@
 #include "platform/media/GifWriter.h"
 
 #include "core/recording/GifTiming.h"
+#include "platform/media/GifLzw.h"
 
 #include <QThread>
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <omp.h>
 #include <vector>
 
@@ -20,12 +24,19 @@ namespace {
 constexpr int kQuantizeSpeed = 7;
 // Colours are dropped from a frame's palette only while what it shows stays this close to the
 // source (libimagequant's 0-100 scale): a screen's flat areas and text need fewer than 256.
-constexpr int kQuality = 98;
-constexpr float kDithering = 0.5f;
+constexpr int kQuality = 99;
+// Screens are flat colours and sharp edges, which dithering only speckles: each colour takes its
+// nearest palette colour, every pixel of a colour the same.
+constexpr float kDithering = 0.0f;
 constexpr int kNoTransparency = -1;
-// A GIF's header and logical screen descriptor without a global colour map: what giflib writes
-// before the first frame.
-constexpr qsizetype kScreenBytes = 13;
+// A frame's graphic control extension and image descriptor, before its colour table.
+constexpr qsizetype kFrameHeadBytes = 18;
+constexpr char kExtensionIntroducer = '!';
+constexpr char kImageSeparator = ',';
+constexpr int kControlBytes = 4;
+constexpr int kLocalColorTable = 0x80;
+// LZW codes start at least this wide, whatever the colour table.
+constexpr int kSmallestCodeBits = 2;
 
 int paddedColorCount(int count)
 {
@@ -67,82 +78,171 @@ struct Quantized {
     bool ok = false;
 };
 
-// The pixels of `box` that differ from `previous` (all of them without one), as libimagequant
-// takes them, packed in rows of the box's width; the last row is padded with repeats.
-struct Pixels {
-    std::vector<liq_color> changed;
-    std::vector<quint8> isChanged; // for each pixel of the box, row by row
+constexpr quint32 kUnchanged = 0xffffffff;
+
+// Numbers the distinct colours met, from 0 in the order met.
+class ColourNumbers {
+public:
+    ColourNumbers() { resize(kFirstSlotBits); }
+
+    // The number of `colour`, an opaque colour; `isNew` when it had none before.
+    quint32 numberOf(QRgb colour, bool& isNew)
+    {
+        if (2 * (count_ + 1) > slots_.size())
+            resize(bits_ + 1);
+        Slot& slot = slots_[slotOf(colour)];
+        isNew = slot.colour == kFree;
+        if (isNew)
+            slot = {colour, count_++};
+        return slot.number;
+    }
+
+private:
+    static constexpr int kFirstSlotBits = 12;
+    static constexpr QRgb kFree = 0; // no opaque colour
+    struct Slot {
+        QRgb colour = kFree;
+        quint32 number = 0;
+    };
+
+    size_t slotOf(QRgb colour) const
+    {
+        const size_t mask = slots_.size() - 1;
+        size_t at = (colour * 2654435761u) >> (32 - bits_);
+        while (slots_[at].colour != kFree && slots_[at].colour != colour)
+            at = (at + 1) & mask;
+        return at;
+    }
+
+    void resize(int bits)
+    {
+        std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size_t(1) << bits));
+        bits_ = bits;
+        for (const Slot& slot : old)
+            if (slot.colour != kFree)
+                slots_[slotOf(slot.colour)] = slot;
+    }
+
+    std::vector<Slot> slots_;
+    int bits_ = 0;
+    quint32 count_ = 0;
 };
 
-Pixels pixelsOf(const QImage& frame, const QImage& previous, QRect box)
+// The pixels of `box` that differ from `previous` (all of them without one) as their distinct
+// colours: each colour once with the number of pixels that show it, and for each pixel of the
+// box, row by row, the number of its colour or kUnchanged.
+struct Colours {
+    std::vector<liq_histogram_entry> distinct;
+    std::vector<quint32> ofPixel;
+    bool anyUnchanged = false;
+};
+
+Colours coloursOf(const QImage& frame, const QImage& previous, QRect box)
 {
-    Pixels pixels;
-    const int w = box.width();
-    pixels.isChanged.resize(size_t(w) * size_t(box.height()));
-    pixels.changed.resize(pixels.isChanged.size());
-    size_t at = 0;
-    size_t kept = 0;
+    Colours colours;
+    colours.ofPixel.resize(size_t(box.width()) * size_t(box.height()));
+    ColourNumbers numbers;
+    quint32* out = colours.ofPixel.data();
+    QRgb last = 0; // no opaque colour
+    quint32 lastNumber = 0;
     for (int y = box.top(); y <= box.bottom(); ++y) {
         const auto* src = reinterpret_cast<const quint32*>(frame.constScanLine(y)) + box.x();
         const auto* before =
             previous.isNull() ? nullptr : reinterpret_cast<const quint32*>(previous.constScanLine(y)) + box.x();
-        for (int x = 0; x < w; ++x) {
-            const quint32 pixel = src[x];
-            const bool changed = !before || before[x] != pixel;
-            pixels.isChanged[at++] = changed;
-            if (changed)
-                pixels.changed[kept++] = liq_color{uchar(qRed(pixel)), uchar(qGreen(pixel)), uchar(qBlue(pixel)), 255};
+        for (int x = 0; x < box.width(); ++x) {
+            const QRgb pixel = src[x] | 0xff000000u;
+            if (before && before[x] == src[x]) {
+                *out++ = kUnchanged;
+                colours.anyUnchanged = true;
+                continue;
+            }
+            if (pixel != last) {
+                bool isNew = false;
+                last = pixel;
+                lastNumber = numbers.numberOf(pixel, isNew);
+                if (isNew)
+                    colours.distinct.push_back({liq_color{uchar(qRed(pixel)), uchar(qGreen(pixel)), uchar(qBlue(pixel)), 255}, 0});
+            }
+            ++colours.distinct[lastNumber].count;
+            *out++ = lastNumber;
         }
     }
-    pixels.changed.resize(kept);
-    while (pixels.changed.size() % size_t(w) != 0)
-        pixels.changed.push_back(pixels.changed.back());
-    return pixels;
+    return colours;
+}
+
+// The palette for `colours` and the palette index of each distinct colour, its nearest.
+struct Palette {
+    std::vector<GifColorType> colors;
+    std::vector<GifByteType> ofColour;
+    int transparent = kNoTransparency;
+};
+
+std::optional<Palette> paletteFor(const Colours& colours)
+{
+    liq_attr* attr = liq_attr_create();
+    liq_histogram* histogram = attr ? liq_histogram_create(attr) : nullptr;
+    std::vector<liq_color> distinct(colours.distinct.size());
+    std::transform(colours.distinct.begin(), colours.distinct.end(), distinct.begin(),
+                   [](const liq_histogram_entry& entry) { return entry.color; });
+    liq_image* image = histogram ? liq_image_create_rgba(attr, distinct.data(), int(distinct.size()), 1, 0) : nullptr;
+    liq_result* result = nullptr;
+    std::optional<Palette> palette;
+    if (image) {
+        liq_set_speed(attr, kQuantizeSpeed);
+        liq_set_quality(attr, 0, kQuality);
+        const bool counted = liq_histogram_add_colors(histogram, attr, colours.distinct.data(),
+                                                      int(colours.distinct.size()), 0) == LIQ_OK
+            && (!colours.anyUnchanged || liq_histogram_add_fixed_color(histogram, liq_color{0, 0, 0, 0}, 0) == LIQ_OK);
+        if (counted && liq_histogram_quantize(histogram, attr, &result) == LIQ_OK) {
+            liq_set_dithering_level(result, kDithering);
+            palette.emplace();
+            palette->ofColour.resize(distinct.size());
+            if (liq_write_remapped_image(result, image, palette->ofColour.data(), palette->ofColour.size()) != LIQ_OK)
+                palette.reset();
+        }
+    }
+    if (palette) {
+        const liq_palette* entries = liq_get_palette(result);
+        for (unsigned i = 0; i < entries->count; ++i) {
+            const liq_color c = entries->entries[i];
+            palette->colors.push_back(GifColorType{c.r, c.g, c.b});
+            if (c.a < 128 && palette->transparent == kNoTransparency)
+                palette->transparent = int(i);
+        }
+        if (colours.anyUnchanged && palette->transparent == kNoTransparency)
+            palette.reset();
+    }
+    if (result)
+        liq_result_destroy(result);
+    if (image)
+        liq_image_destroy(image);
+    if (histogram)
+        liq_histogram_destroy(histogram);
+    if (attr)
+        liq_attr_destroy(attr);
+    return palette;
 }
 
 // Quantises the box of `frame`; with a previous frame its unchanged pixels become transparent.
-// Only the changed pixels are quantised and remapped, packed together (so dithering spreads its
-// error along them); the unchanged ones take a transparent colour kept in the palette for them.
+// The palette comes from the changed pixels alone, and the unchanged ones take a transparent
+// colour kept in the palette for them. A colour is remapped once however many pixels show it.
 Quantized quantize(const QImage& frame, const QImage& previous, QRect box)
 {
     // Frames are quantised side by side already; libimagequant's own threads would only compete.
     omp_set_num_threads(1);
     Quantized quantized;
     quantized.box = box;
-    const int w = box.width();
-    const Pixels pixels = pixelsOf(frame, previous, box);
-    liq_attr* attr = liq_attr_create();
-    if (!attr)
+    const Colours colours = coloursOf(frame, previous, box);
+    const std::optional<Palette> palette = paletteFor(colours);
+    if (!palette)
         return quantized;
-    liq_set_speed(attr, kQuantizeSpeed);
-    liq_set_quality(attr, 0, kQuality);
-    liq_image* image = liq_image_create_rgba(attr, pixels.changed.data(), w, int(pixels.changed.size() / size_t(w)), 0);
-    const bool anyUnchanged = std::find(pixels.isChanged.begin(), pixels.isChanged.end(), false) != pixels.isChanged.end();
-    if (image && anyUnchanged)
-        liq_image_add_fixed_color(image, liq_color{0, 0, 0, 0});
-    liq_result* result = nullptr;
-    std::vector<GifByteType> packed(pixels.changed.size());
-    if (image && liq_image_quantize(image, attr, &result) == LIQ_OK) {
-        liq_set_dithering_level(result, kDithering);
-        if (liq_write_remapped_image(result, image, packed.data(), packed.size()) == LIQ_OK) {
-            const liq_palette* palette = liq_get_palette(result);
-            for (unsigned i = 0; i < palette->count; ++i) {
-                const liq_color c = palette->entries[i];
-                quantized.palette.push_back(GifColorType{c.r, c.g, c.b});
-                if (c.a < 128 && quantized.transparent == kNoTransparency)
-                    quantized.transparent = int(i);
-            }
-            quantized.ok = !anyUnchanged || quantized.transparent != kNoTransparency;
-        }
-        liq_result_destroy(result);
-    }
-    if (image)
-        liq_image_destroy(image);
-    liq_attr_destroy(attr);
-    quantized.indices.resize(pixels.isChanged.size());
-    auto next = packed.begin();
-    for (size_t i = 0; quantized.ok && i < pixels.isChanged.size(); ++i)
-        quantized.indices[i] = pixels.isChanged[i] ? *next++ : GifByteType(quantized.transparent);
+    quantized.palette = palette->colors;
+    quantized.transparent = palette->transparent;
+    quantized.indices.resize(colours.ofPixel.size());
+    std::transform(colours.ofPixel.begin(), colours.ofPixel.end(), quantized.indices.begin(), [&](quint32 number) {
+        return number == kUnchanged ? GifByteType(palette->transparent) : palette->ofColour[number];
+    });
+    quantized.ok = true;
     return quantized;
 }
 
@@ -158,41 +258,6 @@ Quantized stillFrame()
     return still;
 }
 
-bool putFrame(GifFileType* gif, const Quantized& frame, int centiseconds)
-{
-    GraphicsControlBlock control{};
-    control.DisposalMode = DISPOSE_DO_NOT;
-    control.UserInputFlag = false;
-    control.DelayTime = centiseconds;
-    control.TransparentColor = frame.transparent == kNoTransparency ? NO_TRANSPARENT_COLOR : frame.transparent;
-    GifByteType extension[4];
-    const size_t length = EGifGCBToExtension(&control, extension);
-    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension) != GIF_OK)
-        return false;
-    std::vector<GifColorType> colors = frame.palette;
-    colors.resize(size_t(paddedColorCount(int(colors.size()))), GifColorType{0, 0, 0});
-    ColorMapObject* map = GifMakeMapObject(int(colors.size()), colors.data());
-    if (!map)
-        return false;
-    const bool described = EGifPutImageDesc(gif, frame.box.x(), frame.box.y(), frame.box.width(), frame.box.height(),
-                                            false, map) == GIF_OK;
-    GifFreeMapObject(map);
-    if (!described)
-        return false;
-    for (int y = 0; y < frame.box.height(); ++y) {
-        auto* row = const_cast<GifPixelType*>(frame.indices.data() + size_t(y) * size_t(frame.box.width()));
-        if (EGifPutLine(gif, row, frame.box.width()) != GIF_OK)
-            return false;
-    }
-    return true;
-}
-
-int appendBytes(GifFileType* gif, const GifByteType* data, int size)
-{
-    static_cast<QByteArray*>(gif->UserData)->append(reinterpret_cast<const char*>(data), size);
-    return size;
-}
-
 } // namespace
 
 // One frame as it goes into the file: its control block, descriptor, colours and compressed
@@ -204,22 +269,45 @@ struct GifWriter::Encoded {
 
 namespace {
 
+void appendShort(QByteArray& bytes, int value)
+{
+    bytes.append(char(value & 0xff));
+    bytes.append(char((value >> 8) & 0xff));
+}
+
+// A graphic control extension, an image descriptor with the frame's own colour table, and the
+// compressed pixels.
 GifWriter::Encoded encode(const Quantized& frame, int centiseconds)
 {
     GifWriter::Encoded encoded;
-    QByteArray bytes;
-    int error = 0;
-    GifFileType* gif = frame.ok ? EGifOpen(&bytes, appendBytes, &error) : nullptr;
-    if (!gif)
+    if (!frame.ok)
         return encoded;
-    const bool written = EGifPutScreenDesc(gif, frame.box.right() + 1, frame.box.bottom() + 1, 8, 0, nullptr) == GIF_OK
-        && putFrame(gif, frame, centiseconds);
-    // Closing adds the file's one-byte trailer, which the frame leaves out.
-    EGifCloseFile(gif, &error);
-    if (written && bytes.size() > kScreenBytes + 1) {
-        encoded.bytes = bytes.sliced(kScreenBytes, bytes.size() - kScreenBytes - 1);
-        encoded.ok = true;
+    const int colors = paddedColorCount(int(frame.palette.size()));
+    const int tableBits = std::countr_zero(unsigned(colors));
+    const bool transparent = frame.transparent != kNoTransparency;
+    QByteArray& bytes = encoded.bytes;
+    bytes.reserve(kFrameHeadBytes + 3 * colors + qsizetype(frame.indices.size()));
+    bytes.append(char(kExtensionIntroducer));
+    bytes.append(char(GRAPHICS_EXT_FUNC_CODE));
+    bytes.append(char(kControlBytes));
+    bytes.append(char((DISPOSE_DO_NOT << 2) | (transparent ? 1 : 0)));
+    appendShort(bytes, centiseconds);
+    bytes.append(char(transparent ? frame.transparent : 0));
+    bytes.append('\0');
+    bytes.append(char(kImageSeparator));
+    appendShort(bytes, frame.box.x());
+    appendShort(bytes, frame.box.y());
+    appendShort(bytes, frame.box.width());
+    appendShort(bytes, frame.box.height());
+    bytes.append(char(kLocalColorTable | (tableBits - 1)));
+    for (const GifColorType& c : frame.palette) {
+        bytes.append(char(c.Red));
+        bytes.append(char(c.Green));
+        bytes.append(char(c.Blue));
     }
+    bytes.append(3 * (colors - qsizetype(frame.palette.size())), '\0');
+    GifLzw::append(bytes, frame.indices, std::max(kSmallestCodeBits, tableBits));
+    encoded.ok = true;
     return encoded;
 }
 

@@ -11,7 +11,7 @@
 namespace kivano {
 
 // Writes an animated GIF: every frame gets its own palette (libimagequant), frames are
-// quantised and compressed (giflib) on worker threads and written in order, and with
+// quantised and LZW-compressed on worker threads and written in order, and with
 // `differences` a frame holds only the box that changed since the frame before, its unchanged
 // pixels transparent over what stays on screen. Use from one thread.
 class GifWriter {

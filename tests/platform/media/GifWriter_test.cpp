@@ -1,5 +1,6 @@
 #include "platform/media/GifWriter.h"
 
+#include "support/GifReading.h"
 #include "support/MovieFixtures.h"
 
 #include <QBuffer>
@@ -97,9 +98,7 @@ TEST(GifWriter, FramesAreWholeGifBlocksInOrder)
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
     int error = 0;
-    GifFileType* gif = DGifOpen(&buffer, [](GifFileType* file, GifByteType* data, int size) {
-        return int(static_cast<QBuffer*>(file->UserData)->read(reinterpret_cast<char*>(data), size));
-    }, &error);
+    GifFileType* gif = openGif(buffer, &error);
     ASSERT_TRUE(gif);
     ASSERT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
     ASSERT_EQ(gif->ImageCount, 4);
@@ -132,4 +131,41 @@ TEST(GifWriter, AFailingOutputStopsTheWriting)
     for (int i = 0; i < 12 && ok; ++i)
         ok = writer->addFrame(gradient({40, 30}, i * 20), 10);
     EXPECT_FALSE(ok && writer->finish());
+}
+
+TEST(GifWriter, AFlatPanelAmidManyColoursStaysOneColour)
+{
+    // A screen's flat panel inside a picture of far more colours than a palette holds takes one
+    // colour close to its own, with no speckles of the colours around it.
+    const QRect panel(40, 20, 16, 16);
+    for (const QColor colour : {QColor(95, 99, 104), QColor(236, 238, 241), QColor(26, 115, 232)}) {
+        QImage frame = gradient({96, 64}, 30);
+        for (int y = panel.top(); y <= panel.bottom(); ++y)
+            for (int x = panel.left(); x <= panel.right(); ++x)
+                frame.setPixel(x, y, colour.rgb());
+        const QList<QImage> frames = shown(gifOf({frame}));
+        ASSERT_EQ(frames.size(), 1);
+        const QImage shownPanel = frames[0].copy(panel);
+        EXPECT_EQ(worstDistance(shownPanel, solidFrame(panel.size(), QColor(shownPanel.pixel(0, 0)))), 0)
+            << qPrintable(colour.name());
+        EXPECT_LE(worstDistance(shownPanel, solidFrame(panel.size(), colour)), 2) << qPrintable(colour.name());
+    }
+}
+
+TEST(GifWriter, TensOfThousandsOfColoursEachTakeANearPaletteColour)
+{
+    // Every pixel a colour of its own, then a second frame that changes half of them: each
+    // pixel shows a palette colour near its own, wherever it is.
+    QImage first(200, 120, QImage::Format_RGB32);
+    for (int y = 0; y < first.height(); ++y)
+        for (int x = 0; x < first.width(); ++x)
+            first.setPixel(x, y, qRgb(x, y * 2, (x + y) / 2));
+    QImage second = first.copy();
+    for (int y = 0; y < second.height(); ++y)
+        for (int x = y % 2; x < second.width(); x += 2)
+            second.setPixel(x, y, qRgb(255 - x, y, 128));
+    const QList<QImage> frames = shown(gifOf({first, second}));
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_LE(worstDistance(frames[0], first), 24);
+    EXPECT_LE(worstDistance(frames[1], second), 24);
 }
