@@ -167,7 +167,7 @@ void CaptureStore::loadIndex()
         return;
     }
     int unreadable = 0;
-    QList<CaptureItem> loaded = readRecords(*decoded, unreadable);
+    QList<CaptureItem> loaded = readRecords(*decoded, listCaptures(), unreadable);
     indexDamaged_ = unreadable > 0;
     sortByCreation(loaded);
     items_ = std::move(loaded);
@@ -181,9 +181,9 @@ void CaptureStore::sortByCreation(QList<CaptureItem>& items)
         std::stable_sort(items.begin(), items.end(), earlier);
 }
 
-QList<CaptureItem> CaptureStore::readRecords(const CaptureIndex::Decoded& decoded, int& unreadable)
+QList<CaptureItem> CaptureStore::readRecords(const CaptureIndex::Decoded& decoded, const QSet<QString>& present,
+                                             int& unreadable)
 {
-    const QSet<QString> present = FileSystem::existingNames(capturesDirectory());
     QList<CaptureItem> loaded;
     loaded.reserve(decoded.records.size());
     QSet<QUuid> seen;

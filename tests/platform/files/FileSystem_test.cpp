@@ -2,6 +2,7 @@
 #include "platform/files/FileFaults.h"
 
 #include <QDir>
+#include <QMap>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -61,6 +62,22 @@ TEST(FileSystem, NamesLeadingNowhereAreNotListed)
 
     EXPECT_EQ(FileSystem::existingNames(dir.path()), (QSet<QString>{".", "..", "a.png", "folder", "good"}));
     EXPECT_TRUE(FileSystem::existingNames(dir.filePath("missing")).isEmpty());
+}
+
+TEST(FileSystem, AFolderListsEveryEntryWithWhetherItLeadsSomewhere)
+{
+    QTemporaryDir dir;
+    write(dir.filePath("a.png"), "x");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    ASSERT_TRUE(QFile::link(dir.filePath("a.png"), dir.filePath("good")));
+    ASSERT_TRUE(QFile::link(dir.filePath("gone.png"), dir.filePath("dangling")));
+
+    QMap<QString, bool> listed;
+    for (const FileSystem::FolderEntry& entry : FileSystem::folderEntries(dir.path()))
+        listed.insert(entry.name, entry.leads);
+    EXPECT_EQ(listed, (QMap<QString, bool>{
+                          {".", true}, {"..", true}, {"a.png", true}, {"folder", true}, {"good", true}, {"dangling", false}}));
+    EXPECT_TRUE(FileSystem::folderEntries(dir.filePath("missing")).isEmpty());
 }
 
 TEST(FileSystem, TheTailOfAFileShorterThanAskedIsNone)
