@@ -222,9 +222,13 @@ private:
     // The records of an index whose files are in the captures folder, one per identifier;
     // `unreadable` tells how many entries could not be taken.
     QList<CaptureItem> readRecords(const CaptureIndex::Decoded& decoded, const QSet<QString>& present, int& unreadable);
-    // Lists the captures folder for the load: the names there that lead to a file; every name is
-    // kept for the launch's clean-up, so that the folder is listed once.
-    QSet<QString> listCaptures();
+    // The captures folder as the load lists it: the names that lead to a file, which records may
+    // name, and every name, kept for the launch's clean-up so that the folder is listed once.
+    struct CapturesListing {
+        QSet<QString> present;
+        QStringList names;
+    };
+    static CapturesListing listCaptures(const QString& folder);
     // Renames an index file to the prefix and the current time; its new path, none when it
     // could not be moved.
     std::optional<QString> setIndexAside(const QString& path, const QString& prefix);

@@ -83,20 +83,18 @@ QList<CaptureStore::TemporaryPlace> CaptureStore::temporaryPlaces() const
     };
 }
 
-QSet<QString> CaptureStore::listCaptures()
+CaptureStore::CapturesListing CaptureStore::listCaptures(const QString& folder)
 {
-    QSet<QString> present;
-    QStringList names;
-    const QList<FileSystem::FolderEntry> listing = FileSystem::folderEntries(capturesDirectory());
-    present.reserve(listing.size());
-    names.reserve(listing.size());
-    for (const FileSystem::FolderEntry& entry : listing) {
+    CapturesListing listed;
+    const QList<FileSystem::FolderEntry> entries = FileSystem::folderEntries(folder);
+    listed.present.reserve(entries.size());
+    listed.names.reserve(entries.size());
+    for (const FileSystem::FolderEntry& entry : entries) {
         if (entry.leads)
-            present.insert(entry.name);
-        names.append(entry.name);
+            listed.present.insert(entry.name);
+        listed.names.append(entry.name);
     }
-    capturesListedAtLoad_ = std::move(names);
-    return present;
+    return listed;
 }
 
 void CaptureStore::removeTemporaryFiles()
