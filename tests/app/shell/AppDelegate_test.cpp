@@ -103,7 +103,7 @@ TEST_F(LaunchTest, AdoptionFollowsTheTrayIconAndPrecedesAnythingThatShowsOrAddsC
     ASSERT_EQ(calls.count("adopt, tray shown"), 1) << calls.join(", ").toStdString();
     const qsizetype adopted = calls.indexOf("adopt, tray shown");
     EXPECT_GT(adopted, calls.indexOf("prune 7"));
-    for (const QString& later : {"reloadStack 0 grabs=11", "openImages /tmp/a.png", "showHistory"})
+    for (const QString& later : QStringList{"reloadStack 0 grabs=11", "openImages /tmp/a.png", "showHistory"})
         EXPECT_GT(calls.indexOf(later), adopted) << later.toStdString();
 }
 
