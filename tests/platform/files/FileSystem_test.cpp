@@ -52,7 +52,7 @@ TEST(FileSystem, ATakenNameIsNeverCreatedOver)
     EXPECT_EQ(file.readAll(), "kept");
 }
 
-TEST(FileSystem, NamesLeadingNowhereAreNotListed)
+TEST(FileSystem, NamesLeadingNowhereAreListedOnlyAsSuch)
 {
     QTemporaryDir dir;
     write(dir.filePath("a.png"), "x");
@@ -62,16 +62,8 @@ TEST(FileSystem, NamesLeadingNowhereAreNotListed)
 
     EXPECT_EQ(FileSystem::existingNames(dir.path()), (QSet<QString>{".", "..", "a.png", "folder", "good"}));
     EXPECT_TRUE(FileSystem::existingNames(dir.filePath("missing")).isEmpty());
-}
 
-TEST(FileSystem, AFolderListsEveryEntryWithWhetherItLeadsSomewhere)
-{
-    QTemporaryDir dir;
-    write(dir.filePath("a.png"), "x");
-    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
-    ASSERT_TRUE(QFile::link(dir.filePath("a.png"), dir.filePath("good")));
-    ASSERT_TRUE(QFile::link(dir.filePath("gone.png"), dir.filePath("dangling")));
-
+    // The whole listing holds them too, each marked whether it leads somewhere.
     QMap<QString, bool> listed;
     for (const FileSystem::FolderEntry& entry : FileSystem::folderEntries(dir.path()))
         listed.insert(entry.name, entry.leads);
