@@ -85,10 +85,13 @@ QList<AppDelegate::LaunchStep> AppDelegate::launchSteps()
         step("launch log", [this] { logLaunch(); }),
         step("store clean-up", [this] {
             services_.removeTemporaryFiles();
-            services_.adoptUnindexedCaptures();
             pruneHistory();
         }),
         step("menus", [this] { setupMenus(); }),
+        // Recovered recordings and unindexed files wait until the tray icon shows, yet come back
+        // before anything can add a capture, open the history or open handed items: those wait
+        // for the main loop or for the steps below.
+        step("adoption", [this] { services_.adoptUnindexedCaptures(); }),
         step("updates", [this] { subscribeToUpdates(); }),
         step("hot keys", [this] { hotkeys_->registerHotkeys(); }),
         step("stack", [this] { services_.stack.reloadStack(false); }),

@@ -46,7 +46,8 @@ struct ShellServices {
     std::function<std::optional<QString>()> hotkeyPreset;
     std::function<int()> stackCount;
     std::function<void()> removeTemporaryFiles;
-    // Brings back capture files that no record names; after the index is loaded, before pruning.
+    // Brings back recordings cut off by a crash and capture files that no record names; after
+    // the launch's clean-up.
     std::function<void()> adoptUnindexedCaptures;
     std::function<void(int days)> prune;
     std::function<bool()> restoreLastClosed;

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <future>
 
 
 namespace kivano {
@@ -160,14 +161,19 @@ void CaptureStore::loadIndex()
         qCWarning(Log::app) << "store: the index is too large, starting empty";
         return;
     }
+    // The folder is listed on another core while this one decodes the index.
+    std::future<CapturesListing> listing =
+        std::async(std::launch::async | std::launch::deferred, &CaptureStore::listCaptures, capturesDirectory());
     const auto decoded = CaptureIndex::decode(*bytes);
     if (!decoded) {
         indexDamaged_ = true;
         qCWarning(Log::app) << "store: index is not a list of records, starting empty";
         return;
     }
+    CapturesListing listed = listing.get();
     int unreadable = 0;
-    QList<CaptureItem> loaded = readRecords(*decoded, unreadable);
+    QList<CaptureItem> loaded = readRecords(*decoded, listed.present, unreadable);
+    capturesListedAtLoad_ = std::move(listed.names);
     indexDamaged_ = unreadable > 0;
     sortByCreation(loaded);
     items_ = std::move(loaded);
@@ -181,9 +187,9 @@ void CaptureStore::sortByCreation(QList<CaptureItem>& items)
         std::stable_sort(items.begin(), items.end(), earlier);
 }
 
-QList<CaptureItem> CaptureStore::readRecords(const CaptureIndex::Decoded& decoded, int& unreadable)
+QList<CaptureItem> CaptureStore::readRecords(const CaptureIndex::Decoded& decoded, const QSet<QString>& present,
+                                             int& unreadable)
 {
-    const QSet<QString> present = FileSystem::existingNames(capturesDirectory());
     QList<CaptureItem> loaded;
     loaded.reserve(decoded.records.size());
     QSet<QUuid> seen;

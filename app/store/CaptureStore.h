@@ -221,7 +221,14 @@ private:
     static void sortByCreation(QList<CaptureItem>& items);
     // The records of an index whose files are in the captures folder, one per identifier;
     // `unreadable` tells how many entries could not be taken.
-    QList<CaptureItem> readRecords(const CaptureIndex::Decoded& decoded, int& unreadable);
+    QList<CaptureItem> readRecords(const CaptureIndex::Decoded& decoded, const QSet<QString>& present, int& unreadable);
+    // The captures folder as the load lists it: the names that lead to a file, which records may
+    // name, and every name, kept for the launch's clean-up so that the folder is listed once.
+    struct CapturesListing {
+        QSet<QString> present;
+        QStringList names;
+    };
+    static CapturesListing listCaptures(const QString& folder);
     // Renames an index file to the prefix and the current time; its new path, none when it
     // could not be moved.
     std::optional<QString> setIndexAside(const QString& path, const QString& prefix);
@@ -232,6 +239,8 @@ private:
     // The captures folder's names as the launch's clean-up left them, with the pictures taken in
     // since: the adoption that follows reads them instead of listing the folder again.
     std::optional<QStringList> capturesLeftAtLaunch_;
+    // The captures folder's names as the load listed them, until the launch's clean-up takes them.
+    std::optional<QStringList> capturesListedAtLoad_;
     // Brings back the records of the indexes set aside because they could not be read, now that
     // they can: each replaces a record adopted for its file meanwhile. Called once the index is
     // loaded; a copy whose records are in the written index is removed.

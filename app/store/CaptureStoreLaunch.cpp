@@ -7,7 +7,6 @@
 #include "platform/log/Log.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -19,11 +18,14 @@ namespace kivano {
 
 namespace {
 
-// In the order the folder gives them: sorting thousands of captures' names is wasted on a clean-up.
+// In the order the folder gives them, "." and ".." too: sorting thousands of captures' names is
+// wasted on a clean-up, and neither dot entry has a temporary prefix or is adopted.
 QStringList entries(const QString& folder)
 {
-    return QDir(folder, QString(), QDir::NoSort, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
-        .entryList();
+    QStringList names;
+    for (FileSystem::FolderEntry& entry : FileSystem::folderEntries(folder))
+        names.append(std::move(entry.name));
+    return names;
 }
 
 // The names no record holds, which the adoption looks at, in the order of their names.
@@ -50,12 +52,13 @@ bool isOldEnough(const QString& path, std::chrono::seconds minimumAge)
            || QFileInfo(path).lastModified().secsTo(QDateTime::currentDateTime()) >= minimumAge.count();
 }
 
-// Removes the temporary entries of the place; the names left in its folder. Only a temporary
-// name costs a look at the file, so a folder of thousands of captures is one listing.
-QStringList clearTemporaryEntries(const CaptureStore::TemporaryPlace& place)
+// Removes the temporary entries among the names of the place's folder; the names left. Only a
+// temporary name costs a look at the file, so a folder of thousands of captures is one listing.
+QStringList clearTemporaryEntries(const CaptureStore::TemporaryPlace& place, const QStringList& names)
 {
     QStringList left;
-    for (const QString& name : entries(place.folder)) {
+    left.reserve(names.size());
+    for (const QString& name : names) {
         const QString path = place.folder + QLatin1Char('/') + name;
         if (isTemporary(name, place.prefixes) && isOldEnough(path, place.minimumAge) && SafeRemove::removeTree(path))
             continue;
@@ -80,19 +83,36 @@ QList<CaptureStore::TemporaryPlace> CaptureStore::temporaryPlaces() const
     };
 }
 
+CaptureStore::CapturesListing CaptureStore::listCaptures(const QString& folder)
+{
+    CapturesListing listed;
+    const QList<FileSystem::FolderEntry> entries = FileSystem::folderEntries(folder);
+    listed.present.reserve(entries.size());
+    listed.names.reserve(entries.size());
+    for (const FileSystem::FolderEntry& entry : entries) {
+        if (entry.leads)
+            listed.present.insert(entry.name);
+        listed.names.append(entry.name);
+    }
+    return listed;
+}
+
 void CaptureStore::removeTemporaryFiles()
 {
     for (const TemporaryPlace& place : temporaryPlaces()) {
-        QStringList left = clearTemporaryEntries(place);
-        if (place.folder == capturesDirectory())
-            capturesLeftAtLaunch_ = std::move(left);
+        if (place.folder != capturesDirectory()) {
+            clearTemporaryEntries(place, entries(place.folder));
+            continue;
+        }
+        const auto listed = std::exchange(capturesListedAtLoad_, std::nullopt);
+        capturesLeftAtLaunch_ = clearTemporaryEntries(place, listed ? *listed : entries(place.folder));
     }
 }
 
 void CaptureStore::removeTemporaryEntries(const QList<TemporaryPlace>& places)
 {
     for (const TemporaryPlace& place : places)
-        clearTemporaryEntries(place);
+        clearTemporaryEntries(place, entries(place.folder));
 }
 
 void CaptureStore::adoptUnindexedCaptures(const QStringList& held)

@@ -1,5 +1,6 @@
 #include "app/store/CaptureStore.h"
 
+#include "platform/files/FileSystem.h"
 #include "platform/files/RegularFile.h"
 #include "platform/log/Log.h"
 
@@ -36,7 +37,7 @@ void CaptureStore::bringBackUnreadableIndexes()
         const auto decoded = bytes->size() > kIndexMaxBytes ? std::nullopt : CaptureIndex::decode(*bytes);
         int unreadable = 0;
         if (decoded)
-            brought += mergeSetAside(readRecords(*decoded, unreadable));
+            brought += mergeSetAside(readRecords(*decoded, FileSystem::existingNames(capturesDirectory()), unreadable));
         if (!decoded || unreadable > 0)
             setIndexAside(path, damagedIndexPrefix()); // kept, never read again
         else

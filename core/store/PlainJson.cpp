@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -143,11 +145,29 @@ private:
         }
     }
 
+    // Skips, eight bytes at a time, the ASCII that needs no look of its own: no quote, backslash
+    // or control character, and no byte of a longer sequence.
+    void skipPlainAscii()
+    {
+        constexpr std::uint64_t ones = 0x0101010101010101u;
+        constexpr std::uint64_t highs = 0x8080808080808080u;
+        const auto hasZeroByte = [](std::uint64_t x) { return ((x - ones) & ~x & highs) != 0; };
+        while (end_ - p_ >= 8) {
+            std::uint64_t x = 0;
+            std::memcpy(&x, p_, sizeof x);
+            // Below 0x80 every byte, so that the subtraction finds the ones below 0x20.
+            if ((x & highs) != 0 || ((x - ones * 0x20) & highs) != 0 || hasZeroByte(x ^ (ones * '"'))
+                || hasZeroByte(x ^ (ones * '\\')))
+                return;
+            p_ += 8;
+        }
+    }
+
     // A string without escapes or control characters, in well-formed UTF-8.
     bool string(std::string& out)
     {
         const char* start = ++p_;
-        while (p_ < end_ && *p_ != '"') {
+        for (skipPlainAscii(); p_ < end_ && *p_ != '"'; skipPlainAscii()) {
             const auto c = static_cast<unsigned char>(*p_);
             if (c < 0x80) {
                 if (c < 0x20 || c == '\\')

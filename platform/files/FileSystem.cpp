@@ -52,20 +52,29 @@ bool isSameFile(const QString& a, const QString& b)
         && first.st_ino == second.st_ino;
 }
 
-QSet<QString> existingNames(const QString& folder)
+QList<FolderEntry> folderEntries(const QString& folder)
 {
-    QSet<QString> names;
+    QList<FolderEntry> found;
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir)
-        return names;
+        return found;
     while (const dirent* entry = ::readdir(dir)) {
         struct stat target {};
         const bool leads = (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
             || ::fstatat(::dirfd(dir), entry->d_name, &target, 0) == 0;
-        if (leads)
-            names.insert(QFile::decodeName(entry->d_name));
+        found.append(FolderEntry{QFile::decodeName(entry->d_name), leads});
     }
     ::closedir(dir);
+    return found;
+}
+
+QSet<QString> existingNames(const QString& folder)
+{
+    QSet<QString> names;
+    for (FolderEntry& entry : folderEntries(folder)) {
+        if (entry.leads)
+            names.insert(std::move(entry.name));
+    }
     return names;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <optional>
@@ -27,6 +28,17 @@ std::optional<qint64> freeBytes(const QString& path);
 
 // Whether both paths lead to the same file or folder, through links or not.
 bool isSameFile(const QString& a, const QString& b);
+
+// One entry of a folder: its name, and whether it leads to something (a symbolic link only
+// when what it points to exists).
+struct FolderEntry {
+    QString name;
+    bool leads = false;
+};
+
+// Every entry of a folder, "." and ".." too, in the order the folder gives them: one listing, and
+// a look at the target of a symbolic link only. Empty when the folder cannot be read.
+QList<FolderEntry> folderEntries(const QString& folder);
 
 // The names in a folder that lead to something: one listing instead of a lookup per name. A
 // symbolic link counts only when what it points to exists. Empty when the folder cannot be read.

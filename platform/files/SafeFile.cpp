@@ -153,7 +153,8 @@ std::optional<QString> moveAside(const QString& path, const QString& asideName)
 
 bool isPlainFileName(const QString& name)
 {
-    return !name.isEmpty() && name != "." && name != ".." && !name.contains(QLatin1Char('/'))
+    return !name.isEmpty() && name != QLatin1StringView(".") && name != QLatin1StringView("..")
+        && !name.contains(QLatin1Char('/'))
         && !name.contains(QChar(0));
 }
 

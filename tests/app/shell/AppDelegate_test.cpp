@@ -29,15 +29,15 @@ TEST_F(LaunchTest, StepsRunInOrder)
     EXPECT_EQ(stepNames(*delegate),
               (QStringList{"login item", "install mover", "single instance", "did launch", "install clean-up",
                            "usage statistics",
-                           "launch log", "store clean-up", "menus", "updates", "hot keys", "stack", "observers",
+                           "launch log", "store clean-up", "menus", "adoption", "updates", "hot keys", "stack", "observers",
                            "running applications", "termination signal", "prune timer", "welcome", "pending URLs"}));
     delegate->applicationDidFinishLaunching();
     // Only the holder of the lock clears what an install or update left: a second copy could
     // otherwise take the running copy's waiting update.
     EXPECT_EQ(calls, (QStringList{"noteLoginItemLaunch", "offerInstallMove", "claimSingleInstance",
                                   "cleanUpStaleInstalls", "startTelemetry",
-                                  "screenRecordingGranted", "removeTemporaryFiles", "adoptUnindexedCaptures", "prune 7",
-                                  "startTrackingOtherApps", "makeUpdates", "claimSystemShortcuts 11",
+                                  "screenRecordingGranted", "removeTemporaryFiles", "prune 7",
+                                  "startTrackingOtherApps", "adoptUnindexedCaptures", "makeUpdates", "claimSystemShortcuts 11",
                                   "reloadStack 0 grabs=11", "welcome",
                                   "toast Kivano 실행 중 · Ctrl+Shift+4 영역 캡처|square.stack.3d.up.fill|4",
                                   "countLaunch 0"}));
@@ -83,6 +83,28 @@ TEST_F(LaunchTest, URLsBeforeLaunchAreHandledLastInOrderAndOnce)
     second->openURLs({QUrl("kivano://only")});
     // Quick Look opened by the import keeps the activation.
     EXPECT_EQ(calls, (QStringList{"openImages /tmp/c.png", "handleURL kivano://only"}));
+}
+
+// The adoption waits for the tray icon, yet what could add a capture or show the records (the
+// stack, handed items, a second launch, the history) still finds the adopted records.
+TEST_F(LaunchTest, AdoptionFollowsTheTrayIconAndPrecedesAnythingThatShowsOrAddsCaptures)
+{
+    AppDelegate* launching = nullptr;
+    ShellServices s = services();
+    s.adoptUnindexedCaptures = [&] {
+        calls << (launching->statusItem() ? "adopt, tray shown" : "adopt, no tray yet");
+    };
+    AppDelegate delegate(std::move(s), center);
+    launching = &delegate;
+    delegate.openURLs({QUrl::fromLocalFile("/tmp/a.png")});
+    delegate.applicationDidFinishLaunching();
+    delegate.reopen();
+
+    ASSERT_EQ(calls.count("adopt, tray shown"), 1) << calls.join(", ").toStdString();
+    const qsizetype adopted = calls.indexOf("adopt, tray shown");
+    EXPECT_GT(adopted, calls.indexOf("prune 7"));
+    for (const QString& later : QStringList{"reloadStack 0 grabs=11", "openImages /tmp/a.png", "showHistory"})
+        EXPECT_GT(calls.indexOf(later), adopted) << later.toStdString();
 }
 
 TEST_F(LaunchTest, HistoryPeriodBelowOneDayPrunesOneDay)

@@ -249,6 +249,30 @@ TEST_F(CaptureStoreDurability, AdoptionAfterTheCleanUpTakesWhatItLeftAndALaterOn
     EXPECT_EQ(store->items().last().fileName, "Kivano 2026-03-05 at 14.07.10.png");
 }
 
+// With an index, the load's own listing of the captures folder serves the clean-up and the
+// adoption: entries that lead nowhere are in it too.
+TEST_F(CaptureStoreDurability, ALaunchWithAnIndexClearsLeftoversAndAdoptsWhatTheLoadListed)
+{
+    const QByteArray png = encoded(solidImage({30, 20}), "png");
+    addShot("kept.png");
+    writeFile(capturePath(".kivano-part-0123"), png);
+    writeFile(capturePath(".trim-0456.mp4"), "x");
+    ASSERT_TRUE(QFile::link(capturePath("gone"), capturePath(".import-gone")));
+    writeFile(capturePath(".hidden.png"), png);
+    writeFile(capturePath("lost.png"), png);
+
+    relaunch();
+    ASSERT_EQ(store->items().size(), 1);
+    store->removeTemporaryFiles();
+    store->adoptUnindexedCaptures();
+
+    EXPECT_EQ(QDir(captures()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                         QDir::Name),
+              (QStringList{".hidden.png", "kept.png", "lost.png"}));
+    ASSERT_EQ(store->items().size(), 2);
+    EXPECT_EQ(store->items().last().fileName, "lost.png");
+}
+
 TEST_F(CaptureStoreDurability, PicturesTheCaptureToolLeftComeBackAndOnlyTheRestIsRemoved)
 {
     const QString staging = store->toolStagingDirectory();

@@ -118,6 +118,34 @@ TEST(PlainJson, ReadsPlainTextAsTheLibraryDoesAndLeavesTheRestToIt)
     }
 }
 
+// Long strings are read eight bytes at a time: a byte that needs a look of its own is found at
+// every place in such a run, and a string may end at any of them.
+TEST(PlainJson, EveryByteOfALongStringIsCheckedWhereverItStands)
+{
+    const struct {
+        QByteArray inserted;
+        bool plain;
+    } cases[] = {
+        {"\t", false}, {"\x1f", false}, {"\\", false}, {"\"", false}, {"\x7f", true}, {" ", true}, {"~", true},
+        {"\xC3\xA9", true}, {"\xC3", false}, {"\x80", false},
+    };
+    for (const auto& c : cases) {
+        for (int at = 0; at <= 24; ++at) {
+            QByteArray text = "[\"" + QByteArray(24, 'a') + "\"]";
+            text.insert(2 + at, c.inserted);
+            std::string mismatch;
+            EXPECT_EQ(readsLikeTheLibrary(text, &mismatch), c.plain) << text.toStdString();
+            EXPECT_EQ(mismatch, "") << text.toStdString();
+        }
+    }
+    for (int length = 0; length <= 17; ++length) {
+        const QByteArray text = "[\"" + QByteArray(length, 'b') + "\", \"" + QByteArray(length, 'c') + "\"]";
+        std::string mismatch;
+        EXPECT_TRUE(readsLikeTheLibrary(text, &mismatch)) << text.toStdString();
+        EXPECT_EQ(mismatch, "") << text.toStdString();
+    }
+}
+
 TEST(PlainJson, StopsWhenAHandlerRefuses)
 {
     Recorder recorder;

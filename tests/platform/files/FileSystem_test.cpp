@@ -2,6 +2,7 @@
 #include "platform/files/FileFaults.h"
 
 #include <QDir>
+#include <QMap>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ TEST(FileSystem, ATakenNameIsNeverCreatedOver)
     EXPECT_EQ(file.readAll(), "kept");
 }
 
-TEST(FileSystem, NamesLeadingNowhereAreNotListed)
+TEST(FileSystem, NamesLeadingNowhereAreListedOnlyAsSuch)
 {
     QTemporaryDir dir;
     write(dir.filePath("a.png"), "x");
@@ -61,6 +62,14 @@ TEST(FileSystem, NamesLeadingNowhereAreNotListed)
 
     EXPECT_EQ(FileSystem::existingNames(dir.path()), (QSet<QString>{".", "..", "a.png", "folder", "good"}));
     EXPECT_TRUE(FileSystem::existingNames(dir.filePath("missing")).isEmpty());
+
+    // The whole listing holds them too, each marked whether it leads somewhere.
+    QMap<QString, bool> listed;
+    for (const FileSystem::FolderEntry& entry : FileSystem::folderEntries(dir.path()))
+        listed.insert(entry.name, entry.leads);
+    EXPECT_EQ(listed, (QMap<QString, bool>{
+                          {".", true}, {"..", true}, {"a.png", true}, {"folder", true}, {"good", true}, {"dangling", false}}));
+    EXPECT_TRUE(FileSystem::folderEntries(dir.filePath("missing")).isEmpty());
 }
 
 TEST(FileSystem, TheTailOfAFileShorterThanAskedIsNone)
