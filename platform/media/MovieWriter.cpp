@@ -1,6 +1,7 @@
 #include "platform/media/MovieWriter.h"
 
 #include "platform/media/MediaFile.h"
+#include "platform/media/PictureConverter.h"
 
 #include <QFile>
 #include <vector>
@@ -41,7 +42,7 @@ struct MovieWriter::Private {
     AVCodecContext* video = nullptr;
     AVStream* videoStream = nullptr;
     AVFrame* picture = nullptr;
-    SwsContext* scaler = nullptr;
+    std::unique_ptr<PictureConverter> converter;
     SwsContext* yuvScaler = nullptr; // decoded pictures in the movie's own colours
     AVPacket* packet = nullptr;
     AVPacket* heldVideo = nullptr; // waits for the next frame to learn its duration
@@ -73,7 +74,6 @@ MovieWriter::Private::~Private()
     }
     avcodec_free_context(&video);
     av_frame_free(&picture);
-    sws_freeContext(scaler);
     sws_freeContext(yuvScaler);
     av_packet_free(&packet);
     av_packet_free(&heldVideo);
@@ -119,6 +119,7 @@ bool MovieWriter::Private::openVideo()
     videoStream = avformat_new_stream(format, nullptr);
     avcodec_parameters_from_context(videoStream->codecpar, video);
     videoStream->time_base = kVideoTimeBase;
+    converter = std::make_unique<PictureConverter>(QSize(s.width, s.height));
     picture = av_frame_alloc();
     picture->format = AV_PIX_FMT_YUV420P;
     picture->width = s.width;
@@ -264,21 +265,10 @@ bool MovieWriter::writeVideo(const QImage& frame, qint64 time, bool keyFrame)
 {
     if (hasFailed())
         return false;
-    const QImage source = frame.format() == QImage::Format_RGB32 || frame.format() == QImage::Format_ARGB32
-        ? frame
-        : frame.convertToFormat(QImage::Format_RGB32);
-    d->scaler = sws_getCachedContext(d->scaler, source.width(), source.height(), AV_PIX_FMT_BGR0, d->picture->width,
-                                     d->picture->height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!d->scaler)
-        return d->fail(QStringLiteral("colour conversion"));
-    // swscale assumes BT.601 unless told: screen RGB is full range, the movie BT.709 limited.
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(d->scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
     if (av_frame_make_writable(d->picture) < 0)
         return d->fail(QStringLiteral("out of memory"));
-    const uint8_t* planes[1] = {source.constBits()};
-    const int strides[1] = {int(source.bytesPerLine())};
-    sws_scale(d->scaler, planes, strides, 0, source.height(), d->picture->data, d->picture->linesize);
+    if (!d->converter->convert(frame, d->picture))
+        return d->fail(QStringLiteral("colour conversion"));
     return d->sendPicture(d->picture, time, keyFrame);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/log/Log.h"
 #include "platform/media/FragmentedMovie.h"
 #include "platform/media/MovieWriter.h"
+#include "platform/media/PictureConverter.h"
 #include "platform/media/ScreenStream.h"
 #include "platform/media/SoundCapture.h"
 #include "platform/screens/Screens.h"
@@ -21,9 +22,9 @@ namespace kivano {
 namespace {
 
 constexpr double kMaximumPixels = 9'437'184;
-// Frames waiting for the encoder; one more is dropped rather than queued.
+// Frames grabbed and not yet encoded; at a tick with this many the stream grabs none.
 constexpr int kEncoderDepth = 8;
-// Frames the recorder holds at once: the encoder's, and one on its way there.
+// Screen images the recorder holds at once: those not yet converted, and one on its way.
 constexpr int kFramesHeld = kEncoderDepth + 1;
 
 int evenSide(double side)
@@ -51,6 +52,7 @@ struct ScreenRecorder::Private {
     QString url;
     SampleTimeline timeline{30};
     std::unique_ptr<MovieWriter> writer; // used on the encoder queue only
+    std::unique_ptr<PictureConverter> converter; // used on the queue only
     bool writeFailed = false;            // on the encoder queue
     std::atomic<int> pending{0};
     std::atomic<qint64> encoderDrops{0};
@@ -139,7 +141,19 @@ std::optional<ScreenRecorder::RecorderError> ScreenRecorder::Private::open()
     stream = std::make_unique<ScreenStream>(ScreenStream::Options{monitorName, region, options.fps, options.showsCursor,
                                                                   bool(owner->onPress), kFramesHeld});
     ScreenStream::Handlers handlers;
-    handlers.frame = [this](const ScreenStream::Frame& frame) { queue.async([this, frame] { appendVideo(frame); }); };
+    converter = std::make_unique<PictureConverter>(pixelSize);
+    handlers.frame = [this](const ScreenStream::Frame& frame) {
+        ++pending;
+        queue.async([this, frame] { appendVideo(frame); });
+    };
+    // A frame the encoder could not take is not grabbed at all: on a busy machine the grab's
+    // time goes to the encoder instead.
+    handlers.ready = [this] {
+        if (pending.load() < kEncoderDepth)
+            return true;
+        ++encoderDrops;
+        return false;
+    };
     handlers.stopped = [this](const QString& reason) {
         qCCritical(Log::capture()).noquote() << "recording stream stopped:" << reason;
         reportStop(reason);
@@ -208,19 +222,19 @@ void ScreenRecorder::Private::appendAudio(int track, std::vector<float> samples,
     });
 }
 
+// Converted here, while the grabbed image is fresh in the caches, and alongside the encoding of
+// the frame before; the screen image goes back to the grabber at once.
 void ScreenRecorder::Private::appendVideo(const ScreenStream::Frame& frame)
 {
     const std::optional<qint64> time = timeline.videoTime(frame.time);
-    if (!time)
-        return;
-    if (pending.load() >= kEncoderDepth) {
-        ++encoderDrops;
+    std::shared_ptr<AVFrame> picture = time ? converter->convert(frame.image) : nullptr;
+    if (!picture) {
+        --pending;
         return;
     }
-    ++pending;
     timeline.videoWritten(*time);
-    encoder.async([this, image = frame.image, t = *time] {
-        writer->writeVideo(image, t);
+    encoder.async([this, picture = std::move(picture), t = *time] {
+        writer->writeVideo(picture.get(), t);
         checkWriter();
         --pending;
     });

@@ -66,7 +66,7 @@ public:
         qint64 frames = 0;       // grabbed
         qint64 lateTicks = 0;    // ticks that went by while the stream's thread was busy or asleep
         qint64 failedGrabs = 0;
-        qint64 encoderBusy = 0;  // the encoder's queue was full
+        qint64 encoderBusy = 0;  // as many frames as the encoder may wait on were not yet encoded
     };
     Drops drops() const;
 

@@ -250,6 +250,10 @@ void ScreenStream::Private::run()
         complete = wantsFrame.exchange(false) || moving || complete;
         if (!complete)
             continue;
+        if (handlers.ready && !handlers.ready()) {
+            wantsFrame = true;
+            continue;
+        }
         ScreenGrabber::Grab grab = grabber->grabFrame(options.region);
         if (grab.image.isNull()) {
             count(&Stats::failedGrabs);

@@ -40,6 +40,9 @@ public:
 
     struct Handlers {
         std::function<void(const Frame&)> frame;         // on the stream's thread
+        // False when the receiver cannot take a frame now: the tick then grabs nothing, and what
+        // changed is grabbed at the next tick it can take. On the stream's thread.
+        std::function<bool()> ready;
         std::function<void(const QString& reason)> stopped; // once, on the stream's thread
         // A press of button 1 or 3 at a root position over `window` (the top-level under it).
         std::function<void(int button, QPoint position, quint32 window)> pressed;

@@ -86,9 +86,11 @@ std::optional<Segment> ScreenGrabber::Private::takeSegment(size_t bytes)
 {
     {
         const std::lock_guard lock(segments->mutex);
+        // The smallest that fits, the latest returned of those: its pages are the likeliest
+        // still in the caches, for the server's copy into it and for the reader after.
         auto best = segments->free.end();
         for (auto it = segments->free.begin(); it != segments->free.end(); ++it)
-            if (it->bytes >= bytes && (best == segments->free.end() || it->bytes < best->bytes))
+            if (it->bytes >= bytes && (best == segments->free.end() || it->bytes <= best->bytes))
                 best = it;
         if (best != segments->free.end()) {
             const Segment segment = *best;
