@@ -1,6 +1,7 @@
 #include "platform/workspace/Workspace.h"
 
 #include "platform/log/Log.h"
+#include "platform/session/SessionBus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -35,7 +36,7 @@ void startOpener(const QUrl& url)
 void reveal(const QString& path)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = SessionBus::connection();
     if (!bus.isConnected()) {
         open(folder);
         return;
