@@ -15,6 +15,7 @@
 #include "core/capture/SelectionGeometry.h"
 #include "platform/imageio/PngWriter.h"
 #include "platform/log/Log.h"
+#include "platform/process/PerApplication.h"
 #include "platform/screens/Screens.h"
 #include "platform/sound/ShutterSound.h"
 #include "platform/windows/DesktopLayer.h"
@@ -91,11 +92,11 @@ ToolShotIntake::Environment CaptureService::intakeEnvironment()
 
 CaptureService& CaptureService::shared()
 {
-    static CaptureService* service =
-        new CaptureService({CaptureStore::shared(), Settings::shared(), SelectionOverlay::shared(),
-                            DesktopCover::shared(), RecordingController::shared(), ActiveScreen::shared(),
-                            SelfTimer::shared(), ScrollCapture::shared()});
-    return *service;
+    return PerApplication::object<CaptureService>([] {
+        return new CaptureService({CaptureStore::shared(), Settings::shared(), SelectionOverlay::shared(),
+                                   DesktopCover::shared(), RecordingController::shared(), ActiveScreen::shared(),
+                                   SelfTimer::shared(), ScrollCapture::shared()});
+    });
 }
 
 bool CaptureService::isBusy() const

@@ -2,6 +2,7 @@
 
 #include "app/capture/WallpaperProvider.h"
 #include "app/widgets/AspectImageView.h"
+#include "platform/process/PerApplication.h"
 #include "platform/screens/Screens.h"
 #include "platform/windows/DesktopLayer.h"
 
@@ -79,8 +80,7 @@ DesktopCover::DesktopCover(WallpaperProvider& wallpapers)
 
 DesktopCover& DesktopCover::shared()
 {
-    static DesktopCover* cover = new DesktopCover(WallpaperProvider::shared());
-    return *cover;
+    return PerApplication::object<DesktopCover>([] { return new DesktopCover(WallpaperProvider::shared()); });
 }
 
 QSet<quint32> DesktopCover::covered() const

@@ -1,6 +1,7 @@
 #include "app/capture/ScrollCapture.h"
 
 #include "platform/hotkeys/HotKeyCenter.h"
+#include "platform/process/PerApplication.h"
 
 namespace kivano {
 
@@ -12,8 +13,7 @@ ScrollCapture::ScrollCapture(HotKeyCenter& hotKeys, ScrollCaptureEnvironment env
 
 ScrollCapture& ScrollCapture::shared()
 {
-    static ScrollCapture* capture = new ScrollCapture(HotKeyCenter::shared());
-    return *capture;
+    return PerApplication::object<ScrollCapture>([] { return new ScrollCapture(HotKeyCenter::shared()); });
 }
 
 void ScrollCapture::start(const Screen& screen, const QRectF& rect, const std::optional<QString>& sourceApp)

@@ -3,6 +3,7 @@
 #include "app/capture/SelectionView.h"
 #include "app/services/FocusRestorer.h"
 #include "platform/log/Log.h"
+#include "platform/process/PerApplication.h"
 #include "platform/screens/InputGrab.h"
 #include "platform/screens/Monitors.h"
 #include "platform/windows/OverlayWindow.h"
@@ -23,8 +24,7 @@ constexpr int kGrabRetryMs = 20;
 
 SelectionOverlay& SelectionOverlay::shared()
 {
-    static SelectionOverlay* overlay = new SelectionOverlay;
-    return *overlay;
+    return PerApplication::object<SelectionOverlay>([] { return new SelectionOverlay; });
 }
 
 QList<SelectionView*> SelectionOverlay::windows() const

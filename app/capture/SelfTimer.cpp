@@ -8,6 +8,7 @@
 #include "app/widgets/HUDPanel.h"
 #include "app/widgets/RegionBorderWindow.h"
 #include "platform/hotkeys/HotKeyCenter.h"
+#include "platform/process/PerApplication.h"
 #include "platform/windows/DesktopLayer.h"
 #include "platform/windows/OverlayWindow.h"
 
@@ -82,8 +83,9 @@ SelfTimer::~SelfTimer()
 
 SelfTimer& SelfTimer::shared()
 {
-    static SelfTimer* timer = new SelfTimer({Settings::shared(), DesktopCover::shared(), HotKeyCenter::shared()});
-    return *timer;
+    return PerApplication::object<SelfTimer>([] {
+        return new SelfTimer({Settings::shared(), DesktopCover::shared(), HotKeyCenter::shared()});
+    });
 }
 
 void SelfTimer::start(const Screen& screen, const QRectF& rect, const std::optional<QString>& sourceApp)

@@ -1,6 +1,7 @@
 #include "app/capture/WallpaperProvider.h"
 
 #include "platform/imageio/ImageWriter.h"
+#include "platform/process/PerApplication.h"
 #include "platform/screens/Wallpaper.h"
 
 #include <QCoreApplication>
@@ -33,8 +34,7 @@ WallpaperProvider::WallpaperProvider(Environment environment)
 
 WallpaperProvider& WallpaperProvider::shared()
 {
-    static WallpaperProvider* provider = new WallpaperProvider;
-    return *provider;
+    return PerApplication::object<WallpaperProvider>([] { return new WallpaperProvider; });
 }
 
 void WallpaperProvider::image(const Screen& screen, Completion done)

@@ -4,6 +4,7 @@
 #include "core/history/HistoryThumbnailSize.h"
 #include "platform/dispatch/QualityOfService.h"
 #include "platform/imageio/ImageSource.h"
+#include "platform/process/PerApplication.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -42,12 +43,11 @@ HistoryThumbnails::~HistoryThumbnails()
 
 HistoryThumbnails& HistoryThumbnails::shared()
 {
-    static HistoryThumbnails* thumbnails = [] {
+    return PerApplication::object<HistoryThumbnails>([] {
         auto* made = new HistoryThumbnails({&CaptureStore::shared(), &largestScreenScale, &decodeFile});
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, made, &HistoryThumbnails::shutDown);
         return made;
-    }();
-    return *thumbnails;
+    });
 }
 
 QImage HistoryThumbnails::decodeFile(const QString& path, int maxPixelSize)

@@ -15,6 +15,7 @@
 #include "platform/bundle/AppIdentity.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notifications/NotificationCenter.h"
+#include "platform/process/PerApplication.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -52,8 +53,7 @@ HistoryView::Environment standardEnvironment()
 
 HistoryWindowController& HistoryWindowController::shared()
 {
-    static HistoryWindowController* controller = new HistoryWindowController;
-    return *controller;
+    return PerApplication::object<HistoryWindowController>([] { return new HistoryWindowController; });
 }
 
 HistoryWindowController::HistoryWindowController()

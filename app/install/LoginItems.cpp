@@ -11,6 +11,7 @@
 #include "platform/files/SafeRemove.h"
 #include "platform/log/Log.h"
 #include "platform/notifications/NotificationCenter.h"
+#include "platform/process/PerApplication.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -53,8 +54,7 @@ void reportFailure(const QString& reason)
 
 LoginItems& LoginItems::shared()
 {
-    static LoginItems items(UserDefaults::standard());
-    return items;
+    return PerApplication::object<LoginItems>([] { return new LoginItems(UserDefaults::standard()); });
 }
 
 QString LoginItems::entryPath() const

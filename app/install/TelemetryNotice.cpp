@@ -8,6 +8,7 @@
 #include "app/widgets/LoginItemPanel.h"
 #include "app/widgets/PillButton.h"
 #include "platform/log/Log.h"
+#include "platform/process/PerApplication.h"
 #include "platform/session/ScreenVisibility.h"
 
 #include <QAbstractButton>
@@ -56,8 +57,7 @@ TelemetryNotice::~TelemetryNotice() = default;
 
 TelemetryNotice& TelemetryNotice::shared()
 {
-    static TelemetryNotice* notice = new TelemetryNotice(Services::standard());
-    return *notice;
+    return PerApplication::object<TelemetryNotice>([] { return new TelemetryNotice(Services::standard()); });
 }
 
 void TelemetryNotice::schedule(TelemetryMode mode, std::function<void()> appeared,

@@ -18,6 +18,7 @@
 #include "platform/media/ScreenStream.h"
 #include "platform/media/SoundCapture.h"
 #include "platform/notifications/NotificationCenter.h"
+#include "platform/process/PerApplication.h"
 #include "platform/windows/DesktopLayer.h"
 
 #include <QCoreApplication>
@@ -118,8 +119,8 @@ RecordingController::~RecordingController()
 
 RecordingController& RecordingController::shared()
 {
-    static RecordingController* controller = new RecordingController(Settings::shared(), HotKeyCenter::shared());
-    return *controller;
+    return PerApplication::object<RecordingController>(
+        [] { return new RecordingController(Settings::shared(), HotKeyCenter::shared()); });
 }
 
 void RecordingController::setPhase(Phase phase)

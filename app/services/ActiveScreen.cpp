@@ -1,5 +1,6 @@
 #include "app/services/ActiveScreen.h"
 
+#include "platform/process/PerApplication.h"
 #include "platform/screens/Monitors.h"
 
 #include <QGuiApplication>
@@ -9,8 +10,7 @@ namespace kivano {
 
 ActiveScreen& ActiveScreen::shared()
 {
-    static ActiveScreen instance;
-    return instance;
+    return PerApplication::object<ActiveScreen>([] { return new ActiveScreen; });
 }
 
 QScreen* ActiveScreen::screen() const

@@ -1,19 +1,19 @@
 #include "app/services/EditorRegistry.h"
 
+#include "platform/process/PerApplication.h"
+
 #include <algorithm>
 
 namespace kivano {
 
 EditorRegistry& EditorRegistry::annotationEditors()
 {
-    static EditorRegistry registry;
-    return registry;
+    return PerApplication::object<EditorRegistry>([] { return new EditorRegistry; });
 }
 
 EditorRegistry& EditorRegistry::trimEditors()
 {
-    static EditorRegistry registry;
-    return registry;
+    return PerApplication::object<EditorRegistry>([] { return new EditorRegistry; });
 }
 
 void EditorRegistry::add(const QUuid& id, QWidget* window, std::function<bool()> closesAfterExport)

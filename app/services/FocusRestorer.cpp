@@ -1,5 +1,7 @@
 #include "app/services/FocusRestorer.h"
 
+#include "platform/process/PerApplication.h"
+
 #include <QApplication>
 #include <QWidget>
 
@@ -9,8 +11,7 @@ FocusRestorer::FocusRestorer(AppActivation& activation) : activation_(activation
 
 FocusRestorer& FocusRestorer::shared()
 {
-    static FocusRestorer restorer(AppActivation::system());
-    return restorer;
+    return PerApplication::object<FocusRestorer>([] { return new FocusRestorer(AppActivation::system()); });
 }
 
 bool FocusRestorer::isThisProgram(const RunningApp& app) const

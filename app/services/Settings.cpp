@@ -6,6 +6,7 @@
 #include "platform/bundle/Bundle.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notifications/NotificationCenter.h"
+#include "platform/process/PerApplication.h"
 
 #include <QStandardPaths>
 #include <algorithm>
@@ -60,9 +61,9 @@ Settings::Settings(UserDefaults& defaults, const std::optional<QString>& bundleI
 
 Settings& Settings::shared()
 {
-    static Settings* settings =
-        new Settings(UserDefaults::standard(), Bundle::identifier(), NotificationCenter::defaultCenter());
-    return *settings;
+    return PerApplication::object<Settings>([] {
+        return new Settings(UserDefaults::standard(), Bundle::identifier(), NotificationCenter::defaultCenter());
+    });
 }
 
 void Settings::registerDefaults(const std::optional<QString>& bundleIdentifier)

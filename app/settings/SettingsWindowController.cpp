@@ -6,6 +6,7 @@
 #include "platform/bundle/AppIdentity.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/log/Log.h"
+#include "platform/process/PerApplication.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -29,9 +30,8 @@ QString frameKey()
 
 SettingsWindowController& SettingsWindowController::shared()
 {
-    static SettingsWindowController* controller =
-        new SettingsWindowController(SettingsModel::Environment::standard(), UserDefaults::standard());
-    return *controller;
+    return PerApplication::object<SettingsWindowController>(
+        [] { return new SettingsWindowController(SettingsModel::Environment::standard(), UserDefaults::standard()); });
 }
 
 SettingsWindowController::SettingsWindowController(SettingsModel::Environment environment, UserDefaults& frames,

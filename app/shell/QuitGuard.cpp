@@ -2,6 +2,7 @@
 
 #include "app/services/EditorRegistry.h"
 #include "platform/log/Log.h"
+#include "platform/process/PerApplication.h"
 #include "platform/windows/WindowStacking.h"
 
 namespace kivano {
@@ -10,9 +11,10 @@ QuitGuard::QuitGuard(Environment environment, QObject* parent) : QObject(parent)
 
 QuitGuard& QuitGuard::shared()
 {
-    static QuitGuard guard({EditorRegistry::annotationEditors(), EditorRegistry::trimEditors(),
-                            &WindowStacking::frontToBack});
-    return guard;
+    return PerApplication::object<QuitGuard>([] {
+        return new QuitGuard(
+            {EditorRegistry::annotationEditors(), EditorRegistry::trimEditors(), &WindowStacking::frontToBack});
+    });
 }
 
 QList<QWidget*> QuitGuard::editorWindows() const

@@ -2,6 +2,7 @@
 
 #include "app/services/Settings.h"
 #include "platform/log/Log.h"
+#include "platform/process/PerApplication.h"
 #include "platform/systemshortcuts/SystemShortcutsFile.h"
 
 namespace kivano::ShortcutTakeover {
@@ -20,18 +21,19 @@ void log(const SystemShortcuts::Outcome& outcome)
 
 SystemShortcuts& shared()
 {
-    static const std::unique_ptr<SystemShortcutsBackend> backend = [] {
-        auto found = SystemShortcutsFile::fromEnvironment();
-        if (!found)
-            qCCritical(Log::app) << "desktop screenshot shortcuts: no shortcut store (KIVANO_SYSTEM_SHORTCUTS_FILE unset)";
-        return found;
-    }();
-    static SystemShortcuts shortcuts(backend.get(),
-                                     {[] { return Settings::shared().claimedSystemShortcuts(); },
-                                      [](const QList<qint32>& ids) {
-                                          return Settings::shared().setClaimedSystemShortcuts(ids);
-                                      }});
-    return shortcuts;
+    SystemShortcutsBackend* backend =
+        PerApplication::object<std::unique_ptr<SystemShortcutsBackend>>([] {
+            auto found = SystemShortcutsFile::fromEnvironment();
+            if (!found)
+                qCCritical(Log::app)
+                    << "desktop screenshot shortcuts: no shortcut store (KIVANO_SYSTEM_SHORTCUTS_FILE unset)";
+            return new std::unique_ptr<SystemShortcutsBackend>(std::move(found));
+        }).get();
+    return PerApplication::object<SystemShortcuts>([backend] {
+        return new SystemShortcuts(
+            backend, {[] { return Settings::shared().claimedSystemShortcuts(); },
+                      [](const QList<qint32>& ids) { return Settings::shared().setClaimedSystemShortcuts(ids); }});
+    });
 }
 
 void claim(SystemShortcuts& shortcuts, const QList<KeyCombo>& registered)

@@ -5,6 +5,7 @@
 #include "app/store/CaptureStore.h"
 #include "platform/hotkeys/HotKeyCenter.h"
 #include "platform/log/Log.h"
+#include "platform/process/PerApplication.h"
 
 #include <QCursor>
 
@@ -38,21 +39,22 @@ HoverShortcuts::HoverShortcuts(Environment environment, QObject* parent)
 
 HoverShortcuts& HoverShortcuts::shared()
 {
-    static HoverShortcuts* shortcuts = new HoverShortcuts({
-        &HotKeyCenter::shared(),
-        &CaptureStore::shared(),
-        [](const QUuid& id) { ItemActions::shared().copy(id, true); },
-        [](const QUuid& id) { ItemActions::shared().save(id, true); },
-        [](const QUuid& id) { CaptureStore::shared().close(id); },
-        [](const QUuid& id) { ItemActions::shared().edit(id); },
-        [](const QUuid& id) { QuickLookController::shared().toggle(id); },
-        [] {
-            return std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now().time_since_epoch());
-        },
-        [] { return QCursor::pos(); },
+    return PerApplication::object<HoverShortcuts>([] {
+        return new HoverShortcuts({
+            &HotKeyCenter::shared(),
+            &CaptureStore::shared(),
+            [](const QUuid& id) { ItemActions::shared().copy(id, true); },
+            [](const QUuid& id) { ItemActions::shared().save(id, true); },
+            [](const QUuid& id) { CaptureStore::shared().close(id); },
+            [](const QUuid& id) { ItemActions::shared().edit(id); },
+            [](const QUuid& id) { QuickLookController::shared().toggle(id); },
+            [] {
+                return std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now().time_since_epoch());
+            },
+            [] { return QCursor::pos(); },
+        });
     });
-    return *shortcuts;
 }
 
 void HoverShortcuts::mouseMoved(const QUuid& id, QWidget* window)

@@ -11,6 +11,7 @@
 #include "app/services/Toast.h"
 #include "core/store/ClipboardContent.h"
 #include "platform/pasteboard/Clipboard.h"
+#include "platform/process/PerApplication.h"
 #include "platform/workspace/Workspace.h"
 
 #include <QDir>
@@ -53,7 +54,7 @@ QString folderName(const QString& folder)
 
 ItemActions& ItemActions::shared()
 {
-    static ItemActions* actions = [] {
+    return PerApplication::object<ItemActions>([] {
         Environment environment;
         environment.store = &CaptureStore::shared();
         environment.closeAfterUse = [] { return Settings::shared().closeAfterUse(); };
@@ -69,8 +70,7 @@ ItemActions& ItemActions::shared()
         environment.preview = [](const QUuid& id) { QuickLookController::shared().show(id); };
         environment.pin = [](const QUuid& id) { PinController::shared().pin(id); };
         return new ItemActions(withImageServices(std::move(environment)));
-    }();
-    return *actions;
+    });
 }
 
 void ItemActions::edit(const QUuid& id)

@@ -7,6 +7,7 @@
 #include "app/store/CaptureStore.h"
 #include "core/stack/PinGeometry.h"
 #include "platform/imageio/ImageSource.h"
+#include "platform/process/PerApplication.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -21,16 +22,17 @@ PinController::PinController(Environment environment, QObject* parent)
 
 PinController& PinController::shared()
 {
-    static PinController* controller = new PinController({
-        &CaptureStore::shared(),
-        [] {
-            QScreen* screen = ActiveScreen::shared().screen();
-            return (screen ? screen : QGuiApplication::primaryScreen())->availableGeometry();
-        },
-        [](const QUuid& id) { ItemActions::shared().copy(id, false); },
-        [](const QUuid& id) { ItemActions::shared().open(id); },
+    return PerApplication::object<PinController>([] {
+        return new PinController({
+            &CaptureStore::shared(),
+            [] {
+                QScreen* screen = ActiveScreen::shared().screen();
+                return (screen ? screen : QGuiApplication::primaryScreen())->availableGeometry();
+            },
+            [](const QUuid& id) { ItemActions::shared().copy(id, false); },
+            [](const QUuid& id) { ItemActions::shared().open(id); },
+        });
     });
-    return *controller;
 }
 
 void PinController::pin(const QUuid& id)

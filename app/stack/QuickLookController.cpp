@@ -12,6 +12,7 @@
 #include "platform/files/SafeFile.h"
 #include "platform/files/SafeRemove.h"
 #include "platform/log/Log.h"
+#include "platform/process/PerApplication.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,19 +48,22 @@ QuickLookController::~QuickLookController()
 
 QuickLookController& QuickLookController::shared()
 {
-    static QuickLookController* controller = new QuickLookController({
-        &CaptureStore::shared(),
-        &FocusRestorer::shared(),
-        [](const QUuid& id) { return StackController::shared().cardFrame(id); },
-        &Toast::show,
-        [](const QUuid& id, std::function<void()> onClose) { return AnnotationEditor::open(id, std::move(onClose)); },
-        &PrivateTemp::folder,
-        [] {
-            return std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now().time_since_epoch());
-        },
+    return PerApplication::object<QuickLookController>([] {
+        return new QuickLookController({
+            &CaptureStore::shared(),
+            &FocusRestorer::shared(),
+            [](const QUuid& id) { return StackController::shared().cardFrame(id); },
+            &Toast::show,
+            [](const QUuid& id, std::function<void()> onClose) {
+                return AnnotationEditor::open(id, std::move(onClose));
+            },
+            &PrivateTemp::folder,
+            [] {
+                return std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now().time_since_epoch());
+            },
+        });
     });
-    return *controller;
 }
 
 bool QuickLookController::isActive() const

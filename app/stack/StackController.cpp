@@ -14,6 +14,7 @@
 #include "core/stack/StackLayout.h"
 #include "platform/log/Log.h"
 #include "platform/notifications/NotificationCenter.h"
+#include "platform/process/PerApplication.h"
 
 #include <QGuiApplication>
 #include <QParallelAnimationGroup>
@@ -50,14 +51,15 @@ using ScreenCoordinates::flipped;
 
 StackController& StackController::shared()
 {
-    static StackController* controller = new StackController(
-        {&CaptureStore::shared(), &ItemActions::shared(), &Settings::shared(), &ActiveScreen::shared(),
-         &NotificationCenter::defaultCenter(), [] { HistoryWindowController::shared().show(); },
-         CardHooks{[](const QUuid& id) { QuickLookController::shared().toggle(id); },
-                   [](const QUuid& id, QWidget* window) { HoverShortcuts::shared().mouseMoved(id, window); },
-                   [](const QUuid& id) { HoverShortcuts::shared().mouseLeft(id); }},
-         [](const QUuid& id) { HoverShortcuts::shared().mouseLeft(id); }});
-    return *controller;
+    return PerApplication::object<StackController>([] {
+        return new StackController(
+            {&CaptureStore::shared(), &ItemActions::shared(), &Settings::shared(), &ActiveScreen::shared(),
+             &NotificationCenter::defaultCenter(), [] { HistoryWindowController::shared().show(); },
+             CardHooks{[](const QUuid& id) { QuickLookController::shared().toggle(id); },
+                       [](const QUuid& id, QWidget* window) { HoverShortcuts::shared().mouseMoved(id, window); },
+                       [](const QUuid& id) { HoverShortcuts::shared().mouseLeft(id); }},
+             [](const QUuid& id) { HoverShortcuts::shared().mouseLeft(id); }});
+    });
 }
 
 StackController::StackController(Environment environment)

@@ -9,6 +9,7 @@
 #include "platform/log/Log.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "core/store/DesktopChannel.h"
+#include "platform/process/PerApplication.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -117,8 +118,7 @@ CaptureStore::CaptureStore(const QString& rootDirectory, Environment environment
 
 CaptureStore& CaptureStore::shared()
 {
-    static CaptureStore* store = new CaptureStore(rootDirectory(Bundle::identifier()));
-    return *store;
+    return PerApplication::object<CaptureStore>([] { return new CaptureStore(rootDirectory(Bundle::identifier())); });
 }
 
 QString CaptureStore::fileDateText(const QDateTime& dateTime)

@@ -4,6 +4,7 @@
 #include "platform/files/RegularFile.h"
 #include "platform/files/SafeFile.h"
 #include "platform/log/Log.h"
+#include "platform/process/PerApplication.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -60,8 +61,7 @@ UserDefaults::UserDefaults(const QString& domain, const QString& configFolder) :
 
 UserDefaults& UserDefaults::standard()
 {
-    static UserDefaults defaults(Bundle::identifier());
-    return defaults;
+    return PerApplication::object<UserDefaults>([] { return new UserDefaults(Bundle::identifier()); });
 }
 
 void UserDefaults::registerDefaults(const json& values)

@@ -1,5 +1,7 @@
 #include "platform/hotkeys/HotKeyCenter.h"
 
+#include "platform/process/PerApplication.h"
+
 namespace kivano {
 
 HotKeyCenter::HotKeyCenter(std::unique_ptr<KeyGrabber> grabber) : grabber_(std::move(grabber))
@@ -10,8 +12,7 @@ HotKeyCenter::HotKeyCenter(std::unique_ptr<KeyGrabber> grabber) : grabber_(std::
 
 HotKeyCenter& HotKeyCenter::shared()
 {
-    static HotKeyCenter* center = new HotKeyCenter(KeyGrabber::forPlatform());
-    return *center;
+    return PerApplication::object<HotKeyCenter>([] { return new HotKeyCenter(KeyGrabber::forPlatform()); });
 }
 
 bool HotKeyCenter::registerHotKey(quint32 id, quint32 keyCode, HotkeyModifiers modifiers, bool,

@@ -1,5 +1,7 @@
 #include "platform/notifications/NotificationCenter.h"
 
+#include "platform/process/PerApplication.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -7,13 +9,12 @@ namespace kivano {
 
 NotificationCenter& NotificationCenter::defaultCenter()
 {
-    static NotificationCenter* center = [] {
+    return PerApplication::object<NotificationCenter>([] {
         auto* c = new NotificationCenter;
         if (QCoreApplication::instance())
             c->moveToThread(QCoreApplication::instance()->thread());
         return c;
-    }();
-    return *center;
+    });
 }
 
 void NotificationCenter::post(const QString& name, QObject* object, const QVariantMap& userInfo)

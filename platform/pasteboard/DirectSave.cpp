@@ -2,6 +2,7 @@
 
 #include "platform/files/SafeFile.h"
 #include "platform/log/Log.h"
+#include "platform/process/PerApplication.h"
 #include "platform/x11/SelectionReader.h"
 #include "platform/x11/X11.h"
 
@@ -48,12 +49,13 @@ public:
 
 EnterWatcher* watcher()
 {
-    static EnterWatcher* instance = nullptr;
-    if (!instance && QCoreApplication::instance()) {
-        instance = new EnterWatcher;
-        QCoreApplication::instance()->installNativeEventFilter(instance);
-    }
-    return instance;
+    if (!QCoreApplication::instance())
+        return nullptr;
+    return &PerApplication::object<EnterWatcher>([] {
+        auto* made = new EnterWatcher;
+        QCoreApplication::instance()->installNativeEventFilter(made);
+        return made;
+    });
 }
 
 xcb_window_t sourceWindow()

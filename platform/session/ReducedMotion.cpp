@@ -1,5 +1,8 @@
 #include "platform/session/ReducedMotion.h"
 
+#include "platform/process/PerApplication.h"
+#include "platform/session/SessionBus.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
@@ -44,8 +47,7 @@ ReducedMotion::ReducedMotion(const QDBusConnection& bus)
 
 ReducedMotion& ReducedMotion::shared()
 {
-    static ReducedMotion* motion = new ReducedMotion(QDBusConnection::sessionBus());
-    return *motion;
+    return PerApplication::object<ReducedMotion>([] { return new ReducedMotion(SessionBus::connection()); });
 }
 
 void ReducedMotion::settingChanged(const QDBusMessage& signal)

@@ -1,5 +1,8 @@
 #include "platform/session/ScreenVisibility.h"
 
+#include "platform/process/PerApplication.h"
+#include "platform/session/SessionBus.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
@@ -27,8 +30,8 @@ ScreenVisibility::ScreenVisibility(const QDBusConnection& sessionBus, const QDBu
 
 ScreenVisibility& ScreenVisibility::shared()
 {
-    static ScreenVisibility* visibility = new ScreenVisibility(QDBusConnection::sessionBus(), QDBusConnection::systemBus());
-    return *visibility;
+    return PerApplication::object<ScreenVisibility>(
+        [] { return new ScreenVisibility(SessionBus::connection(), QDBusConnection::systemBus()); });
 }
 
 bool ScreenVisibility::isScreenUnseen()

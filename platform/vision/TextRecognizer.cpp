@@ -2,6 +2,7 @@
 
 #include "core/capture/ReadingOrder.h"
 #include "platform/imageio/ImageSource.h"
+#include "platform/process/PerApplication.h"
 #include "platform/vision/OpenMpLimit.h"
 #include "platform/vision/TesseractEngine.h"
 
@@ -18,8 +19,8 @@ constexpr int kEngines = 2;
 
 QThreadPool& pool()
 {
-    static QThreadPool* threads = [] {
-        auto* made = new QThreadPool(QCoreApplication::instance());
+    return PerApplication::object<QThreadPool>([] {
+        auto* made = new QThreadPool;
         made->setMaxThreadCount(kEngines);
         made->setExpiryTimeout(-1);
         // Queued readings are dropped and the engines end once the readings under way are done,
@@ -30,8 +31,7 @@ QThreadPool& pool()
             TesseractEngine::endAll();
         });
         return made;
-    }();
-    return *threads;
+    });
 }
 
 TextRecognizer::Result resultOf(const QImage& image)

@@ -2,6 +2,7 @@
 
 #include "platform/log/Log.h"
 #include "platform/process/ChildProcess.h"
+#include "platform/session/SessionBus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -30,7 +31,7 @@ void startOpener(const QUrl& url)
 void reveal(const QString& path)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = SessionBus::connection();
     if (!bus.isConnected()) {
         open(folder);
         return;

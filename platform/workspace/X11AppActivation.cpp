@@ -1,5 +1,6 @@
 #include "platform/workspace/X11AppActivation.h"
 
+#include "platform/process/PerApplication.h"
 #include "platform/x11/X11.h"
 
 #include <QCoreApplication>
@@ -37,8 +38,7 @@ bool windowExists(xcb_window_t window)
 
 AppActivation& AppActivation::system()
 {
-    static X11AppActivation* activation = new X11AppActivation;
-    return *activation;
+    return PerApplication::object<X11AppActivation>([] { return new X11AppActivation; });
 }
 
 X11AppActivation::X11AppActivation() = default;

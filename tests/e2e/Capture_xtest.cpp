@@ -8,6 +8,7 @@
 #include "app/services/Toast.h"
 #include "core/capture/Displays.h"
 #include "platform/screens/ScreenGrabber.h"
+#include "support/PulseServer.h"
 #include "support/RootPicture.h"
 #include "support/TempHome.h"
 #include "support/XSession.h"
@@ -32,7 +33,6 @@ protected:
     void SetUp() override
     {
         test::startXApplication(options());
-        qputenv("PULSE_SERVER", "unix:/nonexistent"); // no sound server: the shutter stays silent
         home = std::make_unique<test::TempHome>();
         ASSERT_TRUE(test::setRootPicture(test::xSession().display(), picture));
     }
@@ -77,6 +77,7 @@ protected:
             xdo({"keyup", key});
     }
 
+    test::NoPulseServer noSound; // no sound server: the shutter stays silent
     QImage picture = test::twoMonitorPicture();
     std::unique_ptr<test::TempHome> home;
 };

@@ -2,6 +2,7 @@
 #include "platform/screens/ScreenGrabber.h"
 #include "support/DropTarget.h"
 #include "support/ImageFiles.h"
+#include "support/PulseServer.h"
 #include "support/RootPicture.h"
 #include "support/TempHome.h"
 #include "support/XSession.h"
@@ -70,7 +71,6 @@ protected:
     void SetUp() override
     {
         startXApplication({.width = 2400, .height = 900, .windowManager = true});
-        qputenv("PULSE_SERVER", "unix:/nonexistent");
         home = std::make_unique<TempHome>();
         ASSERT_TRUE(setRootPicture(xSession().display(), solidImage({2400, 900}, QColor(kDesktop))));
         kivano = std::make_unique<RunningKivano>();
@@ -189,6 +189,7 @@ protected:
         xdotool({"mouseup", "1"});
     }
 
+    NoPulseServer noSound;
     std::unique_ptr<TempHome> home;
     std::unique_ptr<RunningKivano> kivano;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/XSession.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -22,7 +24,7 @@ inline QVariant property(const QString& service, const QString& path, const QStr
 {
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, "org.freedesktop.DBus.Properties", "Get");
     call << interface << name;
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
+    const QDBusMessage reply = xSession().bus().call(call, QDBus::Block, 3000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
     return reply.arguments().first().value<QDBusVariant>().variant();
@@ -81,7 +83,7 @@ private:
     {
         QDBusMessage message = QDBusMessage::createMethodCall(service_, path_, "com.canonical.dbusmenu", method);
         message.setArguments(arguments);
-        return QDBusConnection::sessionBus().call(message, QDBus::Block, 3000);
+        return xSession().bus().call(message, QDBus::Block, 3000);
     }
 
     // One layout node and, when asked, its visible children in order.

@@ -1,10 +1,17 @@
 #include "support/XSession.h"
 
+#include "app/history/HistoryWindowController.h"
+#include "app/store/CaptureStore.h"
+#include "support/TempHome.h"
+
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+#include <QWindow>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+using namespace kivano;
 using namespace kivano::test;
 
 TEST(TestMachinery, TwoMonitorsAndWindowManager)
@@ -41,4 +48,29 @@ TEST(TestMachinery, ASecondSessionOfOtherOptionsIsRefused)
     startXApplication({.width = 640, .height = 480});
     EXPECT_NO_THROW(startXApplication({.width = 640, .height = 480}));
     EXPECT_THROW(startXApplication({.width = 800, .height = 600}), std::logic_error);
+}
+
+// A test's application ends with it: the next one in the same process gets objects of its own,
+// made from the environment it starts in, and windows of its own on its own display.
+TEST(TestMachinery, ASecondApplicationHasItsOwnStoreAndWindows)
+{
+    TempHome firstHome;
+    startXApplication();
+    QPointer<CaptureStore> firstStore = &CaptureStore::shared();
+    EXPECT_TRUE(firstStore->rootDirectory().startsWith(firstHome.path()));
+    HistoryWindowController::shared().show();
+    QPointer<QWidget> firstWindow = HistoryWindowController::shared().window();
+    ASSERT_TRUE(firstWindow);
+    stopXApplication();
+    EXPECT_FALSE(firstStore);
+    EXPECT_FALSE(firstWindow);
+
+    TempHome secondHome;
+    startXApplication();
+    EXPECT_TRUE(CaptureStore::shared().rootDirectory().startsWith(secondHome.path()))
+        << CaptureStore::shared().rootDirectory().toStdString();
+    HistoryWindowController::shared().show();
+    QWidget* secondWindow = HistoryWindowController::shared().window();
+    ASSERT_NE(secondWindow, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return secondWindow->isVisible() && secondWindow->windowHandle()->isExposed(); }));
 }

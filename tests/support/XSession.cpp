@@ -1,5 +1,8 @@
 #include "support/XSession.h"
 
+#include "platform/process/PerApplication.h"
+
+#include <QDBusConnection>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -188,6 +191,13 @@ XSession::~XSession()
 {
     for (auto it = children_.rbegin(); it != children_.rend(); ++it)
         kill(*it);
+    // The next test must not find this session's bus, gone with it, as its own.
+    if (!dbusAddress_.isEmpty()) {
+        if (busBefore_.isNull())
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else
+            qputenv("DBUS_SESSION_BUS_ADDRESS", busBefore_);
+    }
 }
 
 void XSession::startServer(const XSessionOptions& options)
@@ -237,7 +247,13 @@ void XSession::startBus()
     ::close(fds[0]);
     if (dbusAddress_.isEmpty())
         throw std::runtime_error("dbus-daemon did not report an address");
+    busBefore_ = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     qputenv("DBUS_SESSION_BUS_ADDRESS", dbusAddress_.toUtf8());
+}
+
+QDBusConnection XSession::bus() const
+{
+    return QDBusConnection::connectToBus(dbusAddress_, QStringLiteral("kivano-test ") + dbusAddress_);
 }
 
 pid_t XSession::spawn(const QStringList& argv)
@@ -317,6 +333,26 @@ ToolResult runServing(const QStringList& argv, int timeoutMs)
     return collect(process, waitUntil([&] { return process.state() == QProcess::NotRunning; }, timeoutMs));
 }
 
+namespace {
+
+// Windows the program keeps for reuse outside the application's objects (the toast) go with
+// their application too, after those objects have taken theirs: a window of an ended session
+// shown on the next one crashes.
+void deleteWindowsLeftOver()
+{
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        windows.append(window);
+    for (const QPointer<QWidget>& window : windows)
+        delete window.data();
+    // An animation deleted while it runs stops Qt's animation timer through two queued calls:
+    // a timer left running with this application's dispatcher never drives the next one's.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
+}
+
+} // namespace
+
 QApplication& startXApplication(const XSessionOptions& options)
 {
     if (g_app && !(options == g_options))
@@ -327,22 +363,13 @@ QApplication& startXApplication(const XSessionOptions& options)
         g_options = options;
         g_app = std::make_unique<QApplication>(g_argc, g_argv);
         QApplication::setQuitOnLastWindowClosed(false);
+        PerApplication::endWithApplication(&deleteWindowsLeftOver);
     }
     return *g_app;
 }
 
 void stopXApplication()
 {
-    if (g_app) {
-        // Windows the program keeps for reuse go with their application: a window of an ended
-        // session shown on the next one crashes.
-        QList<QPointer<QWidget>> windows;
-        for (QWidget* window : QApplication::topLevelWidgets())
-            windows.append(window);
-        for (const QPointer<QWidget>& window : windows)
-            delete window.data();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
     g_app.reset();
     g_session.reset();
 }

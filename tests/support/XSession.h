@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QString>
 #include <QStringList>
 #include <sys/types.h>
@@ -30,6 +31,9 @@ public:
 
     const QString& display() const { return display_; }
     const QString& dbusAddress() const { return dbusAddress_; }
+    // A connection to the session's bus. Qt's session bus stays with the first bus the process
+    // used, which ends with its test.
+    QDBusConnection bus() const;
     // Starts a helper process in the background; it is ended with the session. Throws when the
     // program is not installed.
     pid_t spawn(const QStringList& argv);
@@ -43,6 +47,7 @@ private:
 
     QString display_;
     QString dbusAddress_;
+    QByteArray busBefore_;
     std::vector<pid_t> children_;
 };
 

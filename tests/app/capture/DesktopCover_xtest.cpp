@@ -4,6 +4,7 @@
 #include "core/capture/Displays.h"
 #include "platform/screens/ScreenGrabber.h"
 #include "platform/windows/DesktopLayer.h"
+#include "support/PulseServer.h"
 #include "support/RootPicture.h"
 #include "support/TempHome.h"
 #include "support/XSession.h"
@@ -71,7 +72,7 @@ QImage grab(const QRect& rect)
 TEST(DesktopCoverOnX, StillsShowTheWallpaperWhereTheIconsWereAndOrdinaryWindowsStay)
 {
     test::startXApplication({.monitors = 2, .windowManager = true});
-    qputenv("PULSE_SERVER", "unix:/nonexistent");
+    test::NoPulseServer noSound;
     test::TempHome home;
     const QImage picture = wallpaper();
     ASSERT_TRUE(test::setRootPicture(test::xSession().display(), picture));

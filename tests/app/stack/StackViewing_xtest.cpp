@@ -12,6 +12,7 @@
 #include "platform/workspace/AppActivation.h"
 #include "support/ClickTarget.h"
 #include "support/Pointer.h"
+#include "support/PulseServer.h"
 #include "support/X11Probe.h"
 #include "support/XSession.h"
 
@@ -204,7 +205,7 @@ TEST(StackViewingOnX, ClickingACardBrowsesTheStackAndEscHandsTheFocusBack)
 
 TEST(StackViewingOnX, AVideoPlaysWithoutASoundServerAndHasNoEditButton)
 {
-    qputenv("PULSE_SERVER", "unix:/nonexistent");
+    NoPulseServer noSound;
     startXApplication({.width = 1920, .height = 1080, .windowManager = true});
     ViewingRig rig;
     const QString movie = rig.stack.capturePath("clip.mp4");

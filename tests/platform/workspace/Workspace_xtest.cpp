@@ -28,7 +28,7 @@ public slots:
 TEST(WorkspaceX, RevealAsksTheFileManagerToSelectTheFile)
 {
     startXApplication({.width = 640, .height = 480, .dbus = true});
-    QDBusConnection stubBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "file-manager-stub");
+    QDBusConnection stubBus = xSession().bus();
     FileManagerStub stub;
     ASSERT_TRUE(stubBus.registerObject("/org/freedesktop/FileManager1", &stub, QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(stubBus.registerService("org.freedesktop.FileManager1"));
