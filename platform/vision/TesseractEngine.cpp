@@ -29,7 +29,7 @@ constexpr double kMostEnlargement = 2;
 // as digits ("08115"), Korean words as symbols ("St=t0] 9}"). The same line half as large again
 // reads right, and with a clearly higher mean confidence, though other lines read worse there: a
 // page is read at both sizes and each line kept as the first reading has it unless the second is
-// at least `kClearlyMoreConfident` points surer of it. Two readings are of one line when their
+// at least `kClearlyMoreConfident` points surer of it, or reads the same letters with a blank more. Two readings are of one line when their
 // boxes overlap by at least `kSameLine`. Small text already enlarged reads worse enlarged beyond
 // `kMostEnlargement`: such a page is read once.
 constexpr double kSecondLook = 1.5;
@@ -183,16 +183,33 @@ double overlap(const QRectF& a, const QRectF& b)
     return common / (a.width() * a.height() + b.width() * b.height() - common);
 }
 
-// Each line of the first reading, or the line the second found in its place when the second read
-// it with clearly more confidence.
-QList<ReadingOrder::Line> moreConfident(const QList<ReadLine>& first, const QList<ReadLine>& second)
+QString withoutBlanks(const QString& text)
+{
+    return QString(text).remove(QLatin1Char(' '));
+}
+
+// Whether `candidate` reads a line better than `held`. Of two readings with the same letters the
+// one with more blanks is right: the engine reads Korean one syllable to a word and at some sizes
+// drops the blank between two words, at either size and with either confidence, but it does not
+// split a word. Other readings are compared by their confidence.
+bool readsBetter(const ReadLine& candidate, const ReadLine& held)
+{
+    const QString& text = candidate.line.text;
+    const QString& heldText = held.line.text;
+    if (withoutBlanks(text) == withoutBlanks(heldText))
+        return text.count(QLatin1Char(' ')) > heldText.count(QLatin1Char(' '));
+    return candidate.confidence >= held.confidence + kClearlyMoreConfident;
+}
+
+// Each line of the first reading, or the line the second found in its place when the second
+// reads it better.
+QList<ReadingOrder::Line> better(const QList<ReadLine>& first, const QList<ReadLine>& second)
 {
     QList<ReadingOrder::Line> lines;
     for (const ReadLine& line : first) {
         const ReadLine* chosen = &line;
         for (const ReadLine& other : second) {
-            if (other.confidence >= chosen->confidence + kClearlyMoreConfident
-                && overlap(line.line.box, other.line.box) >= kSameLine)
+            if (overlap(line.line.box, other.line.box) >= kSameLine && readsBetter(other, *chosen))
                 chosen = &other;
         }
         lines.append(chosen->line);
@@ -224,7 +241,7 @@ std::optional<QList<ReadingOrder::Line>> readLines(const QImage& image)
         height > 0 && height < kReadingHeight ? std::min(kMostEnlargement, kReadingHeight / height) : 1;
     const QList<ReadLine> first = read(api, page, upscale);
     const bool secondLook = upscale * kSecondLook <= kMostEnlargement;
-    return moreConfident(first, secondLook ? read(api, page, upscale * kSecondLook) : QList<ReadLine>());
+    return better(first, secondLook ? read(api, page, upscale * kSecondLook) : QList<ReadLine>());
 }
 
 void endAll()

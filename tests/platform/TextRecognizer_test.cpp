@@ -87,18 +87,23 @@ TEST(TextRecognizer, ReadsLinesExactly)
         "Open Kivano 환경설정",
         // Once read "et 019 English 혼합" and "St=t0] 9} English 혼합" (the command: "한국어와 08115 혼합").
         "한국어와 English 혼합",
-        // Two lines. At some sizes the engine loses the blank between the Korean words (here at 19,
-        // 21 and 29 px); at these it keeps it.
+        // Two lines, the blank between the Korean words once lost at 24 px.
         "스크린샷 한국어와\nEnglish",
     };
     QList<TextFixture> pictures;
     QList<int> sizes;
+    const auto add = [&](const char* text, int pixels) {
+        pictures.append(linesFixture(QString::fromUtf8(text).split(QLatin1Char('\n')), pixels));
+        sizes.append(pixels);
+    };
     for (const int pixels : {16, 20, 24, 44}) {
-        for (const char* text : table) {
-            pictures.append(linesFixture(QString::fromUtf8(text).split(QLatin1Char('\n')), pixels));
-            sizes.append(pixels);
-        }
+        for (const char* text : table)
+            add(text, pixels);
     }
+    // Sizes where one of the two readings of a page loses the blank between the Korean words, and
+    // not always the less confident one.
+    for (const int pixels : {14, 19, 21, 29})
+        add("스크린샷 한국어와\nEnglish", pixels);
     const QStringList command = commandReadings(pictures);
     ASSERT_EQ(command.size(), pictures.size()) << "the tesseract command did not read the pages";
     for (qsizetype i = 0; i < pictures.size(); ++i) {
@@ -224,4 +229,3 @@ TEST(TextRecognizer, RecognitionsRunOnOneOpenMpThreadWithoutALimitInTheEnvironme
     const QByteArray errors = child.readAllStandardError();
     EXPECT_FALSE(errors.contains("level 1 thread") || text.contains(QStringLiteral("level 1 thread"))) << errors.toStdString();
 }
-
