@@ -50,9 +50,10 @@ int main(int argc, char** argv)
             const ScreenRecorder::Drops drops = recorder.drops();
             recorder.stop([&, drops](std::optional<ScreenRecorder::Result> result) {
                 std::printf("{\"cpu\": %.3f, \"ticks\": %lld, \"grabs\": %lld, \"late_ticks\": %lld, "
-                            "\"failed_grabs\": %lld, \"encoder_busy\": %lld, \"frames_written\": %lld}\n",
+                            "\"failed_grabs\": %lld, \"encoder_busy\": %lld, \"failed_pictures\": %lld, "
+                            "\"frames_written\": %lld}\n",
                             cpuSeconds() - before, drops.ticks, drops.frames, drops.lateTicks, drops.failedGrabs,
-                            drops.encoderBusy, result ? result->frameCount : -1LL);
+                            drops.encoderBusy, drops.failedPictures, result ? result->frameCount : -1LL);
                 status = result ? 0 : 1;
                 app.exit(status);
             });

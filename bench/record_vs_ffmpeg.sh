@@ -72,7 +72,7 @@ ours_per, theirs_per = med(ours, per), med(theirs, per)
 print(f"{name}: median cpu recorder {cpu:.2f} s, ffmpeg {ffmpeg:.2f} s, ratio {cpu / ffmpeg:.3f}")
 print(f"{name}: median cpu per written frame recorder {ours_per:.2f} ms, ffmpeg {theirs_per:.2f} ms, "
       f"ratio {ours_per / theirs_per:.3f}")
-drops = {key: [run[key] for run in ours] for key in ("late_ticks", "failed_grabs", "encoder_busy")}
+drops = {key: [run[key] for run in ours] for key in ("late_ticks", "failed_grabs", "encoder_busy", "failed_pictures")}
 print(f"{name}: recorder drops by cause per run: " + ", ".join(f"{key} {values}" for key, values in drops.items()))
 # The recorder counts its own ticks; FFmpeg's are the ones of the recorded length.
 for who, runs in (("recorder", ours), ("ffmpeg", theirs)):

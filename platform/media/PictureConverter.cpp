@@ -24,16 +24,20 @@ bool PictureConverter::convert(const QImage& image, AVFrame* picture)
     const QImage source = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
         ? image
         : image.convertToFormat(QImage::Format_RGB32);
-    // Chroma read from every pixel, then filtered down: swscale's default half-width chroma input
-    // runs without vector code for 32-bit RGB and makes each frame cost about a half more.
-    scaler_ = sws_getCachedContext(scaler_, source.width(), source.height(), AV_PIX_FMT_BGR0, size_.width(),
-                                   size_.height(), AV_PIX_FMT_YUV420P, SWS_BICUBIC | SWS_FULL_CHR_H_INP, nullptr,
-                                   nullptr, nullptr);
-    if (!scaler_)
-        return false;
-    // swscale assumes BT.601 unless told: screen RGB is full range, the movie BT.709 limited.
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(scaler_, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    if (!scaler_ || source.size() != sourceSize_) {
+        sws_freeContext(scaler_);
+        sourceSize_ = source.size();
+        // Chroma read from every pixel, then filtered down: swscale's default half-width chroma
+        // input runs without vector code for 32-bit RGB and makes each frame cost about a half more.
+        scaler_ = sws_getContext(source.width(), source.height(), AV_PIX_FMT_BGR0, size_.width(), size_.height(),
+                                 AV_PIX_FMT_YUV420P, SWS_BICUBIC | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
+        if (!scaler_)
+            return false;
+        // swscale assumes BT.601 unless told: screen RGB is full range, the movie BT.709 limited.
+        // Told once: asking swscale for a cached scaler after this builds a new one every time.
+        const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+        sws_setColorspaceDetails(scaler_, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    }
     const uint8_t* planes[1] = {source.constBits()};
     const int strides[1] = {int(source.bytesPerLine())};
     sws_scale(scaler_, planes, strides, 0, source.height(), picture->data, picture->linesize);

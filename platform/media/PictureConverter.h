@@ -30,6 +30,7 @@ private:
     std::shared_ptr<AVFrame> freePicture();
 
     QSize size_;
+    QSize sourceSize_; // the images the scaler is made for
     SwsContext* scaler_ = nullptr;
     // Every picture handed out; fresh memory for each would cost page faults on every frame.
     std::vector<std::shared_ptr<AVFrame>> pictures_;

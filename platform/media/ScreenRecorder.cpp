@@ -56,6 +56,8 @@ struct ScreenRecorder::Private {
     bool writeFailed = false;            // on the encoder queue
     std::atomic<int> pending{0};
     std::atomic<qint64> encoderDrops{0};
+    std::atomic<qint64> failedPictures{0};
+    qint64 picturesMade = 0; // on the queue
     SerialQueue encoder{QStringLiteral("kivano.recorder.encoder")};
     SerialQueue queue{QStringLiteral("kivano.recorder")};
     std::unique_ptr<ScreenStream> stream; // made on the queue, stopped from the GUI thread
@@ -73,6 +75,7 @@ struct ScreenRecorder::Private {
     void appendAudio(int track, std::vector<float> samples, int channels, qint64 time);
     std::optional<RecorderError> open();
     void appendVideo(const ScreenStream::Frame& frame);
+    std::shared_ptr<AVFrame> picture(const QImage& image);
     void reportStop(const QString& reason) const;
     void checkWriter();
     std::optional<Result> keptFragments(qint64 frames) const;
@@ -227,8 +230,10 @@ void ScreenRecorder::Private::appendAudio(int track, std::vector<float> samples,
 void ScreenRecorder::Private::appendVideo(const ScreenStream::Frame& frame)
 {
     const std::optional<qint64> time = timeline.videoTime(frame.time);
-    std::shared_ptr<AVFrame> picture = time ? converter->convert(frame.image) : nullptr;
+    std::shared_ptr<AVFrame> picture = time ? this->picture(frame.image) : nullptr;
     if (!picture) {
+        if (time)
+            ++failedPictures;
         --pending;
         return;
     }
@@ -240,6 +245,14 @@ void ScreenRecorder::Private::appendVideo(const ScreenStream::Frame& frame)
     });
 }
 
+std::shared_ptr<AVFrame> ScreenRecorder::Private::picture(const QImage& image)
+{
+    if (seams.pictureLimit && picturesMade >= *seams.pictureLimit)
+        return nullptr;
+    ++picturesMade;
+    return converter->convert(image);
+}
+
 ScreenRecorder::Drops ScreenRecorder::drops() const
 {
     Drops drops;
@@ -248,6 +261,7 @@ ScreenRecorder::Drops ScreenRecorder::drops() const
         drops = {stats.ticks, stats.frames, stats.lateTicks, stats.failedGrabs, 0};
     }
     drops.encoderBusy = d->encoderDrops.load();
+    drops.failedPictures = d->failedPictures.load();
     return drops;
 }
 

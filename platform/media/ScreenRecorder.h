@@ -48,6 +48,7 @@ public:
     // Test seams of the real recorder.
     struct Seams {
         std::optional<qint64> byteLimit; // the movie's writing fails after this many bytes
+        std::optional<qint64> pictureLimit; // no picture can be made after this many, as when memory runs out
     };
 
     // Points times scale, shrunk to at most 9,437,184 pixels keeping the aspect, each side made
@@ -67,6 +68,7 @@ public:
         qint64 lateTicks = 0;    // ticks that went by while the stream's thread was busy or asleep
         qint64 failedGrabs = 0;
         qint64 encoderBusy = 0;  // as many frames as the encoder may wait on were not yet encoded
+        qint64 failedPictures = 0; // grabbed, but no picture for the movie could be made of them
     };
     Drops drops() const;
 

@@ -47,9 +47,10 @@ TEST(PictureConverter, ScreenColoursBecomeBt709LimitedRangeWhateverTheImageForma
     const QImage::Format formats[] = {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied,
                                       QImage::Format_RGB888};
     PictureConverter converter(QSize(64, 48));
-    for (const Case& c : cases)
-        for (const QImage::Format format : formats)
-            for (const QSize size : {QSize(64, 48), QSize(130, 98)}) {
+    // Each size in turn for every colour: a converter keeps its colours from one picture to the next.
+    for (const QSize size : {QSize(64, 48), QSize(130, 98)})
+        for (const Case& c : cases)
+            for (const QImage::Format format : formats) {
                 SCOPED_TRACE(c.colour.name().toStdString() + " format " + std::to_string(int(format)) + " from "
                              + std::to_string(size.width()));
                 const std::shared_ptr<AVFrame> picture = converter.convert(filled(size, c.colour, format));

@@ -276,6 +276,24 @@ TEST_F(RecorderOnX, WritingThatFailsStopsAndKeepsTheWholeFragments)
     }
 }
 
+// A grabbed frame of which no picture can be made (memory ran out) is counted, not lost unseen.
+TEST_F(RecorderOnX, FramesWithoutAPictureAreCountedAsDrops)
+{
+    Flasher flasher;
+    std::unique_ptr<ScreenRecorder> recorder = make({.fps = 30, .showsCursor = false}, {.pictureLimit = 3});
+    ASSERT_TRUE(start(*recorder));
+    for (int i = 0; i < 12; ++i) {
+        flasher.paint(QColor::fromHsv(i * 47 % 360, 255, 255));
+        QTest::qWait(50);
+    }
+    const std::optional<ScreenRecorder::Result> result = stop(*recorder);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->frameCount, 3);
+    const ScreenRecorder::Drops drops = recorder->drops();
+    EXPECT_GT(drops.failedPictures, 0);
+    EXPECT_EQ(drops.frames, result->frameCount + drops.failedPictures) << "every grabbed frame is written or counted";
+}
+
 TEST_F(RecorderOnX, CancelRemovesTheFile)
 {
     std::unique_ptr<ScreenRecorder> recorder = make();
