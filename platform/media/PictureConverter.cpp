@@ -1,5 +1,7 @@
 #include "platform/media/PictureConverter.h"
 
+#include "platform/media/ScreenPixelsToYuv.h"
+
 #include <atomic>
 
 extern "C" {
@@ -24,6 +26,12 @@ bool PictureConverter::convert(const QImage& image, AVFrame* picture)
     const QImage source = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
         ? image
         : image.convertToFormat(QImage::Format_RGB32);
+    if (source.size() == size_) {
+        // A recording's every frame: ours costs about a third of swscale's.
+        screenPixelsToYuv(reinterpret_cast<const uint32_t*>(source.constBits()), int(source.bytesPerLine() / 4),
+                          size_, picture->data, picture->linesize);
+        return true;
+    }
     if (!scaler_ || source.size() != sourceSize_) {
         sws_freeContext(scaler_);
         sourceSize_ = source.size();

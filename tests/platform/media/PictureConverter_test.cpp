@@ -1,6 +1,8 @@
 #include "platform/media/PictureConverter.h"
 
 #include <QColor>
+#include <QRandomGenerator>
+#include <cmath>
 #include <gtest/gtest.h>
 
 extern "C" {
@@ -79,4 +81,47 @@ TEST(PictureConverter, APictureOfItsOwnNotesItsColoursAndIsItsOwn)
     EXPECT_EQ(first->color_trc, AVCOL_TRC_BT709);
     EXPECT_NEAR(middle(*first).cr, 240, 2) << "a later conversion wrote over an earlier picture";
     EXPECT_NEAR(middle(*second).cb, 240, 2);
+}
+
+// Every sample of a noisy picture against the BT.709 formulas: luma per pixel, chroma from the
+// mean of each 2 x 2 block; the fourth byte of a pixel, whatever it holds, plays no part. The
+// widths take eight pixels at a time, and the last few one block at a time.
+TEST(PictureConverter, EverySampleOfANoisyPictureFollowsTheBt709Formulas)
+{
+    const auto luma = [](double r, double g, double b) { return 0.2126 * r + 0.7152 * g + 0.0722 * b; };
+    for (const QSize size : {QSize(16, 2), QSize(22, 4), QSize(6, 2), QSize(1366, 8)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        QImage image(size, QImage::Format_RGB32);
+        QRandomGenerator random(size.width());
+        for (int y = 0; y < size.height(); ++y) {
+            auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+            for (int x = 0; x < size.width(); ++x)
+                row[x] = random.generate();
+        }
+        PictureConverter converter(size);
+        const std::shared_ptr<AVFrame> picture = converter.convert(image);
+        ASSERT_TRUE(picture);
+        double worst = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                const double expected = 16 + 219 * luma(qRed(p), qGreen(p), qBlue(p)) / 255;
+                worst = std::max(worst, std::abs(picture->data[0][y * picture->linesize[0] + x] - expected));
+            }
+        for (int y = 0; y < size.height(); y += 2)
+            for (int x = 0; x < size.width(); x += 2) {
+                double r = 0, g = 0, b = 0;
+                for (const QPoint at : {QPoint(x, y), QPoint(x + 1, y), QPoint(x, y + 1), QPoint(x + 1, y + 1)}) {
+                    const QRgb p = image.pixel(at);
+                    r += qRed(p) / 4.0;
+                    g += qGreen(p) / 4.0;
+                    b += qBlue(p) / 4.0;
+                }
+                const double cb = 128 + 224 * (b - luma(r, g, b)) / (1.8556 * 255);
+                const double cr = 128 + 224 * (r - luma(r, g, b)) / (1.5748 * 255);
+                worst = std::max(worst, std::abs(picture->data[1][y / 2 * picture->linesize[1] + x / 2] - cb));
+                worst = std::max(worst, std::abs(picture->data[2][y / 2 * picture->linesize[2] + x / 2] - cr));
+            }
+        EXPECT_LE(worst, 1.0);
+    }
 }
