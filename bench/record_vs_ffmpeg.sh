@@ -7,12 +7,14 @@
 # then the medians of CPU seconds (user + system), of CPU per written frame, their ratios, the
 # drops (the recorder's by cause; for both, ticks without a written frame) and how many written
 # frames differ from the one before (by hashing the decoded frames), with the machine's load.
+# HOGS busy loops (default 0) pinned to the same cores compete with both recorders throughout.
 #   bench/record_vs_ffmpeg.sh [BUILD_DIR] [SECONDS] [RUNS]
 set -eu
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
 SECONDS_=${2:-20}
 RUNS=${3:-3}
+HOGS=${HOGS:-0}
 FPS=60
 cmake --build "$BUILD" --target ScreenRecorder_bench ticking-scene >/dev/null
 BENCH="$BUILD/bench/ScreenRecorder_bench"
@@ -35,16 +37,23 @@ print(f"{u.ru_utime + u.ru_stime:.3f}")
 PY
 }
 
+SCENE=""
 scene() {
-    [ -n "$PIDS" ] && kill $PIDS 2>/dev/null || true
+    [ -n "$SCENE" ] && kill "$SCENE" 2>/dev/null || true
     case "$1" in
     clock) taskset -c "$CORES" ffplay -loglevel quiet -noborder -left 1700 -top 20 -f lavfi "testsrc=s=160x90:r=1" \
         >/dev/null 2>&1 & ;;
     ticking) taskset -c "$CORES" "$BUILD/bench/ticking-scene" $((2 * FPS)) & ;;
     esac
-    PIDS=$!
+    SCENE=$!
+    PIDS="$PIDS $SCENE"
     sleep 2
 }
+
+for _ in $(seq "$HOGS"); do
+    taskset -c "$CORES" sh -c 'while :; do :; done' &
+    PIDS="$PIDS $!"
+done
 
 # The frames of a movie and how many of them differ from the one before, as "FRAMES CHANGED":
 # the decoded frames are hashed, so a repeated picture shows whatever the encoder made of it.
@@ -74,18 +83,21 @@ print(f"{name}: median cpu per written frame recorder {ours_per:.2f} ms, ffmpeg 
       f"ratio {ours_per / theirs_per:.3f}")
 drops = {key: [run[key] for run in ours] for key in ("late_ticks", "failed_grabs", "encoder_busy", "failed_pictures")}
 print(f"{name}: recorder drops by cause per run: " + ", ".join(f"{key} {values}" for key, values in drops.items()))
-# The recorder counts its own ticks; FFmpeg's are the ones of the recorded length.
+# The recorder counts its own ticks; FFmpeg's are the ones of the recorded length. FFmpeg writes a
+# frame for every tick, repeating the last picture for a tick it missed, so where the scene
+# changes every tick its missed ticks are those whose frame did not change.
 for who, runs in (("recorder", ours), ("ffmpeg", theirs)):
     due = [r.get("ticks", ticks) for r in runs]
     print(f"{name}: {who} frames written {[r['frames'] for r in runs]} of ticks {due} "
           f"(drops {[d - r['frames'] for d, r in zip(due, runs)]}), "
-          f"changed from the one before {[r['changed'] for r in runs]}")
+          f"changed from the one before {[r['changed'] for r in runs]} "
+          f"(ticks without a new picture {[d - r['changed'] - 1 for d, r in zip(due, runs)]})")
 PY
 }
 
 for name in clock ticking; do
     scene "$name"
-    echo "$name: load $(cut -d' ' -f1-3 /proc/loadavg)"
+    echo "$name: load $(cut -d' ' -f1-3 /proc/loadavg), $HOGS busy loop(s) on cores $CORES"
     for _ in $(seq "$RUNS"); do
         OURS=$(taskset -c "$CORES" "$BENCH" "$SECONDS_" "$FPS" "$WORK/ours-$name.mp4" 2>>"$WORK/recorder.log")
         THEIRS=$(cpu_of taskset -c "$CORES" ffmpeg -y -loglevel error -f x11grab -framerate "$FPS" -video_size 1920x1080 \
