@@ -22,10 +22,14 @@ namespace kivano {
 namespace {
 
 constexpr double kMaximumPixels = 9'437'184;
-// Frames grabbed and not yet encoded; at a tick with this many the stream grabs none.
-constexpr int kEncoderDepth = 8;
+// Frames grabbed and not yet encoded; at a tick with this many the stream grabs none. On a busy
+// machine the encoder's first frames take about ten ticks while its threads and buffers start:
+// a third of a second at 60 fps lets it catch up with nothing dropped.
+constexpr int kEncoderDepth = 20;
+// Screen images not yet converted; at a tick with this many the stream grabs none either.
+constexpr int kUnconvertedDepth = 8;
 // Screen images the recorder holds at once: those not yet converted, and one on its way.
-constexpr int kFramesHeld = kEncoderDepth + 1;
+constexpr int kFramesHeld = kUnconvertedDepth + 1;
 
 int evenSide(double side)
 {
@@ -54,7 +58,8 @@ struct ScreenRecorder::Private {
     std::unique_ptr<MovieWriter> writer; // used on the encoder queue only
     std::unique_ptr<PictureConverter> converter; // used on the queue only
     bool writeFailed = false;            // on the encoder queue
-    std::atomic<int> pending{0};
+    std::atomic<int> pending{0};     // grabbed, not yet encoded
+    std::atomic<int> unconverted{0}; // grabbed, not yet converted
     std::atomic<qint64> encoderDrops{0};
     std::atomic<qint64> failedPictures{0};
     qint64 picturesMade = 0; // on the queue
@@ -147,12 +152,16 @@ std::optional<ScreenRecorder::RecorderError> ScreenRecorder::Private::open()
     converter = std::make_unique<PictureConverter>(pixelSize);
     handlers.frame = [this](const ScreenStream::Frame& frame) {
         ++pending;
-        queue.async([this, frame] { appendVideo(frame); });
+        ++unconverted;
+        queue.async([this, frame] {
+            appendVideo(frame);
+            --unconverted;
+        });
     };
     // A frame the encoder could not take is not grabbed at all: on a busy machine the grab's
     // time goes to the encoder instead.
     handlers.ready = [this] {
-        if (pending.load() < kEncoderDepth)
+        if (pending.load() < kEncoderDepth && unconverted.load() < kUnconvertedDepth)
             return true;
         ++encoderDrops;
         return false;
@@ -239,6 +248,8 @@ void ScreenRecorder::Private::appendVideo(const ScreenStream::Frame& frame)
     }
     timeline.videoWritten(*time);
     encoder.async([this, picture = std::move(picture), t = *time] {
+        if (seams.beforeEncoding)
+            seams.beforeEncoding();
         writer->writeVideo(picture.get(), t);
         checkWriter();
         --pending;

@@ -49,6 +49,7 @@ public:
     struct Seams {
         std::optional<qint64> byteLimit; // the movie's writing fails after this many bytes
         std::optional<qint64> pictureLimit; // no picture can be made after this many, as when memory runs out
+        std::function<void()> beforeEncoding; // on the encoder's thread, before each frame is encoded
     };
 
     // Points times scale, shrunk to at most 9,437,184 pixels keeping the aspect, each side made

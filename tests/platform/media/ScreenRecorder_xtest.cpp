@@ -14,7 +14,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace kivano;
 
@@ -292,6 +295,34 @@ TEST_F(RecorderOnX, FramesWithoutAPictureAreCountedAsDrops)
     const ScreenRecorder::Drops drops = recorder->drops();
     EXPECT_GT(drops.failedPictures, 0);
     EXPECT_EQ(drops.frames, result->frameCount + drops.failedPictures) << "every grabbed frame is written or counted";
+}
+
+// On a busy machine the encoder's first frames are slow while its threads and buffers start; a
+// quarter of a second of that at 60 fps must not cost a frame of a scene that changes all along.
+TEST_F(RecorderOnX, AnEncoderSlowToStartLosesNoFrame)
+{
+    Flasher flasher;
+    std::atomic<bool> stalled = false;
+    ScreenRecorder::Seams seams;
+    seams.beforeEncoding = [&] {
+        if (!stalled.exchange(true))
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    };
+    std::unique_ptr<ScreenRecorder> recorder = make({.fps = 60, .showsCursor = false}, seams);
+    ASSERT_TRUE(start(*recorder));
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; clock.elapsed() < 800; ++i) {
+        flasher.paint(QColor::fromHsv(i * 47 % 360, 255, 255));
+        QTest::qWait(8);
+    }
+    const std::optional<ScreenRecorder::Result> result = stop(*recorder);
+    ASSERT_TRUE(result);
+    const ScreenRecorder::Drops drops = recorder->drops();
+    EXPECT_TRUE(stalled);
+    EXPECT_GT(drops.frames, 20) << "the scene changed through the stall";
+    EXPECT_EQ(drops.encoderBusy, 0);
+    EXPECT_EQ(result->frameCount, drops.frames);
 }
 
 TEST_F(RecorderOnX, CancelRemovesTheFile)
