@@ -986,11 +986,13 @@ TEST_F(CaptureToolTest, AQuitEndsAToolStillWaitingForAPick)
 {
     const QString gate = home.path() + QStringLiteral("/gate");
     const QString ended = home.path() + QStringLiteral("/ended");
-    useTool(QStringLiteral("trap 'echo terminated > \"%1\"; exit 1' TERM\nwhile [ ! -e '%2' ]; do sleep 0.05; done\n"
-                           "cp '%3' \"$out\"")
-                .arg(ended, gate, shotFixture()));
+    const QString trapped = home.path() + QStringLiteral("/trapped");
+    useTool(QStringLiteral("trap 'echo terminated > \"%1\"; exit 1' TERM\n: > '%4'\n"
+                           "while [ ! -e '%2' ]; do sleep 0.05; done\ncp '%3' \"$out\"")
+                .arg(ended, gate, shotFixture(), trapped));
     service->capture(CaptureMode::window);
-    ASSERT_TRUE(test::waitUntil([&] { return runs().size() == 1; }));
+    // The quit comes once the tool listens for it, as a real tool does from its start.
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(trapped); }));
     EXPECT_TRUE(service->drainPendingSaves(std::chrono::seconds(30))) << "the tool ended within the drain";
     EXPECT_EQ(test::readFile(ended), "terminated\n");
     EXPECT_FALSE(service->isCapturing());
