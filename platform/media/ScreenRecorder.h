@@ -68,7 +68,7 @@ public:
         qint64 frames = 0;       // grabbed
         qint64 lateTicks = 0;    // ticks that went by while the stream's thread was busy or asleep
         qint64 failedGrabs = 0;
-        qint64 encoderBusy = 0;  // as many frames as the encoder may wait on were not yet encoded
+        qint64 encoderBusy = 0;  // as many frames as may wait were not yet encoded, or not yet converted
         qint64 failedPictures = 0; // grabbed, but no picture for the movie could be made of them
     };
     Drops drops() const;
