@@ -265,7 +265,7 @@ TEST_F(LoginItemPromptsTest, SettingsSwitchSetsTheOpenPanelsBoxWithoutItsAction)
     // The session reaches the panel through the running program's shell.
     ShellServices shell;
     shell.install.loginItemPrompts = prompts.get();
-    shell.quitGuard = &QuitGuard::shared();
+    shell.quit.quitGuard = &QuitGuard::shared();
     HotKeyCenter center{std::make_unique<test::FakeKeyGrabber>()};
     const AppDelegate delegate(shell, center);
     const auto common = TelemetryCommon::make(QString("1.0"), DesktopChannel::stable, 12, std::nullopt, false);

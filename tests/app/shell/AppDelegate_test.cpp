@@ -91,7 +91,7 @@ TEST_F(LaunchTest, AdoptionFollowsTheTrayIconAndPrecedesAnythingThatShowsOrAddsC
 {
     AppDelegate* launching = nullptr;
     ShellServices s = services();
-    s.adoptUnindexedCaptures = [&] {
+    s.store.adoptUnindexedCaptures = [&] {
         calls << (launching->statusItem() ? "adopt, tray shown" : "adopt, no tray yet");
     };
     AppDelegate delegate(std::move(s), center);
