@@ -1,6 +1,7 @@
 #include "app/shell/AppDelegate.h"
 
 #include "app/install/UpdateController.h"
+#include "app/services/BusyState.h"
 #include "app/shell/MainMenu.h"
 #include "app/shell/QuitGuard.h"
 #include "app/shell/StatusItem.h"
@@ -30,8 +31,8 @@ AppDelegate* g_shared = nullptr;
 
 } // namespace
 
-AppDelegate::AppDelegate(ShellServices services, HotKeyCenter& hotKeys, QObject* parent)
-    : QObject(parent), services_(std::move(services)), hotKeyCenter_(hotKeys)
+AppDelegate::AppDelegate(ShellServices services, HotKeyCenter& hotKeys, BusyState& busy, QObject* parent)
+    : QObject(parent), services_(std::move(services)), hotKeyCenter_(hotKeys), busy_(busy)
 {
     QPointer<AppDelegate> self(this);
     hotkeys_ = std::make_unique<ActionHotkeys>(
@@ -47,6 +48,7 @@ AppDelegate::AppDelegate(ShellServices services, HotKeyCenter& hotKeys, QObject*
             [this](const QList<KeyCombo>& combos) { services_.desktop.claimSystemShortcuts(combos); },
             [this] { services_.desktop.claimAllSystemShortcuts(); },
         });
+    busy_.report(BusyState::Activity::hotkeyRecording, [this] { return hotkeys_->isRecordingHotkey(); });
     connect(services_.quit.quitGuard, &QuitGuard::waitingQuitAnswered, this, [this](bool terminateNow) {
         if (terminateNow)
             terminate();
@@ -58,6 +60,7 @@ AppDelegate::AppDelegate(ShellServices services, HotKeyCenter& hotKeys, QObject*
 
 AppDelegate::~AppDelegate()
 {
+    busy_.report(BusyState::Activity::hotkeyRecording, {});
     if (g_shared == this)
         g_shared = nullptr;
 }

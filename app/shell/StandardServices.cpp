@@ -1,6 +1,8 @@
 #include "app/shell/ShellServices.h"
 
+#include "app/capture/CaptureService.h"
 #include "app/history/HistoryWindowController.h"
+#include "app/install/LoginItemPrompts.h"
 #include "app/recording/RecordingDelivery.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/LaunchLeftovers.h"
@@ -8,7 +10,9 @@
 #include "app/shell/ShortcutTakeover.h"
 #include "app/shell/URLCommand.h"
 #include "app/shell/URLCommandConsentPanel.h"
+#include "app/stack/StackController.h"
 #include "app/store/CaptureStore.h"
+#include "app/services/BusyState.h"
 #include "app/services/EditorRegistry.h"
 #include "app/services/FocusRestorer.h"
 #include "app/services/Settings.h"
@@ -113,10 +117,23 @@ QuitHooks quitHooks()
     return s;
 }
 
+// What the user may be busy with, in the program's own subsystems; the application delegate
+// reports the hot-key recorder.
+void reportActivities(BusyState& busy, const LoginItemPrompts& loginItemPrompts)
+{
+    busy.report(BusyState::Activity::capture, [] { return CaptureService::shared().isBusy(); });
+    busy.report(BusyState::Activity::recording, [] { return RecordingController::shared().isBusy(); });
+    busy.report(BusyState::Activity::stackCapture, [] { return StackController::shared().captureInProgress(); });
+    busy.report(BusyState::Activity::annotationEditor, [] { return EditorRegistry::annotationEditors().count() > 0; });
+    busy.report(BusyState::Activity::trimEditor, [] { return EditorRegistry::trimEditors().count() > 0; });
+    busy.reportFirstRunPanel([&loginItemPrompts] { return loginItemPrompts.firstRunPanel() != nullptr; });
+}
+
 } // namespace
 
-ShellServices ShellServices::standard(LoginItemPrompts& loginItemPrompts)
+ShellServices ShellServices::standard(LoginItemPrompts& loginItemPrompts, BusyState& busy)
 {
+    reportActivities(busy, loginItemPrompts);
     ShellServices s;
     s.settings = settingsHooks();
     s.capture = CaptureHooks::standard();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/install/UpdateController.h"
+#include "app/services/BusyState.h"
 #include "app/services/EditorRegistry.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/QuitGuard.h"
@@ -54,6 +55,7 @@ struct ShellFixture : ::testing::Test {
     QList<quint32> stacking;
     QuitGuard quitGuard{{annotationEditors, trimEditors, [this] { return stacking; }}};
     std::function<void()> activated;
+    BusyState busy;
 
     // A hook that records its name.
     std::function<void()> note(const QString& name)
@@ -83,7 +85,7 @@ struct ShellFixture : ::testing::Test {
     RecordingHooks recordingHooks();
     StackHooks stackHooks();
     InstallHooks installHooks();
-    std::unique_ptr<AppDelegate> makeDelegate() { return std::make_unique<AppDelegate>(services(), center); }
+    std::unique_ptr<AppDelegate> makeDelegate() { return std::make_unique<AppDelegate>(services(), center, busy); }
 };
 
 inline SettingsHooks ShellFixture::settingsHooks()
