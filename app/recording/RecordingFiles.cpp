@@ -55,7 +55,7 @@ std::optional<QFileInfo> heldName(const CaptureStore& store, const QString& rese
 
 std::optional<nlohmann::json> readSidecar(const QString& sidecar)
 {
-    const std::optional<QByteArray> bytes = RegularFile::read(sidecar, kLargestSidecar);
+    const auto bytes = RegularFile::read(sidecar, kLargestSidecar);
     if (!bytes || bytes->size() > kLargestSidecar)
         return std::nullopt;
     nlohmann::json json = nlohmann::json::parse(bytes->constData(), bytes->constData() + bytes->size(), nullptr, false);
@@ -66,7 +66,7 @@ std::optional<nlohmann::json> readSidecar(const QString& sidecar)
 
 bool writeSidecar(const QString& sidecar, const nlohmann::json& json)
 {
-    return SafeFile::atomicWrite(sidecar, QByteArray::fromStdString(json.dump()));
+    return SafeFile::atomicWrite(sidecar, QByteArray::fromStdString(json.dump())).has_value();
 }
 
 // The GIF the sidecar notes, when it was made whole (it replaces its empty held name only when

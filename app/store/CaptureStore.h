@@ -231,7 +231,7 @@ private:
     static CapturesListing listCaptures(const QString& folder);
     // Renames an index file to the prefix and the current time; its new path, none when it
     // could not be moved.
-    std::optional<QString> setIndexAside(const QString& path, const QString& prefix);
+    Expected<QString, SystemError> setIndexAside(const QString& path, const QString& prefix);
     // An index that could not be read is set aside under the first name and read again at each
     // launch until it can be; one that could not be decoded, under the second, is only kept.
     static QString unreadableIndexPrefix() { return QStringLiteral("index.json.unreadable-"); }
