@@ -126,7 +126,7 @@ std::optional<Leftover> readLeftover(const CaptureStore& store, const QString& s
     }
     if (held && held->size() == 0)
         return leftover;
-    const std::optional<QString> free = reserveUniqueURL(store.capturesDirectory(), name, QStringLiteral("mp4"));
+    const auto free = reserveUniqueURL(store.capturesDirectory(), name, QStringLiteral("mp4"));
     if (!free)
         return std::nullopt;
     leftover.files.reserved = *free;
@@ -147,7 +147,7 @@ std::optional<Reservation> reserve(const CaptureStore& store, const QDateTime& s
     if (!SafeFile::makePrivateFolder(dir))
         return std::nullopt;
     const QString name = CaptureStore::fileDateText(start);
-    const std::optional<QString> held = reserveUniqueURL(store.capturesDirectory(), name, QStringLiteral("mp4"));
+    const auto held = reserveUniqueURL(store.capturesDirectory(), name, QStringLiteral("mp4"));
     if (!held)
         return std::nullopt;
     const QString base = dir + QLatin1Char('/') + kPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();

@@ -65,17 +65,17 @@ QString uniqueURL(const QString& folder, const QString& baseName, const QString&
     return candidate;
 }
 
-std::optional<QString> reserveUniqueURL(const QString& folder, const QString& baseName, const QString& ext)
+Expected<QString, SystemError> reserveUniqueURL(const QString& folder, const QString& baseName, const QString& ext)
 {
     // Another writer may take the name between the look and the create: look again.
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 1;; ++attempt) {
         const QString path = uniqueURL(folder, baseName, ext);
-        if (FileSystem::createExclusive(path))
+        const auto created = FileSystem::createExclusive(path);
+        if (created)
             return path;
-        if (errno != EEXIST)
-            return std::nullopt;
+        if (created.error() != std::errc::file_exists || attempt == 100)
+            return unexpected(created.error());
     }
-    return std::nullopt;
 }
 
 QString moveToUniqueURL(const QString& file, const QString& folder, const QString& baseName, const QString& ext)

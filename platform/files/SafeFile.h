@@ -54,8 +54,8 @@ bool isPlainFileName(const QString& name);
 // Creates the folder and any missing parents with mode 0700; the error when it is not a folder
 // afterwards.
 Expected<void, SystemError> makePrivateFolder(const QString& path);
-// The same for a folder made for other programs to read (the desktop's menu entries, icons):
-// mode 0777 less the process's umask, as any other program's new folder.
+// The same for a folder that is not this program's alone: mode 0777 less the process's umask,
+// as any other program's new folder.
 Expected<void, SystemError> makeSharedFolder(const QString& path);
 
 } // namespace kivano::SafeFile
