@@ -233,7 +233,7 @@ void deliverGif(const Services& services, const ScreenRecorder::Result& recorded
     const auto [fps, width] = services.gifSettings();
     const qint64 scale = recordingScale(recorded.pixelSize.width(), pointSize.width());
     const int maxWidth = ExportOptions::gifMaxWidth(width, recorded.pixelSize.width(), scale);
-    const std::optional<QString> gifPath =
+    const auto gifPath =
         reserveUniqueURL(store.capturesDirectory(), CaptureStore::fileDateText(QDateTime::currentDateTime()),
                          QStringLiteral("gif"));
     const RecordingFiles::GifPlan plan{gifPath ? QFileInfo(*gifPath).fileName() : QString(), fps, width, scale};

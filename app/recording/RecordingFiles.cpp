@@ -55,7 +55,7 @@ std::optional<QFileInfo> heldName(const CaptureStore& store, const QString& rese
 
 std::optional<nlohmann::json> readSidecar(const QString& sidecar)
 {
-    const std::optional<QByteArray> bytes = RegularFile::read(sidecar, kLargestSidecar);
+    const auto bytes = RegularFile::read(sidecar, kLargestSidecar);
     if (!bytes || bytes->size() > kLargestSidecar)
         return std::nullopt;
     nlohmann::json json = nlohmann::json::parse(bytes->constData(), bytes->constData() + bytes->size(), nullptr, false);
@@ -66,7 +66,7 @@ std::optional<nlohmann::json> readSidecar(const QString& sidecar)
 
 bool writeSidecar(const QString& sidecar, const nlohmann::json& json)
 {
-    return SafeFile::atomicWrite(sidecar, QByteArray::fromStdString(json.dump()));
+    return SafeFile::atomicWrite(sidecar, QByteArray::fromStdString(json.dump())).has_value();
 }
 
 // The GIF the sidecar notes, when it was made whole (it replaces its empty held name only when
@@ -126,7 +126,7 @@ std::optional<Leftover> readLeftover(const CaptureStore& store, const QString& s
     }
     if (held && held->size() == 0)
         return leftover;
-    const std::optional<QString> free = reserveUniqueURL(store.capturesDirectory(), name, QStringLiteral("mp4"));
+    const auto free = reserveUniqueURL(store.capturesDirectory(), name, QStringLiteral("mp4"));
     if (!free)
         return std::nullopt;
     leftover.files.reserved = *free;
@@ -147,7 +147,7 @@ std::optional<Reservation> reserve(const CaptureStore& store, const QDateTime& s
     if (!SafeFile::makePrivateFolder(dir))
         return std::nullopt;
     const QString name = CaptureStore::fileDateText(start);
-    const std::optional<QString> held = reserveUniqueURL(store.capturesDirectory(), name, QStringLiteral("mp4"));
+    const auto held = reserveUniqueURL(store.capturesDirectory(), name, QStringLiteral("mp4"));
     if (!held)
         return std::nullopt;
     const QString base = dir + QLatin1Char('/') + kPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();

@@ -35,7 +35,7 @@ QString errorText(int error)
 
 // The index's bytes, read again after a failure that may pass (an I/O error, no descriptor
 // free) for about a second; none (errno set) when every read failed or nothing is there.
-std::optional<QByteArray> readIndexFile(const QString& path, qint64 maxBytes)
+Expected<QByteArray, SystemError> readIndexFile(const QString& path, qint64 maxBytes)
 {
     static constexpr int kRetryPausesMs[] = {50, 100, 200, 250, 400};
     for (const int pauseMs : kRetryPausesMs) {
@@ -65,31 +65,28 @@ QString uniqueURL(const QString& folder, const QString& baseName, const QString&
     return candidate;
 }
 
-std::optional<QString> reserveUniqueURL(const QString& folder, const QString& baseName, const QString& ext)
+Expected<QString, SystemError> reserveUniqueURL(const QString& folder, const QString& baseName, const QString& ext)
 {
     // Another writer may take the name between the look and the create: look again.
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 1;; ++attempt) {
         const QString path = uniqueURL(folder, baseName, ext);
-        if (FileSystem::createExclusive(path))
+        const auto created = FileSystem::createExclusive(path);
+        if (created)
             return path;
-        if (errno != EEXIST)
-            return std::nullopt;
+        if (created.error() != std::errc::file_exists || attempt == 100)
+            return unexpected(created.error());
     }
-    return std::nullopt;
 }
 
 QString moveToUniqueURL(const QString& file, const QString& folder, const QString& baseName, const QString& ext)
 {
     for (;;) {
         const QString target = uniqueURL(folder, baseName, ext);
-        switch (SafeFile::moveNoReplace(file, target)) {
-        case SafeFile::MoveResult::moved:
+        const auto moved = SafeFile::moveNoReplace(file, target);
+        if (moved)
             return target;
-        case SafeFile::MoveResult::targetExists:
-            continue;
-        case SafeFile::MoveResult::failed:
+        if (moved.error() != std::errc::file_exists)
             return {};
-        }
     }
 }
 
@@ -217,7 +214,7 @@ QList<CaptureItem> CaptureStore::readRecords(const CaptureIndex::Decoded& decode
     return loaded;
 }
 
-std::optional<QString> CaptureStore::setIndexAside(const QString& path, const QString& prefix)
+Expected<QString, SystemError> CaptureStore::setIndexAside(const QString& path, const QString& prefix)
 {
     const QString stamp = now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const auto aside = SafeFile::moveAside(path, prefix + stamp);

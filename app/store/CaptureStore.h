@@ -5,6 +5,7 @@
 #include "core/store/ClipboardContent.h"
 #include "core/foundation/Date.h"
 #include "core/foundation/Expected.h"
+#include "core/foundation/SystemError.h"
 #include "core/capture/ImageImport.h"
 #include "core/recording/TrimDocument.h"
 #include "platform/pasteboard/Clipboard.h"
@@ -45,8 +46,8 @@ QString uniqueURL(const QString& folder, const QString& baseName, const QString&
 // The same, stepping over the paths in `taken` too: names given out in a batch before any exists.
 QString uniqueURL(const QString& folder, const QString& baseName, const QString& ext, const QSet<QString>& taken);
 // The same name, taken at once by creating it empty (mode 0600), so a writer that finishes
-// later still finds it its own; none when the folder refuses.
-std::optional<QString> reserveUniqueURL(const QString& folder, const QString& baseName, const QString& ext);
+// later still finds it its own; the error when the folder refuses.
+Expected<QString, SystemError> reserveUniqueURL(const QString& folder, const QString& baseName, const QString& ext);
 // Moves a file into `folder` under the first free name for baseName.ext, never replacing one;
 // the new path, or an empty one when the move failed.
 QString moveToUniqueURL(const QString& file, const QString& folder, const QString& baseName, const QString& ext);
@@ -231,7 +232,7 @@ private:
     static CapturesListing listCaptures(const QString& folder);
     // Renames an index file to the prefix and the current time; its new path, none when it
     // could not be moved.
-    std::optional<QString> setIndexAside(const QString& path, const QString& prefix);
+    Expected<QString, SystemError> setIndexAside(const QString& path, const QString& prefix);
     // An index that could not be read is set aside under the first name and read again at each
     // launch until it can be; one that could not be decoded, under the second, is only kept.
     static QString unreadableIndexPrefix() { return QStringLiteral("index.json.unreadable-"); }

@@ -86,7 +86,7 @@ std::optional<CaptureItem> CaptureStore::add(const QString& fileAt, const std::o
     if (scale == 2 && !baseName.endsWith(k2x)) {
         const QString ext = name.mid(baseName.size() + 1);
         const QString target = uniqueURL(capturesDirectory(), baseName + k2x, ext);
-        if (SafeFile::moveNoReplace(fileAt, target) == SafeFile::MoveResult::moved)
+        if (SafeFile::moveNoReplace(fileAt, target))
             name = QFileInfo(target).fileName();
     }
     const QDateTime now = this->now();

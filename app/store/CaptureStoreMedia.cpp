@@ -135,7 +135,7 @@ std::optional<CaptureStore::MediaError> CaptureStore::replaceMedia(const QUuid& 
         placed = std::rename(QFile::encodeName(newFile).constData(), QFile::encodeName(target).constData()) == 0;
     } else {
         target = uniqueURL(capturesDirectory(), current.completeBaseName(), newExt);
-        placed = SafeFile::moveNoReplace(newFile, target) == SafeFile::MoveResult::moved;
+        placed = SafeFile::moveNoReplace(newFile, target).has_value();
     }
     if (!placed) {
         rollBack.run();
@@ -177,7 +177,7 @@ bool CaptureStore::writeTrimDocument(const CaptureItem& item, const TrimDocument
         errno = EINVAL;
         return false;
     }
-    return SafeFile::atomicWrite(sidecarURL(annotationsDirectory(), item, QStringLiteral("json")), *bytes);
+    return SafeFile::atomicWrite(sidecarURL(annotationsDirectory(), item, QStringLiteral("json")), *bytes).has_value();
 }
 
 void CaptureStore::itemDidChangeImage(const QUuid& id)
