@@ -13,10 +13,9 @@
 #include "app/store/CaptureStore.h"
 #include "app/widgets/MoviePicture.h"
 #include "app/widgets/SegmentedControl.h"
-#include "platform/media/FrameSampler.h"
-#include "platform/media/GifEstimate.h"
 #include "platform/media/MoviePlayer.h"
-#include "platform/media/MovieReader.h"
+#include "platform/module/MediaCalls.h"
+#include "platform/module/ProgramMedia.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/pasteboard/Clipboard.h"
 
@@ -80,8 +79,12 @@ VideoTrimEditor::Services standardServices()
     s.closeAfterUse = [] { return Settings::shared().closeAfterUse(); };
     s.modifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
     s.gifSettings = [] { return std::pair(Settings::shared().gifFPS(), Settings::shared().gifWidth()); };
-    s.exportMovie = &VideoExporter::exportMovie;
-    s.estimateGIF = &GifEstimate::bytes;
+    s.media = &ProgramMedia::calls();
+    s.exportMovie = [&media = *s.media](const VideoExporter::Request& request) { return media.exportMovie(request); };
+    s.estimateGIF = [&media = *s.media](const QString& movie, double start, double duration, int fps, int width,
+                                        const std::atomic<bool>* cancelled) {
+        return media.estimateGif(movie, start, duration, fps, width, cancelled);
+    };
     s.clipboard = &Clipboard::general();
     return s;
 }
@@ -179,7 +182,7 @@ VideoTrimEditor::VideoTrimEditor(const CaptureItem& item, const QString& sourceU
                                  bool cardMatchesSaved)
     : itemID_(item.id)
     , sourceURL_(sourceURL)
-    , player_(new MoviePlayer(this))
+    , player_(new MoviePlayer(*services().media, this))
     , saved_(saved)
     , cardMatchesSaved_(cardMatchesSaved)
     , options_(saved.options)
@@ -334,7 +337,7 @@ QWidget* VideoTrimEditor::buildFooter()
 
 void VideoTrimEditor::readSource()
 {
-    const std::optional<MovieReader::Info> probed = MovieReader::probe(sourceURL_);
+    const std::optional<MovieReader::Info> probed = services().media->probeMovie(sourceURL_);
     if (!probed || !player_->open(sourceURL_)) {
         updateControls();
         updateState();
@@ -365,9 +368,10 @@ void VideoTrimEditor::loadFilmstrip()
     QPointer<VideoTrimEditor> self(this);
     const QString source = sourceURL_;
     const double duration = info_->duration;
-    QThreadPool::globalInstance()->start([self, source, duration] {
+    MediaCalls* media = services().media;
+    QThreadPool::globalInstance()->start([self, source, duration, media] {
         QList<QImage> frames;
-        if (auto sampler = FrameSampler::open(source, kFilmstripWidth)) {
+        if (auto sampler = media->openFrameSampler(source, kFilmstripWidth)) {
             for (int i = 0; i < kFilmstripFrames; ++i) {
                 if (auto frame = sampler->frameAt(duration * (i + 0.5) / kFilmstripFrames))
                     frames.append(*frame);

@@ -26,6 +26,7 @@ namespace kivano {
 
 class CaptureStore;
 class FocusRestorer;
+class MediaCalls;
 class MoviePlayer;
 class NotificationCenter;
 class SegmentedControl;
@@ -72,6 +73,8 @@ public:
                                                   int width, const std::atomic<bool>* cancelled)>
             estimateGIF;
         QClipboard* clipboard = nullptr;
+        // The movie's reads, its player and its filmstrip.
+        MediaCalls* media = nullptr;
     };
     static void setServices(Services services);
     static Services& services();

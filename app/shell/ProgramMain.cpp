@@ -6,7 +6,9 @@
 #include "app/services/Settings.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/hotkeys/HotKeyCenter.h"
+#include "platform/module/MediaModule.h"
 #include "platform/module/ModuleFiles.h"
+#include "platform/module/ProgramMedia.h"
 #include "platform/module/ProgramModule.h"
 #include "platform/windows/WindowManagerMessages.h"
 #include "platform/x11/X11.h"
@@ -24,6 +26,9 @@ int ProcessEntry::launch(int argc, char** argv)
         return 1;
     }
 
+    // Every media call goes to the media module, loaded on the first one.
+    MediaCalls& media = MediaModule::calls();
+    ProgramMedia::use(media);
     // Items handed over are files and URLs, never options for Qt.
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
@@ -34,7 +39,7 @@ int ProcessEntry::launch(int argc, char** argv)
     const Settings& settings = Settings::shared();
     LocalizationTable::install(settings.appLanguage().localizationFor(settings.systemLanguages()));
     LoginItemPrompts loginItemPrompts;
-    AppDelegate delegate(ShellServices::standard(loginItemPrompts), HotKeyCenter::shared());
+    AppDelegate delegate(ShellServices::standard(loginItemPrompts, media), HotKeyCenter::shared());
     if (const QList<QUrl> items = handedItems(argc, argv); !items.isEmpty())
         delegate.openURLs(items);
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);

@@ -21,14 +21,15 @@
 namespace kivano {
 
 class LoginItemPrompts;
+class MediaCalls;
 class QuitGuard;
 
 // What the application shell asks of the other subsystems. Capture, recording, the stack and
 // installation each have their group; the store, the settings, the windows and quitting are asked
-// directly. `standard()` wires the program's own subsystems; tests give their own functions, only
-// in the groups they touch, to watch the shell call them.
+// directly. `standard()` wires the program's own subsystems, reading movies through `media`; tests
+// give their own functions, only in the groups they touch, to watch the shell call them.
 struct ShellServices {
-    static ShellServices standard(LoginItemPrompts& loginItemPrompts);
+    static ShellServices standard(LoginItemPrompts& loginItemPrompts, MediaCalls& media);
 
     DesktopChannel channel = DesktopChannel::stable;
 

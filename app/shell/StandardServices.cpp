@@ -40,7 +40,7 @@ HotkeyAssignments ShellServices::assignments() const
     return HotkeyActions::assignments(customHotkeys(), channel, hotkeyPreset());
 }
 
-ShellServices ShellServices::standard(LoginItemPrompts& loginItemPrompts)
+ShellServices ShellServices::standard(LoginItemPrompts& loginItemPrompts, MediaCalls& media)
 {
     ShellServices s;
     s.channel = DesktopChannel(Bundle::identifier());
@@ -61,11 +61,12 @@ ShellServices ShellServices::standard(LoginItemPrompts& loginItemPrompts)
         CaptureStore::shared().removeTemporaryFiles();
         CaptureStore::removeTemporaryEntries(LaunchLeftovers::places());
     };
-    s.adoptUnindexedCaptures = [] {
+    s.adoptUnindexedCaptures = [&media] {
         // Recordings cut off by a crash become captures again; the names they hold are theirs.
-        const QStringList held = RecordingDelivery::recover(RecordingDelivery::Services::standard(CaptureStore::shared()));
+        const QStringList held =
+            RecordingDelivery::recover(RecordingDelivery::Services::standard(CaptureStore::shared(), media));
         CaptureStore::shared().moveInToolShots();
-        CaptureStore::shared().adoptUnindexedCaptures(held);
+        CaptureStore::shared().adoptUnindexedCaptures(media, held);
     };
     s.prune = [](int days) { CaptureStore::shared().prune(days); };
     s.restoreLastClosed = [] { return CaptureStore::shared().restoreLastClosed(); };
