@@ -11,6 +11,8 @@
 #include "app/capture/CaptureService.h"
 #include "app/store/CaptureStore.h"
 #include "app/services/Settings.h"
+#include "platform/media/InProcessMediaCalls.h"
+#include "platform/module/ProgramMedia.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -190,6 +192,8 @@ int main(int argc, char** argv)
     for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
         qputenv(variable, home.filePath(QString::fromLatin1(variable)).toUtf8());
     qputenv("QT_QPA_PLATFORM", "xcb");
+    InProcessMediaCalls media;
+    ProgramMedia::use(media);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     shownPicture = QImage(shown).convertToFormat(QImage::Format_RGB32);

@@ -12,6 +12,7 @@
 #include "app/editor/BackgroundRemover.h"
 #include "app/editor/CaptureEditing.h"
 #include "app/store/CaptureStore.h"
+#include "platform/media/InProcessMediaCalls.h"
 #include "platform/imageio/PngWriter.h"
 #include "platform/notifications/NotificationCenter.h"
 
@@ -190,15 +191,19 @@ QImage photo()
 
 void BackgroundRemoval12MP(benchmark::State& state)
 {
+    InProcessMediaCalls media;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         bool answered = false;
         bool cutOut = false;
-        BackgroundRemover::removeBackground(photoPath, [&](const BackgroundRemover::Outcome& outcome) {
-            answered = true;
-            cutOut = outcome.kind == BackgroundRemover::Outcome::Kind::image;
-        });
+        BackgroundRemover::removeBackground(
+            photoPath,
+            [&](const BackgroundRemover::Outcome& outcome) {
+                answered = true;
+                cutOut = outcome.kind == BackgroundRemover::Outcome::Kind::image;
+            },
+            media.standardSegmenter());
         while (!answered)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
         if (!cutOut) {

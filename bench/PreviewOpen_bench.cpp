@@ -3,6 +3,7 @@
 // can show, so it should cost little more than reading the file.
 #include "app/stack/PreviewPanel.h"
 #include "app/stack/PreviewViewer.h"
+#include "platform/media/InProcessMediaCalls.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -70,7 +71,8 @@ const QString& picture(int which)
 void PreviewOpen(benchmark::State& state)
 {
     OneFile source(picture(int(state.range(0))));
-    PreviewPanel panel({});
+    InProcessMediaCalls media;
+    PreviewPanel panel(media, {});
     panel.setDataSource(&source);
     for (auto _ : state) {
         QElapsedTimer timer;

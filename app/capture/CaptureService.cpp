@@ -15,6 +15,7 @@
 #include "core/capture/SelectionGeometry.h"
 #include "platform/imageio/PngWriter.h"
 #include "platform/log/Log.h"
+#include "platform/module/ProgramMedia.h"
 #include "platform/process/PerApplication.h"
 #include "platform/screens/Screens.h"
 #include "platform/sound/ShutterSound.h"
@@ -80,7 +81,7 @@ CaptureService::CaptureService(Services services, Environment environment)
     , environment_(completed(std::move(environment)))
     , intake_(services_.store, intakeEnvironment())
 {
-    completeToolEnvironment(environment_);
+    completeToolEnvironment(environment_, services_.media);
 }
 
 ToolShotIntake::Environment CaptureService::intakeEnvironment()
@@ -99,7 +100,7 @@ CaptureService& CaptureService::shared()
     return PerApplication::object<CaptureService>([] {
         return new CaptureService({CaptureStore::shared(), Settings::shared(), SelectionOverlay::shared(),
                                    DesktopCover::shared(), RecordingController::shared(), ActiveScreen::shared(),
-                                   SelfTimer::shared(), ScrollCapture::shared()},
+                                   SelfTimer::shared(), ScrollCapture::shared(), ProgramMedia::calls()},
                                   sharedEnvironment());
     });
 }

@@ -25,6 +25,7 @@ namespace kivano {
 class ActiveScreen;
 class CaptureStore;
 class DesktopCover;
+class MediaCalls;
 class RecordingController;
 class ScrollCapture;
 class SelfTimer;
@@ -81,6 +82,7 @@ public:
         ActiveScreen& activeScreen;
         SelfTimer& selfTimer;
         ScrollCapture& scrollCapture;
+        MediaCalls& media;
     };
 
     explicit CaptureService(Services services, Environment environment = {});
@@ -119,7 +121,7 @@ private:
     void captureFullscreen(const std::optional<QString>& sourceApp);
     void capturePreviousArea(const std::optional<QString>& sourceApp);
     struct ToolRun;
-    static void completeToolEnvironment(Environment& environment);
+    static void completeToolEnvironment(Environment& environment, MediaCalls& media);
     ToolShotIntake::Environment intakeEnvironment();
     void runScreencapture(CaptureMode mode, const std::optional<QString>& sourceApp);
     void launchScreencapture(const ToolRun& run);

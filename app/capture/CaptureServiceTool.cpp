@@ -11,6 +11,7 @@
 #include "platform/files/PrivateTemp.h"
 #include "platform/files/SafeFile.h"
 #include "platform/log/Log.h"
+#include "platform/module/MediaCalls.h"
 #include "platform/process/ChildProcess.h"
 #include "platform/screens/Monitors.h"
 
@@ -59,15 +60,15 @@ QString outputFor(CaptureMode mode, const QString& stagingFolder, const QString&
 
 } // namespace
 
-void CaptureService::completeToolEnvironment(Environment& environment)
+void CaptureService::completeToolEnvironment(Environment& environment, MediaCalls& media)
 {
     if (!environment.recognizeImage)
-        environment.recognizeImage = [](const QImage& image, TextRecognizer::Completion done) {
-            TextRecognizer::recognize(image, std::move(done));
+        environment.recognizeImage = [&media](const QImage& image, TextRecognizer::Completion done) {
+            media.recognizeImage(image, std::move(done));
         };
     if (!environment.recognizeFile)
-        environment.recognizeFile = [](const QString& path, TextRecognizer::Completion done) {
-            TextRecognizer::recognize(path, std::move(done));
+        environment.recognizeFile = [&media](const QString& path, TextRecognizer::Completion done) {
+            media.recognizeFile(path, std::move(done));
         };
     if (!environment.showRecognized)
         environment.showRecognized = [](const QString& text) { ItemActions::shared().showRecognized(text); };

@@ -52,11 +52,6 @@ Outcome removeSync(const QImage& source, const SubjectSegmenter& segmenter)
 
 } // namespace
 
-void removeBackground(const QString& path, Completion completion)
-{
-    removeBackground(path, std::move(completion), SubjectSegmenter::standard());
-}
-
 void removeBackground(const QString& path, Completion completion, std::shared_ptr<const SubjectSegmenter> segmenter)
 {
     stopWhenQuitting();

@@ -25,10 +25,8 @@ struct Outcome {
 
 using Completion = std::function<void(const Outcome&)>;
 
-// Cuts the subjects out of the image file at `path` off the GUI thread. Returns at once;
-// `completion` runs exactly once, later, on the GUI thread. Removals may overlap.
-void removeBackground(const QString& path, Completion completion);
-// The same with another segmenter.
+// Cuts the subjects out of the image file at `path` off the GUI thread with `segmenter`. Returns
+// at once; `completion` runs exactly once, later, on the GUI thread. Removals may overlap.
 void removeBackground(const QString& path, Completion completion, std::shared_ptr<const SubjectSegmenter> segmenter);
 
 } // namespace kivano::BackgroundRemover

@@ -15,8 +15,8 @@
 #include "platform/bundle/Bundle.h"
 #include "platform/hotkeys/HotKeyCenter.h"
 #include "platform/log/Log.h"
-#include "platform/media/ScreenStream.h"
-#include "platform/media/SoundCapture.h"
+#include "platform/module/MediaCalls.h"
+#include "platform/module/ProgramMedia.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/process/PerApplication.h"
 #include "platform/windows/DesktopLayer.h"
@@ -40,11 +40,11 @@ QString text(const char* source)
     return QCoreApplication::translate("RecordingController", source);
 }
 
-RecordingController::Environment completed(RecordingController::Environment e)
+RecordingController::Environment completed(RecordingController::Environment e, MediaCalls& media)
 {
     if (!e.makeRecorder)
-        e.makeRecorder = [](const Screen& screen, const QRectF& rect, const ScreenRecorder::Options& options,
-                            const QString& url) { return ScreenRecorder::make(screen, rect, options, url); };
+        e.makeRecorder = [&media](const Screen& screen, const QRectF& rect, const ScreenRecorder::Options& options,
+                                  const QString& url) { return media.makeScreenRecorder(screen, rect, options, url, {}); };
     if (!e.toast)
         e.toast = Toast::show;
     if (!e.setCaptureInProgress)
@@ -65,7 +65,7 @@ RecordingController::Environment completed(RecordingController::Environment e)
     if (!e.endCover)
         e.endCover = [](quint32 display) { DesktopCover::shared().endTemporary(display, false); };
     if (!e.microphoneAllowed)
-        e.microphoneAllowed = &SoundCapture::microphoneAvailable;
+        e.microphoneAllowed = [&media] { return media.microphoneAvailable(); };
     if (!e.recordHotkey)
         e.recordHotkey = [] {
             const Settings& settings = Settings::shared();
@@ -81,10 +81,10 @@ RecordingController::Environment completed(RecordingController::Environment e)
             return RecordingFiles::reserve(CaptureStore::shared(), start, pointWidth, sourceApp, format);
         };
     if (!e.deliver)
-        e.deliver = [](const std::optional<ScreenRecorder::Result>& result, const RecordingFiles::Reservation& files,
-                       RecordingFormat format, QSizeF pointSize, const std::optional<QString>& sourceApp) {
-            RecordingDelivery::deliver(RecordingDelivery::Services::standard(CaptureStore::shared()), result, files,
-                                      format, pointSize, sourceApp);
+        e.deliver = [&media](const std::optional<ScreenRecorder::Result>& result, const RecordingFiles::Reservation& files,
+                             RecordingFormat format, QSizeF pointSize, const std::optional<QString>& sourceApp) {
+            RecordingDelivery::deliver(RecordingDelivery::Services::standard(CaptureStore::shared(), media), result,
+                                      files, format, pointSize, sourceApp);
         };
     if (!e.now)
         e.now = [] { return QDateTime::currentDateTime(); };
@@ -101,10 +101,12 @@ struct RecordingController::Attempt {
     std::optional<RecordingFiles::Reservation> files;
 };
 
-RecordingController::RecordingController(Settings& settings, HotKeyCenter& hotkeys, Environment environment)
+RecordingController::RecordingController(Settings& settings, HotKeyCenter& hotkeys, MediaCalls& media,
+                                         Environment environment)
     : settings_(settings)
     , hotkeys_(hotkeys)
-    , environment_(completed(std::move(environment)))
+    , media_(media)
+    , environment_(completed(std::move(environment), media))
 {
     countdownTimer_.setInterval(1000);
     connect(&countdownTimer_, &QTimer::timeout, this, &RecordingController::tick);
@@ -120,7 +122,7 @@ RecordingController::~RecordingController()
 RecordingController& RecordingController::shared()
 {
     return PerApplication::object<RecordingController>(
-        [] { return new RecordingController(Settings::shared(), HotKeyCenter::shared()); });
+        [] { return new RecordingController(Settings::shared(), HotKeyCenter::shared(), ProgramMedia::calls()); });
 }
 
 void RecordingController::setPhase(Phase phase)
@@ -270,8 +272,8 @@ void RecordingController::continueStart(const std::shared_ptr<Attempt>& attempt)
         self->stop();
     };
     if (ClickHighlighter* clicks = attempt->clicks.get()) {
-        attempt->recorder->onPress = [clicks](int button, QPoint position, quint32 window) {
-            clicks->press(button, position, window, ScreenStream::now());
+        attempt->recorder->onPress = [clicks, &media = media_](int button, QPoint position, quint32 window) {
+            clicks->press(button, position, window, media.streamNow());
         };
         attempt->recorder->paint = [clicks](QImage& frame, QPoint origin, qint64 now) {
             return clicks->paint(frame, origin, now);

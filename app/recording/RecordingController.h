@@ -23,6 +23,7 @@ namespace kivano {
 
 class ClickHighlighter;
 class HotKeyCenter;
+class MediaCalls;
 class Settings;
 
 // The one screen recording: a region of one screen taken through preparation, countdown,
@@ -66,7 +67,7 @@ public:
         std::function<QDateTime()> now;
     };
 
-    RecordingController(Settings& settings, HotKeyCenter& hotkeys, Environment environment = {});
+    RecordingController(Settings& settings, HotKeyCenter& hotkeys, MediaCalls& media, Environment environment = {});
     ~RecordingController() override;
     static RecordingController& shared();
 
@@ -140,6 +141,7 @@ private:
 
     Settings& settings_;
     HotKeyCenter& hotkeys_;
+    MediaCalls& media_;
     Environment environment_;
     Phase phase_ = Phase::idle;
     std::optional<Screen> screen_;

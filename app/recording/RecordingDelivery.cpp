@@ -1,17 +1,14 @@
 #include "app/recording/RecordingDelivery.h"
 
 #include "app/recording/GifJobs.h"
-#include "platform/media/AudioMixdown.h"
 #include "app/services/Settings.h"
 #include "core/recording/TrimDocument.h"
-#include "platform/media/GIFMaker.h"
 #include "app/services/Toast.h"
 #include "app/stack/ItemActions.h"
 #include "app/store/CaptureStore.h"
 #include "platform/log/Log.h"
-#include "platform/media/MediaInfo.h"
 #include "platform/imageio/ImageSource.h"
-#include "platform/media/MovieReader.h"
+#include "platform/module/MediaCalls.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -42,17 +39,18 @@ Finished finishMovie(const Services& services, const RecordingFiles::Reservation
 {
     using Step = Services::Step;
     Finished finished;
-    finished.path = RecordingFiles::finish(files, services.byteLimit, [&] { services.reached(Step::remuxed); });
+    finished.path =
+        RecordingFiles::finish(services.media, files, services.byteLimit, [&] { services.reached(Step::remuxed); });
     if (!finished.path)
         return finished;
     services.reached(Step::moved);
     if (audioTracks >= 2) {
-        const std::optional<QString> failure = AudioMixdown::mixIfNeeded(*finished.path);
+        const std::optional<QString> failure = services.media.mixIfNeeded(*finished.path, std::nullopt);
         if (failure)
             qCWarning(Log::capture()).noquote() << "audio mixdown failed:" << *failure;
     }
     services.reached(Step::mixed);
-    finished.poster = MediaInfo::posterFrame(*finished.path);
+    finished.poster = services.media.posterFrame(*finished.path);
     return finished;
 }
 
@@ -72,7 +70,7 @@ bool keepMovie(const Services& services, const RecordingFiles::Reservation& file
 {
     RecordingFiles::Reservation keep = files;
     keep.reserved = RecordingFiles::originalPath(services.store, files.id);
-    if (!RecordingFiles::finish(keep, services.byteLimit)) {
+    if (!RecordingFiles::finish(services.media, keep, services.byteLimit)) {
         qCCritical(Log::capture()).noquote() << "keeping original failed:" << files.movie;
         return false;
     }
@@ -89,7 +87,7 @@ GifRecording keepOriginal(const Services& services, const RecordingFiles::Reserv
     GifRecording made;
     made.gif = gifPath;
     made.pixels = pixels;
-    made.duration = MediaInfo::gifDuration(gifPath);
+    made.duration = services.media.gifDuration(gifPath);
     made.keptOriginal = keepMovie(services, files);
     return made;
 }
@@ -106,7 +104,7 @@ GifRecording keptAsMovie(const Services& services, const RecordingFiles::Reserva
 GifRecording makeGif(const Services& services, const RecordingFiles::Reservation& files, const QString& gifPath,
                      int fps, int maxWidth)
 {
-    const auto gif = services.makeGif({files.movie, gifPath, fps, maxWidth});
+    const auto gif = services.media.makeGif({files.movie, gifPath, fps, maxWidth});
     if (!gif) {
         QFile::remove(gifPath);
         return keptAsMovie(services, files, gif.error());
@@ -158,9 +156,10 @@ void appendWithPoster(const Services& services, const CaptureItem& item, const Q
 
 } // namespace
 
-Services Services::standard(CaptureStore& store)
+Services Services::standard(CaptureStore& store, MediaCalls& media)
 {
     return Services{store,
+                    media,
                     Toast::show,
                     [] { return Settings::shared().copyAfterCapture(); },
                     [](const QUuid& id) { ItemActions::shared().copy(id, false); },
@@ -304,7 +303,7 @@ namespace {
 // Whether the movies left by a crash can be judged now; when not, they wait for a later launch.
 bool readsMovies(const Services& services, const RecordingFiles::Leftover& leftover)
 {
-    if (services.movieReads.available())
+    if (services.media.readsMovies())
         return true;
     qCWarning(Log::capture()).noquote() << "recording left for a later launch, movies cannot be read now:"
                                         << leftover.files.movie;
@@ -344,9 +343,9 @@ void recoverMovie(const Services& services, const RecordingFiles::Leftover& left
         [services, leftover]() -> std::pair<Finished, std::optional<MovieReader::Info>> {
             if (!readsMovies(services, leftover))
                 return {};
-            const std::optional<MovieReader::Info> info = services.movieReads.probe(leftover.files.movie);
+            const std::optional<MovieReader::Info> info = services.media.probeMovie(leftover.files.movie);
             if (!info || info->count(MovieReader::Track::Kind::video) == 0
-                || services.movieReads.posterFrame(leftover.files.movie).isNull()) {
+                || services.media.posterFrame(leftover.files.movie).isNull()) {
                 qCInfo(Log::capture()).noquote() << "recording cut off before its first frame, nothing kept:"
                                                  << leftover.files.movie;
                 RecordingFiles::discard(leftover.files);
@@ -361,7 +360,7 @@ void recoverMovie(const Services& services, const RecordingFiles::Leftover& left
             const MovieReader::Track& video = *std::find_if(info->tracks.begin(), info->tracks.end(), [](const auto& t) {
                 return t.kind == MovieReader::Track::Kind::video;
             });
-            const std::optional<MovieReader::Info> final = MovieReader::probe(*finished.path);
+            const std::optional<MovieReader::Info> final = services.media.probeMovie(*finished.path);
             const CaptureItem item =
                 closed(record(leftover.files.id, *finished.path, QSize(video.width, video.height), leftover.pointWidth,
                               final ? final->duration : info->duration, leftover.sourceApp));

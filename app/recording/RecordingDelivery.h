@@ -2,9 +2,6 @@
 
 #include "app/recording/RecordingFiles.h"
 #include "core/settings/SettingsValues.h"
-#include "platform/media/GIFMaker.h"
-#include "platform/media/MediaInfo.h"
-#include "platform/media/MovieReader.h"
 #include "platform/media/ScreenRecorder.h"
 
 #include <QSizeF>
@@ -15,6 +12,7 @@
 namespace kivano {
 
 class CaptureStore;
+class MediaCalls;
 
 // Turns a finished recording into a capture: the movie put in its place in the captures
 // folder, its sound tracks mixed into one, a poster, the record on the stack, a toast and,
@@ -25,26 +23,19 @@ namespace RecordingDelivery {
 
 struct Services {
     CaptureStore& store;
+    // The movie and GIF work, called on a worker; tests stand in for a program whose media module
+    // is missing.
+    MediaCalls& media;
     std::function<void(const QString& text, const QString& symbol, double seconds)> toast;
     std::function<bool()> copyAfterCapture;
     std::function<void(const QUuid&)> copy;
     std::optional<qint64> byteLimit; // for tests: the index move fails after this many bytes
     // The GIF frame rate and width settings ("gifFPS", "gifWidth"), read when a GIF is made.
     std::function<std::pair<int, int>()> gifSettings = [] { return std::pair(15, 1280); };
-    // The converter, called on a worker.
-    std::function<Expected<QSize, GIFMaker::GIFError>(const GIFMaker::Request&)> makeGif = GIFMaker::make;
     // For tests: told on reaching each step, where the process may end.
     enum class Step { remuxed, moved, mixed, posterWritten, gifWritten, originalKept };
     std::function<void(Step)> reached = [](Step) {};
-    // The reads that judge a movie left by a crash, called on a worker; tests stand in for a
-    // program whose media module is missing.
-    struct MovieReads {
-        std::function<bool()> available = MovieReader::available;
-        std::function<std::optional<MovieReader::Info>(const QString&)> probe = MovieReader::probe;
-        std::function<QImage(const QString&)> posterFrame = MediaInfo::posterFrame;
-    };
-    MovieReads movieReads;
-    static Services standard(CaptureStore& store);
+    static Services standard(CaptureStore& store, MediaCalls& media);
 };
 
 // The pixel width over the point width, rounded, at least 1.

@@ -4,7 +4,7 @@
 #include "platform/files/RegularFile.h"
 #include "platform/files/SafeFile.h"
 #include "platform/log/Log.h"
-#include "platform/media/MovieRemux.h"
+#include "platform/module/MediaCalls.h"
 
 #include <QDir>
 #include <QFile>
@@ -175,7 +175,7 @@ void discard(const Reservation& reservation)
         QFile::remove(reservation.reserved);
 }
 
-std::optional<QString> finish(const Reservation& reservation, std::optional<qint64> byteLimit,
+std::optional<QString> finish(MediaCalls& media, const Reservation& reservation, std::optional<qint64> byteLimit,
                               const std::function<void()>& remuxed)
 {
     if (reservation.movie == reservation.reserved)
@@ -184,7 +184,7 @@ std::optional<QString> finish(const Reservation& reservation, std::optional<qint
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".mp4");
     const QString captures = QFileInfo(reservation.reserved).absolutePath();
     QString error;
-    if (MovieRemux::faststart(reservation.movie, copy, &error, byteLimit)) {
+    if (media.faststart(reservation.movie, copy, &error, byteLimit)) {
         if (remuxed)
             remuxed();
         // The fragmented movie is the only copy until the new one is on the disk under its name.

@@ -12,6 +12,7 @@
 namespace kivano {
 
 class CaptureStore;
+class MediaCalls;
 
 // The files of an MP4 recording. The movie is written fragmented under a hidden name in the
 // store's private "Recordings" folder, with a small sidecar that says what it is, while its
@@ -52,9 +53,10 @@ void discard(const Reservation& reservation);
 // Puts the finished movie in its place: a copy with the index in front, on the disk, over the
 // held name, else the fragmented movie itself. The path of the capture file; none when the movie
 // could not be moved, which is then left for the next launch. The sidecar stays. Any thread.
-// `remuxed` is called for tests once the copy is made, before it is moved.
-std::optional<QString> finish(const Reservation& reservation, std::optional<qint64> byteLimit = std::nullopt,
-                              const std::function<void()>& remuxed = {});
+// The copy is made through `media`; `remuxed` is called for tests once it is made, before it is
+// moved.
+std::optional<QString> finish(MediaCalls& media, const Reservation& reservation,
+                              std::optional<qint64> byteLimit = std::nullopt, const std::function<void()>& remuxed = {});
 // Notes in the sidecar the GIF about to be made from the movie; false when it could not.
 bool noteGif(const Reservation& reservation, const GifPlan& gif);
 // Where a GIF recording's movie is kept: the originals folder, under the record's id.

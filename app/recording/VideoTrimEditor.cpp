@@ -6,10 +6,8 @@
 #include "app/store/CaptureStore.h"
 #include "app/widgets/MoviePicture.h"
 #include "app/widgets/SegmentedControl.h"
-#include "platform/media/FrameSampler.h"
-#include "platform/media/GifEstimate.h"
 #include "platform/media/MoviePlayer.h"
-#include "platform/media/MovieReader.h"
+#include "platform/module/MediaCalls.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/pasteboard/Clipboard.h"
 
@@ -96,7 +94,7 @@ VideoTrimEditor::VideoTrimEditor(const Services& services, const CaptureItem& it
     : services_(services)
     , itemID_(item.id)
     , sourceURL_(sourceURL)
-    , player_(new MoviePlayer(this))
+    , player_(new MoviePlayer(*services.media, this))
     , saved_(saved)
     , cardMatchesSaved_(cardMatchesSaved)
     , options_(saved.options)
@@ -251,7 +249,7 @@ QWidget* VideoTrimEditor::buildFooter()
 
 void VideoTrimEditor::readSource()
 {
-    const std::optional<MovieReader::Info> probed = MovieReader::probe(sourceURL_);
+    const std::optional<MovieReader::Info> probed = services().media->probeMovie(sourceURL_);
     if (!probed || !player_->open(sourceURL_)) {
         updateControls();
         updateState();
@@ -282,9 +280,10 @@ void VideoTrimEditor::loadFilmstrip()
     QPointer<VideoTrimEditor> self(this);
     const QString source = sourceURL_;
     const double duration = info_->duration;
-    QThreadPool::globalInstance()->start([self, source, duration] {
+    MediaCalls* media = services().media;
+    QThreadPool::globalInstance()->start([self, source, duration, media] {
         QList<QImage> frames;
-        if (auto sampler = FrameSampler::open(source, kFilmstripWidth)) {
+        if (auto sampler = media->openFrameSampler(source, kFilmstripWidth)) {
             for (int i = 0; i < kFilmstripFrames; ++i) {
                 if (auto frame = sampler->frameAt(duration * (i + 0.5) / kFilmstripFrames))
                     frames.append(*frame);

@@ -26,6 +26,7 @@ class QPushButton;
 
 namespace kivano {
 
+class MediaCalls;
 class MoviePlayer;
 class NotificationCenter;
 class SegmentedControl;
@@ -66,6 +67,8 @@ public:
                                                   int width, const std::atomic<bool>* cancelled)>
             estimateGIF;
         QClipboard* clipboard = nullptr;
+        // The movie's reads, its player and its filmstrip.
+        MediaCalls* media = nullptr;
     };
 
     // Opens the trim window of a capture, or brings its open one forward; null when the capture

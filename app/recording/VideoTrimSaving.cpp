@@ -4,7 +4,7 @@
 #include "app/widgets/SegmentedControl.h"
 #include "platform/files/SafeCopy.h"
 #include "platform/log/Log.h"
-#include "platform/media/MediaInfo.h"
+#include "platform/module/MediaCalls.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -111,7 +111,8 @@ void VideoTrimEditor::startSave(const TrimDocument& document, std::function<void
 
     QPointer<VideoTrimEditor> self(this);
     auto exportMovie = s.exportMovie;
-    QThreadPool::globalInstance()->start([self, save, exportMovie] {
+    MediaCalls* media = s.media;
+    QThreadPool::globalInstance()->start([self, save, exportMovie, media] {
         ExportResult result = failure({});
         if (save.copies) {
             result = copyWhole(save.source, save.temporary, save.info);
@@ -134,7 +135,7 @@ void VideoTrimEditor::startSave(const TrimDocument& document, std::function<void
         }
         std::optional<QImage> poster;
         if (result && save.document.options.format == ExportOptions::Format::mp4) {
-            if (QImage first = MediaInfo::posterFrame(save.temporary); !first.isNull())
+            if (QImage first = media->posterFrame(save.temporary); !first.isNull())
                 poster = first;
         }
         QMetaObject::invokeMethod(qApp, [self, save, result, poster] {

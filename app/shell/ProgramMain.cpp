@@ -7,7 +7,9 @@
 #include "app/services/Settings.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/hotkeys/HotKeyCenter.h"
+#include "platform/module/MediaModule.h"
 #include "platform/module/ModuleFiles.h"
+#include "platform/module/ProgramMedia.h"
 #include "platform/module/ProgramModule.h"
 #include "platform/windows/WindowManagerMessages.h"
 #include "platform/x11/X11.h"
@@ -25,6 +27,9 @@ int ProcessEntry::launch(int argc, char** argv)
         return 1;
     }
 
+    // Every media call goes to the media module, loaded on the first one.
+    MediaCalls& media = MediaModule::calls();
+    ProgramMedia::use(media);
     // Items handed over are files and URLs, never options for Qt.
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
@@ -36,7 +41,7 @@ int ProcessEntry::launch(int argc, char** argv)
     LocalizationTable::install(settings.appLanguage().localizationFor(settings.systemLanguages()));
     BusyState busy;
     LoginItemPrompts loginItemPrompts(LoginItemPrompts::Environment::standard(busy));
-    AppDelegate delegate(ShellServices::standard(loginItemPrompts, busy), HotKeyCenter::shared(), busy);
+    AppDelegate delegate(ShellServices::standard(loginItemPrompts, busy, media), HotKeyCenter::shared(), busy);
     if (const QList<QUrl> items = handedItems(argc, argv); !items.isEmpty())
         delegate.openURLs(items);
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);

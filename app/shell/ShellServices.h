@@ -14,12 +14,13 @@ namespace kivano {
 
 class BusyState;
 class LoginItemPrompts;
+class MediaCalls;
 
 // What the application shell asks of the other subsystems, one group each. `standard()` wires
-// the program's own and reports their activities into `busy`; tests give their own functions,
-// only in the groups they touch, to watch the shell call them.
+// the program's own, reading movies through `media`, and reports their activities into `busy`;
+// tests give their own functions, only in the groups they touch, to watch the shell call them.
 struct ShellServices {
-    static ShellServices standard(LoginItemPrompts& loginItemPrompts, BusyState& busy);
+    static ShellServices standard(LoginItemPrompts& loginItemPrompts, BusyState& busy, MediaCalls& media);
 
     SettingsHooks settings;
     CaptureHooks capture;

@@ -11,8 +11,8 @@
 #include "app/stack/StackController.h"
 #include "app/store/CaptureStore.h"
 #include "platform/defaults/UserDefaults.h"
-#include "platform/media/GifEstimate.h"
-#include "platform/media/VideoExporter.h"
+#include "platform/module/MediaCalls.h"
+#include "platform/module/ProgramMedia.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/pasteboard/Clipboard.h"
 #include "platform/screens/Screens.h"
@@ -68,8 +68,12 @@ VideoTrimEditor::Services VideoTrimEditor::Services::standard()
     s.notifications = &NotificationCenter::defaultCenter();
     s.askToSave = &VideoTrimEditor::askWithAlert;
     s.gifSettings = [] { return std::pair(Settings::shared().gifFPS(), Settings::shared().gifWidth()); };
-    s.exportMovie = &VideoExporter::exportMovie;
-    s.estimateGIF = &GifEstimate::bytes;
+    s.media = &ProgramMedia::calls();
+    s.exportMovie = [&media = *s.media](const VideoExporter::Request& request) { return media.exportMovie(request); };
+    s.estimateGIF = [&media = *s.media](const QString& movie, double start, double duration, int fps, int width,
+                                        const std::atomic<bool>* cancelled) {
+        return media.estimateGif(movie, start, duration, fps, width, cancelled);
+    };
     s.clipboard = &Clipboard::general();
     return s;
 }

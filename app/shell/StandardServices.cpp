@@ -53,7 +53,7 @@ SettingsHooks settingsHooks()
     return s;
 }
 
-StoreHooks storeHooks()
+StoreHooks storeHooks(MediaCalls& media)
 {
     StoreHooks s;
     s.stackCount = [] { return int(CaptureStore::shared().stackItems().size()); };
@@ -61,11 +61,12 @@ StoreHooks storeHooks()
         CaptureStore::shared().removeTemporaryFiles();
         CaptureStore::removeTemporaryEntries(LaunchLeftovers::places());
     };
-    s.adoptUnindexedCaptures = [] {
+    s.adoptUnindexedCaptures = [&media] {
         // Recordings cut off by a crash become captures again; the names they hold are theirs.
-        const QStringList held = RecordingDelivery::recover(RecordingDelivery::Services::standard(CaptureStore::shared()));
+        const QStringList held =
+            RecordingDelivery::recover(RecordingDelivery::Services::standard(CaptureStore::shared(), media));
         CaptureStore::shared().moveInToolShots();
-        CaptureStore::shared().adoptUnindexedCaptures(held);
+        CaptureStore::shared().adoptUnindexedCaptures(media, held);
     };
     s.prune = [](int days) { CaptureStore::shared().prune(days); };
     s.restoreLastClosed = [] { return CaptureStore::shared().restoreLastClosed(); };
@@ -131,7 +132,7 @@ void reportActivities(BusyState& busy, const LoginItemPrompts& loginItemPrompts)
 
 } // namespace
 
-ShellServices ShellServices::standard(LoginItemPrompts& loginItemPrompts, BusyState& busy)
+ShellServices ShellServices::standard(LoginItemPrompts& loginItemPrompts, BusyState& busy, MediaCalls& media)
 {
     reportActivities(busy, loginItemPrompts);
     ShellServices s;
@@ -139,7 +140,7 @@ ShellServices ShellServices::standard(LoginItemPrompts& loginItemPrompts, BusySt
     s.capture = CaptureHooks::standard();
     s.recording = RecordingHooks::standard();
     s.stack = StackHooks::standard();
-    s.store = storeHooks();
+    s.store = storeHooks(media);
     s.install = InstallHooks::standard(loginItemPrompts);
     s.desktop = desktopHooks();
     s.windows = windowHooks();

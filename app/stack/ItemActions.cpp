@@ -10,6 +10,7 @@
 #include "app/services/Settings.h"
 #include "app/services/Toast.h"
 #include "core/store/ClipboardContent.h"
+#include "platform/module/ProgramMedia.h"
 #include "platform/pasteboard/Clipboard.h"
 #include "platform/process/PerApplication.h"
 #include "platform/workspace/Workspace.h"
@@ -73,6 +74,7 @@ ItemActions& ItemActions::shared()
         };
         environment.preview = [](const QUuid& id) { QuickLookController::shared().show(id); };
         environment.pin = [](const QUuid& id) { PinController::shared().pin(id); };
+        environment.media = &ProgramMedia::calls();
         return new ItemActions(withImageServices(std::move(environment)));
     });
 }

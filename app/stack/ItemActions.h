@@ -23,6 +23,8 @@ class QMimeData;
 
 namespace kivano {
 
+class MediaCalls;
+
 // The operations on captures by identifier: copy, save, save as, save all, close, reveal, open,
 // and the drag-out data and image check. Each looks the capture up first and does nothing when
 // it is gone. GUI thread only; file copies run on the global thread pool and report back here.
@@ -58,6 +60,8 @@ public:
         std::function<bool()> previewShowing;
         // The GIF frame rate and width settings, read when a GIF is made; unset: the shared settings.
         std::function<std::pair<int, int>()> gifSettings;
+        // Makes the GIFs of videos; withImageReaders reads and cuts out images through it too.
+        MediaCalls* media = nullptr;
     };
 
     explicit ItemActions(Environment environment);

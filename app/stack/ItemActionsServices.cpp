@@ -3,16 +3,18 @@
 #include "app/services/BusyState.h"
 #include "app/shell/AppDelegate.h"
 #include "app/stack/QuickLookController.h"
+#include "platform/module/MediaCalls.h"
 
 namespace kivano {
 
 ItemActions::Environment withImageReaders(ItemActions::Environment environment)
 {
-    environment.recognizeText = [](const QString& path, TextRecognizer::Completion done) {
-        TextRecognizer::recognize(path, std::move(done));
+    MediaCalls& media = *environment.media;
+    environment.recognizeText = [&media](const QString& path, TextRecognizer::Completion done) {
+        media.recognizeFile(path, std::move(done));
     };
-    environment.removeBackground = [](const QString& path, BackgroundRemover::Completion done) {
-        BackgroundRemover::removeBackground(path, std::move(done));
+    environment.removeBackground = [&media](const QString& path, BackgroundRemover::Completion done) {
+        BackgroundRemover::removeBackground(path, std::move(done), media.standardSegmenter());
     };
     return environment;
 }

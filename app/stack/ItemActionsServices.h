@@ -4,7 +4,7 @@
 
 namespace kivano {
 
-// The environment with the program's own text recognition and background removal filled in.
+// The environment with text recognition and background removal through its media calls filled in.
 ItemActions::Environment withImageReaders(ItemActions::Environment environment);
 // The same with the busy rule and the preview of opened images as well.
 ItemActions::Environment withImageServices(ItemActions::Environment environment);

@@ -7,8 +7,7 @@
 #include "core/recording/TrimDocument.h"
 #include "platform/files/SafeCopy.h"
 #include "platform/log/Log.h"
-#include "platform/media/GIFMaker.h"
-#include "platform/media/MediaInfo.h"
+#include "platform/module/MediaCalls.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -29,13 +28,14 @@ struct MadeGif {
     bool keptMovie = false;
 };
 
-MadeGif convert(const QString& video, const QString& gif, const QString& original, int fps, int maxWidth)
+MadeGif convert(MediaCalls& media, const QString& video, const QString& gif, const QString& original, int fps,
+                int maxWidth)
 {
     MadeGif made;
-    made.size = GIFMaker::make({video, gif, fps, maxWidth});
+    made.size = media.makeGif({video, gif, fps, maxWidth});
     if (!made.size)
         return made;
-    made.duration = MediaInfo::gifDuration(gif);
+    made.duration = media.gifDuration(gif);
     // A copy, never a move: the video capture stays as it is.
     QString error;
     made.keptMovie = SafeCopy::copyRegularFile(video, original, std::numeric_limits<qint64>::max() - 1, &error)
@@ -87,8 +87,9 @@ void ItemActions::makeGIF(const QUuid& id)
     const int maxWidth = ExportOptions::gifMaxWidth(width, int(video.pixelWidth), video.scale);
     const QString source = store->fileURL(video);
     QPointer<CaptureStore> guard(store);
+    MediaCalls* media = env_.media;
     GifJobs::pool().start([=, gif = *gif] {
-        const MadeGif result = convert(source, gif, original, fps, maxWidth);
+        const MadeGif result = convert(*media, source, gif, original, fps, maxWidth);
         QMetaObject::invokeMethod(qApp, [=, made = made] () mutable {
             if (!guard)
                 return;

@@ -49,8 +49,8 @@ private:
 
 } // namespace
 
-PreviewPanel::PreviewPanel(Control control, QWidget* parent)
-    : QWidget(parent, Qt::Window), control_(std::move(control))
+PreviewPanel::PreviewPanel(MediaCalls& media, Control control, QWidget* parent)
+    : QWidget(parent, Qt::Window), media_(media), control_(std::move(control))
 {
     setObjectName("previewPanel");
     titleLabel_ = new QLabel(this);
@@ -168,7 +168,7 @@ void PreviewPanel::showCurrent()
     if (!path)
         return;
     const QSize available = (isVisible() ? content_->size() : kDefaultSize) * devicePixelRatioF();
-    viewer_ = PreviewViewer::make(*path, std::max(available.width(), available.height()), content_);
+    viewer_ = PreviewViewer::make(*path, std::max(available.width(), available.height()), media_, content_);
     connect(viewer_, &PreviewViewer::painted, this, &PreviewPanel::framePainted);
     content_->addWidget(viewer_);
     content_->setCurrentWidget(viewer_);

@@ -14,6 +14,7 @@ class QToolButton;
 
 namespace kivano {
 
+class MediaCalls;
 class PreviewViewer;
 
 // What the preview shows: a list of files, where each one sits on the screen for the zoom, and
@@ -32,7 +33,7 @@ public:
 // The preview window: one file at a time, shown upright (images), animated (GIFs), played
 // (videos) or as read-only text. Left and Right browse; Space and Esc close; a button turns full
 // screen on and off. Its controller takes control each time it is presented and gives it up
-// exactly once when the window goes, whichever way it goes.
+// exactly once when the window goes, whichever way it goes. Videos play through `media`.
 class PreviewPanel : public QWidget {
     Q_OBJECT
 public:
@@ -43,7 +44,7 @@ public:
 
     static constexpr int zoomMs = 250;
 
-    PreviewPanel(Control control, QWidget* parent = nullptr);
+    PreviewPanel(MediaCalls& media, Control control, QWidget* parent = nullptr);
     ~PreviewPanel() override;
 
     void setDataSource(PreviewDataSource* source) { source_ = source; }
@@ -83,6 +84,7 @@ private:
     void endControl();
     void zoomFrom(const QRect& source, const QImage& image);
 
+    MediaCalls& media_;
     Control control_;
     PreviewDataSource* source_ = nullptr;
     int currentIndex_ = 0;

@@ -165,7 +165,7 @@ void PreviewViewer::notePainted()
     emit painted();
 }
 
-PreviewViewer* PreviewViewer::make(const QString& path, int pixelBudget, QWidget* parent)
+PreviewViewer* PreviewViewer::make(const QString& path, int pixelBudget, MediaCalls& media, QWidget* parent)
 {
     const QString cannotRead = tr("내용을 읽지 못했습니다");
     switch (CaptureItem::kindOf(QFileInfo(path).fileName())) {
@@ -179,7 +179,7 @@ PreviewViewer* PreviewViewer::make(const QString& path, int pixelBudget, QWidget
     case CaptureItem::Kind::gif:
         return new GifViewer(path, parent);
     case CaptureItem::Kind::video:
-        return new VideoViewer(path, parent);
+        return new VideoViewer(path, media, parent);
     case CaptureItem::Kind::text:
     case CaptureItem::Kind::link:
         break;

@@ -5,6 +5,8 @@
 
 namespace kivano {
 
+class MediaCalls;
+
 // The preview's view of one file. Each kind of file has its own; every one says when it has
 // painted its first frame.
 class PreviewViewer : public QWidget {
@@ -13,8 +15,9 @@ public:
     using QWidget::QWidget;
 
     // The viewer for the file, judged by its name: images upright, GIFs animated, videos played,
-    // text read-only. `pixelBudget` is the largest side worth decoding for the screen.
-    static PreviewViewer* make(const QString& path, int pixelBudget, QWidget* parent);
+    // text read-only. `pixelBudget` is the largest side worth decoding for the screen; videos play
+    // through `media`.
+    static PreviewViewer* make(const QString& path, int pixelBudget, MediaCalls& media, QWidget* parent);
 
     bool hasPainted() const { return hasPainted_; }
 

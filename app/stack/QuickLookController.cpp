@@ -12,6 +12,7 @@
 #include "platform/files/SafeFile.h"
 #include "platform/files/SafeRemove.h"
 #include "platform/log/Log.h"
+#include "platform/module/ProgramMedia.h"
 #include "platform/process/PerApplication.h"
 
 #include <QDir>
@@ -62,6 +63,7 @@ QuickLookController& QuickLookController::shared()
                 return std::chrono::duration_cast<std::chrono::milliseconds>(
                     std::chrono::steady_clock::now().time_since_epoch());
             },
+            &ProgramMedia::calls(),
         });
     });
 }
@@ -194,8 +196,8 @@ void QuickLookController::present()
     closingForEdit_ = false;
     returnApp_ = env_.focus->rememberFrontmostApp();
     if (!panel_) {
-        panel_ = new PreviewPanel({[this](PreviewPanel* panel) { attach(panel); },
-                                   [this](PreviewPanel* panel) { detach(panel); }});
+        panel_ = new PreviewPanel(*env_.media, {[this](PreviewPanel* panel) { attach(panel); },
+                                                [this](PreviewPanel* panel) { detach(panel); }});
     }
     panel_->present();
     panel_->setCurrentIndex(startIndex_);

@@ -19,6 +19,7 @@ namespace kivano {
 
 class CaptureStore;
 class FocusRestorer;
+class MediaCalls;
 
 // Browses captures in the preview: from the stack (newest first, from the clicked card), from a
 // batch of files just opened, or from the history window. It hands the preview one file per
@@ -38,6 +39,8 @@ public:
         // Where the link previews' folder goes.
         std::function<QString()> temporaryFolder;
         QuickLookEditTransition::Clock clock;
+        // Plays the videos.
+        MediaCalls* media = nullptr;
     };
 
     explicit QuickLookController(Environment environment, QObject* parent = nullptr);

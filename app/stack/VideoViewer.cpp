@@ -17,8 +17,8 @@ constexpr int kSliderSteps = 1000;
 
 } // namespace
 
-VideoViewer::VideoViewer(const QString& path, QWidget* parent)
-    : PreviewViewer(parent), player_(new MoviePlayer(this))
+VideoViewer::VideoViewer(const QString& path, MediaCalls& media, QWidget* parent)
+    : PreviewViewer(parent), player_(new MoviePlayer(media, this))
 {
     auto* picture = new MoviePicture(player_, this);
     picture->onPaint = [this] { notePainted(); };

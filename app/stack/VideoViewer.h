@@ -7,6 +7,7 @@ class QToolButton;
 
 namespace kivano {
 
+class MediaCalls;
 class MoviePlayer;
 
 // A video in the preview: the picture, a play and pause button and a position slider. It starts
@@ -14,7 +15,7 @@ class MoviePlayer;
 class VideoViewer : public PreviewViewer {
     Q_OBJECT
 public:
-    VideoViewer(const QString& path, QWidget* parent);
+    VideoViewer(const QString& path, MediaCalls& media, QWidget* parent);
 
     MoviePlayer* player() const { return player_; }
 

@@ -31,6 +31,7 @@ class QMimeData;
 
 namespace kivano {
 
+class MediaCalls;
 class NotificationCenter;
 class SerialQueue;
 class Trash;
@@ -178,9 +179,9 @@ public:
     // Capture files that no record names, after a crash or a quit between writing and indexing:
     // an empty one (a name reserved for a write that never happened) is removed, a complete image,
     // a movie whose first frame reads or a GIF comes back as a closed capture dated by its file.
-    // `held` names files that a recovery still running will index. Called at launch, before the
-    // first prune.
-    void adoptUnindexedCaptures(const QStringList& held = {});
+    // `held` names files that a recovery still running will index; movies and GIFs are read
+    // through `media`. Called at launch, before the first prune.
+    void adoptUnindexedCaptures(MediaCalls& media, const QStringList& held = {});
 
     // Kept originals, replaced media and edited images.
     bool canTrim(const CaptureItem& item) const;
@@ -249,8 +250,8 @@ private:
     // Puts the records of one set-aside index in the list; how many changed it.
     int mergeSetAside(const QList<CaptureItem>& records);
     void noteSave(bool written, int error);
-    std::optional<CaptureItem> adoptedRecord(const QString& name, const Date& adoptedAt);
-    std::optional<CaptureItem> adoptedMovie(const QString& name, const Date& createdAt);
+    std::optional<CaptureItem> adoptedRecord(MediaCalls& media, const QString& name, const Date& adoptedAt);
+    std::optional<CaptureItem> adoptedMovie(MediaCalls& media, const QString& name, const Date& createdAt);
     QUuid adoptedMovieId(const QString& name) const;
     // Whether the file is an image that was written to its end.
     static bool isWholeImage(const QString& path);

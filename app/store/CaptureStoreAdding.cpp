@@ -5,7 +5,7 @@
 #include "platform/files/SafeFile.h"
 #include "platform/imageio/ImageSource.h"
 #include "platform/log/Log.h"
-#include "platform/media/MediaInfo.h"
+#include "platform/module/MediaCalls.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -245,20 +245,20 @@ Expected<CaptureItem, CaptureStore::AddError> CaptureStore::addContent(const Cli
     return item;
 }
 
-std::optional<CaptureItem> CaptureStore::adoptedRecord(const QString& name, const Date& adoptedAt)
+std::optional<CaptureItem> CaptureStore::adoptedRecord(MediaCalls& media, const QString& name, const Date& adoptedAt)
 {
     const QString path = capturesDirectory() + QLatin1Char('/') + name;
     const Date createdAt = Date::fromDateTime(QFileInfo(path).lastModified());
     std::optional<CaptureItem> item;
     if (CaptureItem::kindOf(name) == CaptureItem::Kind::video) {
-        item = adoptedMovie(name, createdAt);
+        item = adoptedMovie(media, name, createdAt);
     } else {
         const auto source = ImageSource::open(path);
         if (!source || (source->info().type == ImageImport::Types::png && !endsWithPngTrailer(path)))
             return std::nullopt;
         item = newRecord(name, createdAt, displayedSize(source->info()), writtenScale(source->info()), std::nullopt);
         if (item->kind() == CaptureItem::Kind::gif)
-            item->duration = MediaInfo::gifDuration(path);
+            item->duration = media.gifDuration(path);
     }
     if (!item)
         return std::nullopt;

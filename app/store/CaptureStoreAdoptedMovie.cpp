@@ -1,7 +1,6 @@
 #include "app/store/CaptureStore.h"
 
-#include "platform/media/MediaInfo.h"
-#include "platform/media/MovieReader.h"
+#include "platform/module/MediaCalls.h"
 
 #include <algorithm>
 
@@ -28,10 +27,10 @@ QUuid CaptureStore::adoptedMovieId(const QString& name) const
 // A movie left in the captures folder by a delivery that did not end: kept when it has a picture
 // track, with the poster made from its first frame when that frame reads. One whose first frame
 // does not read is kept without a poster, as a delivery stores it, so no launch probes it again.
-std::optional<CaptureItem> CaptureStore::adoptedMovie(const QString& name, const Date& createdAt)
+std::optional<CaptureItem> CaptureStore::adoptedMovie(MediaCalls& media, const QString& name, const Date& createdAt)
 {
     const QString path = capturesDirectory() + QLatin1Char('/') + name;
-    const std::optional<MovieReader::Info> info = MovieReader::probe(path);
+    const std::optional<MovieReader::Info> info = media.probeMovie(path);
     if (!info)
         return std::nullopt;
     const auto video = std::find_if(info->tracks.begin(), info->tracks.end(),
@@ -41,7 +40,7 @@ std::optional<CaptureItem> CaptureStore::adoptedMovie(const QString& name, const
     CaptureItem item = newRecord(name, createdAt, {video->width, video->height}, 1, std::nullopt);
     item.id = adoptedMovieId(name);
     item.duration = info->duration;
-    if (const QImage poster = MediaInfo::posterFrame(path); !poster.isNull())
+    if (const QImage poster = media.posterFrame(path); !poster.isNull())
         writePoster(item, poster);
     return item;
 }

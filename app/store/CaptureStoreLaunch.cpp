@@ -115,7 +115,7 @@ void CaptureStore::removeTemporaryEntries(const QList<TemporaryPlace>& places)
         clearTemporaryEntries(place, entries(place.folder));
 }
 
-void CaptureStore::adoptUnindexedCaptures(const QStringList& held)
+void CaptureStore::adoptUnindexedCaptures(MediaCalls& media, const QStringList& held)
 {
     QSet<QString> named(held.begin(), held.end());
     for (const CaptureItem& item : items_)
@@ -134,7 +134,7 @@ void CaptureStore::adoptUnindexedCaptures(const QStringList& held)
             removed += SafeRemove::removeTree(path) ? 1 : 0;
             continue;
         }
-        if (const auto item = adoptedRecord(name, adoptedAt))
+        if (const auto item = adoptedRecord(media, name, adoptedAt))
             adopted.append(*item);
     }
     if (removed > 0)

@@ -1,7 +1,6 @@
 #include "platform/media/MoviePlayer.h"
 
-#include "platform/media/MovieClock.h"
-#include "platform/media/MovieDecoder.h"
+#include "platform/module/MediaCalls.h"
 
 #include <algorithm>
 
@@ -13,7 +12,7 @@ constexpr int kTickMs = 10;
 
 } // namespace
 
-MoviePlayer::MoviePlayer(QObject* parent) : QObject(parent)
+MoviePlayer::MoviePlayer(MediaCalls& media, QObject* parent) : QObject(parent), media_(media)
 {
     ticker_.setInterval(kTickMs);
     ticker_.setTimerType(Qt::PreciseTimer);
@@ -25,10 +24,10 @@ MoviePlayer::~MoviePlayer() = default;
 bool MoviePlayer::open(const QString& path)
 {
     pause();
-    decoder_ = MovieDecoder::open(path);
+    decoder_ = media_.openMovieDecoder(path);
     if (!decoder_)
         return false;
-    clock_ = MovieClock::make(decoder_->hasSound());
+    clock_ = media_.makeMovieClock(decoder_->hasSound());
     frame_ = {};
     framePosition_ = 0;
     // The first frame shows at once, before playing starts.

@@ -10,17 +10,19 @@
 
 namespace kivano {
 
+class MediaCalls;
 class MovieClock;
 class MovieDecoder;
 
 // Plays a movie file: frames decoded on a thread of their own and handed out as images at the
 // time they are due, sound through the default audio output, which then also keeps the time.
-// Without an audio output (no sound server) the movie plays silently on a steady clock.
-// GUI thread only; the decoding thread never touches the player.
+// Without an audio output (no sound server) the movie plays silently on a steady clock. The
+// decoder and the clock come from `media`. GUI thread only; the decoding thread never touches the
+// player.
 class MoviePlayer : public QObject {
     Q_OBJECT
 public:
-    explicit MoviePlayer(QObject* parent = nullptr);
+    explicit MoviePlayer(MediaCalls& media, QObject* parent = nullptr);
     ~MoviePlayer() override;
 
     // False when the file holds no video stream that can be decoded.
@@ -53,6 +55,7 @@ private:
     void tick();
     bool isInRange(double seconds) const;
 
+    MediaCalls& media_;
     std::unique_ptr<MovieDecoder> decoder_;
     std::unique_ptr<MovieClock> clock_;
     QTimer ticker_;

@@ -97,11 +97,6 @@ double rotation(const AVStream* stream)
 
 } // namespace
 
-bool available()
-{
-    return true;
-}
-
 std::optional<Info> probe(const QString& path)
 {
     Input input;

@@ -40,9 +40,6 @@ struct Info {
     }
 };
 
-// Whether movies can be read at all: not in a program whose media module could not be loaded,
-// where every read finds nothing, whatever the file holds.
-bool available();
 // None when the file is not a movie FFmpeg can open.
 std::optional<Info> probe(const QString& path);
 // The same for a movie already opened, its stream information read.

@@ -5,6 +5,7 @@
 
 namespace kivano {
 
+class MediaCalls;
 struct MediaFunctions;
 
 // Loads the media module (the OCR, vision and media code) the first time it is needed.
@@ -23,6 +24,11 @@ const MediaFunctions* load(const QString& path, QString* error);
 // The module of the running program, loaded on the first call from any thread; null, logged once,
 // when it cannot be loaded.
 const MediaFunctions* functions();
+
+// The media calls that go to the module of the running program, loaded on the first one; kept for
+// the whole process, as the module is. When it cannot be loaded or is refused, each answers as the
+// unavailable calls do.
+MediaCalls& calls();
 
 } // namespace MediaModule
 

@@ -83,6 +83,7 @@ protected:
         s.estimateGIF = [](const QString&, double, double, int, int, const std::atomic<bool>*) {
             return std::optional<std::int64_t>();
         };
+        s.media = &media;
     }
     void TearDown() override
     {

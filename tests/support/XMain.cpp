@@ -1,3 +1,5 @@
+#include "platform/media/InProcessMediaCalls.h"
+#include "platform/module/ProgramMedia.h"
 #include "support/XSession.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +14,11 @@ class SessionPerTest : public ::testing::EmptyTestEventListener {
 
 } // namespace
 
+// What the tests make of the program's own wiring calls the media code linked into them.
 int main(int argc, char** argv)
 {
+    static kivano::InProcessMediaCalls media;
+    kivano::ProgramMedia::use(media);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new SessionPerTest);
     const int result = RUN_ALL_TESTS();

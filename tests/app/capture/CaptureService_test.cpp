@@ -14,6 +14,7 @@
 #include "platform/hotkeys/HotKeyCenter.h"
 #include "platform/files/FileFaults.h"
 #include "platform/imageio/PngWriter.h"
+#include "platform/media/InProcessMediaCalls.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/screens/Screens.h"
 #include "support/FakeKeyGrabber.h"
@@ -160,7 +161,7 @@ protected:
         return std::make_unique<CaptureService>(
             CaptureService::Services{*store, *settings, overlay, *cover,
                                      recording ? *recording : RecordingController::shared(), activeScreen,
-                                     *selfTimer, *scrollCapture},
+                                     *selfTimer, *scrollCapture, media},
             environment);
     }
 
@@ -188,6 +189,7 @@ protected:
 
     test::TempHome home;
     NotificationCenter center;
+    InProcessMediaCalls media;
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<Settings> settings;
     std::unique_ptr<CaptureStore> store;
@@ -839,7 +841,7 @@ TEST_F(CaptureToolTest, AWindowShotWhoseKeptFilesFailIsOneCaptureAsTheEditorShow
         environment.notifications = &center;
         store = std::make_unique<CaptureStore>(home.dataHome() + QStringLiteral("/Kivano"), environment);
         store->moveInToolShots();
-        store->adoptUnindexedCaptures();
+        store->adoptUnindexedCaptures(media);
         EXPECT_EQ(store->items().size(), 1) << c.name;
         store->deleteItems({item.id});
         ASSERT_TRUE(store->items().isEmpty());
@@ -1011,7 +1013,7 @@ TEST_F(CaptureServiceTest, TheRecordingRoadPreparesTheChosenArea)
     environment.setCaptureInProgress = [](bool) {};
     environment.setActiveScreen = [](quint32) {};
     environment.coversDesktop = [] { return false; };
-    RecordingController recording(*settings, keys, environment);
+    RecordingController recording(*settings, keys, media, environment);
     service = make({}, &recording);
     service->capture(CaptureMode::recording);
     ASSERT_TRUE(overlay.isOpen());

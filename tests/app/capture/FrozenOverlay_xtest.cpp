@@ -8,6 +8,7 @@
 #include "app/services/ActiveScreen.h"
 #include "app/services/Settings.h"
 #include "app/store/CaptureStore.h"
+#include "platform/media/InProcessMediaCalls.h"
 #include "platform/screens/FrozenScreen.h"
 #include "platform/screens/ScreenGrabber.h"
 #include "support/RootPicture.h"
@@ -166,9 +167,10 @@ TEST_F(FrozenOverlay, AFailedReadAfterTheFreezeThawsTheScreen)
     };
     environment.toast = [&](const QString& text, const QString&, double) { toasts.append(text); };
     environment.desktopShowsIcons = [] { return false; };
+    InProcessMediaCalls media;
     CaptureService service({CaptureStore::shared(), Settings::shared(), SelectionOverlay::shared(),
                             DesktopCover::shared(), RecordingController::shared(), ActiveScreen::shared(),
-                            SelfTimer::shared(), ScrollCapture::shared()},
+                            SelfTimer::shared(), ScrollCapture::shared(), media},
                            environment);
     service.capture(CaptureMode::recording);
     ASSERT_TRUE(test::waitUntil([&] { return !toasts.isEmpty(); }));

@@ -22,7 +22,7 @@ protected:
         QDir().mkpath(home.path() + "/run");
         preview = std::make_unique<QuickLookController>(QuickLookController::Environment{
             store.get(), &focus, [](const QUuid&) { return std::nullopt; }, {}, {},
-            [this] { return home.path() + "/run"; }, [] { return std::chrono::milliseconds(0); }});
+            [this] { return home.path() + "/run"; }, [] { return std::chrono::milliseconds(0); }, &media});
         quickLook = preview.get();
         addShots(12);
         makeGrid().show(newestFirst());

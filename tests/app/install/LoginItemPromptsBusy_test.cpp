@@ -7,6 +7,7 @@
 #include "app/shell/AppDelegate.h"
 #include "app/stack/StackController.h"
 #include "platform/hotkeys/HotKeyCenter.h"
+#include "platform/media/InProcessMediaCalls.h"
 #include "support/FakeKeyGrabber.h"
 
 #include <QUuid>
@@ -22,7 +23,8 @@ namespace {
 struct ProgramBusy : ::testing::Test {
     BusyState busy;
     LoginItemPrompts prompts{LoginItemPrompts::Environment::standard(busy)};
-    ShellServices services = ShellServices::standard(prompts, busy);
+    InProcessMediaCalls media;
+    ShellServices services = ShellServices::standard(prompts, busy, media);
 };
 
 using LoginItemPromptsBusy = ProgramBusy;

@@ -5,6 +5,7 @@
 #include "core/shell/URLCommandParameters.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/hotkeys/HotKeyCenter.h"
+#include "platform/media/InProcessMediaCalls.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "support/FakeKeyGrabber.h"
 #include "support/TempHome.h"
@@ -60,7 +61,7 @@ protected:
         screen.name = QStringLiteral("FAKE");
         screen.displayNumber = 7;
         screen.nativeGeometry = QRect(0, 0, 1440, 900);
-        controller = std::make_unique<RecordingController>(settings, *keys, environment());
+        controller = std::make_unique<RecordingController>(settings, *keys, media, environment());
     }
 
     RecordingController::Environment environment()
@@ -127,6 +128,7 @@ protected:
     Settings settings{defaults, QStringLiteral("ai.tamberlin.kivano"), center};
     test::FakeKeyGrabber* grabber = nullptr;
     std::unique_ptr<HotKeyCenter> keys;
+    InProcessMediaCalls media;
     Screen screen;
     std::unique_ptr<RecordingController> controller;
     QList<FakeRecorder*> recorders;

@@ -1,6 +1,6 @@
 #include "app/recording/RecordingDelivery.h"
 #include "app/store/CaptureStore.h"
-#include "platform/media/MovieReader.h"
+#include "platform/media/InProcessMediaCalls.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "support/TempHome.h"
 #include "support/XSession.h"
@@ -62,8 +62,8 @@ protected:
         store = std::make_unique<CaptureStore>(root(), environment);
         store->removeTemporaryFiles();
         const QStringList held = RecordingDelivery::recover(
-            {*store, [](const QString&, const QString&, double) {}, [] { return false; }, [](const QUuid&) {}});
-        store->adoptUnindexedCaptures(held);
+            {*store, media, [](const QString&, const QString&, double) {}, [] { return false; }, [](const QUuid&) {}});
+        store->adoptUnindexedCaptures(media, held);
     }
 
     QStringList entries(const QString& folder) const
@@ -73,6 +73,7 @@ protected:
 
     test::TempHome home;
     NotificationCenter center;
+    InProcessMediaCalls media;
     std::unique_ptr<CaptureStore> store;
 };
 

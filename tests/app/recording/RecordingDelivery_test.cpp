@@ -3,7 +3,7 @@
 #include "core/recording/TrimDocument.h"
 #include "support/ImageFiles.h"
 #include "platform/files/FileFaults.h"
-#include "platform/media/MovieReader.h"
+#include "platform/media/InProcessMediaCalls.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "support/CapturedOutput.h"
 #include "support/MovieFixtures.h"
@@ -22,6 +22,15 @@ using namespace kivano;
 
 namespace {
 
+// The media code, with every GIF failing to be written.
+class FailingGifs final : public InProcessMediaCalls {
+public:
+    Expected<QSize, GIFMaker::GIFError> makeGif(const GIFMaker::Request&) override
+    {
+        return unexpected(GIFMaker::GIFError::cannotWrite);
+    }
+};
+
 class RecordingDeliveryTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -31,10 +40,10 @@ protected:
         store = std::make_unique<CaptureStore>(home.dataHome() + "/Kivano", environment);
     }
 
-    RecordingDelivery::Services services()
+    RecordingDelivery::Services services(MediaCalls& calls)
     {
         return RecordingDelivery::Services{
-            *store, [this](const QString& text, const QString&, double) { toasts.append(text); },
+            *store, calls, [this](const QString& text, const QString&, double) { toasts.append(text); },
             [this] { return copyAfter; }, [this](const QUuid& id) { copied.append(id); }, byteLimit};
     }
 
@@ -50,29 +59,23 @@ protected:
                  RecordingFormat format = RecordingFormat::mp4)
     {
         bool done = false;
-        RecordingDelivery::Services made = services();
+        RecordingDelivery::Services made = services(gifFails ? failingGifs : media);
         if (reached)
             made.reached = reached;
         made.gifSettings = [this] { return std::pair(15, gifWidth); };
-        if (gifFails)
-            made.makeGif = [](const GIFMaker::Request&) -> Expected<QSize, GIFMaker::GIFError> {
-                return unexpected(GIFMaker::GIFError::cannotWrite);
-            };
         RecordingDelivery::deliver(made, result, files, format, QSizeF(160, 120), QStringLiteral("Editor"),
                                    [&] { done = true; });
         ASSERT_TRUE(test::waitUntil([&] { return done; }, 20000));
     }
 
     // The next launch: the store read again from its folder, the recoveries run, then the adoption.
-    void relaunch(const std::function<void(RecordingDelivery::Services&)>& adjust = {})
+    void relaunch() { relaunch(media); }
+    void relaunch(MediaCalls& calls)
     {
         CaptureStore::Environment environment;
         environment.notifications = &center;
         store = std::make_unique<CaptureStore>(home.dataHome() + "/Kivano", environment);
-        RecordingDelivery::Services launched = services();
-        if (adjust)
-            adjust(launched);
-        store->adoptUnindexedCaptures(RecordingDelivery::recover(launched));
+        store->adoptUnindexedCaptures(calls, RecordingDelivery::recover(services(calls)));
     }
 
     QStringList leftovers() const
@@ -83,6 +86,8 @@ protected:
 
     test::TempHome home;
     NotificationCenter center;
+    InProcessMediaCalls media;
+    FailingGifs failingGifs;
     std::unique_ptr<CaptureStore> store;
     QStringList toasts;
     QList<QUuid> copied;
@@ -131,7 +136,7 @@ TEST_F(RecordingDeliveryTest, ACopyThatCannotBeSyncedLeavesTheRecordingAsItWasWr
         std::optional<QString> finished;
         {
             FileFaults::Injected fault({step});
-            finished = RecordingFiles::finish(copy);
+            finished = RecordingFiles::finish(media, copy);
         }
         ASSERT_EQ(finished, files.reserved);
         EXPECT_EQ(test::readFile(files.reserved), written) << "the fragmented movie, renamed";
@@ -204,7 +209,7 @@ TEST_F(RecordingDeliveryTest, ARecordingCutOffByACrashIsStoredClosedAtTheNextLau
     ASSERT_TRUE(test::writeRecording(files.movie, 1));
     // A second one died before its first frame: nothing to keep.
     const RecordingFiles::Reservation empty = reserve();
-    RecordingDelivery::recover(services());
+    RecordingDelivery::recover(services(media));
     ASSERT_TRUE(test::waitUntil([&] { return store->items().size() == 1; }, 20000));
     ASSERT_TRUE(test::waitUntil([&] { return leftovers().isEmpty(); }, 5000));
     const CaptureItem item = store->items().first();
@@ -234,15 +239,12 @@ TEST_F(RecordingDeliveryTest, ARecordingThatCannotBeReadNowWaitsForALaterLaunch)
     const QByteArray movieBytes = test::readFile(movie.movie);
     const QByteArray gifMovieBytes = test::readFile(gifMovie.movie);
 
-    // What the program's stand-ins answer without the module.
-    const auto withoutModule = [](RecordingDelivery::Services& launched) {
-        launched.movieReads = {[] { return false; }, [](const QString&) { return std::optional<MovieReader::Info>(); },
-                               [](const QString&) { return QImage(); }};
-    };
+    // What the program's media calls answer without the module.
+    const std::unique_ptr<MediaCalls> withoutModule = MediaCalls::unavailable();
     QStringList logged;
     {
         test::LoggedLines lines;
-        relaunch(withoutModule);
+        relaunch(*withoutModule);
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
         logged = lines.lines();
@@ -310,7 +312,7 @@ TEST_F(RecordingDeliveryTest, AGifRecordingCutOffByACrashComesBackByWhatItsSidec
         sidecar.insert("gif", note);
         ASSERT_TRUE(test::writeFile(files.sidecar, QJsonDocument(sidecar).toJson()));
 
-        const QStringList held = RecordingDelivery::recover(services());
+        const QStringList held = RecordingDelivery::recover(services(media));
         EXPECT_EQ(held.contains(QFileInfo(*gif).fileName()), c.gifMade);
         ASSERT_TRUE(
             test::waitUntil([&] { return store->items().size() == before + 1 && leftovers().isEmpty(); }, 20000));

@@ -1,5 +1,6 @@
 #include "app/recording/RecordingFiles.h"
 #include "app/store/CaptureStore.h"
+#include "platform/media/InProcessMediaCalls.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "support/CapturedOutput.h"
 #include "support/QtPrinters.h"
@@ -25,8 +26,9 @@ TEST(RecordingFiles, ASidecarLeftBesideAnIndexedRecordingGoesQuietly)
                                                QStringLiteral("Editor"), RecordingFormat::mp4);
     ASSERT_TRUE(files);
     ASSERT_TRUE(test::writeRecording(files->movie, 1));
-    ASSERT_EQ(RecordingFiles::finish(*files), files->reserved);
-    store.adoptUnindexedCaptures();
+    InProcessMediaCalls media;
+    ASSERT_EQ(RecordingFiles::finish(media, *files), files->reserved);
+    store.adoptUnindexedCaptures(media);
     ASSERT_EQ(store.items().size(), 1);
 
     QList<RecordingFiles::Leftover> found;

@@ -76,6 +76,7 @@ protected:
             return std::optional<std::int64_t>(400'000);
         };
         s.clipboard = QGuiApplication::clipboard();
+        s.media = &media;
     }
 
     void TearDown() override

@@ -24,6 +24,7 @@ protected:
         environment.toast = [this](const QString& text, const QString&, double) { toasts.append(text); };
         environment.openTrimEditor = [this](const QUuid& id) { trimmed.append(id); };
         environment.gifSettings = [this] { return std::pair(10, gifWidth); };
+        environment.media = &media;
         actions = std::make_unique<ItemActions>(std::move(environment));
     }
 

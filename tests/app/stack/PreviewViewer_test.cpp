@@ -1,5 +1,6 @@
 #include "app/stack/PreviewViewer.h"
 
+#include "platform/media/InProcessMediaCalls.h"
 #include "support/ImageFiles.h"
 
 #include <QTemporaryDir>
@@ -17,7 +18,8 @@ TEST(PreviewViewer, AViewThatGrowsGetsTheImageDecodedLarger)
     QTemporaryDir dir;
     const QString path = dir.filePath("large.png");
     ASSERT_TRUE(writeFile(path, encoded(solidImage({1920, 1080}, Qt::white), "png")));
-    std::unique_ptr<PreviewViewer> viewer(PreviewViewer::make(path, 480, nullptr));
+    InProcessMediaCalls media;
+    std::unique_ptr<PreviewViewer> viewer(PreviewViewer::make(path, 480, media, nullptr));
     viewer->resize(480, 270);
     viewer->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer.get()));

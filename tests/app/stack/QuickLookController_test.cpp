@@ -50,7 +50,8 @@ protected:
                 return editorOpens;
             },
             [this] { return temporary; },
-            [] { return std::chrono::milliseconds(0); }});
+            [] { return std::chrono::milliseconds(0); },
+            &media});
     }
 
 

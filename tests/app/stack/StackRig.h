@@ -10,6 +10,7 @@
 #include "app/store/CaptureStore.h"
 #include "app/services/Settings.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/media/InProcessMediaCalls.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "support/ImageFiles.h"
 #include "support/TempHome.h"
@@ -40,6 +41,7 @@ struct StackRig {
             if (pin)
                 pin(id);
         };
+        actionsEnvironment.media = &media;
         actionsEnvironment = withImageReaders(std::move(actionsEnvironment));
         actionsEnvironment.removeBackground = [this, real = actionsEnvironment.removeBackground](
                                                   const QString& path, BackgroundRemover::Completion done) {
@@ -73,6 +75,7 @@ struct StackRig {
 
     TempHome home;
     NotificationCenter center;
+    InProcessMediaCalls media;
     std::unique_ptr<CaptureStore> store;
     UserDefaults defaults{QStringLiteral("ai.tamberlin.kivano"), home.configHome()};
     Settings settings{defaults, QStringLiteral("ai.tamberlin.kivano"), center};

@@ -53,7 +53,8 @@ struct ViewingRig {
                 return false;
             },
             [this] { return stack.home.runtimeDir(); },
-            &steadyNow});
+            &steadyNow,
+            &stack.media});
         hover = std::make_unique<HoverShortcuts>(HoverShortcuts::Environment{
             &keys, stack.store.get(), [this](const QUuid& id) { stack.actions->copy(id, true); },
             [this](const QUuid& id) { stack.actions->save(id, true); },

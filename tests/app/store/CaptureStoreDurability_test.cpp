@@ -61,7 +61,7 @@ TEST_F(CaptureStoreDurability, AnIndexThatFailsOnceIsReadAgainAndTheStackStaysAs
         const FileFaults::Injected injected({FileFaults::Step::read, 0, EIO, 1});
         relaunch();
     }
-    store->adoptUnindexedCaptures();
+    store->adoptUnindexedCaptures(media);
     EXPECT_EQ(store->items(), before);
     EXPECT_EQ(indexBytes(), original);
     EXPECT_TRUE(QDir(root).entryList({"index.json.*"}).isEmpty()) << "nothing set aside";
@@ -93,7 +93,7 @@ TEST_F(CaptureStoreDurability, AnIndexThatCannotBeReadIsSetAsideAndEveryImageCom
                 injected.emplace(*c.fault);
             relaunch();
         }
-        store->adoptUnindexedCaptures();
+        store->adoptUnindexedCaptures(media);
         QStringList names;
         for (const CaptureItem& item : store->items()) {
             names.append(item.fileName);
@@ -123,7 +123,7 @@ TEST_F(CaptureStoreDurability, RepeatedIdentifierLoadsOnceAndItsOtherFileIsAdopt
     relaunch();
     ASSERT_EQ(store->items().size(), 1);
     EXPECT_EQ(store->items().first().fileName, "a.png");
-    store->adoptUnindexedCaptures();
+    store->adoptUnindexedCaptures(media);
     ASSERT_EQ(store->items().size(), 2);
     EXPECT_EQ(store->items().last().fileName, "other.png");
     EXPECT_NE(store->items().last().id, shot.id);
@@ -146,7 +146,7 @@ TEST_F(CaptureStoreDurability, AdoptionBringsBackCompleteImagesOnly)
     const QByteArray namedBytes = readFile(capturePath("named.png"));
     changes = 0;
 
-    store->adoptUnindexedCaptures();
+    store->adoptUnindexedCaptures(media);
     store->prune(7);
 
     ASSERT_EQ(store->items().size(), 2);
@@ -238,13 +238,13 @@ TEST_F(CaptureStoreDurability, AdoptionAfterTheCleanUpTakesWhatItLeftAndALaterOn
     writeFile(capturePath("reserved.png"), "");
 
     store->removeTemporaryFiles();
-    store->adoptUnindexedCaptures();
+    store->adoptUnindexedCaptures(media);
     ASSERT_EQ(store->items().size(), 1);
     EXPECT_EQ(store->items().first().fileName, "Kivano 2026-03-05 at 14.07.09.png");
     EXPECT_EQ(captureEntries(), QStringList{"Kivano 2026-03-05 at 14.07.09.png"});
 
     writeFile(capturePath("Kivano 2026-03-05 at 14.07.10.png"), png);
-    store->adoptUnindexedCaptures();
+    store->adoptUnindexedCaptures(media);
     ASSERT_EQ(store->items().size(), 2);
     EXPECT_EQ(store->items().last().fileName, "Kivano 2026-03-05 at 14.07.10.png");
 }
@@ -264,7 +264,7 @@ TEST_F(CaptureStoreDurability, ALaunchWithAnIndexClearsLeftoversAndAdoptsWhatThe
     relaunch();
     ASSERT_EQ(store->items().size(), 1);
     store->removeTemporaryFiles();
-    store->adoptUnindexedCaptures();
+    store->adoptUnindexedCaptures(media);
 
     EXPECT_EQ(QDir(captures()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                          QDir::Name),
@@ -287,7 +287,7 @@ TEST_F(CaptureStoreDurability, PicturesTheCaptureToolLeftComeBackAndOnlyTheRestI
 
     store->removeTemporaryFiles();
     store->moveInToolShots();
-    store->adoptUnindexedCaptures();
+    store->adoptUnindexedCaptures(media);
 
     EXPECT_TRUE(QDir(staging).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     EXPECT_EQ(readFile(capturePath("Kivano 2026-03-05 at 14.07.09 (2).png")), png);

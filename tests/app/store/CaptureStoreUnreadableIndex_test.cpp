@@ -20,7 +20,7 @@ protected:
         advance(60);
         store = makeStore();
         store->removeTemporaryFiles();
-        store->adoptUnindexedCaptures();
+        store->adoptUnindexedCaptures(media);
         store->prune(7);
     }
 

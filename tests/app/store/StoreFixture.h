@@ -2,6 +2,7 @@
 
 #include "app/store/CaptureStore.h"
 #include "Pasting.h"
+#include "platform/media/InProcessMediaCalls.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/workspace/Trash.h"
 #include "support/ImageFiles.h"
@@ -107,6 +108,7 @@ protected:
     QDateTime clock = QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9));
     int ids = 0;
     NotificationCenter center;
+    InProcessMediaCalls media;
     RecordingTrash trash;
     int changes = 0;
     int indexSaveToasts = 0;

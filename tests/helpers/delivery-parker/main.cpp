@@ -3,6 +3,7 @@
 // posterWritten, gifWritten, originalKept) prints "parked" and waits there until it is killed.
 #include "app/recording/RecordingDelivery.h"
 #include "app/store/CaptureStore.h"
+#include "platform/media/InProcessMediaCalls.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "support/MovieFixtures.h"
 
@@ -34,8 +35,9 @@ int main(int argc, char** argv)
     if (!files || !test::writeRecording(files->movie, soundTracks))
         return 1;
 
-    RecordingDelivery::Services services{store, [](const QString&, const QString&, double) {}, [] { return false; },
-                                         [](const QUuid&) {}};
+    InProcessMediaCalls media;
+    RecordingDelivery::Services services{store, media, [](const QString&, const QString&, double) {},
+                                         [] { return false; }, [](const QUuid&) {}};
     services.reached = [parkAt = steps.value(stepName)](Step step) {
         if (step != parkAt)
             return;

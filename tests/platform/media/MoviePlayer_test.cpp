@@ -1,3 +1,4 @@
+#include "platform/media/InProcessMediaCalls.h"
 #include "platform/media/MoviePlayer.h"
 
 #include "support/MovieFixtures.h"
@@ -49,7 +50,8 @@ protected:
 
     QTemporaryDir dir;
     MovieSpec spec;
-    MoviePlayer player;
+    InProcessMediaCalls media;
+    MoviePlayer player{media};
 };
 
 } // namespace
@@ -100,7 +102,8 @@ void playToTheEndOfAMovieWhoseSoundEndsFirst()
     spec.tones = {{2, 440, 0, 0.5}};
     ASSERT_TRUE(writeMovie(dir.filePath("short sound.mp4"), spec));
 
-    MoviePlayer player;
+    InProcessMediaCalls media;
+    MoviePlayer player(media);
     ASSERT_TRUE(player.open(dir.filePath("short sound.mp4")));
     ASSERT_TRUE(player.hasSoundOutput());
     QSignalSpy finished(&player, &MoviePlayer::finished);

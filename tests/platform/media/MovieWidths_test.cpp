@@ -1,5 +1,6 @@
 #include "platform/media/FrameSampler.h"
 #include "platform/media/GIFMaker.h"
+#include "platform/media/InProcessMediaCalls.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/media/MovieReader.h"
 #include "support/MovieFixtures.h"
@@ -54,7 +55,8 @@ TEST_P(MovieWidths, PosterFrame)
 
 TEST_P(MovieWidths, PlayerFrame)
 {
-    MoviePlayer player;
+    InProcessMediaCalls media;
+    MoviePlayer player(media);
     ASSERT_TRUE(player.open(movie()));
     player.seek(0.6);
     ASSERT_TRUE(waitUntil([&] { return !player.currentFrame().isNull(); }));
