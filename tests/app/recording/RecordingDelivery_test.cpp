@@ -103,16 +103,16 @@ ScreenRecorder::Result result(const QString& url, int soundTracks)
 TEST_F(RecordingDeliveryTest, TheNameIsHeldFromTheStartAndTheSidecarSaysWhatItIs)
 {
     const RecordingFiles::Reservation files = reserve();
-    EXPECT_EQ(QFileInfo(files.reserved).fileName(), "Kivano 2026-03-05 at 14.07.09.mp4");
-    EXPECT_EQ(QFileInfo(files.reserved).size(), 0);
-    EXPECT_TRUE(QFileInfo(files.movie).fileName().startsWith(".kivano-recording-"));
+    EXPECT_EQ(QFileInfo(files.reserved()).fileName(), "Kivano 2026-03-05 at 14.07.09.mp4");
+    EXPECT_EQ(QFileInfo(files.reserved()).size(), 0);
+    EXPECT_TRUE(QFileInfo(files.movie()).fileName().startsWith(".kivano-recording-"));
     EXPECT_EQ(QFileInfo(RecordingFiles::folder(*store)).permissions() & QFile::ReadOther, 0);
-    EXPECT_TRUE(QFile::exists(files.sidecar));
+    EXPECT_TRUE(QFile::exists(files.sidecar()));
     const RecordingFiles::Reservation second = reserve();
-    EXPECT_EQ(QFileInfo(second.reserved).fileName(), "Kivano 2026-03-05 at 14.07.09 (2).mp4");
+    EXPECT_EQ(QFileInfo(second.reserved()).fileName(), "Kivano 2026-03-05 at 14.07.09 (2).mp4");
 
     for (RecordingFormat format : {RecordingFormat::mp4, RecordingFormat::gif}) {
-        const QJsonObject sidecar = QJsonDocument::fromJson(test::readFile(reserve(format).sidecar)).object();
+        const QJsonObject sidecar = QJsonDocument::fromJson(test::readFile(reserve(format).sidecar())).object();
         EXPECT_EQ(sidecar.value("format").toString(), rawValue(format));
         EXPECT_EQ(sidecar.value("pointWidth").toDouble(), 160);
         EXPECT_EQ(sidecar.value("sourceApp").toString(), "Editor");
@@ -123,20 +123,20 @@ TEST_F(RecordingDeliveryTest, TheNameIsHeldFromTheStartAndTheSidecarSaysWhatItIs
 TEST_F(RecordingDeliveryTest, ACopyThatCannotBeSyncedLeavesTheRecordingAsItWasWritten)
 {
     const RecordingFiles::Reservation files = reserve();
-    ASSERT_TRUE(test::writeRecording(files.movie, 1));
-    const QByteArray written = test::readFile(files.movie);
+    ASSERT_TRUE(test::writeRecording(files.movie(), 1));
+    const QByteArray written = test::readFile(files.movie());
     for (const FileFaults::Step step : {FileFaults::Step::sync, FileFaults::Step::folderSync}) {
-        const RecordingFiles::Reservation copy{files.movie + ".copy.mp4", files.sidecar, files.reserved};
-        ASSERT_TRUE(QFile::copy(files.movie, copy.movie));
+        const RecordingFiles::Reservation copy{files.movie() + ".copy.mp4", files.sidecar(), files.reserved()};
+        ASSERT_TRUE(QFile::copy(files.movie(), copy.movie()));
         std::optional<QString> finished;
         {
             FileFaults::Injected fault({step});
-            finished = RecordingFiles::finish(copy);
+            finished = copy.finish();
         }
-        ASSERT_EQ(finished, files.reserved);
-        EXPECT_EQ(test::readFile(files.reserved), written) << "the fragmented movie, renamed";
-        EXPECT_FALSE(QFile::exists(copy.movie));
-        EXPECT_EQ(leftovers(), (QStringList{QFileInfo(files.sidecar).fileName(), QFileInfo(files.movie).fileName()}))
+        ASSERT_EQ(finished, files.reserved());
+        EXPECT_EQ(test::readFile(files.reserved()), written) << "the fragmented movie, renamed";
+        EXPECT_FALSE(QFile::exists(copy.movie()));
+        EXPECT_EQ(leftovers(), (QStringList{QFileInfo(files.sidecar()).fileName(), QFileInfo(files.movie()).fileName()}))
             << "no copy left";
     }
 }
@@ -145,8 +145,8 @@ TEST_F(RecordingDeliveryTest, AnMp4LandsOnTheStackWithItsIndexInFrontMixedSoundA
 {
     copyAfter = true;
     const RecordingFiles::Reservation files = reserve();
-    ASSERT_TRUE(test::writeRecording(files.movie, 2));
-    deliver(result(files.movie, 2), files);
+    ASSERT_TRUE(test::writeRecording(files.movie(), 2));
+    deliver(result(files.movie(), 2), files);
 
     ASSERT_EQ(store->items().size(), 1);
     const CaptureItem item = store->items().first();
@@ -177,8 +177,8 @@ TEST_F(RecordingDeliveryTest, AFullDiskWhileMovingTheIndexStillDeliversAPlayable
 {
     byteLimit = 2000;
     const RecordingFiles::Reservation files = reserve();
-    ASSERT_TRUE(test::writeRecording(files.movie, 1));
-    deliver(result(files.movie, 1), files);
+    ASSERT_TRUE(test::writeRecording(files.movie(), 1));
+    deliver(result(files.movie(), 1), files);
     ASSERT_EQ(store->items().size(), 1);
     const QString path = store->fileURL(store->items().first());
     int frames = 0;
@@ -201,14 +201,14 @@ TEST_F(RecordingDeliveryTest, NoResultLeavesNothing)
 TEST_F(RecordingDeliveryTest, ARecordingCutOffByACrashIsStoredClosedAtTheNextLaunch)
 {
     const RecordingFiles::Reservation files = reserve();
-    ASSERT_TRUE(test::writeRecording(files.movie, 1));
+    ASSERT_TRUE(test::writeRecording(files.movie(), 1));
     // A second one died before its first frame: nothing to keep.
     const RecordingFiles::Reservation empty = reserve();
     RecordingDelivery::recover(services());
     ASSERT_TRUE(test::waitUntil([&] { return store->items().size() == 1; }, 20000));
     ASSERT_TRUE(test::waitUntil([&] { return leftovers().isEmpty(); }, 5000));
     const CaptureItem item = store->items().first();
-    EXPECT_EQ(item.fileName, QFileInfo(files.reserved).fileName()) << "the name held at the start";
+    EXPECT_EQ(item.fileName, QFileInfo(files.reserved()).fileName()) << "the name held at the start";
     EXPECT_FALSE(item.isOnStack);
     EXPECT_TRUE(item.closedAt);
     EXPECT_EQ(item.sourceApp, QStringLiteral("Editor"));
@@ -222,17 +222,17 @@ TEST_F(RecordingDeliveryTest, ARecordingCutOffByACrashIsStoredClosedAtTheNextLau
 TEST_F(RecordingDeliveryTest, ARecordingThatCannotBeReadNowWaitsForALaterLaunch)
 {
     const RecordingFiles::Reservation movie = reserve();
-    ASSERT_TRUE(test::writeRecording(movie.movie, 1));
+    ASSERT_TRUE(test::writeRecording(movie.movie(), 1));
     const RecordingFiles::Reservation gifMovie = reserve(RecordingFormat::gif);
-    ASSERT_TRUE(test::writeRecording(gifMovie.movie, 0));
+    ASSERT_TRUE(test::writeRecording(gifMovie.movie(), 0));
     const std::optional<QString> gif = reserveUniqueURL(store->capturesDirectory(), "Kivano GIF", "gif");
     ASSERT_TRUE(gif);
-    ASSERT_TRUE(GIFMaker::make({gifMovie.movie, *gif, 10, 160}));
-    ASSERT_TRUE(RecordingFiles::noteGif(gifMovie, {QFileInfo(*gif).fileName(), 10, 640, 2}));
+    ASSERT_TRUE(GIFMaker::make({gifMovie.movie(), *gif, 10, 160}));
+    ASSERT_TRUE(gifMovie.noteGif({QFileInfo(*gif).fileName(), 10, 640, 2}));
     const QStringList leftBehind = leftovers();
     const QStringList captured = captures();
-    const QByteArray movieBytes = test::readFile(movie.movie);
-    const QByteArray gifMovieBytes = test::readFile(gifMovie.movie);
+    const QByteArray movieBytes = test::readFile(movie.movie());
+    const QByteArray gifMovieBytes = test::readFile(gifMovie.movie());
 
     // What the program's stand-ins answer without the module.
     const auto withoutModule = [](RecordingDelivery::Services& launched) {
@@ -250,8 +250,8 @@ TEST_F(RecordingDeliveryTest, ARecordingThatCannotBeReadNowWaitsForALaterLaunch)
     EXPECT_TRUE(store->items().isEmpty());
     EXPECT_EQ(leftovers(), leftBehind);
     EXPECT_EQ(captures(), captured);
-    EXPECT_EQ(test::readFile(movie.movie), movieBytes);
-    EXPECT_EQ(test::readFile(gifMovie.movie), gifMovieBytes);
+    EXPECT_EQ(test::readFile(movie.movie()), movieBytes);
+    EXPECT_EQ(test::readFile(gifMovie.movie()), gifMovieBytes);
     EXPECT_TRUE(logged.filter("cut off").isEmpty()) << logged.join('\n').toStdString();
 
     relaunch();
@@ -261,8 +261,8 @@ TEST_F(RecordingDeliveryTest, ARecordingThatCannotBeReadNowWaitsForALaterLaunch)
         EXPECT_EQ(item.sourceApp, QStringLiteral("Editor"));
         EXPECT_GT(item.duration.value_or(0), 0.5) << item.fileName.toStdString();
     }
-    EXPECT_TRUE(store->item(movie.id));
-    EXPECT_TRUE(store->item(gifMovie.id));
+    EXPECT_TRUE(store->item(movie.id()));
+    EXPECT_TRUE(store->item(gifMovie.id()));
 }
 
 // A copy that the process ended while making (the movie with its index in front) is only ever a
@@ -297,35 +297,35 @@ TEST_F(RecordingDeliveryTest, AGifRecordingCutOffByACrashComesBackByWhatItsSidec
         SCOPED_TRACE(c.name);
         const qsizetype before = store->items().size();
         const RecordingFiles::Reservation files = reserve(RecordingFormat::gif);
-        ASSERT_TRUE(test::writeRecording(files.movie, 0));
+        ASSERT_TRUE(test::writeRecording(files.movie(), 0));
         const std::optional<QString> gif = reserveUniqueURL(store->capturesDirectory(), "Kivano GIF", "gif");
         ASSERT_TRUE(gif);
         if (c.gifMade) {
-            ASSERT_TRUE(GIFMaker::make({files.movie, *gif, 10, 160}));
+            ASSERT_TRUE(GIFMaker::make({files.movie(), *gif, 10, 160}));
         }
-        ASSERT_TRUE(RecordingFiles::noteGif(files, {QFileInfo(*gif).fileName(), 10, 640, 2}));
-        QJsonObject sidecar = QJsonDocument::fromJson(test::readFile(files.sidecar)).object();
+        ASSERT_TRUE(files.noteGif({QFileInfo(*gif).fileName(), 10, 640, 2}));
+        QJsonObject sidecar = QJsonDocument::fromJson(test::readFile(files.sidecar())).object();
         QJsonObject note = sidecar.value("gif").toObject();
         note.insert("fps", c.fps);
         sidecar.insert("gif", note);
-        ASSERT_TRUE(test::writeFile(files.sidecar, QJsonDocument(sidecar).toJson()));
+        ASSERT_TRUE(test::writeFile(files.sidecar(), QJsonDocument(sidecar).toJson()));
 
         const QStringList held = RecordingDelivery::recover(services());
         EXPECT_EQ(held.contains(QFileInfo(*gif).fileName()), c.gifMade);
         ASSERT_TRUE(
             test::waitUntil([&] { return store->items().size() == before + 1 && leftovers().isEmpty(); }, 20000));
         const CaptureItem item = store->items().last();
-        EXPECT_EQ(item.id, files.id) << "the record's id chosen at the start";
+        EXPECT_EQ(item.id, files.id()) << "the record's id chosen at the start";
         EXPECT_FALSE(item.isOnStack);
         if (!c.gifMade) {
-            EXPECT_EQ(item.fileName, QFileInfo(files.reserved).fileName());
+            EXPECT_EQ(item.fileName, QFileInfo(files.reserved()).fileName());
             EXPECT_FALSE(item.originalScale);
             continue;
         }
         EXPECT_EQ(item.fileName, QFileInfo(*gif).fileName());
         EXPECT_EQ(item.originalScale, std::optional<qint64>(2));
         EXPECT_TRUE(store->canTrim(item));
-        EXPECT_FALSE(QFile::exists(files.reserved)) << "the movie's held name is let go";
+        EXPECT_FALSE(QFile::exists(files.reserved())) << "the movie's held name is let go";
         const auto document =
             TrimDocument::decoded(test::readFile(store->sidecarURL(store->annotationsDirectory(), item, "json")));
         ASSERT_TRUE(document);
@@ -348,8 +348,8 @@ TEST_F(RecordingDeliveryTest, AGifKeepsItsMovieAndTrimDocument)
         gifWidth = c.gifWidth;
         toasts.clear();
         const RecordingFiles::Reservation files = reserve();
-        ASSERT_TRUE(test::writeRecording(files.movie, 0));
-        deliver(result(files.movie, 0), files, RecordingFormat::gif);
+        ASSERT_TRUE(test::writeRecording(files.movie(), 0));
+        deliver(result(files.movie(), 0), files, RecordingFormat::gif);
 
         const CaptureItem item = store->items().last();
         EXPECT_TRUE(item.fileName.endsWith(".gif")) << item.fileName.toStdString();
@@ -373,7 +373,7 @@ TEST_F(RecordingDeliveryTest, AGifKeepsItsMovieAndTrimDocument)
         EXPECT_EQ(document->options, (ExportOptions{ExportOptions::Format::gif, ExportOptions::VideoSize::original,
                                                     true, 15, c.gifWidth}));
         EXPECT_EQ(document->original, document->options);
-        EXPECT_FALSE(QFile::exists(files.reserved)) << "the movie's held name is let go";
+        EXPECT_FALSE(QFile::exists(files.reserved())) << "the movie's held name is let go";
         EXPECT_TRUE(leftovers().isEmpty());
     }
     EXPECT_EQ(captures().size(), 2) << "two GIFs, nothing else";
@@ -390,8 +390,8 @@ TEST_F(RecordingDeliveryTest, AMovieThatCouldNotBeKeptBecomesTheGifsOriginalAtTh
             fault.emplace(FileFaults::Fault{FileFaults::Step::place, 0, EIO, 2});
     };
     const RecordingFiles::Reservation files = reserve();
-    ASSERT_TRUE(test::writeRecording(files.movie, 0));
-    deliver(result(files.movie, 0), files, RecordingFormat::gif);
+    ASSERT_TRUE(test::writeRecording(files.movie(), 0));
+    deliver(result(files.movie(), 0), files, RecordingFormat::gif);
     fault.reset();
 
     ASSERT_EQ(store->items().size(), 1);
@@ -400,7 +400,7 @@ TEST_F(RecordingDeliveryTest, AMovieThatCouldNotBeKeptBecomesTheGifsOriginalAtTh
     EXPECT_FALSE(delivered.originalScale);
     EXPECT_FALSE(store->canTrim(delivered));
     EXPECT_EQ(toasts.last(), QString::fromUtf8("녹화 완료 · 0:01"));
-    EXPECT_EQ(leftovers(), (QStringList{QFileInfo(files.sidecar).fileName(), QFileInfo(files.movie).fileName()}))
+    EXPECT_EQ(leftovers(), (QStringList{QFileInfo(files.sidecar()).fileName(), QFileInfo(files.movie()).fileName()}))
         << "the movie is left where the next launch finds it";
 
     relaunch();
@@ -419,8 +419,8 @@ TEST_F(RecordingDeliveryTest, AFailedGifKeepsTheRecordingAsAnMp4)
 {
     gifFails = true;
     const RecordingFiles::Reservation files = reserve();
-    ASSERT_TRUE(test::writeRecording(files.movie, 0));
-    deliver(result(files.movie, 0), files, RecordingFormat::gif);
+    ASSERT_TRUE(test::writeRecording(files.movie(), 0));
+    deliver(result(files.movie(), 0), files, RecordingFormat::gif);
 
     ASSERT_EQ(store->items().size(), 1);
     const CaptureItem item = store->items().first();

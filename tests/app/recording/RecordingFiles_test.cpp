@@ -24,8 +24,8 @@ TEST(RecordingFiles, ASidecarLeftBesideAnIndexedRecordingGoesQuietly)
     const auto files = RecordingFiles::reserve(store, QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9)), 160,
                                                QStringLiteral("Editor"), RecordingFormat::mp4);
     ASSERT_TRUE(files);
-    ASSERT_TRUE(test::writeRecording(files->movie, 1));
-    ASSERT_EQ(RecordingFiles::finish(*files), files->reserved);
+    ASSERT_TRUE(test::writeRecording(files->movie(), 1));
+    ASSERT_EQ(files->finish(), files->reserved());
     store.adoptUnindexedCaptures();
     ASSERT_EQ(store.items().size(), 1);
 
@@ -38,6 +38,6 @@ TEST(RecordingFiles, ASidecarLeftBesideAnIndexedRecordingGoesQuietly)
     }
     EXPECT_TRUE(found.isEmpty());
     EXPECT_EQ(logged, QStringList());
-    EXPECT_FALSE(QFile::exists(files->sidecar));
-    EXPECT_TRUE(QFile::exists(files->reserved));
+    EXPECT_FALSE(QFile::exists(files->sidecar()));
+    EXPECT_TRUE(QFile::exists(files->reserved()));
 }
