@@ -228,8 +228,7 @@ void deliverGif(const Services& services, const ScreenRecorder::Result& recorded
     const qint64 scale = recordingScale(recorded.pixelSize.width(), pointSize.width());
     const int maxWidth = ExportOptions::gifMaxWidth(width, recorded.pixelSize.width(), scale);
     const std::optional<QString> gifPath =
-        reserveUniqueURL(store.capturesDirectory(), CaptureStore::fileDateText(QDateTime::currentDateTime()),
-                         QStringLiteral("gif"));
+        store.files().reserveCapture(QDateTime::currentDateTime(), QStringLiteral("gif"));
     const RecordingFiles::GifPlan plan{gifPath ? QFileInfo(*gifPath).fileName() : QString(), fps, width, scale};
     if (gifPath && !files.noteGif(plan))
         qCWarning(Log::capture()).noquote() << "recording sidecar not updated:" << files.sidecar();
@@ -310,7 +309,7 @@ bool readsMovies(const Services& services, const RecordingFiles::Leftover& lefto
 void recoverGif(const Services& services, const RecordingFiles::Leftover& leftover)
 {
     const RecordingFiles::GifPlan plan = *leftover.gif;
-    const QString gifPath = services.store.capturesDirectory() + QLatin1Char('/') + plan.name;
+    const QString gifPath = services.store.files().capturesDirectory() + QLatin1Char('/') + plan.name;
     inBackground(
         services.store,
         [services, leftover, gifPath]() -> std::optional<GifRecording> {

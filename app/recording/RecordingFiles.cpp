@@ -47,7 +47,7 @@ std::optional<QFileInfo> heldName(const CaptureStore& store, const QString& rese
 {
     if (!SafeFile::isPlainFileName(reserved) || isIndexed(store, reserved))
         return std::nullopt;
-    const QFileInfo held(store.capturesDirectory() + QLatin1Char('/') + reserved);
+    const QFileInfo held(store.files().capturesDirectory() + QLatin1Char('/') + reserved);
     if (!held.isFile() || held.isSymLink())
         return std::nullopt;
     return held;
@@ -81,19 +81,13 @@ std::optional<GifPlan> madeGif(const CaptureStore& store, const nlohmann::json& 
     if (!SafeFile::isPlainFileName(gif.name) || !gif.name.endsWith(QStringLiteral(".gif"))
         || isIndexed(store, gif.name, id))
         return std::nullopt;
-    const QFileInfo file(store.capturesDirectory() + QLatin1Char('/') + gif.name);
+    const QFileInfo file(store.files().capturesDirectory() + QLatin1Char('/') + gif.name);
     if (!file.isFile() || file.isSymLink() || file.size() == 0)
         return std::nullopt;
     gif.fps = numberField(note, "fps", gif.fps);
     gif.width = numberField(note, "width", gif.width);
     gif.scale = numberField(note, "scale", gif.scale);
     return gif;
-}
-
-QString originalPath(const CaptureStore& store, const QUuid& id)
-{
-    return store.originalsDirectory() + QLatin1Char('/') + id.toString(QUuid::WithoutBraces).toUpper()
-        + QStringLiteral(".mp4");
 }
 
 // Where a leftover's movie is now, and the name it takes in the captures folder.
@@ -117,7 +111,7 @@ std::optional<Place> leftoverPlace(const CaptureStore& store, const QString& nam
     }
     if (held && held->size() == 0)
         return Place{movie, reserved};
-    const std::optional<QString> free = reserveUniqueURL(store.capturesDirectory(), name, QStringLiteral("mp4"));
+    const std::optional<QString> free = store.files().reserveCapture(name, QStringLiteral("mp4"));
     if (!free)
         return std::nullopt;
     return Place{movie, *free};
@@ -136,7 +130,7 @@ std::optional<Leftover> readLeftover(const CaptureStore& store, const QString& s
     if (id.isNull())
         id = QUuid::createUuid();
     const QString movie = sidecar.chopped(5) + QStringLiteral(".mp4");
-    const QString original = originalPath(store, id);
+    const QString original = store.files().originalMovie(id);
     std::optional<GifPlan> gif = madeGif(store, json, id);
     const bool keptAsOriginal = gif && !QFileInfo::exists(movie) && QFileInfo(original).isFile();
     const std::optional<Place> place = leftoverPlace(store, name, movie, heldName(store, stringField(json, "reserved")),
@@ -152,26 +146,22 @@ std::optional<Leftover> readLeftover(const CaptureStore& store, const QString& s
 
 } // namespace
 
-QString folder(const CaptureStore& store)
-{
-    return store.rootDirectory() + QStringLiteral("/Recordings");
-}
-
 std::optional<Reservation> reserve(const CaptureStore& store, const QDateTime& start, double pointWidth,
                                    const std::optional<QString>& sourceApp, RecordingFormat format)
 {
-    const QString dir = folder(store);
+    const CaptureFiles& files = store.files();
+    const QString dir = files.recordingsDirectory();
     if (!SafeFile::makePrivateFolder(dir))
         return std::nullopt;
-    const QString name = CaptureStore::fileDateText(start);
-    const std::optional<QString> held = reserveUniqueURL(store.capturesDirectory(), name, QStringLiteral("mp4"));
+    const std::optional<QString> held = files.reserveCapture(start, QStringLiteral("mp4"));
     if (!held)
         return std::nullopt;
     const QString base = dir + QLatin1Char('/') + kPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const QUuid id = QUuid::createUuid();
     Reservation reservation(base + QStringLiteral(".mp4"), base + QStringLiteral(".json"), *held, id,
-                            originalPath(store, id));
-    nlohmann::json sidecar = {{"name", name.toStdString()},
+                            files.originalMovie(id));
+    // The name the held one was made from, for a launch that has to hold one again.
+    nlohmann::json sidecar = {{"name", CaptureFiles::fileDateText(start).toStdString()},
                               {"reserved", QFileInfo(*held).fileName().toStdString()},
                               {"id", id.toString(QUuid::WithoutBraces).toStdString()},
                               {"pointWidth", pointWidth},
@@ -261,7 +251,7 @@ void Reservation::release() const
 QList<Leftover> leftovers(const CaptureStore& store)
 {
     QList<Leftover> found;
-    const QDir dir(folder(store));
+    const QDir dir(store.files().recordingsDirectory());
     const QStringList sidecars =
         dir.entryList({kPrefix + QStringLiteral("*.json")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QString& name : sidecars) {
@@ -276,7 +266,7 @@ QList<Leftover> leftovers(const CaptureStore& store)
 
 void removeUnfinishedCopies(const CaptureStore& store)
 {
-    const QDir dir(folder(store));
+    const QDir dir(store.files().recordingsDirectory());
     for (const QString& name : dir.entryList({kCopyPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System))
         QFile::remove(dir.filePath(name));
 }

@@ -78,9 +78,6 @@ private:
     QString original_;
 };
 
-// The folder of movies being recorded (0700), in the store root.
-QString folder(const CaptureStore& store);
-
 // Holds "Kivano <start time>.mp4" (the first free name) and writes the sidecar.
 std::optional<Reservation> reserve(const CaptureStore& store, const QDateTime& start, double pointWidth,
                                    const std::optional<QString>& sourceApp, RecordingFormat format);

@@ -72,14 +72,14 @@ protected:
         RecordingDelivery::Services launched = services();
         if (adjust)
             adjust(launched);
-        store->adoptUnindexedCaptures(RecordingDelivery::recover(launched));
+        store->intake().adoptUnindexedCaptures(RecordingDelivery::recover(launched));
     }
 
     QStringList leftovers() const
     {
-        return QDir(RecordingFiles::folder(*store)).entryList(QDir::Files | QDir::Hidden);
+        return QDir(store->files().recordingsDirectory()).entryList(QDir::Files | QDir::Hidden);
     }
-    QStringList captures() const { return QDir(store->capturesDirectory()).entryList(QDir::Files | QDir::Hidden); }
+    QStringList captures() const { return QDir(store->files().capturesDirectory()).entryList(QDir::Files | QDir::Hidden); }
 
     test::TempHome home;
     NotificationCenter center;
@@ -106,7 +106,7 @@ TEST_F(RecordingDeliveryTest, TheNameIsHeldFromTheStartAndTheSidecarSaysWhatItIs
     EXPECT_EQ(QFileInfo(files.reserved()).fileName(), "Kivano 2026-03-05 at 14.07.09.mp4");
     EXPECT_EQ(QFileInfo(files.reserved()).size(), 0);
     EXPECT_TRUE(QFileInfo(files.movie()).fileName().startsWith(".kivano-recording-"));
-    EXPECT_EQ(QFileInfo(RecordingFiles::folder(*store)).permissions() & QFile::ReadOther, 0);
+    EXPECT_EQ(QFileInfo(store->files().recordingsDirectory()).permissions() & QFile::ReadOther, 0);
     EXPECT_TRUE(QFile::exists(files.sidecar()));
     const RecordingFiles::Reservation second = reserve();
     EXPECT_EQ(QFileInfo(second.reserved()).fileName(), "Kivano 2026-03-05 at 14.07.09 (2).mp4");
@@ -159,7 +159,7 @@ TEST_F(RecordingDeliveryTest, AnMp4LandsOnTheStackWithItsIndexInFrontMixedSoundA
     EXPECT_EQ(toasts, QStringList{QString::fromUtf8("녹화 완료 · 0:01")});
     EXPECT_EQ(copied, QList<QUuid>{item.id});
 
-    const QString path = store->fileURL(item);
+    const QString path = store->files().fileURL(item);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_LT(file.read(64).indexOf("moov"), 64) << "index in front";
@@ -168,7 +168,7 @@ TEST_F(RecordingDeliveryTest, AnMp4LandsOnTheStackWithItsIndexInFrontMixedSoundA
     EXPECT_EQ(info->count(MovieReader::Track::Kind::video), 1);
     ASSERT_EQ(info->count(MovieReader::Track::Kind::audio), 1) << "two sound tracks mixed into one";
     EXPECT_EQ(info->tracks[1].channels, 2);
-    EXPECT_TRUE(QFile::exists(store->sidecarURL(store->postersDirectory(), item, "png")));
+    EXPECT_TRUE(QFile::exists(store->files().poster(item.id)));
     EXPECT_TRUE(leftovers().isEmpty());
     EXPECT_EQ(captures(), QStringList{item.fileName}) << "no .mix- file";
 }
@@ -180,7 +180,7 @@ TEST_F(RecordingDeliveryTest, AFullDiskWhileMovingTheIndexStillDeliversAPlayable
     ASSERT_TRUE(test::writeRecording(files.movie(), 1));
     deliver(result(files.movie(), 1), files);
     ASSERT_EQ(store->items().size(), 1);
-    const QString path = store->fileURL(store->items().first());
+    const QString path = store->files().fileURL(store->items().first());
     int frames = 0;
     EXPECT_TRUE(MovieReader::readFrames(path, [&](const QImage&, double) { return ++frames > 0; }));
     EXPECT_EQ(frames, 10);
@@ -225,7 +225,7 @@ TEST_F(RecordingDeliveryTest, ARecordingThatCannotBeReadNowWaitsForALaterLaunch)
     ASSERT_TRUE(test::writeRecording(movie.movie(), 1));
     const RecordingFiles::Reservation gifMovie = reserve(RecordingFormat::gif);
     ASSERT_TRUE(test::writeRecording(gifMovie.movie(), 0));
-    const std::optional<QString> gif = reserveUniqueURL(store->capturesDirectory(), "Kivano GIF", "gif");
+    const std::optional<QString> gif = reserveUniqueURL(store->files().capturesDirectory(), "Kivano GIF", "gif");
     ASSERT_TRUE(gif);
     ASSERT_TRUE(GIFMaker::make({gifMovie.movie(), *gif, 10, 160}));
     ASSERT_TRUE(gifMovie.noteGif({QFileInfo(*gif).fileName(), 10, 640, 2}));
@@ -269,10 +269,10 @@ TEST_F(RecordingDeliveryTest, ARecordingThatCannotBeReadNowWaitsForALaterLaunch)
 // copy: the next launch removes it, and nothing else in the folder.
 TEST_F(RecordingDeliveryTest, ACopyCutOffByACrashIsRemovedAtTheNextLaunch)
 {
-    ASSERT_TRUE(QDir().mkpath(RecordingFiles::folder(*store)));
-    const QString copy = RecordingFiles::folder(*store) + "/.faststart-7C1E2B6A-0D3F-4B8E-9A51-2F64C08D13E7.mp4";
+    ASSERT_TRUE(QDir().mkpath(store->files().recordingsDirectory()));
+    const QString copy = store->files().recordingsDirectory() + "/.faststart-7C1E2B6A-0D3F-4B8E-9A51-2F64C08D13E7.mp4";
     ASSERT_TRUE(test::writeFile(copy, "the first half of a movie"));
-    const QString other = RecordingFiles::folder(*store) + "/faststart-notes.mp4";
+    const QString other = store->files().recordingsDirectory() + "/faststart-notes.mp4";
     ASSERT_TRUE(test::writeFile(other, "not a copy"));
     relaunch();
     EXPECT_EQ(leftovers(), QStringList{"faststart-notes.mp4"});
@@ -298,7 +298,7 @@ TEST_F(RecordingDeliveryTest, AGifRecordingCutOffByACrashComesBackByWhatItsSidec
         const qsizetype before = store->items().size();
         const RecordingFiles::Reservation files = reserve(RecordingFormat::gif);
         ASSERT_TRUE(test::writeRecording(files.movie(), 0));
-        const std::optional<QString> gif = reserveUniqueURL(store->capturesDirectory(), "Kivano GIF", "gif");
+        const std::optional<QString> gif = reserveUniqueURL(store->files().capturesDirectory(), "Kivano GIF", "gif");
         ASSERT_TRUE(gif);
         if (c.gifMade) {
             ASSERT_TRUE(GIFMaker::make({files.movie(), *gif, 10, 160}));
@@ -327,7 +327,7 @@ TEST_F(RecordingDeliveryTest, AGifRecordingCutOffByACrashComesBackByWhatItsSidec
         EXPECT_TRUE(store->canTrim(item));
         EXPECT_FALSE(QFile::exists(files.reserved())) << "the movie's held name is let go";
         const auto document =
-            TrimDocument::decoded(test::readFile(store->sidecarURL(store->annotationsDirectory(), item, "json")));
+            TrimDocument::decoded(test::readFile(store->files().editDocument(item.id)));
         ASSERT_TRUE(document);
         EXPECT_EQ(document->options.gifFPS, c.documentFps);
         EXPECT_EQ(document->options.gifWidth, 640);
@@ -357,15 +357,15 @@ TEST_F(RecordingDeliveryTest, AGifKeepsItsMovieAndTrimDocument)
         EXPECT_EQ(item.scale, c.scale);
         EXPECT_EQ(item.originalScale, 2) << "the recording's own scale";
         EXPECT_NEAR(item.duration.value_or(0), 1.0, 0.011);
-        EXPECT_EQ(QImageReader(store->fileURL(item)).size(), c.gif);
+        EXPECT_EQ(QImageReader(store->files().fileURL(item)).size(), c.gif);
         EXPECT_EQ(toasts, (QStringList{QString::fromUtf8("GIF 만드는 중…"), QString::fromUtf8("녹화 완료 · 0:01")}));
 
-        const QString original = store->sidecarURL(store->originalsDirectory(), item, "mp4");
+        const QString original = store->files().originalMovie(item.id);
         const auto info = MovieReader::probe(original);
         ASSERT_TRUE(info) << "the movie is kept as the GIF's source";
         EXPECT_EQ(info->count(MovieReader::Track::Kind::video), 1);
         const auto document =
-            TrimDocument::decoded(test::readFile(store->sidecarURL(store->annotationsDirectory(), item, "json")));
+            TrimDocument::decoded(test::readFile(store->files().editDocument(item.id)));
         ASSERT_TRUE(document);
         EXPECT_EQ(document->start, 0);
         EXPECT_FALSE(document->end);
@@ -411,7 +411,7 @@ TEST_F(RecordingDeliveryTest, AMovieThatCouldNotBeKeptBecomesTheGifsOriginalAtTh
     EXPECT_EQ(item.fileName, delivered.fileName);
     EXPECT_EQ(item.originalScale, std::optional<qint64>(2));
     EXPECT_TRUE(store->canTrim(item));
-    EXPECT_TRUE(MovieReader::probe(store->sidecarURL(store->originalsDirectory(), item, "mp4")));
+    EXPECT_TRUE(MovieReader::probe(store->files().originalMovie(item.id)));
     EXPECT_EQ(captures(), QStringList{item.fileName}) << "the movie's held name is let go";
 }
 
@@ -428,11 +428,11 @@ TEST_F(RecordingDeliveryTest, AFailedGifKeepsTheRecordingAsAnMp4)
     EXPECT_EQ(item.scale, 2);
     EXPECT_FALSE(item.originalScale);
     EXPECT_EQ(item.duration, 1.0);
-    EXPECT_TRUE(QFile::exists(store->sidecarURL(store->postersDirectory(), item, "png")));
-    EXPECT_FALSE(QFile::exists(store->sidecarURL(store->annotationsDirectory(), item, "json")));
+    EXPECT_TRUE(QFile::exists(store->files().poster(item.id)));
+    EXPECT_FALSE(QFile::exists(store->files().editDocument(item.id)));
     EXPECT_EQ(toasts.last(), QString::fromUtf8("GIF를 만들지 못했습니다: GIF 파일을 만들지 못했습니다"));
     int frames = 0;
-    EXPECT_TRUE(MovieReader::readFrames(store->fileURL(item), [&](const QImage&, double) { return ++frames > 0; }));
+    EXPECT_TRUE(MovieReader::readFrames(store->files().fileURL(item), [&](const QImage&, double) { return ++frames > 0; }));
     EXPECT_EQ(frames, 10);
     EXPECT_EQ(captures(), QStringList{item.fileName}) << "no GIF name left behind";
     EXPECT_TRUE(leftovers().isEmpty());

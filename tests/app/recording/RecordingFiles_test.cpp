@@ -26,7 +26,7 @@ TEST(RecordingFiles, ASidecarLeftBesideAnIndexedRecordingGoesQuietly)
     ASSERT_TRUE(files);
     ASSERT_TRUE(test::writeRecording(files->movie(), 1));
     ASSERT_EQ(files->finish(), files->reserved());
-    store.adoptUnindexedCaptures();
+    store.intake().adoptUnindexedCaptures();
     ASSERT_EQ(store.items().size(), 1);
 
     QList<RecordingFiles::Leftover> found;
