@@ -61,6 +61,12 @@ CaptureService::Environment completed(CaptureService::Environment environment)
     return environment;
 }
 
+CaptureService::Environment& sharedEnvironment()
+{
+    static CaptureService::Environment environment;
+    return environment;
+}
+
 QList<ScreenSnapshotter::Display> displaysOf(const QList<Screen>& screens)
 {
     QList<ScreenSnapshotter::Display> displays;
@@ -95,8 +101,14 @@ CaptureService& CaptureService::shared()
     return PerApplication::object<CaptureService>([] {
         return new CaptureService({CaptureStore::shared(), Settings::shared(), SelectionOverlay::shared(),
                                    DesktopCover::shared(), RecordingController::shared(), ActiveScreen::shared(),
-                                   SelfTimer::shared(), ScrollCapture::shared()});
+                                   SelfTimer::shared(), ScrollCapture::shared()},
+                                  sharedEnvironment());
     });
+}
+
+void CaptureService::setSharedEnvironment(Environment environment)
+{
+    sharedEnvironment() = std::move(environment);
 }
 
 bool CaptureService::isBusy() const

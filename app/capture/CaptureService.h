@@ -84,7 +84,12 @@ public:
     };
 
     explicit CaptureService(Services services, Environment environment = {});
+    // The application's service, made on first use with the environment last given to
+    // setSharedEnvironment() (none: the program's own).
     static CaptureService& shared();
+    // The environment the application's service is made with, given before its first use: a
+    // test's program holds window shots with it.
+    static void setSharedEnvironment(Environment environment);
 
     // The one entry point of every screenshot flow.
     void capture(CaptureMode mode);

@@ -1,7 +1,6 @@
 #include "app/capture/ToolShotIntake.h"
 
 #include "app/capture/WallpaperProvider.h"
-#include "app/capture/WindowShotParking.h"
 #include "app/store/CaptureStore.h"
 #include "core/capture/BackgroundRenderer.h"
 #include "platform/files/SafeFile.h"
@@ -46,7 +45,6 @@ ToolShotIntake::Environment completed(ToolShotIntake::Environment environment)
             else
                 done({});
         };
-    WindowShotParking::install(environment);
     return environment;
 }
 

@@ -1,28 +1,16 @@
 #include "app/editor/AnnotationEditor.h"
 
-#include "app/capture/WallpaperProvider.h"
 #include "app/services/ActiveScreen.h"
-#include "app/services/EditorRegistry.h"
-#include "app/services/FocusRestorer.h"
-#include "app/services/Settings.h"
-#include "app/services/Toast.h"
-#include "app/shell/QuitGuard.h"
-#include "app/stack/HoverShortcuts.h"
-#include "app/stack/StackController.h"
 #include "app/store/CaptureStore.h"
 #include "core/editor/EditorStyle.h"
-#include "platform/defaults/UserDefaults.h"
 #include "platform/imageio/ImageWriter.h"
 #include "platform/pasteboard/Clipboard.h"
-#include "platform/screens/Screens.h"
 
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
 #include <QScreen>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -32,11 +20,6 @@ namespace kivano {
 namespace {
 
 const QString kWarning = QStringLiteral("exclamationmark.triangle.fill");
-
-EditorRegistry& registry()
-{
-    return EditorRegistry::annotationEditors();
-}
 
 // X11 activates windows asynchronously: wait a little for the window manager's answer. The
 // events handled meanwhile may close the window and delete it: false then.
@@ -49,56 +32,6 @@ bool becameActive(const QPointer<QWidget>& window)
     return window && window->isActiveWindow();
 }
 
-AnnotationEditor::CloseAnswer askWithAlert(AnnotationEditor& editor)
-{
-    QMessageBox box(QMessageBox::Warning, AnnotationEditor::tr("편집한 내용을 저장할까요?"),
-                    AnnotationEditor::tr("편집한 내용을 저장할까요?"), QMessageBox::NoButton, &editor);
-    box.setInformativeText(AnnotationEditor::tr("저장하지 않으면 이번에 그린 내용이 사라집니다."));
-    QPushButton* save = box.addButton(AnnotationEditor::tr("저장"), QMessageBox::AcceptRole);
-    QPushButton* discard = box.addButton(AnnotationEditor::tr("저장 안 함"), QMessageBox::DestructiveRole);
-    box.addButton(AnnotationEditor::tr("취소"), QMessageBox::RejectRole);
-    box.setDefaultButton(save);
-    box.exec();
-    if (box.clickedButton() == save)
-        return AnnotationEditor::CloseAnswer::save;
-    return box.clickedButton() == discard ? AnnotationEditor::CloseAnswer::discard : AnnotationEditor::CloseAnswer::cancel;
-}
-
-void wallpaperOf(QScreen* qscreen, std::function<void(const QImage&)> done)
-{
-    for (const Screen& screen : Screens::list()) {
-        if (screen.qscreen == qscreen) {
-            WallpaperProvider::shared().image(screen, std::move(done));
-            return;
-        }
-    }
-    done(QImage());
-}
-
-AnnotationEditor::Services standardServices()
-{
-    AnnotationEditor::Services s;
-    s.store = &CaptureStore::shared();
-    s.defaults = &UserDefaults::standard();
-    s.setEditorOpen = [](bool open) { StackController::shared().setEditorOpen(open); };
-    s.focus = &FocusRestorer::shared();
-    s.toast = &Toast::show;
-    s.loadWallpaper = &wallpaperOf;
-    s.askToSave = &askWithAlert;
-    s.trimEditorOpen = [] { return EditorRegistry::trimEditors().count() > 0; };
-    s.editorsDidChange = [] { QuitGuard::shared().editorsDidChange(); };
-    s.willOpen = [] { HoverShortcuts::shared().deactivate(); };
-    s.closeAfterUse = [] { return Settings::shared().closeAfterUse(); };
-    s.modifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
-    return s;
-}
-
-std::optional<AnnotationEditor::Services>& installed()
-{
-    static std::optional<AnnotationEditor::Services> services;
-    return services;
-}
-
 EditDocument documentAt(const QString& path)
 {
     QFile file(path);
@@ -107,42 +40,20 @@ EditDocument documentAt(const QString& path)
 
 } // namespace
 
-void AnnotationEditor::setServices(Services services)
+AnnotationEditor::CloseAnswer AnnotationEditor::askWithAlert(AnnotationEditor& editor)
 {
-    installed() = std::move(services);
+    return askToSaveWithAlert(editor, tr("편집한 내용을 저장할까요?"),
+                              tr("저장하지 않으면 이번에 그린 내용이 사라집니다."));
 }
 
-AnnotationEditor::Services& AnnotationEditor::services()
+bool AnnotationEditor::open(const Services& s, const QUuid& id, std::function<void()> onClose)
 {
-    if (!installed())
-        installed() = standardServices();
-    return *installed();
-}
-
-AnnotationEditor* AnnotationEditor::editorFor(const QUuid& id)
-{
-    return qobject_cast<AnnotationEditor*>(registry().window(id));
-}
-
-QList<QWidget*> AnnotationEditor::windows()
-{
-    return registry().windows();
-}
-
-bool AnnotationEditor::closeAll()
-{
-    return registry().closeAll();
-}
-
-bool AnnotationEditor::open(const QUuid& id, std::function<void()> onClose)
-{
-    if (QPointer editor = qobject_cast<AnnotationEditor*>(registry().raise(id))) {
+    if (QPointer editor = qobject_cast<AnnotationEditor*>(openEditors().raise(id))) {
         if (!becameActive(editor.get()))
             return false;
         editor->onClose_ = std::move(onClose);
         return true;
     }
-    Services& s = services();
     // An opened image still on its way to the disk settles first: an edit is never written
     // under a sync whose failure would take the file away.
     s.store->intake().waitForSyncs();
@@ -156,15 +67,8 @@ bool AnnotationEditor::open(const QUuid& id, std::function<void()> onClose)
         s.toast(tr("이미지를 열지 못했습니다"), kWarning, 1.6);
         return false;
     }
-    const QPointer editor = new AnnotationEditor(*item, base, documentAt(editing.documentPath(*item)));
-    registry().add(id, editor);
-    s.setEditorOpen(true);
-    s.willOpen();
-    if (s.focus)
-        s.focus->rememberFrontmostApp();
-    editor->show();
-    editor->raise();
-    editor->activateWindow();
+    const QPointer editor = new AnnotationEditor(s, *item, base, documentAt(editing.documentPath(*item)));
+    s.show(openEditors(), id, editor);
     editor->canvas_->setFocus(Qt::OtherFocusReason);
     if (!becameActive(editor.get()))
         return false;
@@ -172,8 +76,10 @@ bool AnnotationEditor::open(const QUuid& id, std::function<void()> onClose)
     return true;
 }
 
-AnnotationEditor::AnnotationEditor(const CaptureItem& item, const QImage& base, const EditDocument& document)
-    : itemID_(item.id)
+AnnotationEditor::AnnotationEditor(const Services& services, const CaptureItem& item, const QImage& base,
+                                   const EditDocument& document)
+    : services_(services)
+    , itemID_(item.id)
     , imageScale_(item.scale >= 2 ? double(item.scale) : 1.0)
 {
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -269,9 +175,7 @@ std::optional<DragSourceEditor::DraggedFile> AnnotationEditor::fileForDragging()
 
 void AnnotationEditor::didDropFile()
 {
-    Services& s = services();
-    if (s.closeAfterUse() && !(s.modifiers() & Qt::AltModifier))
-        s.store->close(itemID_);
+    services().didDrop(itemID_);
     close();
 }
 
@@ -305,14 +209,7 @@ bool AnnotationEditor::shouldClose()
 void AnnotationEditor::didClose()
 {
     closed_ = true;
-    registry().remove(itemID_);
-    Services& s = services();
-    s.setEditorOpen(registry().count() > 0 || s.trimEditorOpen());
-    if (onClose_)
-        onClose_();
-    else if (s.focus)
-        s.focus->restoreIfNoWindows(this);
-    s.editorsDidChange();
+    services().didClose(openEditors(), itemID_, this, onClose_);
     deleteLater();
 }
 

@@ -3,6 +3,8 @@
 #include "app/editor/AnnotationCanvas.h"
 #include "app/editor/CaptureEditing.h"
 #include "app/editor/DragSourceEditor.h"
+#include "app/services/EditorServices.h"
+#include "app/services/EditorWindows.h"
 #include "core/store/CaptureItem.h"
 #include "core/editor/EditDocument.h"
 
@@ -17,43 +19,32 @@ class QScreen;
 
 namespace kivano {
 
-class CaptureStore;
-class FocusRestorer;
 class UserDefaults;
 
 // The annotation editor: one window per image capture, a toolbar over the canvas, the last
 // style remembered, unsaved changes asked about, the edit committed over the capture.
-class AnnotationEditor : public QWidget, public DragSourceEditor {
+class AnnotationEditor : public QWidget, public DragSourceEditor,
+                         public EditorWindows<AnnotationEditor, &EditorRegistry::annotationEditors> {
     Q_OBJECT
 
 public:
-    enum class CloseAnswer { save, discard, cancel };
+    using CloseAnswer = EditorCloseAnswer;
 
-    // What the editors use of the rest of the program; the running program's by default.
-    struct Services {
-        CaptureStore* store = nullptr;
+    // What an annotation editor uses of the rest of the program. `standard()` wires the
+    // program's own.
+    struct Services : EditorServices {
+        static Services standard();
+
         UserDefaults* defaults = nullptr;
-        std::function<void(bool)> setEditorOpen; // the stack hides while an editor is open
-        FocusRestorer* focus = nullptr;
-        std::function<void(const QString& text, const QString& symbol, double seconds)> toast;
         std::function<void(QScreen*, std::function<void(const QImage&)>)> loadWallpaper;
         std::function<CloseAnswer(AnnotationEditor&)> askToSave;
-        std::function<bool()> trimEditorOpen;
-        std::function<void()> editorsDidChange;
-        std::function<void()> willOpen; // hover card keys step aside
-        std::function<bool()> closeAfterUse;
-        std::function<Qt::KeyboardModifiers()> modifiers;
         CaptureEditing::Writers writers = CaptureEditing::Writers::system();
     };
-    static void setServices(Services services);
-    static Services& services();
 
     // Opens (or brings forward) the editor of a capture; true when it is the active window then.
-    static bool open(const QUuid& id, std::function<void()> onClose = {});
-    static AnnotationEditor* editorFor(const QUuid& id);
-    static QList<QWidget*> windows();
-    // Asks every editor to close; true when none is left.
-    static bool closeAll();
+    static bool open(const Services& services, const QUuid& id, std::function<void()> onClose = {});
+    // The program's question about unsaved changes: save, discard or cancel.
+    static CloseAnswer askWithAlert(AnnotationEditor& editor);
 
     AnnotationCanvas& canvas() { return *canvas_; }
     const QUuid& itemID() const { return itemID_; }
@@ -74,7 +65,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    AnnotationEditor(const CaptureItem& item, const QImage& base, const EditDocument& document);
+    AnnotationEditor(const Services& services, const CaptureItem& item, const QImage& base,
+                     const EditDocument& document);
+
+    Services& services() { return services_; }
 
     QWidget* buildToolbar();
     QButtonGroup* addChoices(QWidget* bar, const QList<QToolButton*>& buttons);
@@ -89,6 +83,7 @@ private:
     bool shouldClose();
     void didClose();
 
+    Services services_;
     QUuid itemID_;
     double imageScale_ = 1;
     AnnotationCanvas* canvas_ = nullptr;

@@ -1,20 +1,17 @@
 #include "app/install/LoginItemPrompts.h"
 
-#include "app/capture/CaptureService.h"
 #include "app/install/FirstRunPanel.h"
 #include "app/install/LoginItemOfferPanel.h"
 #include "app/install/LoginItems.h"
 #include "app/install/Telemetry.h"
 #include "app/install/TelemetrySession.h"
-#include "app/recording/RecordingController.h"
 #include "app/services/ActiveScreen.h"
-#include "app/services/EditorRegistry.h"
+#include "app/services/BusyState.h"
 #include "app/services/Settings.h"
 #include "app/settings/SettingsWindowController.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/ShortcutTakeover.h"
 #include "app/shell/StatusItem.h"
-#include "app/stack/StackController.h"
 #include "core/shell/HotkeyAction.h"
 #include "core/shell/HotkeyKeySequence.h"
 #include "core/install/InstallOffer.h"
@@ -77,12 +74,12 @@ bool standardIsEligible()
 
 } // namespace
 
-LoginItemPrompts::Environment LoginItemPrompts::Environment::standard()
+LoginItemPrompts::Environment LoginItemPrompts::Environment::standard(const BusyState& busy)
 {
     Environment e;
     e.defaults = &UserDefaults::standard();
     e.loginItems = &LoginItems::shared();
-    e.isBusy = &LoginItemPrompts::userIsBusy;
+    e.isBusy = [&busy] { return busy.isBusy(); };
     e.isScreenUnseen = [] { return ScreenVisibility::shared().isScreenUnseen(); };
     e.onScreenChange = [](QObject* context, std::function<void()> recheck) {
         ScreenVisibility::shared().onChange(context, std::move(recheck));
@@ -128,20 +125,6 @@ LoginItemPrompts::Environment LoginItemPrompts::Environment::standard()
             session->firstRunWindowClosed(checked);
     };
     return e;
-}
-
-bool LoginItemPrompts::userIsBusy()
-{
-    AppDelegate* delegate = AppDelegate::shared();
-    return CaptureService::shared().isBusy() || RecordingController::shared().isBusy()
-        || StackController::shared().captureInProgress() || EditorRegistry::annotationEditors().count() > 0
-        || EditorRegistry::trimEditors().count() > 0 || (delegate && delegate->hotkeys().isRecordingHotkey());
-}
-
-FirstRunPanel* LoginItemPrompts::runningFirstRunPanel()
-{
-    const AppDelegate* delegate = AppDelegate::shared();
-    return delegate && delegate->loginItemPrompts() ? delegate->loginItemPrompts()->firstRunPanel() : nullptr;
 }
 
 LoginItemPrompts::LoginItemPrompts(Environment environment) : environment_(std::move(environment)) {}

@@ -12,6 +12,7 @@
 class QTimer;
 
 namespace kivano {
+class BusyState;
 class FirstRunPanel;
 class LoginItems;
 class UserDefaults;
@@ -24,10 +25,10 @@ namespace kivano {
 // of the program. The shell owns the one the program uses; tests make their own.
 class LoginItemPrompts {
 public:
-    // What the prompts read of the rest of the program; `standard()` is the program's own, tests
-    // give their own.
+    // What the prompts read of the rest of the program; `standard()` is the program's own, busy
+    // as `busy` says; tests give their own.
     struct Environment {
-        static Environment standard();
+        static Environment standard(const BusyState& busy);
 
         UserDefaults* defaults = nullptr;
         LoginItems* loginItems = nullptr;
@@ -64,16 +65,11 @@ public:
     static constexpr int kReofferDelayMs = 5000;
     static constexpr int kFirstRunTopGap = 18;
 
-    explicit LoginItemPrompts(Environment environment = Environment::standard());
+    explicit LoginItemPrompts(Environment environment);
     // Closes the prompts still open.
     ~LoginItemPrompts();
     LoginItemPrompts(const LoginItemPrompts&) = delete;
     LoginItemPrompts& operator=(const LoginItemPrompts&) = delete;
-
-    // What the program's own environment counts as busy.
-    static bool userIsBusy();
-    // The first-run panel of the running program's prompts while it is open.
-    static FirstRunPanel* runningFirstRunPanel();
 
     // Whether the desktop started this run from the autostart entry, which marks it with
     // KIVANO_LAUNCHED_AS_LOGIN_ITEM=1. Read once at launch and taken out of the environment, so

@@ -78,7 +78,7 @@ std::optional<QByteArray> configurationData()
     return builtIn.readAll();
 }
 
-void start()
+void start(const LoginItemPrompts& prompts)
 {
     if (session())
         return;
@@ -99,7 +99,7 @@ void start()
                                                          LocalizationTable::shown(), target.isTest);
     storedSession() = new TelemetrySession(
         target, std::make_unique<DefaultsTelemetryStore>(UserDefaults::standard()), common,
-        TelemetrySession::Services::standard(common));
+        TelemetrySession::Services::standard(common, prompts));
     qCInfo(Log::app, "telemetry: started channel=%s test=%s loopback=%s", qPrintable(target.channel.telemetryName()),
            logText(target.isTest), logText(target.loopbackPort.has_value()));
     session()->begin(!UserDefaults::standard().boolFor(QStringLiteral("didShowWelcome")));

@@ -7,6 +7,7 @@
 
 namespace kivano {
 
+class LoginItemPrompts;
 class TelemetrySession;
 
 // The entry points of usage statistics: the launch, the settings switch and the quit.
@@ -19,8 +20,8 @@ const TelemetryAvailability& availability();
 TelemetrySession* session();
 
 // Once, after the single-instance check: works out the availability and begins the session, or
-// logs why not.
-void start();
+// logs why not. The session's first-run choice is that of `prompts`.
+void start(const LoginItemPrompts& prompts);
 // The settings switch.
 void setSending(bool on);
 // At quit: settles a first-run choice still open and stops sending.

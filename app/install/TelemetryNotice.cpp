@@ -1,9 +1,10 @@
 #include "app/install/TelemetryNotice.h"
 
-#include "app/install/LoginItemPrompts.h"
 #include "app/services/ActiveScreen.h"
+#include "app/services/BusyState.h"
 #include "app/services/Toast.h"
 #include "app/settings/SettingsWindowController.h"
+#include "app/shell/AppDelegate.h"
 #include "app/widgets/HUDPanel.h"
 #include "app/widgets/LoginItemPanel.h"
 #include "app/widgets/PillButton.h"
@@ -28,7 +29,11 @@ enum ButtonKind { primary, secondary, link };
 TelemetryNotice::Services TelemetryNotice::Services::standard()
 {
     Services s;
-    s.isBusy = &LoginItemPrompts::userIsBusy;
+    // Made on first use, the notice asks the running program's busy state each time.
+    s.isBusy = [] {
+        const AppDelegate* delegate = AppDelegate::shared();
+        return delegate && delegate->busy().isBusy();
+    };
     s.isScreenUnseen = [] { return ScreenVisibility::shared().isScreenUnseen(); };
     s.onScreenChange = [](QObject* context, std::function<void()> recheck) {
         ScreenVisibility::shared().onChange(context, std::move(recheck));

@@ -33,7 +33,8 @@ TelemetryLoginItem loginItemOf(LoginItemStatus status)
 
 } // namespace
 
-TelemetrySession::Services TelemetrySession::Services::standard(const TelemetryCommon& common)
+TelemetrySession::Services TelemetrySession::Services::standard(const TelemetryCommon& common,
+                                                               const LoginItemPrompts& prompts)
 {
     const bool english = common.locale == TelemetryLocale::en;
     auto transport = std::make_shared<TelemetryTransport>(QStringLiteral("Kivano/") + common.appVersion,
@@ -69,8 +70,8 @@ TelemetrySession::Services TelemetrySession::Services::standard(const TelemetryC
     };
     s.cancelNotice = [] { TelemetryNotice::shared().cancel(); };
     // Setting the box this way runs none of its actions.
-    s.setFirstRunCheckbox = [](bool checked) {
-        const FirstRunPanel* panel = LoginItemPrompts::runningFirstRunPanel();
+    s.setFirstRunCheckbox = [&prompts](bool checked) {
+        const FirstRunPanel* panel = prompts.firstRunPanel();
         if (panel && panel->statisticsCheckbox())
             panel->statisticsCheckbox()->setChecked(checked);
     };

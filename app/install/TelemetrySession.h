@@ -14,6 +14,8 @@
 
 namespace kivano {
 
+class LoginItemPrompts;
+
 // The owner of usage statistics for one run: records the "app_opened" and "app_running" events,
 // sends a batch a minute while consent allows, and carries the answers of the notice, the
 // first-run window and the settings switch into the stored consent. GUI thread only.
@@ -40,7 +42,8 @@ public:
         std::function<void(bool checked)> setFirstRunCheckbox;
         std::function<void()> settingsChanged;
 
-        static Services standard(const TelemetryCommon& common);
+        // The program's own; the first-run window is that of `prompts`.
+        static Services standard(const TelemetryCommon& common, const LoginItemPrompts& prompts);
     };
 
     static constexpr double sendInterval = 60;

@@ -45,7 +45,7 @@ FeedUpdateController::Environment FeedUpdateController::Environment::standard()
         AppDelegate* delegate = AppDelegate::shared();
         if (!delegate)
             return QStringLiteral("the program is not running");
-        return delegate->services().startDetached(program, arguments);
+        return delegate->services().quit.startDetached(program, arguments);
     };
     e.showOutcome = &UpdateDialog::show;
     return e;

@@ -1,7 +1,5 @@
 #include "app/recording/VideoTrimEditor.h"
 
-#include "app/services/EditorRegistry.h"
-#include "app/services/FocusRestorer.h"
 #include "app/store/CaptureStore.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/pasteboard/Clipboard.h"
@@ -85,13 +83,7 @@ void VideoTrimEditor::willClose()
     pendingClose_.reset();
     QObject::disconnect(storeObserver_);
     player_->pause();
-    EditorRegistry& trimEditors = EditorRegistry::trimEditors();
-    trimEditors.remove(itemID_);
-    Services& s = services();
-    s.setEditorOpen(trimEditors.count() > 0 || s.annotationEditorOpen());
-    if (s.focus)
-        s.focus->restoreIfNoWindows(this);
-    s.editorsDidChange();
+    services().didClose(openEditors(), itemID_, this);
     deleteLater();
 }
 
@@ -101,18 +93,18 @@ void VideoTrimEditor::copyAndClose()
     commit([self](bool ok) {
         if (!self)
             return;
-        if (!ok || !services().store->item(self->itemID_)) {
+        if (!ok || !self->services().store->item(self->itemID_)) {
             self->resumeTrimmingIfNeeded();
             return;
         }
         if (self->hasUnsavedChanges() && self->pendingClose_ != PendingClose::discard) {
-            services().toast(tr("저장했지만, 그 사이 구간이 바뀌어 복사하지 않았습니다"),
-                             QStringLiteral("exclamationmark.triangle.fill"), 3);
+            self->services().toast(tr("저장했지만, 그 사이 구간이 바뀌어 복사하지 않았습니다"),
+                                   QStringLiteral("exclamationmark.triangle.fill"), 3);
             self->resumeTrimmingIfNeeded();
             return;
         }
         self->copySavedFile();
-        services().toast(tr("클립보드에 복사했습니다"), QStringLiteral("doc.on.doc.fill"), 1.6);
+        self->services().toast(tr("클립보드에 복사했습니다"), QStringLiteral("doc.on.doc.fill"), 1.6);
         self->closeWithoutAsking();
     });
 }
@@ -150,9 +142,7 @@ std::optional<DragSourceEditor::DraggedFile> VideoTrimEditor::fileForDragging()
 
 void VideoTrimEditor::didDropFile()
 {
-    Services& s = services();
-    if (s.closeAfterUse() && !(s.modifiers() & Qt::AltModifier))
-        s.store->close(itemID_);
+    services().didDrop(itemID_);
     closeWithoutAsking();
 }
 

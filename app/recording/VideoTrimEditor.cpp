@@ -3,13 +3,6 @@
 #include "app/editor/EditorDragHandle.h"
 #include "app/recording/TrimBar.h"
 #include "app/services/ActiveScreen.h"
-#include "app/services/EditorRegistry.h"
-#include "app/services/FocusRestorer.h"
-#include "app/services/Settings.h"
-#include "app/services/Toast.h"
-#include "app/shell/QuitGuard.h"
-#include "app/stack/HoverShortcuts.h"
-#include "app/stack/StackController.h"
 #include "app/store/CaptureStore.h"
 #include "app/widgets/MoviePicture.h"
 #include "app/widgets/SegmentedControl.h"
@@ -25,7 +18,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -44,53 +36,6 @@ namespace {
 constexpr int kEstimateDelayMs = 350;
 constexpr int kFilmstripFrames = 10;
 constexpr int kFilmstripWidth = 160;
-
-EditorRegistry& registry()
-{
-    return EditorRegistry::trimEditors();
-}
-
-VideoTrimEditor::CloseAnswer askWithAlert(VideoTrimEditor& editor)
-{
-    QMessageBox box(QMessageBox::Warning, VideoTrimEditor::tr("다듬은 내용을 저장할까요?"),
-                    VideoTrimEditor::tr("다듬은 내용을 저장할까요?"), QMessageBox::NoButton, &editor);
-    box.setInformativeText(VideoTrimEditor::tr("저장하지 않으면 이번에 고른 구간과 설정이 사라집니다."));
-    QPushButton* save = box.addButton(VideoTrimEditor::tr("저장"), QMessageBox::AcceptRole);
-    QPushButton* discard = box.addButton(VideoTrimEditor::tr("저장 안 함"), QMessageBox::DestructiveRole);
-    box.addButton(VideoTrimEditor::tr("취소"), QMessageBox::RejectRole);
-    box.setDefaultButton(save);
-    box.exec();
-    if (box.clickedButton() == save)
-        return VideoTrimEditor::CloseAnswer::save;
-    return box.clickedButton() == discard ? VideoTrimEditor::CloseAnswer::discard : VideoTrimEditor::CloseAnswer::cancel;
-}
-
-VideoTrimEditor::Services standardServices()
-{
-    VideoTrimEditor::Services s;
-    s.store = &CaptureStore::shared();
-    s.notifications = &NotificationCenter::defaultCenter();
-    s.setEditorOpen = [](bool open) { StackController::shared().setEditorOpen(open); };
-    s.focus = &FocusRestorer::shared();
-    s.toast = &Toast::show;
-    s.askToSave = &askWithAlert;
-    s.annotationEditorOpen = [] { return EditorRegistry::annotationEditors().count() > 0; };
-    s.editorsDidChange = [] { QuitGuard::shared().editorsDidChange(); };
-    s.willOpen = [] { HoverShortcuts::shared().deactivate(); };
-    s.closeAfterUse = [] { return Settings::shared().closeAfterUse(); };
-    s.modifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
-    s.gifSettings = [] { return std::pair(Settings::shared().gifFPS(), Settings::shared().gifWidth()); };
-    s.exportMovie = &VideoExporter::exportMovie;
-    s.estimateGIF = &GifEstimate::bytes;
-    s.clipboard = &Clipboard::general();
-    return s;
-}
-
-std::optional<VideoTrimEditor::Services>& installed()
-{
-    static std::optional<VideoTrimEditor::Services> services;
-    return services;
-}
 
 std::optional<TrimDocument> documentAt(const QString& path)
 {
@@ -113,38 +58,16 @@ TrimDocument wholeMovie(const CaptureItem& item, std::pair<int, int> gif)
 
 } // namespace
 
-void VideoTrimEditor::setServices(Services services)
+VideoTrimEditor::CloseAnswer VideoTrimEditor::askWithAlert(VideoTrimEditor& editor)
 {
-    installed() = std::move(services);
+    return askToSaveWithAlert(editor, tr("다듬은 내용을 저장할까요?"),
+                              tr("저장하지 않으면 이번에 고른 구간과 설정이 사라집니다."));
 }
 
-VideoTrimEditor::Services& VideoTrimEditor::services()
+VideoTrimEditor* VideoTrimEditor::open(const Services& s, const QUuid& id)
 {
-    if (!installed())
-        installed() = standardServices();
-    return *installed();
-}
-
-VideoTrimEditor* VideoTrimEditor::editorFor(const QUuid& id)
-{
-    return qobject_cast<VideoTrimEditor*>(registry().window(id));
-}
-
-QList<QWidget*> VideoTrimEditor::windows()
-{
-    return registry().windows();
-}
-
-bool VideoTrimEditor::closeAll()
-{
-    return registry().closeAll();
-}
-
-VideoTrimEditor* VideoTrimEditor::open(const QUuid& id)
-{
-    if (auto* editor = qobject_cast<VideoTrimEditor*>(registry().raise(id)))
+    if (auto* editor = qobject_cast<VideoTrimEditor*>(openEditors().raise(id)))
         return editor;
-    Services& s = services();
     const auto item = s.store->item(id);
     if (!item || !item->isMedia() || !s.store->canTrim(*item))
         return nullptr;
@@ -155,29 +78,23 @@ VideoTrimEditor* VideoTrimEditor::open(const QUuid& id)
     const TrimDocument saved = stored.value_or(wholeMovie(*item, s.gifSettings()));
     // Without a document the capture file is the whole movie only while it is an MP4 itself.
     const bool matches = stored.has_value() || item->kind() == CaptureItem::Kind::video;
-    auto* editor = new VideoTrimEditor(*item, keptOriginal ? original : s.store->files().fileURL(*item), saved, matches);
+    auto* editor = new VideoTrimEditor(s, *item, keptOriginal ? original : s.store->files().fileURL(*item), saved, matches);
     if (!editor->info_) {
         editor->deleteLater();
         s.toast(tr("동영상을 열지 못했습니다"), QStringLiteral("exclamationmark.triangle.fill"), 1.6);
         return nullptr;
     }
-    registry().add(id, editor, [editor = QPointer<VideoTrimEditor>(editor)] {
+    s.show(openEditors(), id, editor, [editor = QPointer<VideoTrimEditor>(editor)] {
         return editor && (editor->isSaving() || editor->asksAfterExport());
     });
-    s.setEditorOpen(true);
-    s.willOpen();
-    if (s.focus)
-        s.focus->rememberFrontmostApp();
-    editor->show();
-    editor->raise();
-    editor->activateWindow();
     editor->resumeTrimmingIfNeeded();
     return editor;
 }
 
-VideoTrimEditor::VideoTrimEditor(const CaptureItem& item, const QString& sourceURL, const TrimDocument& saved,
-                                 bool cardMatchesSaved)
-    : itemID_(item.id)
+VideoTrimEditor::VideoTrimEditor(const Services& services, const CaptureItem& item, const QString& sourceURL,
+                                 const TrimDocument& saved, bool cardMatchesSaved)
+    : services_(services)
+    , itemID_(item.id)
     , sourceURL_(sourceURL)
     , player_(new MoviePlayer(this))
     , saved_(saved)
@@ -258,7 +175,7 @@ VideoTrimEditor::VideoTrimEditor(const CaptureItem& item, const QString& sourceU
         resize(std::min(960, visible.width()), std::min(720, visible.height()));
         move(visible.center() - rect().center());
     }
-    if (Services& s = services(); s.notifications) {
+    if (Services& s = services_; s.notifications) {
         storeObserver_ = s.notifications->observe(Notifications::storeDidChange, this,
                                                   [this](const Notification&) { closeIfDeleted(); });
     }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/editor/DragSourceEditor.h"
+#include "app/services/EditorServices.h"
+#include "app/services/EditorWindows.h"
 #include "core/store/CaptureItem.h"
 #include "core/foundation/Expected.h"
 #include "core/recording/TrimDocument.h"
@@ -24,8 +26,6 @@ class QPushButton;
 
 namespace kivano {
 
-class CaptureStore;
-class FocusRestorer;
 class MoviePlayer;
 class NotificationCenter;
 class SegmentedControl;
@@ -34,12 +34,13 @@ class TrimBar;
 // The trim window of one video or GIF capture: plays the capture's source movie, chooses a range
 // on the trim bar and the export choices beside it, and saves the range over the capture, one
 // save at a time, keeping the first original. At most one window per capture.
-class VideoTrimEditor : public QWidget, public DragSourceEditor {
+class VideoTrimEditor : public QWidget, public DragSourceEditor,
+                         public EditorWindows<VideoTrimEditor, &EditorRegistry::trimEditors> {
     Q_OBJECT
 
 public:
     enum class PendingClose { ask, discard };
-    enum class CloseAnswer { save, discard, cancel };
+    using CloseAnswer = EditorCloseAnswer;
 
     // What is known of the source movie.
     struct SourceInfo {
@@ -52,19 +53,12 @@ public:
 
     using ExportResult = Expected<VideoExporter::Output, VideoExporter::ExportError>;
 
-    // What the trim windows use of the rest of the program; the running program's by default.
-    struct Services {
-        CaptureStore* store = nullptr;
+    // What a trim window uses of the rest of the program. `standard()` wires the program's own.
+    struct Services : EditorServices {
+        static Services standard();
+
         NotificationCenter* notifications = nullptr; // where the store posts its changes
-        std::function<void(bool)> setEditorOpen;    // the stack hides while an editor is open
-        FocusRestorer* focus = nullptr;
-        std::function<void(const QString& text, const QString& symbol, double seconds)> toast;
         std::function<CloseAnswer(VideoTrimEditor&)> askToSave;
-        std::function<bool()> annotationEditorOpen;
-        std::function<void()> editorsDidChange; // the quit guard decides again
-        std::function<void()> willOpen;         // hover card keys step aside
-        std::function<bool()> closeAfterUse;
-        std::function<Qt::KeyboardModifiers()> modifiers;
         std::function<std::pair<int, int>()> gifSettings; // frame rate and width of new GIFs
         // Run on a worker thread.
         std::function<ExportResult(const VideoExporter::Request&)> exportMovie;
@@ -73,16 +67,12 @@ public:
             estimateGIF;
         QClipboard* clipboard = nullptr;
     };
-    static void setServices(Services services);
-    static Services& services();
 
     // Opens the trim window of a capture, or brings its open one forward; null when the capture
     // is gone or its movie cannot be played.
-    static VideoTrimEditor* open(const QUuid& id);
-    static VideoTrimEditor* editorFor(const QUuid& id);
-    static QList<QWidget*> windows();
-    // Asks every trim window to close; true when none is left.
-    static bool closeAll();
+    static VideoTrimEditor* open(const Services& services, const QUuid& id);
+    // The program's question about unsaved changes: save, discard or cancel.
+    static CloseAnswer askWithAlert(VideoTrimEditor& editor);
 
     ~VideoTrimEditor() override;
 
@@ -122,8 +112,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    VideoTrimEditor(const CaptureItem& item, const QString& sourceURL, const TrimDocument& saved,
-                    bool cardMatchesSaved);
+    VideoTrimEditor(const Services& services, const CaptureItem& item, const QString& sourceURL,
+                    const TrimDocument& saved, bool cardMatchesSaved);
+
+    Services& services() { return services_; }
 
     QWidget* buildOptions();
     QWidget* buildFooter();
@@ -157,6 +149,7 @@ private:
     void willClose();
     void copySavedFile();
 
+    Services services_;
     QUuid itemID_;
     QString sourceURL_;
     MoviePlayer* player_ = nullptr;

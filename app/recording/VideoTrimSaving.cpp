@@ -222,7 +222,7 @@ void VideoTrimEditor::handlePendingClose()
         if (!self)
             return;
         self->asksAfterExport_ = false;
-        services().editorsDidChange();
+        self->services().editorsDidChange();
     }, Qt::QueuedConnection);
 }
 
@@ -252,10 +252,10 @@ void VideoTrimEditor::saveAndClose()
         if (!ok) {
             self->resumeTrimmingIfNeeded();
         } else if (!self->hasUnsavedChanges() || self->pendingClose_ == PendingClose::discard) {
-            services().toast(tr("다듬은 내용을 저장했습니다"), kSaved, 1.6);
+            self->services().toast(tr("다듬은 내용을 저장했습니다"), kSaved, 1.6);
             self->closeWithoutAsking();
         } else {
-            services().toast(tr("저장했지만, 그 사이 바꾼 구간은 아직 저장하지 않았습니다"), kWarning, 3);
+            self->services().toast(tr("저장했지만, 그 사이 바꾼 구간은 아직 저장하지 않았습니다"), kWarning, 3);
             self->resumeTrimmingIfNeeded();
         }
     });

@@ -1,6 +1,7 @@
 #include "app/shell/AppDelegate.h"
 
 #include "app/install/UpdateController.h"
+#include "app/services/BusyState.h"
 #include "app/shell/MainMenu.h"
 #include "app/shell/QuitGuard.h"
 #include "app/shell/StatusItem.h"
@@ -30,24 +31,25 @@ AppDelegate* g_shared = nullptr;
 
 } // namespace
 
-AppDelegate::AppDelegate(ShellServices services, HotKeyCenter& hotKeys, QObject* parent)
-    : QObject(parent), services_(std::move(services)), hotKeyCenter_(hotKeys)
+AppDelegate::AppDelegate(ShellServices services, HotKeyCenter& hotKeys, BusyState& busy, QObject* parent)
+    : QObject(parent), services_(std::move(services)), hotKeyCenter_(hotKeys), busy_(busy)
 {
     QPointer<AppDelegate> self(this);
     hotkeys_ = std::make_unique<ActionHotkeys>(
         hotKeyCenter_,
         ActionHotkeys::Environment{
-            [this] { return services_.assignments(); },
-            [this] { return services_.hotkeyPreset() == QStringLiteral("optionShift"); },
+            [this] { return services_.settings.assignments(); },
+            [this] { return services_.settings.hotkeyPreset() == QStringLiteral("optionShift"); },
             [this](const KeyCombo& combo) { return services_.stack.performCardAction(combo); },
             [self](HotkeyAction action) {
                 if (self)
                     self->perform(action);
             },
-            [this](const QList<KeyCombo>& combos) { services_.claimSystemShortcuts(combos); },
-            [this] { services_.claimAllSystemShortcuts(); },
+            [this](const QList<KeyCombo>& combos) { services_.desktop.claimSystemShortcuts(combos); },
+            [this] { services_.desktop.claimAllSystemShortcuts(); },
         });
-    connect(services_.quitGuard, &QuitGuard::waitingQuitAnswered, this, [this](bool terminateNow) {
+    busy_.report(BusyState::Activity::hotkeyRecording, [this] { return hotkeys_->isRecordingHotkey(); });
+    connect(services_.quit.quitGuard, &QuitGuard::waitingQuitAnswered, this, [this](bool terminateNow) {
         if (terminateNow)
             terminate();
     });
@@ -58,6 +60,7 @@ AppDelegate::AppDelegate(ShellServices services, HotKeyCenter& hotKeys, QObject*
 
 AppDelegate::~AppDelegate()
 {
+    busy_.report(BusyState::Activity::hotkeyRecording, {});
     if (g_shared == this)
         g_shared = nullptr;
 }
@@ -84,14 +87,14 @@ QList<AppDelegate::LaunchStep> AppDelegate::launchSteps()
         step("usage statistics", [this] { services_.install.startTelemetry(); }),
         step("launch log", [this] { logLaunch(); }),
         step("store clean-up", [this] {
-            services_.removeTemporaryFiles();
+            services_.store.removeTemporaryFiles();
             pruneHistory();
         }),
         step("menus", [this] { setupMenus(); }),
         // Recovered recordings and unindexed files wait until the tray icon shows, yet come back
         // before anything can add a capture, open the history or open handed items: those wait
         // for the main loop or for the steps below.
-        step("adoption", [this] { services_.adoptUnindexedCaptures(); }),
+        step("adoption", [this] { services_.store.adoptUnindexedCaptures(); }),
         step("updates", [this] { subscribeToUpdates(); }),
         step("hot keys", [this] { hotkeys_->registerHotkeys(); }),
         step("stack", [this] { services_.stack.reloadStack(false); }),
@@ -114,9 +117,9 @@ void AppDelegate::applicationDidFinishLaunching()
 
 void AppDelegate::claimSingleInstance()
 {
-    services_.claimSingleInstance(pendingURLs_);
+    services_.desktop.claimSingleInstance(pendingURLs_);
     // Only the holder of the lock may replace the socket a copy that died left behind.
-    instanceServer_ = std::make_unique<InstanceServer>(InstanceSocket::path(services_.channel.urlScheme()));
+    instanceServer_ = std::make_unique<InstanceServer>(InstanceSocket::path(services_.settings.channel.urlScheme()));
     connect(instanceServer_.get(), &InstanceServer::received, this, &AppDelegate::receive);
     if (!instanceServer_->listen())
         qCWarning(Log::app) << "launch: second launches cannot reach this copy";
@@ -126,13 +129,14 @@ void AppDelegate::logLaunch()
 {
     qCInfo(Log::app).noquote() << QStringLiteral("launch: screen recording granted=%1, stack=%2")
                                       .arg(services_.capture.screenRecordingGranted() ? 1 : 0)
-                                      .arg(services_.stackCount());
+                                      .arg(services_.store.stackCount());
 }
 
 void AppDelegate::pruneHistory()
 {
     // A stored period below one day never prunes everything.
-    services_.prune(int(std::clamp<qint64>(services_.historyDays(), 1, std::numeric_limits<int>::max())));
+    const qint64 days = std::clamp<qint64>(services_.settings.historyDays(), 1, std::numeric_limits<int>::max());
+    services_.store.prune(int(days));
 }
 
 void AppDelegate::setupMenus()
@@ -145,7 +149,7 @@ void AppDelegate::setupMenus()
             self->buildMenu(menu);
     });
     updateStatusIcon();
-    services_.startTrackingOtherApps();
+    services_.desktop.startTrackingOtherApps();
 }
 
 void AppDelegate::subscribeToUpdates()
@@ -163,7 +167,7 @@ void AppDelegate::observeNotifications()
     center.observe(Notifications::settingsDidChange, this, [this](const Notification&) {
         if (hotkeys_->isRecordingHotkey())
             return;
-        const QList<HotkeyRegistration> fresh = services_.assignments().registrations();
+        const QList<HotkeyRegistration> fresh = services_.settings.assignments().registrations();
         if (hotkeys_->registeredHotkeys() != fresh)
             hotkeys_->registerHotkeys();
     });
@@ -173,9 +177,9 @@ void AppDelegate::observeNotifications()
                                 Notifications::hotkeyRegistrationDidChange})
         center.observe(name, this, [this](const Notification&) { buildMenu(statusMenu_); });
     // Another application may have switched a screenshot shortcut back on meanwhile.
-    services_.observeActivations(this, [this] {
+    services_.desktop.observeActivations(this, [this] {
         if (!hotkeys_->isRecordingHotkey())
-            services_.claimSystemShortcuts(hotkeys_->registeredCombos());
+            services_.desktop.claimSystemShortcuts(hotkeys_->registeredCombos());
     });
 }
 
@@ -187,7 +191,7 @@ void AppDelegate::watchApplications()
             return;
         if (!hotkeys_->failedHotkeys().isEmpty())
             hotkeys_->retryFailedHotkeys();
-        services_.claimSystemShortcuts(hotkeys_->registeredCombos());
+        services_.desktop.claimSystemShortcuts(hotkeys_->registeredCombos());
     });
 }
 
@@ -201,8 +205,8 @@ void AppDelegate::handleTerminationSignal()
 void AppDelegate::terminateFromSignal()
 {
     qCInfo(Log::app) << "quit: termination signal";
-    services_.claimSystemShortcuts({});
-    services_.quitGuard->setTerminatingFromSignal();
+    services_.desktop.claimSystemShortcuts({});
+    services_.quit.quitGuard->setTerminatingFromSignal();
     requestQuit();
 }
 
@@ -218,9 +222,9 @@ void AppDelegate::followSessionManager()
 
 void AppDelegate::commitData(const SessionRequest& request)
 {
-    if (!didLaunch_ || !services_.quitGuard->hasOpenEditors() || !request.allowsInteraction())
+    if (!didLaunch_ || !services_.quit.quitGuard->hasOpenEditors() || !request.allowsInteraction())
         return;
-    const bool closed = services_.quitGuard->closeEditors();
+    const bool closed = services_.quit.quitGuard->closeEditors();
     request.release();
     if (!closed) {
         qCInfo(Log::app) << "logout: cancelled, an editor stayed open";
@@ -241,10 +245,10 @@ void AppDelegate::welcome()
 void AppDelegate::showWelcomeToast()
 {
     const QString product = AppIdentity::productName();
-    const auto area = services_.assignments().registeredHotkey(HotkeyActions::name(HotkeyAction::captureArea));
+    const auto area = services_.settings.assignments().registeredHotkey(HotkeyActions::name(HotkeyAction::captureArea));
     const QString text = area ? tr("%1 실행 중 · %2 영역 캡처").arg(product, keyLabel(*area))
                               : tr("%1 실행 중").arg(product);
-    services_.toast(text, QStringLiteral("square.stack.3d.up.fill"), 4.0);
+    services_.windows.toast(text, QStringLiteral("square.stack.3d.up.fill"), 4.0);
 }
 
 void AppDelegate::openURLs(const QList<QUrl>& urls)
@@ -270,19 +274,19 @@ void AppDelegate::open(const QList<QUrl>& urls)
         if (url.isLocalFile())
             files.append(url);
         else
-            services_.handleURL(url);
+            services_.windows.handleURL(url);
     }
     if (files.isEmpty())
         return;
     services_.stack.openImages(files);
     if (!services_.stack.quickLookShowing())
-        services_.yieldIfActiveWithoutWindows();
+        services_.desktop.yieldIfActiveWithoutWindows();
 }
 
 void AppDelegate::reopen()
 {
     if (didLaunch_)
-        services_.showHistory();
+        services_.windows.showHistory();
 }
 
 void AppDelegate::perform(HotkeyAction action)
@@ -297,10 +301,10 @@ void AppDelegate::perform(HotkeyAction action)
     case HotkeyAction::captureText:
         return services_.capture.capture(CaptureMode::text);
     case HotkeyAction::history:
-        return services_.showHistory();
+        return services_.windows.showHistory();
     case HotkeyAction::restoreLast:
-        if (!services_.restoreLastClosed())
-            services_.toast(tr("복원할 항목이 없습니다"), QStringLiteral("tray"), 1.6);
+        if (!services_.store.restoreLastClosed())
+            services_.windows.toast(tr("복원할 항목이 없습니다"), QStringLiteral("tray"), 1.6);
         return;
     case HotkeyAction::capturePreviousArea:
         return services_.capture.capture(CaptureMode::previousArea);
@@ -331,7 +335,8 @@ void AppDelegate::perform(HotkeyAction action)
 
 void AppDelegate::buildMenu(QMenu& menu)
 {
-    StatusMenu::build(menu, *this);
+    StatusMenu::build(menu, *this,
+                      {services_.settings, services_.capture, services_.recording, services_.stack, services_.store});
 }
 
 void AppDelegate::updateStatusIcon()
@@ -350,7 +355,7 @@ void AppDelegate::updateStatusIcon()
 
 void AppDelegate::showSettings()
 {
-    services_.showSettings(std::nullopt);
+    services_.windows.showSettings(std::nullopt);
 }
 
 void AppDelegate::popUpStatusMenu()
@@ -362,7 +367,7 @@ void AppDelegate::popUpStatusMenu()
 void AppDelegate::requestQuit()
 {
     // Before launching finished there is no editor to ask.
-    if (!didLaunch_ || services_.quitGuard->shouldTerminate() == QuitReply::now)
+    if (!didLaunch_ || services_.quit.quitGuard->shouldTerminate() == QuitReply::now)
         terminate();
 }
 
@@ -404,7 +409,7 @@ void AppDelegate::applicationWillTerminate()
     // A copy that stopped before the lock has nothing to give back.
     if (!didLaunch_)
         return;
-    services_.claimSystemShortcuts({});
+    services_.desktop.claimSystemShortcuts({});
     services_.install.endTelemetry();
     services_.stack.removeLinkPreviews();
 }

@@ -16,6 +16,7 @@
 namespace kivano {
 
 class ApplicationWatcher;
+class BusyState;
 class HotKeyCenter;
 class InstanceServer;
 class MainMenu;
@@ -45,7 +46,8 @@ public:
         std::function<bool()> run;
     };
 
-    AppDelegate(ShellServices services, HotKeyCenter& hotKeys, QObject* parent = nullptr);
+    // Reports into `busy` while the settings window records a new hot key.
+    AppDelegate(ShellServices services, HotKeyCenter& hotKeys, BusyState& busy, QObject* parent = nullptr);
     ~AppDelegate() override;
     // The delegate of the running program, for the settings window's hot-key recorder and
     // shortcut section; null while none exists.
@@ -81,7 +83,8 @@ public:
 
     ActionHotkeys& hotkeys() { return *hotkeys_; }
     const ShellServices& services() const { return services_; }
-    LoginItemPrompts* loginItemPrompts() const { return services_.install.loginItemPrompts; }
+    // What the user is busy with in the running program.
+    const BusyState& busy() const { return busy_; }
     UpdateController* updates() const { return updates_.get(); }
     StatusItem* statusItem() const { return statusItem_.get(); }
     QMenu& statusMenu() { return statusMenu_; }
@@ -108,6 +111,7 @@ private:
 
     ShellServices services_;
     HotKeyCenter& hotKeyCenter_;
+    BusyState& busy_;
     std::unique_ptr<ActionHotkeys> hotkeys_;
     std::unique_ptr<StatusItem> statusItem_;
     QMenu statusMenu_;

@@ -11,11 +11,10 @@ namespace kivano {
 InstallHooks InstallHooks::standard(LoginItemPrompts& loginItemPrompts)
 {
     InstallHooks s;
-    s.loginItemPrompts = &loginItemPrompts;
     s.noteLoginItemLaunch = [&loginItemPrompts] { loginItemPrompts.noteLaunch(); };
     s.offerInstallMove = [] { return InstallMover::offerAtLaunch(UserDefaults::standard()); };
     s.cleanUpStaleInstalls = &InstallMover::cleanUpStaleAtLaunch;
-    s.startTelemetry = &Telemetry::start;
+    s.startTelemetry = [&loginItemPrompts] { Telemetry::start(loginItemPrompts); };
     s.endTelemetry = &Telemetry::end;
     s.makeUpdates = &UpdateController::make;
     s.welcome = [&loginItemPrompts](const std::function<void()>& toast) { return loginItemPrompts.welcome(toast); };

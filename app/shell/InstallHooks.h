@@ -13,8 +13,6 @@ class UpdateController;
 struct InstallHooks {
     static InstallHooks standard(LoginItemPrompts& loginItemPrompts);
 
-    // The first-run panel and the login-item offer of this run; none in tests of the shell.
-    LoginItemPrompts* loginItemPrompts = nullptr;
     // Notes whether the desktop started the program as a login item.
     std::function<void()> noteLoginItemLaunch;
     std::function<bool()> offerInstallMove;

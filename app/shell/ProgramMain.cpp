@@ -2,6 +2,7 @@
 #include "app/install/LoginItemPrompts.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/ProcessEntry.h"
+#include "app/services/BusyState.h"
 #include "app/services/LocalizationTable.h"
 #include "app/services/Settings.h"
 #include "platform/bundle/Bundle.h"
@@ -33,8 +34,9 @@ int ProcessEntry::launch(int argc, char** argv)
     WindowManagerMessages::dropUnknownToQt();
     const Settings& settings = Settings::shared();
     LocalizationTable::install(settings.appLanguage().localizationFor(settings.systemLanguages()));
-    LoginItemPrompts loginItemPrompts;
-    AppDelegate delegate(ShellServices::standard(loginItemPrompts), HotKeyCenter::shared());
+    BusyState busy;
+    LoginItemPrompts loginItemPrompts(LoginItemPrompts::Environment::standard(busy));
+    AppDelegate delegate(ShellServices::standard(loginItemPrompts, busy), HotKeyCenter::shared(), busy);
     if (const QList<QUrl> items = handedItems(argc, argv); !items.isEmpty())
         delegate.openURLs(items);
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);

@@ -2,7 +2,6 @@
 
 #include "app/install/UpdateController.h"
 #include "app/shell/AppDelegate.h"
-#include "app/shell/ShellServices.h"
 #include "platform/log/Log.h"
 
 #include <QCoreApplication>
@@ -19,19 +18,19 @@ QString tr(const char* text)
 }
 
 // Whatever is busy refuses, with the reason; true when nothing is.
-bool mayRelaunch(const ShellServices& s)
+bool mayRelaunch(const Hooks& s)
 {
     if (s.capture.captureBusy()) {
-        s.toast(tr("캡처를 마친 뒤 다시 실행하세요"), kWarning, 3);
+        s.windows.toast(tr("캡처를 마친 뒤 다시 실행하세요"), kWarning, 3);
         return false;
     }
     if (s.recording.recordingPhase() != RecordingController::Phase::idle) {
-        s.toast(tr("녹화를 마치면 다시 실행할 수 있습니다."), kWarning, 3);
+        s.windows.toast(tr("녹화를 마치면 다시 실행할 수 있습니다."), kWarning, 3);
         return false;
     }
     // The trim editors are asked only once every annotation editor has closed.
-    if (!s.closeAnnotationEditors() || !s.closeTrimEditors()) {
-        s.toast(tr("편집 창을 닫은 뒤 다시 실행하세요"), kWarning, 3);
+    if (!s.quit.closeAnnotationEditors() || !s.quit.closeTrimEditors()) {
+        s.windows.toast(tr("편집 창을 닫은 뒤 다시 실행하세요"), kWarning, 3);
         return false;
     }
     return true;
@@ -78,7 +77,7 @@ QStringList updateHelperArguments(qint64 pid, const QString& executable)
             executable};
 }
 
-void now(const ShellServices& s, const UpdateController* updates, const std::function<void()>& quit)
+void now(const Hooks& s, const UpdateController* updates, const std::function<void()>& quit)
 {
     if (!mayRelaunch(s))
         return;
@@ -88,12 +87,12 @@ void now(const ShellServices& s, const UpdateController* updates, const std::fun
         return;
     }
     const QString executable = QCoreApplication::applicationFilePath();
-    const auto error = s.startDetached(
+    const auto error = s.quit.startDetached(
         QString::fromLatin1(kShell),
-        helperArguments(QCoreApplication::applicationPid(), executable, s.channel.settingsURL().toString()));
+        helperArguments(QCoreApplication::applicationPid(), executable, s.settings.channel.settingsURL().toString()));
     if (error) {
         qCCritical(Log::app).noquote() << "relaunch: could not start helper:" << *error;
-        s.toast(tr("다시 실행하지 못했습니다. Kivano을 종료한 뒤 다시 여세요."), kWarning, 4);
+        s.windows.toast(tr("다시 실행하지 못했습니다. Kivano을 종료한 뒤 다시 여세요."), kWarning, 4);
         return;
     }
     qCInfo(Log::app).noquote() << "relaunch: quitting, helper waits to open" << executable;
@@ -106,7 +105,9 @@ void now()
     AppDelegate* delegate = AppDelegate::shared();
     if (!delegate)
         return;
-    now(delegate->services(), delegate->updates(), [delegate] { delegate->requestQuit(); });
+    const ShellServices& s = delegate->services();
+    now({s.settings, s.capture, s.recording, s.windows, s.quit, s.install}, delegate->updates(),
+        [delegate] { delegate->requestQuit(); });
 }
 
 } // namespace kivano::Relaunch

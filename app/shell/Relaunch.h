@@ -1,12 +1,18 @@
 #pragma once
 
+#include "app/shell/CaptureHooks.h"
+#include "app/shell/InstallHooks.h"
+#include "app/shell/QuitHooks.h"
+#include "app/shell/RecordingHooks.h"
+#include "app/shell/SettingsHooks.h"
+#include "app/shell/WindowHooks.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 namespace kivano {
 
-struct ShellServices;
 class UpdateController;
 
 // Quits the program and opens it again at its settings (a new interface language needs a new
@@ -17,6 +23,16 @@ namespace Relaunch {
 
 inline constexpr char kShell[] = "/bin/sh";
 
+// The shell's groups a relaunch uses.
+struct Hooks {
+    SettingsHooks settings;
+    CaptureHooks capture;
+    RecordingHooks recording;
+    WindowHooks windows;
+    QuitHooks quit;
+    InstallHooks install;
+};
+
 // The helper script: $1 the process to wait for, $2 the executable, $3 the URL.
 QString script();
 QStringList helperArguments(qint64 pid, const QString& executable, const QString& settingsURL);
@@ -24,7 +40,7 @@ QStringList helperArguments(qint64 pid, const QString& executable, const QString
 QStringList updateHelperArguments(qint64 pid, const QString& executable);
 
 // `updates` may be null; `quit` asks the application to terminate.
-void now(const ShellServices& services, const UpdateController* updates, const std::function<void()>& quit);
+void now(const Hooks& hooks, const UpdateController* updates, const std::function<void()>& quit);
 // The running program's.
 void now();
 

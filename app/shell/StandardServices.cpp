@@ -1,6 +1,8 @@
 #include "app/shell/ShellServices.h"
 
+#include "app/capture/CaptureService.h"
 #include "app/history/HistoryWindowController.h"
+#include "app/install/LoginItemPrompts.h"
 #include "app/recording/RecordingDelivery.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/LaunchLeftovers.h"
@@ -8,14 +10,15 @@
 #include "app/shell/ShortcutTakeover.h"
 #include "app/shell/URLCommand.h"
 #include "app/shell/URLCommandConsentPanel.h"
+#include "app/stack/StackController.h"
 #include "app/store/CaptureStore.h"
+#include "app/services/BusyState.h"
 #include "app/services/EditorRegistry.h"
 #include "app/services/FocusRestorer.h"
 #include "app/services/Settings.h"
 #include "app/services/SingleInstance.h"
 #include "app/services/Toast.h"
 #include "app/settings/SettingsWindowController.h"
-#include "core/shell/HotkeyAction.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/process/ChildProcess.h"
 #include "platform/workspace/AppActivation.h"
@@ -29,33 +32,30 @@ namespace {
 // The URL commands run against the services of the running program's shell.
 void runURLCommand(const QUrl& url)
 {
-    if (const AppDelegate* delegate = AppDelegate::shared())
-        URLCommand::handle(url, delegate->services());
+    if (const AppDelegate* delegate = AppDelegate::shared()) {
+        const ShellServices& s = delegate->services();
+        URLCommand::handle(url, {s.settings, s.capture, s.recording, s.stack, s.store, s.windows});
+    }
 }
 
-} // namespace
-
-HotkeyAssignments ShellServices::assignments() const
+SettingsHooks settingsHooks()
 {
-    return HotkeyActions::assignments(customHotkeys(), channel, hotkeyPreset());
-}
-
-ShellServices ShellServices::standard(LoginItemPrompts& loginItemPrompts)
-{
-    ShellServices s;
+    SettingsHooks s;
     s.channel = DesktopChannel(Bundle::identifier());
-    s.capture = CaptureHooks::standard();
-    s.recording = RecordingHooks::standard();
-    s.stack = StackHooks::standard();
-    s.install = InstallHooks::standard(loginItemPrompts);
-
-    s.claimSingleInstance = [](const QList<QUrl>& request) { SingleInstance::claim(Bundle::identifier(), request); };
     s.historyDays = [] { return qint64(Settings::shared().historyDays()); };
     s.customHotkeys = [] { return Settings::shared().customHotkeys(); };
     s.hotkeyPreset = [] {
         return std::optional(Settings::shared().hotkeyPreset() == HotkeyPreset::optionShift ? QStringLiteral("optionShift")
                                                                                            : QStringLiteral("standard"));
     };
+    s.allowedURLCommands = [] { return Settings::shared().allowedURLCommands(); };
+    s.setAllowedURLCommands = [](const QStringList& commands) { Settings::shared().setAllowedURLCommands(commands); };
+    return s;
+}
+
+StoreHooks storeHooks()
+{
+    StoreHooks s;
     s.stackCount = [] { return int(CaptureStore::shared().stackItems().size()); };
     s.removeTemporaryFiles = [] {
         CaptureStore::shared().intake().removeTemporaryFiles();
@@ -71,11 +71,15 @@ ShellServices ShellServices::standard(LoginItemPrompts& loginItemPrompts)
     s.restoreLastClosed = [] { return CaptureStore::shared().restoreLastClosed(); };
     s.closeAll = [] { CaptureStore::shared().closeAll(); };
     s.openCapturesFolder = [] { Workspace::open(CaptureStore::shared().files().capturesDirectory()); };
+    return s;
+}
+
+DesktopHooks desktopHooks()
+{
+    DesktopHooks s;
+    s.claimSingleInstance = [](const QList<QUrl>& request) { SingleInstance::claim(Bundle::identifier(), request); };
     s.startTrackingOtherApps = [] { FocusRestorer::shared().startTrackingOtherApps(); };
     s.yieldIfActiveWithoutWindows = [] { FocusRestorer::shared().yieldIfActiveWithoutWindows(); };
-    s.toast = &Toast::show;
-    s.allowedURLCommands = [] { return Settings::shared().allowedURLCommands(); };
-    s.setAllowedURLCommands = [](const QStringList& commands) { Settings::shared().setAllowedURLCommands(commands); };
     s.claimSystemShortcuts = [](const QList<KeyCombo>& combos) {
         ShortcutTakeover::claim(ShortcutTakeover::shared(), combos);
     };
@@ -85,20 +89,61 @@ ShellServices ShellServices::standard(LoginItemPrompts& loginItemPrompts)
         QObject::connect(&activation, &AppActivation::appActivated, context, [activated] { activated(); });
         activation.startWatching();
     };
+    return s;
+}
 
+WindowHooks windowHooks()
+{
+    WindowHooks s;
     s.showHistory = [] { HistoryWindowController::shared().show(); };
     s.showSettings = [](std::optional<SettingsSection> section) { SettingsWindowController::shared().show(section); };
     s.popUpStatusMenu = [] {
         if (AppDelegate* delegate = AppDelegate::shared())
             delegate->popUpStatusMenu();
     };
+    s.toast = &Toast::show;
     s.handleURL = &runURLCommand;
     s.askConsent = &URLCommandConsentPanel::ask;
+    return s;
+}
 
+QuitHooks quitHooks()
+{
+    QuitHooks s;
     s.quitGuard = &QuitGuard::shared();
     s.closeAnnotationEditors = [] { return EditorRegistry::annotationEditors().closeAll(); };
     s.closeTrimEditors = [] { return EditorRegistry::trimEditors().closeAll(); };
     s.startDetached = &ChildProcess::startOutliving;
+    return s;
+}
+
+// What the user may be busy with, in the program's own subsystems; the application delegate
+// reports the hot-key recorder.
+void reportActivities(BusyState& busy, const LoginItemPrompts& loginItemPrompts)
+{
+    busy.report(BusyState::Activity::capture, [] { return CaptureService::shared().isBusy(); });
+    busy.report(BusyState::Activity::recording, [] { return RecordingController::shared().isBusy(); });
+    busy.report(BusyState::Activity::stackCapture, [] { return StackController::shared().captureInProgress(); });
+    busy.report(BusyState::Activity::annotationEditor, [] { return EditorRegistry::annotationEditors().count() > 0; });
+    busy.report(BusyState::Activity::trimEditor, [] { return EditorRegistry::trimEditors().count() > 0; });
+    busy.reportFirstRunPanel([&loginItemPrompts] { return loginItemPrompts.firstRunPanel() != nullptr; });
+}
+
+} // namespace
+
+ShellServices ShellServices::standard(LoginItemPrompts& loginItemPrompts, BusyState& busy)
+{
+    reportActivities(busy, loginItemPrompts);
+    ShellServices s;
+    s.settings = settingsHooks();
+    s.capture = CaptureHooks::standard();
+    s.recording = RecordingHooks::standard();
+    s.stack = StackHooks::standard();
+    s.store = storeHooks();
+    s.install = InstallHooks::standard(loginItemPrompts);
+    s.desktop = desktopHooks();
+    s.windows = windowHooks();
+    s.quit = quitHooks();
     return s;
 }
 

@@ -23,9 +23,9 @@ QString tr(const char* text)
 
 class Builder {
 public:
-    Builder(QMenu& menu, AppDelegate& delegate)
-        : menu_(menu), delegate_(delegate), services_(delegate.services()),
-          assignments_(services_.assignments()), phase_(services_.recording.recordingPhase())
+    Builder(QMenu& menu, AppDelegate& delegate, const Hooks& hooks)
+        : menu_(menu), delegate_(delegate), hooks_(hooks), assignments_(hooks_.settings.assignments()),
+          phase_(hooks_.recording.recordingPhase())
     {
     }
 
@@ -72,7 +72,7 @@ private:
 
     QMenu& menu_;
     AppDelegate& delegate_;
-    const ShellServices& services_;
+    const Hooks& hooks_;
     const HotkeyAssignments assignments_;
     const Phase phase_;
 };
@@ -117,8 +117,8 @@ void Builder::recordingRows()
     shortcutItem(HotkeyAction::recordScreen, QStringLiteral("stop.circle"), tr("녹화 정지"));
     const bool paused = phase_ == Phase::paused;
     item(paused ? tr("녹화 재개") : tr("녹화 일시정지"),
-         paused ? QStringLiteral("play.circle") : QStringLiteral("pause.circle"), services_.recording.togglePause);
-    item(tr("녹화 취소"), QStringLiteral("xmark.circle"), services_.recording.cancelRecording);
+         paused ? QStringLiteral("play.circle") : QStringLiteral("pause.circle"), hooks_.recording.togglePause);
+    item(tr("녹화 취소"), QStringLiteral("xmark.circle"), hooks_.recording.cancelRecording);
     menu_.addSeparator();
 }
 
@@ -134,19 +134,19 @@ void Builder::captureRows()
     if (phase_ == Phase::idle)
         shortcutItem(HotkeyAction::recordScreen, QStringLiteral("record.circle"));
     shortcutItem(HotkeyAction::addClipboard, QStringLiteral("doc.on.clipboard"));
-    item(tr("이미지 열기…"), QStringLiteral("photo.badge.plus"), services_.stack.openImagePanel);
-    QAction* desktop = item(tr("데스크톱 아이콘 숨기기"), QStringLiteral("eye.slash.circle"), services_.capture.toggleDesktopIcons);
+    item(tr("이미지 열기…"), QStringLiteral("photo.badge.plus"), hooks_.stack.openImagePanel);
+    QAction* desktop = item(tr("데스크톱 아이콘 숨기기"), QStringLiteral("eye.slash.circle"), hooks_.capture.toggleDesktopIcons);
     desktop->setCheckable(true);
-    desktop->setChecked(services_.capture.desktopIconsHidden());
+    desktop->setChecked(hooks_.capture.desktopIconsHidden());
 }
 
 void Builder::stackRows()
 {
-    const bool hidden = services_.stack.stackHidden();
+    const bool hidden = hooks_.stack.stackHidden();
     item(hidden ? tr("스택 보이기") : tr("스택 숨기기"), hidden ? QStringLiteral("eye") : QStringLiteral("eye.slash"),
-         services_.stack.toggleStack);
-    const int count = services_.stackCount();
-    item(tr("스택 모두 닫기 (%1개)").arg(count), QStringLiteral("xmark.circle"), services_.closeAll)->setEnabled(count > 0);
+         hooks_.stack.toggleStack);
+    const int count = hooks_.store.stackCount();
+    item(tr("스택 모두 닫기 (%1개)").arg(count), QStringLiteral("xmark.circle"), hooks_.store.closeAll)->setEnabled(count > 0);
     shortcutItem(HotkeyAction::restoreLast, QStringLiteral("arrow.uturn.backward"));
     shortcutItem(HotkeyAction::history, QStringLiteral("clock.arrow.circlepath"));
 }
@@ -166,7 +166,7 @@ void Builder::windowRows()
                 target->checkForUpdates();
         });
     }
-    item(tr("캡처 폴더 열기"), QStringLiteral("folder"), services_.openCapturesFolder);
+    item(tr("캡처 폴더 열기"), QStringLiteral("folder"), hooks_.store.openCapturesFolder);
     const QList<HotkeyAction>& failed = delegate_.hotkeys().failedHotkeys();
     if (!failed.isEmpty()) {
         QStringList titles;
@@ -178,9 +178,9 @@ void Builder::windowRows()
 
 } // namespace
 
-void build(QMenu& menu, AppDelegate& delegate)
+void build(QMenu& menu, AppDelegate& delegate, const Hooks& hooks)
 {
-    Builder(menu, delegate).build();
+    Builder(menu, delegate, hooks).build();
 }
 
 } // namespace kivano::StatusMenu

@@ -1,5 +1,11 @@
 #pragma once
 
+#include "app/shell/CaptureHooks.h"
+#include "app/shell/RecordingHooks.h"
+#include "app/shell/SettingsHooks.h"
+#include "app/shell/StackHooks.h"
+#include "app/shell/StoreHooks.h"
+
 #include <QMenu>
 
 namespace kivano {
@@ -10,7 +16,20 @@ class AppDelegate;
 // the capture actions with their keys, the stack and window items, the failed hot keys and quit.
 // The same rows fill every menu that shows them.
 namespace StatusMenu {
-void build(QMenu& menu, AppDelegate& delegate);
-}
+
+// The shell's groups the rows read and call, held for one build (the menu is rebuilt whenever a
+// row may change); the delegate performs the actions with keys, opens the settings, quits and
+// knows the updates and the failed hot keys.
+struct Hooks {
+    const SettingsHooks& settings;
+    const CaptureHooks& capture;
+    const RecordingHooks& recording;
+    const StackHooks& stack;
+    const StoreHooks& store;
+};
+
+void build(QMenu& menu, AppDelegate& delegate, const Hooks& hooks);
+
+} // namespace StatusMenu
 
 } // namespace kivano

@@ -65,8 +65,12 @@ ItemActions& ItemActions::shared()
             return QFileDialog::getSaveFileName(nullptr, {}, folder + QLatin1Char('/') + fileName);
         };
         environment.clipboard = QGuiApplication::clipboard();
-        environment.openEditor = [](const QUuid& id) { return AnnotationEditor::open(id); };
-        environment.openTrimEditor = [](const QUuid& id) { VideoTrimEditor::open(id); };
+        environment.openEditor = [](const QUuid& id) {
+            return AnnotationEditor::open(AnnotationEditor::Services::standard(), id);
+        };
+        environment.openTrimEditor = [](const QUuid& id) {
+            VideoTrimEditor::open(VideoTrimEditor::Services::standard(), id);
+        };
         environment.preview = [](const QUuid& id) { QuickLookController::shared().show(id); };
         environment.pin = [](const QUuid& id) { PinController::shared().pin(id); };
         return new ItemActions(withImageServices(std::move(environment)));

@@ -1,6 +1,7 @@
 #include "app/stack/ItemActionsServices.h"
 
-#include "app/install/LoginItemPrompts.h"
+#include "app/services/BusyState.h"
+#include "app/shell/AppDelegate.h"
 #include "app/stack/QuickLookController.h"
 
 namespace kivano {
@@ -19,7 +20,11 @@ ItemActions::Environment withImageReaders(ItemActions::Environment environment)
 ItemActions::Environment withImageServices(ItemActions::Environment environment)
 {
     environment = withImageReaders(std::move(environment));
-    environment.isBusy = [] { return LoginItemPrompts::userIsBusy() || LoginItemPrompts::runningFirstRunPanel(); };
+    // Made on first use, the card actions ask the running program's busy state each time.
+    environment.isBusy = [] {
+        const AppDelegate* delegate = AppDelegate::shared();
+        return delegate && (delegate->busy().isBusy() || delegate->busy().firstRunPanelOpen());
+    };
     environment.previewOpened = [](const QList<CaptureItem>& opened) { QuickLookController::shared().show(opened); };
     environment.previewShowing = [] { return QuickLookController::shared().isShowing(); };
     return environment;

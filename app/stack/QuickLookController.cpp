@@ -55,7 +55,7 @@ QuickLookController& QuickLookController::shared()
             [](const QUuid& id) { return StackController::shared().cardFrame(id); },
             &Toast::show,
             [](const QUuid& id, std::function<void()> onClose) {
-                return AnnotationEditor::open(id, std::move(onClose));
+                return AnnotationEditor::open(AnnotationEditor::Services::standard(), id, std::move(onClose));
             },
             &PrivateTemp::folder,
             [] {

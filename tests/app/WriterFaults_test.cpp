@@ -67,13 +67,13 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
-        VideoTrimEditor::Services s;
+        VideoTrimEditor::Services& s = services;
         s.store = store.get();
         s.notifications = &center;
         s.setEditorOpen = [](bool) {};
         s.toast = [this](const QString& text, const QString&, double) { toasts.append(text); };
         s.askToSave = [](VideoTrimEditor&) { return VideoTrimEditor::CloseAnswer::discard; };
-        s.annotationEditorOpen = [] { return false; };
+        s.editorOpen = [] { return !VideoTrimEditor::windows().isEmpty(); };
         s.editorsDidChange = [] {};
         s.willOpen = [] {};
         s.closeAfterUse = [] { return true; };
@@ -83,13 +83,11 @@ protected:
         s.estimateGIF = [](const QString&, double, double, int, int, const std::atomic<bool>*) {
             return std::optional<std::int64_t>();
         };
-        VideoTrimEditor::setServices(s);
     }
     void TearDown() override
     {
         VideoTrimEditor::closeAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        VideoTrimEditor::setServices({});
     }
 
     QList<Writer> writerRows()
@@ -181,7 +179,7 @@ protected:
     // unless the save failed and a toast said so: a failure must be both.
     bool savedFromTrimWindow(const CaptureItem& video, bool asGif)
     {
-        VideoTrimEditor* editor = VideoTrimEditor::open(video.id);
+        VideoTrimEditor* editor = VideoTrimEditor::open(services, video.id);
         if (!editor)
             return false;
         if (asGif)
@@ -212,6 +210,7 @@ protected:
         return data;
     }
 
+    VideoTrimEditor::Services services;
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<UserDefaults> telemetryDefaults;
     QStringList toasts;

@@ -25,6 +25,8 @@ namespace {
 const QString kTool = QStringLiteral(KIVANO_TEST_BINARY_DIR "/app/kivano-screencapture");
 const QString kPictureWindow =
     QStringLiteral(KIVANO_TEST_BINARY_DIR "/tests/helpers/picture-window/kivano-test-picture-window");
+const QString kWindowShotParker =
+    QStringLiteral(KIVANO_TEST_BINARY_DIR "/tests/helpers/window-shot-parker/kivano-window-shot-parker");
 
 void xdotool(const QStringList& arguments)
 {
@@ -331,13 +333,9 @@ protected:
     {
         const Seam seam = GetParam().seam;
         const QString gate = home.path() + QStringLiteral("/gate");
-        if (seam != Seam::tool) {
-            qputenv("KIVANO_TEST_PARK_WINDOW_SHOT", seam == Seam::compose ? "compose" : "move");
-            qputenv("KIVANO_TEST_PARK_GATE", gate.toLocal8Bit());
-        }
-        RunningKivano kivano;
-        qunsetenv("KIVANO_TEST_PARK_WINDOW_SHOT");
-        qunsetenv("KIVANO_TEST_PARK_GATE");
+        const QStringList parking = seam == Seam::compose ? QStringList{"compose", gate} : QStringList{"move"};
+        RunningKivano kivano(seam == Seam::tool ? QStringList() : parking,
+                             seam == Seam::tool ? RunningKivano::program() : kWindowShotParker);
         ASSERT_TRUE(kivano.waitForLaunch());
         ASSERT_TRUE(waitUntil([&] { return visibleWindows(kivano.pid()) == 0; }));
         xdotool({"mousemove", QString::number(inside.x()), QString::number(inside.y())});

@@ -30,31 +30,29 @@ protected:
     {
         StoreFixture::SetUp();
         defaults = std::make_unique<UserDefaults>(QStringLiteral("editor-test"), home.configHome());
-        AnnotationEditor::Services s;
+        AnnotationEditor::Services& s = services;
         s.store = store.get();
         s.defaults = defaults.get();
         s.setEditorOpen = [this](bool open) { stackHidden = open; };
         s.toast = [this](const QString& text, const QString& symbol, double) { toasts.append({text, symbol}); };
         s.loadWallpaper = [](QScreen*, std::function<void(const QImage&)> done) { done(QImage()); };
         s.askToSave = [this](AnnotationEditor&) { ++questions; return answer; };
-        s.trimEditorOpen = [this] { return trimOpen; };
+        s.editorOpen = [] { return !AnnotationEditor::windows().isEmpty(); };
         s.editorsDidChange = [this] { ++editorChanges; };
         s.willOpen = [] {};
         s.closeAfterUse = [this] { return closeAfterUse; };
         s.modifiers = [this] { return modifiers; };
-        AnnotationEditor::setServices(s);
     }
     void TearDown() override
     {
         answer = AnnotationEditor::CloseAnswer::discard;
         AnnotationEditor::closeAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        AnnotationEditor::setServices({});
     }
 
     AnnotationEditor* opened(const CaptureItem& item)
     {
-        EXPECT_TRUE(AnnotationEditor::open(item.id));
+        EXPECT_TRUE(AnnotationEditor::open(services, item.id));
         return AnnotationEditor::editorFor(item.id);
     }
     void drawArrow(AnnotationEditor& editor)
@@ -71,11 +69,11 @@ protected:
     QString originalOf(const CaptureItem& item) const { return root + "/Originals/" + item.idText() + ".png"; }
     QString documentOf(const CaptureItem& item) const { return root + "/Annotations/" + item.idText() + ".json"; }
 
+    AnnotationEditor::Services services;
     std::unique_ptr<UserDefaults> defaults;
     bool stackHidden = false;
     bool closeAfterUse = true;
     Qt::KeyboardModifiers modifiers;
-    bool trimOpen = false;
     int questions = 0;
     int editorChanges = 0;
     AnnotationEditor::CloseAnswer answer = AnnotationEditor::CloseAnswer::cancel;
@@ -86,7 +84,7 @@ protected:
 
 TEST_F(AnnotationEditorTest, OpensOncePerCaptureAndHidesTheStack)
 {
-    EXPECT_FALSE(AnnotationEditor::open(QUuid::createUuid())) << "not in the store";
+    EXPECT_FALSE(AnnotationEditor::open(services, QUuid::createUuid())) << "not in the store";
     EXPECT_TRUE(toasts.isEmpty());
     const CaptureItem item = addShot();
     AnnotationEditor* editor = opened(item);
@@ -94,8 +92,8 @@ TEST_F(AnnotationEditorTest, OpensOncePerCaptureAndHidesTheStack)
     EXPECT_TRUE(stackHidden);
     EXPECT_EQ(editor->windowTitle(), QString::fromUtf8("편집 · shot.png[*]"));
     int firstCallback = 0, secondCallback = 0;
-    ASSERT_TRUE(AnnotationEditor::open(item.id, [&] { ++firstCallback; }));
-    ASSERT_TRUE(AnnotationEditor::open(item.id, [&] { ++secondCallback; }));
+    ASSERT_TRUE(AnnotationEditor::open(services, item.id, [&] { ++firstCallback; }));
+    ASSERT_TRUE(AnnotationEditor::open(services, item.id, [&] { ++secondCallback; }));
     EXPECT_EQ(AnnotationEditor::windows().size(), 1);
     editor->close();
     EXPECT_EQ(firstCallback, 0) << "the later callback replaced it";
@@ -113,7 +111,7 @@ TEST_F(AnnotationEditorTest, AnEditorClosedWhileItWaitsToBeActiveIsNotOpened)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     });
     int closes = 0;
-    EXPECT_FALSE(AnnotationEditor::open(item.id, [&] { ++closes; }));
+    EXPECT_FALSE(AnnotationEditor::open(services, item.id, [&] { ++closes; }));
     EXPECT_FALSE(AnnotationEditor::editorFor(item.id));
     EXPECT_FALSE(stackHidden);
     EXPECT_EQ(closes, 0);
@@ -123,7 +121,7 @@ TEST_F(AnnotationEditorTest, AnUnreadableImageIsReported)
 {
     const CaptureItem item = addShot();
     writeFile(store->files().fileURL(item), "not an image");
-    EXPECT_FALSE(AnnotationEditor::open(item.id));
+    EXPECT_FALSE(AnnotationEditor::open(services, item.id));
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_EQ(toasts.first().text, QString::fromUtf8("이미지를 열지 못했습니다"));
     EXPECT_FALSE(stackHidden);
@@ -139,7 +137,7 @@ TEST_F(AnnotationEditorTest, AnOpenedImageWhoseCopyCannotReachTheDiskIsNotEdited
         const auto imported = store->intake().importFile(home.path() + "/opened.png", std::nullopt, true);
         ASSERT_TRUE(imported);
         item = *imported;
-        EXPECT_FALSE(AnnotationEditor::open(item->id));
+        EXPECT_FALSE(AnnotationEditor::open(services, item->id));
     }
     EXPECT_FALSE(AnnotationEditor::editorFor(item->id));
     EXPECT_FALSE(store->item(item->id));
@@ -213,7 +211,7 @@ TEST_F(AnnotationEditorTest, CloseQuestionAnswers)
 TEST_F(AnnotationEditorTest, FailedCommitKeepsTheEditorDirty)
 {
     const CaptureItem item = addShot();
-    AnnotationEditor::services().writers.image = [](const QImage&, const QString&, qint64) { return false; };
+    services.writers.image = [](const QImage&, const QString&, qint64) { return false; };
     AnnotationEditor* editor = opened(item);
     drawArrow(*editor);
     editor->saveAndClose();
@@ -316,7 +314,7 @@ TEST_F(AnnotationEditorTest, DraggingOutStoresTheEditAndADropClosesIt)
 TEST_F(AnnotationEditorTest, ADragThatCannotStoreTheEditStartsNothing)
 {
     const CaptureItem item = addShot();
-    AnnotationEditor::services().writers.document = [](const QString&, const QByteArray&) { return false; };
+    services.writers.document = [](const QString&, const QByteArray&) { return false; };
     AnnotationEditor* editor = opened(item);
     drawArrow(*editor);
     EXPECT_FALSE(editor->fileForDragging());

@@ -2,8 +2,12 @@
 #include "app/install/TelemetryNotice.h"
 
 #include "app/recording/RecordingController.h"
+#include "app/services/BusyState.h"
 #include "app/services/EditorRegistry.h"
+#include "app/shell/AppDelegate.h"
 #include "app/stack/StackController.h"
+#include "platform/hotkeys/HotKeyCenter.h"
+#include "support/FakeKeyGrabber.h"
 
 #include <QUuid>
 #include <QWidget>
@@ -12,29 +16,44 @@
 
 using namespace kivano;
 
-TEST(LoginItemPromptsBusy, AnOpenEditorOrARecordingInAnyPhaseIsBusy)
+namespace {
+
+// The busy state as the process entry wires it, over the program's own subsystems.
+struct ProgramBusy : ::testing::Test {
+    BusyState busy;
+    LoginItemPrompts prompts{LoginItemPrompts::Environment::standard(busy)};
+    ShellServices services = ShellServices::standard(prompts, busy);
+};
+
+using LoginItemPromptsBusy = ProgramBusy;
+
+} // namespace
+
+TEST_F(LoginItemPromptsBusy, AnOpenEditorOrARecordingInAnyPhaseIsBusy)
 {
-    EXPECT_FALSE(LoginItemPrompts::userIsBusy());
+    EXPECT_FALSE(prompts.isBusy());
     QWidget window;
     const QUuid id = QUuid::createUuid();
     for (EditorRegistry* editors : {&EditorRegistry::annotationEditors(), &EditorRegistry::trimEditors()}) {
         editors->add(id, &window);
-        EXPECT_TRUE(LoginItemPrompts::userIsBusy());
+        EXPECT_TRUE(prompts.isBusy());
         editors->remove(id);
-        EXPECT_FALSE(LoginItemPrompts::userIsBusy());
+        EXPECT_FALSE(prompts.isBusy());
     }
     RecordingController& recording = RecordingController::shared();
     for (const auto phase : {RecordingController::Phase::preparing, RecordingController::Phase::paused,
                              RecordingController::Phase::finishing}) {
         recording.setPhase(phase);
-        EXPECT_TRUE(LoginItemPrompts::userIsBusy()) << int(phase);
+        EXPECT_TRUE(prompts.isBusy()) << int(phase);
     }
     recording.setPhase(RecordingController::Phase::idle);
-    EXPECT_FALSE(LoginItemPrompts::userIsBusy());
+    EXPECT_FALSE(prompts.isBusy());
 }
 
-TEST(LoginItemPromptsBusy, TheStatisticsNoticeStepsAsideForTheSameThings)
+TEST_F(LoginItemPromptsBusy, TheStatisticsNoticeStepsAsideForTheSameThings)
 {
+    HotKeyCenter center{std::make_unique<test::FakeKeyGrabber>()};
+    const AppDelegate delegate(services, center, busy);
     const auto noticeBusy = TelemetryNotice::Services::standard().isBusy;
     QWidget window;
     const QUuid id = QUuid::createUuid();
@@ -53,7 +72,7 @@ TEST(LoginItemPromptsBusy, TheStatisticsNoticeStepsAsideForTheSameThings)
     EXPECT_FALSE(noticeBusy());
     for (const auto& maker : makers) {
         maker.set(true);
-        EXPECT_TRUE(LoginItemPrompts::userIsBusy()) << maker.what;
+        EXPECT_TRUE(prompts.isBusy()) << maker.what;
         EXPECT_TRUE(noticeBusy()) << maker.what;
         maker.set(false);
         EXPECT_FALSE(noticeBusy()) << maker.what;

@@ -3,13 +3,9 @@
 #include "app/install/LoginItemPrompts.h"
 #include "app/install/LoginItems.h"
 #include "app/install/TelemetrySession.h"
-#include "app/shell/AppDelegate.h"
-#include "app/shell/QuitGuard.h"
 #include "app/widgets/PillButton.h"
 #include "core/install/LoginItem.h"
 #include "platform/defaults/UserDefaultsAccess.h"
-#include "platform/hotkeys/HotKeyCenter.h"
-#include "support/FakeKeyGrabber.h"
 #include "support/SessionServices.h"
 #include "support/TempHome.h"
 #include "support/XSession.h"
@@ -262,14 +258,9 @@ TEST_F(LoginItemPromptsTest, SettingsSwitchSetsTheOpenPanelsBoxWithoutItsAction)
     FirstRunPanel* panel = prompts->firstRunPanel();
     ASSERT_TRUE(panel && panel->statisticsCheckbox());
     ASSERT_FALSE(panel->statisticsCheckbox()->isChecked());
-    // The session reaches the panel through the running program's shell.
-    ShellServices shell;
-    shell.install.loginItemPrompts = prompts.get();
-    shell.quitGuard = &QuitGuard::shared();
-    HotKeyCenter center{std::make_unique<test::FakeKeyGrabber>()};
-    const AppDelegate delegate(shell, center);
+    // The session reaches the panel through the prompts.
     const auto common = TelemetryCommon::make(QString("1.0"), DesktopChannel::stable, 12, std::nullopt, false);
-    const TelemetrySession::Services services = TelemetrySession::Services::standard(common);
+    const TelemetrySession::Services services = TelemetrySession::Services::standard(common, *prompts);
     services.setFirstRunCheckbox(true);
     EXPECT_TRUE(panel->statisticsCheckbox()->isChecked());
     EXPECT_EQ(statisticsCalls, QList<QString>{"appeared"}) << "the box's own action does not run";
@@ -280,7 +271,7 @@ TEST_F(LoginItemPromptsTest, SettingsSwitchSetsTheOpenPanelsBoxWithoutItsAction)
 TEST_F(LoginItemPromptsTest, SessionRecordsTheLoginItemsRealStatus)
 {
     const auto common = TelemetryCommon::make(QString("1.0"), DesktopChannel::stable, 12, std::nullopt, false);
-    const TelemetrySession::Services services = TelemetrySession::Services::standard(common);
+    const TelemetrySession::Services services = TelemetrySession::Services::standard(common, *prompts);
     EXPECT_EQ(services.loginItem(), TelemetryLoginItem::off);
     ASSERT_TRUE(items.set(true));
     EXPECT_EQ(services.loginItem(), TelemetryLoginItem::on);

@@ -47,13 +47,13 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
-        VideoTrimEditor::Services s;
+        VideoTrimEditor::Services& s = services;
         s.store = store.get();
         s.notifications = &center;
         s.setEditorOpen = [this](bool open) { stackHidden = open; };
         s.toast = [this](const QString& text, const QString&, double) { toasts.append(text); };
         s.askToSave = [this](VideoTrimEditor&) { ++questions; return answer; };
-        s.annotationEditorOpen = [] { return false; };
+        s.editorOpen = [] { return !VideoTrimEditor::windows().isEmpty(); };
         s.editorsDidChange = [this] {
             if (quitGuard)
                 quitGuard->editorsDidChange();
@@ -76,7 +76,6 @@ protected:
             return std::optional<std::int64_t>(400'000);
         };
         s.clipboard = QGuiApplication::clipboard();
-        VideoTrimEditor::setServices(s);
     }
 
     void TearDown() override
@@ -88,7 +87,6 @@ protected:
             waitUntil([&] { return !static_cast<VideoTrimEditor*>(window)->isSaving(); });
         VideoTrimEditor::closeAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        VideoTrimEditor::setServices({});
     }
 
     // A movie of `seconds` changing colour every `step` seconds, stored as an MP4 capture.
@@ -114,7 +112,7 @@ protected:
 
     VideoTrimEditor* opened(const CaptureItem& item)
     {
-        VideoTrimEditor* editor = VideoTrimEditor::open(item.id);
+        VideoTrimEditor* editor = VideoTrimEditor::open(services, item.id);
         EXPECT_TRUE(editor);
         return editor;
     }
@@ -169,6 +167,7 @@ protected:
     }
     CaptureItem current(const CaptureItem& item) const { return store->item(item.id).value_or(CaptureItem{}); }
 
+    VideoTrimEditor::Services services;
     int clips = 0;
     bool stackHidden = false;
     int questions = 0;
@@ -189,7 +188,7 @@ TEST_F(VideoTrimEditorTest, OpensOncePerCaptureAndHidesTheStackWhileOpen)
     VideoTrimEditor* editor = opened(item);
     ASSERT_TRUE(editor);
     EXPECT_TRUE(stackHidden);
-    EXPECT_EQ(VideoTrimEditor::open(item.id), editor);
+    EXPECT_EQ(VideoTrimEditor::open(services, item.id), editor);
     EXPECT_EQ(VideoTrimEditor::windows().size(), 1);
     EXPECT_TRUE(editor->isTrimming());
     EXPECT_FALSE(editor->hasUnsavedChanges());

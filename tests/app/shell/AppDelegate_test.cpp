@@ -91,10 +91,10 @@ TEST_F(LaunchTest, AdoptionFollowsTheTrayIconAndPrecedesAnythingThatShowsOrAddsC
 {
     AppDelegate* launching = nullptr;
     ShellServices s = services();
-    s.adoptUnindexedCaptures = [&] {
+    s.store.adoptUnindexedCaptures = [&] {
         calls << (launching->statusItem() ? "adopt, tray shown" : "adopt, no tray yet");
     };
-    AppDelegate delegate(std::move(s), center);
+    AppDelegate delegate(std::move(s), center, busy);
     launching = &delegate;
     delegate.openURLs({QUrl::fromLocalFile("/tmp/a.png")});
     delegate.applicationDidFinishLaunching();
@@ -229,4 +229,17 @@ TEST_F(LaunchTest, ActivationsClaimTheScreenshotShortcutsAgainExceptWhileRecordi
     calls.clear();
     activated();
     EXPECT_TRUE(calls.isEmpty());
+}
+
+TEST_F(LaunchTest, RecordingAKeyIsBusyWhileTheDelegateLives)
+{
+    auto delegate = makeDelegate();
+    EXPECT_FALSE(busy.isBusy());
+    delegate->hotkeys().beginHotkeyRecording();
+    EXPECT_TRUE(busy.isBusy());
+    delegate->hotkeys().endHotkeyRecording();
+    EXPECT_FALSE(busy.isBusy());
+    delegate->hotkeys().beginHotkeyRecording();
+    delegate.reset();
+    EXPECT_FALSE(busy.isBusy()) << "a delegate that is gone records nothing";
 }

@@ -32,7 +32,7 @@ struct RelaunchTest : ShellFixture {
 
     void relaunch(const UpdateController* updates = nullptr)
     {
-        Relaunch::now(s, updates, [this] {
+        Relaunch::now({s.settings, s.capture, s.recording, s.windows, s.quit, s.install}, updates, [this] {
             calls << "quit";
             quitRequested = true;
         });

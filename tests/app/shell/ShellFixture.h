@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/install/UpdateController.h"
+#include "app/services/BusyState.h"
 #include "app/services/EditorRegistry.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/QuitGuard.h"
@@ -54,6 +55,7 @@ struct ShellFixture : ::testing::Test {
     QList<quint32> stacking;
     QuitGuard quitGuard{{annotationEditors, trimEditors, [this] { return stacking; }}};
     std::function<void()> activated;
+    BusyState busy;
 
     // A hook that records its name.
     std::function<void()> note(const QString& name)
@@ -71,25 +73,39 @@ struct ShellFixture : ::testing::Test {
     }
 
     enum class Group { capture, recording, stack, install };
-    // The shell's own hooks and those of the groups named; a call into another group throws.
+    // The shell's own groups and those named; a call into another group throws.
     ShellServices services(const QList<Group>& groups = {Group::capture, Group::recording, Group::stack,
                                                          Group::install});
-    ShellServices ownHooks();
+    SettingsHooks settingsHooks();
+    StoreHooks storeHooks();
+    DesktopHooks desktopHooks();
+    WindowHooks windowHooks();
+    QuitHooks quitHooks();
     CaptureHooks captureHooks();
     RecordingHooks recordingHooks();
     StackHooks stackHooks();
     InstallHooks installHooks();
-    std::unique_ptr<AppDelegate> makeDelegate() { return std::make_unique<AppDelegate>(services(), center); }
+    std::unique_ptr<AppDelegate> makeDelegate() { return std::make_unique<AppDelegate>(services(), center, busy); }
 };
 
-inline ShellServices ShellFixture::ownHooks()
+inline SettingsHooks ShellFixture::settingsHooks()
 {
-    ShellServices s;
+    SettingsHooks s;
     s.channel = channel;
-    s.claimSingleInstance = [this](const QList<QUrl>&) { calls << "claimSingleInstance"; };
     s.historyDays = [this] { return historyDays; };
     s.customHotkeys = [this] { return custom; };
     s.hotkeyPreset = [this] { return preset; };
+    s.allowedURLCommands = [this] { return allowed; };
+    s.setAllowedURLCommands = [this](const QStringList& list) {
+        calls << "setAllowedURLCommands " + list.join(',');
+        allowed = list;
+    };
+    return s;
+}
+
+inline StoreHooks ShellFixture::storeHooks()
+{
+    StoreHooks s;
     s.stackCount = [this] { return stackCount; };
     s.removeTemporaryFiles = note("removeTemporaryFiles");
     s.adoptUnindexedCaptures = note("adoptUnindexedCaptures");
@@ -97,8 +113,26 @@ inline ShellServices ShellFixture::ownHooks()
     s.restoreLastClosed = note("restoreLastClosed", restoreResult);
     s.closeAll = note("closeAll");
     s.openCapturesFolder = note("openCapturesFolder");
+    return s;
+}
+
+inline DesktopHooks ShellFixture::desktopHooks()
+{
+    DesktopHooks s;
+    s.claimSingleInstance = [this](const QList<QUrl>&) { calls << "claimSingleInstance"; };
     s.startTrackingOtherApps = note("startTrackingOtherApps");
     s.yieldIfActiveWithoutWindows = note("yieldIfActiveWithoutWindows");
+    s.claimSystemShortcuts = [this](const QList<KeyCombo>& combos) {
+        calls << QString("claimSystemShortcuts %1").arg(combos.size());
+    };
+    s.claimAllSystemShortcuts = note("claimAllSystemShortcuts");
+    s.observeActivations = [this](QObject*, std::function<void()> callback) { activated = std::move(callback); };
+    return s;
+}
+
+inline WindowHooks ShellFixture::windowHooks()
+{
+    WindowHooks s;
     s.toast = [this](const QString& text, const QString& symbol, double seconds) {
         calls << QString("toast %1|%2|%3").arg(text, symbol).arg(seconds);
     };
@@ -107,16 +141,6 @@ inline ShellServices ShellFixture::ownHooks()
         calls << (section ? "showSettings " + SettingsSections::rawValue(*section) : QStringLiteral("showSettings"));
     };
     s.handleURL = [this](const QUrl& url) { calls << "handleURL " + url.toString(); };
-    s.allowedURLCommands = [this] { return allowed; };
-    s.setAllowedURLCommands = [this](const QStringList& list) {
-        calls << "setAllowedURLCommands " + list.join(',');
-        allowed = list;
-    };
-    s.claimSystemShortcuts = [this](const QList<KeyCombo>& combos) {
-        calls << QString("claimSystemShortcuts %1").arg(combos.size());
-    };
-    s.claimAllSystemShortcuts = note("claimAllSystemShortcuts");
-    s.observeActivations = [this](QObject*, std::function<void()> callback) { activated = std::move(callback); };
     s.popUpStatusMenu = note("popUpStatusMenu");
     s.askConsent = [this](const QString& command, const QUrl&, std::function<void(bool, bool)> onAnswer) {
         if (consentPanelOpen) {
@@ -131,6 +155,12 @@ inline ShellServices ShellFixture::ownHooks()
         };
         return true;
     };
+    return s;
+}
+
+inline QuitHooks ShellFixture::quitHooks()
+{
+    QuitHooks s;
     s.quitGuard = &quitGuard;
     s.closeAnnotationEditors = note("closeAnnotationEditors", annotationEditorsClose);
     s.closeTrimEditors = note("closeTrimEditors", trimEditorsClose);
@@ -237,7 +267,12 @@ inline InstallHooks ShellFixture::installHooks()
 
 inline ShellServices ShellFixture::services(const QList<Group>& groups)
 {
-    ShellServices s = ownHooks();
+    ShellServices s;
+    s.settings = settingsHooks();
+    s.store = storeHooks();
+    s.desktop = desktopHooks();
+    s.windows = windowHooks();
+    s.quit = quitHooks();
     if (groups.contains(Group::capture))
         s.capture = captureHooks();
     if (groups.contains(Group::recording))

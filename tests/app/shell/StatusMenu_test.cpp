@@ -27,7 +27,8 @@ struct StatusMenuTest : kivano::test::ShellFixture {
     {
         if (!delegate)
             delegate = makeDelegate();
-        StatusMenu::build(menu, *delegate);
+        const ShellServices& s = delegate->services();
+        StatusMenu::build(menu, *delegate, {s.settings, s.capture, s.recording, s.stack, s.store});
         QStringList texts;
         for (QAction* action : menu.actions())
             texts << (action->isSeparator() ? QStringLiteral("---") : action->text());

@@ -23,7 +23,10 @@ CaptureItem item(const char* fileName)
 struct URLCommandTest : ShellFixture {
     ShellServices s = services({Group::capture, Group::recording, Group::stack});
 
-    void handle(const char* url) { URLCommand::handle(QUrl(url), s); }
+    void handle(const char* url)
+    {
+        URLCommand::handle(QUrl(url), {s.settings, s.capture, s.recording, s.stack, s.store, s.windows});
+    }
     // Handles the URL and returns what it did, from a clean slate.
     QStringList run(const char* url)
     {
