@@ -23,28 +23,36 @@ using namespace kivano;
 
 namespace {
 
-// A store root holding `count` records, each with an (empty) capture file, as a week of heavy use.
+// `count` records as a week of heavy use leaves them.
+QList<CaptureItem> weekOfRecords(int count)
+{
+    QList<CaptureItem> items;
+    for (int i = 0; i < count; ++i) {
+        CaptureItem item;
+        item.id = QUuid::createUuid();
+        item.fileName = QStringLiteral("Kivano 2026-03-05 at 14.07.%1@2x.png").arg(i, 5, 10, QLatin1Char('0'));
+        item.createdAt = Date{794412429.0 + i * 1.25};
+        item.stackedAt = item.createdAt;
+        item.pixelWidth = 2880;
+        item.pixelHeight = 1800;
+        item.scale = 2;
+        item.isOnStack = i % 3 == 0;
+        if (!item.isOnStack)
+            item.closedAt = item.createdAt.addingSeconds(60);
+        item.sourceApp = QStringLiteral("Safari");
+        items.append(item);
+    }
+    return items;
+}
+
+// A store root holding `count` records, each with an (empty) capture file.
 struct Root {
     explicit Root(int count)
     {
         QDir().mkpath(dir.path() + "/Captures");
-        QList<CaptureItem> items;
-        for (int i = 0; i < count; ++i) {
-            CaptureItem item;
-            item.id = QUuid::createUuid();
-            item.fileName = QStringLiteral("Kivano 2026-03-05 at 14.07.%1@2x.png").arg(i, 5, 10, QLatin1Char('0'));
-            item.createdAt = Date{794412429.0 + i * 1.25};
-            item.stackedAt = item.createdAt;
-            item.pixelWidth = 2880;
-            item.pixelHeight = 1800;
-            item.scale = 2;
-            item.isOnStack = i % 3 == 0;
-            if (!item.isOnStack)
-                item.closedAt = item.createdAt.addingSeconds(60);
-            item.sourceApp = QStringLiteral("Safari");
+        const QList<CaptureItem> items = weekOfRecords(count);
+        for (const CaptureItem& item : items)
             QFile(dir.path() + "/Captures/" + item.fileName).open(QIODevice::WriteOnly);
-            items.append(item);
-        }
         QFile index(dir.path() + "/index.json");
         index.open(QIODevice::WriteOnly);
         index.write(CaptureIndex::encode(items));
@@ -81,6 +89,26 @@ void indexSave(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(indexSave)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The index text alone, without the write: what every save spends before it touches the disk.
+void indexEncode(benchmark::State& state)
+{
+    const QList<CaptureItem> items = weekOfRecords(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CaptureIndex::encode(items));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(indexEncode)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The index text read back into records, without the store's checks of the files.
+void indexDecode(benchmark::State& state)
+{
+    const QByteArray text = CaptureIndex::encode(weekOfRecords(int(state.range(0))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CaptureIndex::decode(text));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(indexDecode)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The checked write alone (already encoded index text): what a save costs besides encoding.
 void indexWriteOnly(benchmark::State& state)

@@ -24,8 +24,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
-#include <cerrno>
-#include <cstring>
 
 namespace kivano {
 
@@ -349,9 +347,10 @@ std::optional<QString> CaptureService::reserveName(const QDateTime& takenAt)
 {
     // Reserved at once, so a second capture within the same second takes the next name; a name
     // taken between the look and the reservation moves on to the next one.
-    if (auto path = services_.store.files().reserveCapture(takenAt, QStringLiteral("png")))
-        return path;
-    qCWarning(Log::capture()).noquote() << "cannot reserve a capture file name -" << std::strerror(errno);
+    auto path = services_.store.files().reserveCapture(takenAt, QStringLiteral("png"));
+    if (path)
+        return std::move(*path);
+    qCWarning(Log::capture()).noquote() << "cannot reserve a capture file name -" << path.error().text();
     return std::nullopt;
 }
 

@@ -159,7 +159,7 @@ void ToolShotIntake::takePadded(const Shot& shot, const QString& padded)
         // beside it would come back at the next launch as a capture of its own.
         qCWarning(Log::capture()) << "window background could not be kept as an edit";
         QFile::remove(shot.file);
-    } else if (SafeFile::moveNoReplace(shot.file, original) != SafeFile::MoveResult::moved) {
+    } else if (!SafeFile::moveNoReplace(shot.file, original)) {
         qCWarning(Log::capture()) << "window shot could not be kept as an original; the capture is the shot as made";
         QFile::remove(document);
         keepAsMade(*item, shot);

@@ -39,7 +39,7 @@ Previous previousBytes(const QString& path)
 
 CaptureEditing::Writers CaptureEditing::Writers::system()
 {
-    return {[](const QString& path, const QByteArray& data) { return SafeFile::atomicWrite(path, data); },
+    return {[](const QString& path, const QByteArray& data) { return SafeFile::atomicWrite(path, data).has_value(); },
             [](const QImage& image, const QString& path, qint64 scale) { return ImageWriter::replaceEdited(image, path, scale); }};
 }
 

@@ -25,8 +25,6 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUuid>
-#include <cerrno>
-#include <cstring>
 
 namespace kivano::InstallMover {
 
@@ -35,11 +33,6 @@ namespace {
 QString text(const char* source)
 {
     return QCoreApplication::translate("InstallMover", source);
-}
-
-QString errorText(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
 }
 
 QString uuid()
@@ -61,23 +54,24 @@ bool sameProgram(const QJsonObject& a, const QJsonObject& b)
 std::optional<QString> swapIn(const QString& staging, const QString& destination, const QString& name, QString* error)
 {
     if (!QFileInfo::exists(destination) && !QFileInfo(destination).isSymLink()) {
-        if (SafeFile::moveNoReplace(staging, destination) != SafeFile::MoveResult::moved)
-            *error = errorText(errno);
+        if (const auto moved = SafeFile::moveNoReplace(staging, destination); !moved)
+            *error = moved.error().text();
         return std::nullopt;
     }
-    if (SafeFile::exchange(staging, destination))
+    const auto swapped = SafeFile::exchange(staging, destination);
+    if (swapped)
         return staging;
-    if (errno != EINVAL) {
-        *error = errorText(errno);
+    if (swapped.error() != std::errc::invalid_argument) {
+        *error = swapped.error().text();
         return std::nullopt;
     }
     const QString aside = QFileInfo(destination).absolutePath() + QStringLiteral("/.%1.old-%2").arg(name, uuid());
-    if (SafeFile::moveNoReplace(destination, aside) != SafeFile::MoveResult::moved) {
-        *error = errorText(errno);
+    if (const auto moved = SafeFile::moveNoReplace(destination, aside); !moved) {
+        *error = moved.error().text();
         return std::nullopt;
     }
-    if (SafeFile::moveNoReplace(staging, destination) != SafeFile::MoveResult::moved) {
-        *error = errorText(errno);
+    if (const auto moved = SafeFile::moveNoReplace(staging, destination); !moved) {
+        *error = moved.error().text();
         SafeFile::moveNoReplace(aside, destination);
         return std::nullopt;
     }
@@ -89,9 +83,9 @@ void swapBack(const QString& old, const QString& destination, const QString& sta
 {
     bool restored = false;
     if (old == staging)
-        restored = SafeFile::exchange(staging, destination);
-    else if (SafeFile::moveNoReplace(destination, staging) == SafeFile::MoveResult::moved)
-        restored = SafeFile::moveNoReplace(old, destination) == SafeFile::MoveResult::moved;
+        restored = SafeFile::exchange(staging, destination).has_value();
+    else if (SafeFile::moveNoReplace(destination, staging))
+        restored = SafeFile::moveNoReplace(old, destination).has_value();
     if (restored)
         SafeRemove::removeTree(staging);
     else
@@ -111,8 +105,8 @@ void installIcon(const QString& folder)
         return;
     const QString target = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + relative;
     QDir().mkpath(QFileInfo(target).path());
-    if (!SafeFile::atomicWrite(target, *icon, kSharedFile))
-        qCWarning(Log::app).noquote() << "install: icon not written:" << errorText(errno);
+    if (const auto written = SafeFile::atomicWrite(target, *icon, kSharedFile); !written)
+        qCWarning(Log::app).noquote() << "install: icon not written:" << written.error().text();
 }
 
 // The desktop's menu entry and URL handler start the copy at `folder`.
@@ -130,8 +124,9 @@ void registerMenuEntry(const QString& folder)
     }
     const QString target = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/applications/");
     QDir().mkpath(target);
-    if (!SafeFile::atomicWrite(target + name, lines.join(QLatin1Char('\n')).toUtf8(), kSharedFile))
-        qCWarning(Log::app).noquote() << "install: menu entry not written:" << errorText(errno);
+    if (const auto written = SafeFile::atomicWrite(target + name, lines.join(QLatin1Char('\n')).toUtf8(), kSharedFile);
+        !written)
+        qCWarning(Log::app).noquote() << "install: menu entry not written:" << written.error().text();
 }
 
 void showAlert(const QString& message, const QString& informative)
@@ -200,8 +195,8 @@ std::optional<QString> install(const QString& source, const QString& destination
         return text("응용 프로그램 폴더의 %1 앱이 종료되지 않았습니다.").arg(product);
     const QString folder = QFileInfo(destination).absolutePath();
     const QString name = QFileInfo(destination).fileName();
-    if (!QDir().mkpath(folder))
-        return errorText(errno);
+    if (const auto made = SafeFile::makeSharedFolder(folder); !made)
+        return made.error().text();
     const QString staging = folder + QStringLiteral("/.%1.install-%2").arg(name, uuid());
     QString error;
     if (!TreeCopy::copy(source, staging, &error)) {
@@ -252,7 +247,7 @@ void cleanUpStale(const QString& name)
     for (const QString& entry : stale) {
         const QString path = folder.filePath(entry);
         if (entry.contains(QLatin1String(".old-")) && !QFileInfo::exists(destination)
-            && SafeFile::moveNoReplace(path, destination) == SafeFile::MoveResult::moved)
+            && SafeFile::moveNoReplace(path, destination))
             continue;
         Trash::system().moveToTrash(path);
     }

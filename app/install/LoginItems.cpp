@@ -14,12 +14,9 @@
 #include "platform/process/PerApplication.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <cerrno>
-#include <cstring>
 
 namespace kivano {
 
@@ -108,14 +105,17 @@ bool LoginItems::set(bool on)
 {
     const QString path = entryPath();
     if (!on) {
-        if (SafeRemove::removeTree(path))
+        const auto removed = SafeRemove::removeTree(path);
+        if (removed)
             return true;
-        reportFailure(QString::fromLocal8Bit(std::strerror(errno)));
+        reportFailure(removed.error().text());
         return false;
     }
-    if (!QDir().mkpath(QFileInfo(path).path())
-        || !SafeFile::atomicWrite(path, entryText(AppIdentity::productName(), programPath()), kEntryPermissions)) {
-        reportFailure(QString::fromLocal8Bit(std::strerror(errno)));
+    auto written = SafeFile::makeSharedFolder(QFileInfo(path).path());
+    if (written)
+        written = SafeFile::atomicWrite(path, entryText(AppIdentity::productName(), programPath()), kEntryPermissions);
+    if (!written) {
+        reportFailure(written.error().text());
         return false;
     }
     UserDefaultsAccess defaults(defaults_);
@@ -133,9 +133,10 @@ bool LoginItems::follow(const QString& from, const QString& to)
     const QString text = QString::fromUtf8(*data);
     if (isSwitchedOff(DesktopEntry::mainGroup(text)) || entryProgram(text) != from)
         return true;
-    if (SafeFile::atomicWrite(entryPath(), entryText(AppIdentity::productName(), to), kEntryPermissions))
+    const auto written = SafeFile::atomicWrite(entryPath(), entryText(AppIdentity::productName(), to), kEntryPermissions);
+    if (written)
         return true;
-    qCWarning(Log::app).noquote() << "login item: not moved along:" << QString::fromLocal8Bit(std::strerror(errno));
+    qCWarning(Log::app).noquote() << "login item: not moved along:" << written.error().text();
     return false;
 }
 

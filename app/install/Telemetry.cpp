@@ -70,7 +70,7 @@ std::optional<QByteArray> configurationData()
         auto data = RegularFile::read(deployed, kMaxConfigurationBytes);
         if (!data || data->size() > kMaxConfigurationBytes)
             return std::nullopt;
-        return data;
+        return std::move(*data);
     }
     QFile builtIn(QStringLiteral(":/analytics.json"));
     if (!builtIn.open(QIODevice::ReadOnly))

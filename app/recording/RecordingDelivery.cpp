@@ -227,8 +227,7 @@ void deliverGif(const Services& services, const ScreenRecorder::Result& recorded
     const auto [fps, width] = services.gifSettings();
     const qint64 scale = recordingScale(recorded.pixelSize.width(), pointSize.width());
     const int maxWidth = ExportOptions::gifMaxWidth(width, recorded.pixelSize.width(), scale);
-    const std::optional<QString> gifPath =
-        store.files().reserveCapture(QDateTime::currentDateTime(), QStringLiteral("gif"));
+    const auto gifPath = store.files().reserveCapture(QDateTime::currentDateTime(), QStringLiteral("gif"));
     const RecordingFiles::GifPlan plan{gifPath ? QFileInfo(*gifPath).fileName() : QString(), fps, width, scale};
     if (gifPath && !files.noteGif(plan))
         qCWarning(Log::capture()).noquote() << "recording sidecar not updated:" << files.sidecar();

@@ -55,7 +55,7 @@ std::optional<QFileInfo> heldName(const CaptureStore& store, const QString& rese
 
 std::optional<nlohmann::json> readSidecar(const QString& sidecar)
 {
-    const std::optional<QByteArray> bytes = RegularFile::read(sidecar, kLargestSidecar);
+    const auto bytes = RegularFile::read(sidecar, kLargestSidecar);
     if (!bytes || bytes->size() > kLargestSidecar)
         return std::nullopt;
     nlohmann::json json = nlohmann::json::parse(bytes->constData(), bytes->constData() + bytes->size(), nullptr, false);
@@ -66,7 +66,7 @@ std::optional<nlohmann::json> readSidecar(const QString& sidecar)
 
 bool writeSidecar(const QString& sidecar, const nlohmann::json& json)
 {
-    return SafeFile::atomicWrite(sidecar, QByteArray::fromStdString(json.dump()));
+    return SafeFile::atomicWrite(sidecar, QByteArray::fromStdString(json.dump())).has_value();
 }
 
 // The GIF the sidecar notes, when it was made whole (it replaces its empty held name only when
@@ -111,7 +111,7 @@ std::optional<Place> leftoverPlace(const CaptureStore& store, const QString& nam
     }
     if (held && held->size() == 0)
         return Place{movie, reserved};
-    const std::optional<QString> free = store.files().reserveCapture(name, QStringLiteral("mp4"));
+    const auto free = store.files().reserveCapture(name, QStringLiteral("mp4"));
     if (!free)
         return std::nullopt;
     return Place{movie, *free};
@@ -153,7 +153,7 @@ std::optional<Reservation> reserve(const CaptureStore& store, const QDateTime& s
     const QString dir = files.recordingsDirectory();
     if (!SafeFile::makePrivateFolder(dir))
         return std::nullopt;
-    const std::optional<QString> held = files.reserveCapture(start, QStringLiteral("mp4"));
+    const auto held = files.reserveCapture(start, QStringLiteral("mp4"));
     if (!held)
         return std::nullopt;
     const QString base = dir + QLatin1Char('/') + kPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();

@@ -1,13 +1,12 @@
 #include "app/stack/ExportCopier.h"
 
 #include "app/store/CaptureStore.h"
+#include "core/foundation/SystemError.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/SafeCopy.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <limits>
 
@@ -64,7 +63,7 @@ ReplaceOutcome replaceWithCopy(const QString& source, const QString& target)
         return {Replaced::sameFile, {}};
     const QFileInfo targetInfo(target);
     if (targetInfo.isDir() && !targetInfo.isSymLink())
-        return {std::nullopt, QString::fromLocal8Bit(std::strerror(EISDIR))};
+        return {std::nullopt, SystemError{int(std::errc::is_a_directory)}.text()};
     QString error;
     // Replacing the chosen file is the point here (the user confirmed it); it happens only once
     // the copy is complete.

@@ -75,8 +75,7 @@ void ItemActions::makeGIF(const QUuid& id)
         toast(tr("GIF를 만들지 못했습니다: %1").arg(reason), QStringLiteral("exclamationmark.triangle.fill"), 3);
     };
     // The name is taken at once, so two GIFs made within one second get a file each.
-    const std::optional<QString> gif =
-        store->files().reserveCapture(QDateTime::currentDateTime(), QStringLiteral("gif"));
+    const auto gif = store->files().reserveCapture(QDateTime::currentDateTime(), QStringLiteral("gif"));
     if (!gif) {
         fail(GIFMaker::description(GIFMaker::GIFError::cannotWrite));
         return;

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
-#include <cerrno>
 
 namespace kivano {
 
@@ -27,31 +26,28 @@ QString uniqueURL(const QString& folder, const QString& baseName, const QString&
     return candidate;
 }
 
-std::optional<QString> reserveUniqueURL(const QString& folder, const QString& baseName, const QString& ext)
+Expected<QString, SystemError> reserveUniqueURL(const QString& folder, const QString& baseName, const QString& ext)
 {
     // Another writer may take the name between the look and the create: look again.
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 1;; ++attempt) {
         const QString path = uniqueURL(folder, baseName, ext);
-        if (FileSystem::createExclusive(path))
+        const auto created = FileSystem::createExclusive(path);
+        if (created)
             return path;
-        if (errno != EEXIST)
-            return std::nullopt;
+        if (created.error() != std::errc::file_exists || attempt == 100)
+            return unexpected(created.error());
     }
-    return std::nullopt;
 }
 
 QString moveToUniqueURL(const QString& file, const QString& folder, const QString& baseName, const QString& ext)
 {
     for (;;) {
         const QString target = uniqueURL(folder, baseName, ext);
-        switch (SafeFile::moveNoReplace(file, target)) {
-        case SafeFile::MoveResult::moved:
+        const auto moved = SafeFile::moveNoReplace(file, target);
+        if (moved)
             return target;
-        case SafeFile::MoveResult::targetExists:
-            continue;
-        case SafeFile::MoveResult::failed:
+        if (moved.error() != std::errc::file_exists)
             return {};
-        }
     }
 }
 
@@ -99,12 +95,12 @@ QString CaptureFiles::trimmedExport(const QString& ext) const
         + QLatin1Char('.') + ext;
 }
 
-std::optional<QString> CaptureFiles::reserveCapture(const QDateTime& takenAt, const QString& ext) const
+Expected<QString, SystemError> CaptureFiles::reserveCapture(const QDateTime& takenAt, const QString& ext) const
 {
     return reserveCapture(fileDateText(takenAt), ext);
 }
 
-std::optional<QString> CaptureFiles::reserveCapture(const QString& baseName, const QString& ext) const
+Expected<QString, SystemError> CaptureFiles::reserveCapture(const QString& baseName, const QString& ext) const
 {
     return reserveUniqueURL(capturesDirectory(), baseName, ext);
 }

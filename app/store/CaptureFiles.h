@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/foundation/Expected.h"
+#include "core/foundation/SystemError.h"
 #include "core/store/CaptureItem.h"
 
 #include <QDateTime>
@@ -21,8 +23,8 @@ QString uniqueURL(const QString& folder, const QString& baseName, const QString&
 // The same, stepping over the paths in `taken` too: names given out in a batch before any exists.
 QString uniqueURL(const QString& folder, const QString& baseName, const QString& ext, const QSet<QString>& taken);
 // The same name, taken at once by creating it empty (mode 0600), so a writer that finishes
-// later still finds it its own; none when the folder refuses.
-std::optional<QString> reserveUniqueURL(const QString& folder, const QString& baseName, const QString& ext);
+// later still finds it its own; the error when the folder refuses.
+Expected<QString, SystemError> reserveUniqueURL(const QString& folder, const QString& baseName, const QString& ext);
 // Moves a file into `folder` under the first free name for baseName.ext, never replacing one;
 // the new path, or an empty one when the move failed.
 QString moveToUniqueURL(const QString& file, const QString& folder, const QString& baseName, const QString& ext);
@@ -68,9 +70,9 @@ public:
     QString trimmedExport(const QString& ext) const;
 
     // Holds the name of a capture made at `takenAt`: "Kivano <that time>.ext", the first free one.
-    std::optional<QString> reserveCapture(const QDateTime& takenAt, const QString& ext) const;
+    Expected<QString, SystemError> reserveCapture(const QDateTime& takenAt, const QString& ext) const;
     // Holds the first free name for baseName.ext in the captures folder.
-    std::optional<QString> reserveCapture(const QString& baseName, const QString& ext) const;
+    Expected<QString, SystemError> reserveCapture(const QString& baseName, const QString& ext) const;
 
     // Creates the folders every capture needs (0700); a folder that cannot be made is logged.
     void createFolders() const;

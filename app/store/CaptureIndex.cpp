@@ -24,12 +24,11 @@ Error failure(const QString& what)
 
 std::optional<Error> moveIntoPlace(const QString& payload, const QString& fileURL, const FileOps& ops)
 {
-    switch (ops.moveNoReplace(payload, fileURL)) {
-    case SafeFile::MoveResult::moved: return std::nullopt;
-    case SafeFile::MoveResult::targetExists:
+    const auto moved = ops.moveNoReplace(payload, fileURL);
+    if (moved)
+        return std::nullopt;
+    if (moved.error() == std::errc::file_exists)
         return Error{Error::Kind::fileSystem, QStringLiteral("a file of that name appeared meanwhile")};
-    case SafeFile::MoveResult::failed: break;
-    }
     return failure(QStringLiteral("cannot move the new file into place"));
 }
 
@@ -80,15 +79,17 @@ QList<CaptureItem> appended(QList<CaptureItem> existing, const CaptureItem& item
 FileOps FileOps::system()
 {
     return {
-        FileSystem::makeFolder,
-        [](const QString& path, const QByteArray& data) { return SafeFile::atomicWrite(path, data); },
+        [](const QString& path) { return FileSystem::makeFolder(path).has_value(); },
+        [](const QString& path, const QByteArray& data) { return SafeFile::atomicWrite(path, data).has_value(); },
         [](const QString& from, const QString& to, QString* error) {
             return SafeCopy::copyRegularFile(from, to, ImageImport::maxFileBytes, error,
                                              AtomicFile::Placement::noReplace, AtomicFile::Sync::later);
         },
         SafeFile::moveNoReplace,
-        [](const QString& path, const QByteArray& data) { return SafeFile::atomicWrite(path, data); },
-        [](const QStringList& files, const QStringList& folders) { return SafeFile::syncFiles(files, folders); },
+        [](const QString& path, const QByteArray& data) { return SafeFile::atomicWrite(path, data).has_value(); },
+        [](const QStringList& files, const QStringList& folders) {
+            return SafeFile::syncFiles(files, folders).has_value();
+        },
     };
 }
 

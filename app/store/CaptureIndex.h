@@ -28,7 +28,7 @@ struct FileOps {
     std::function<bool(const QString& path)> makeFolder;
     std::function<bool(const QString& path, const QByteArray& data)> writeFile;
     std::function<SafeCopy::Result(const QString& from, const QString& to, QString* error)> copyFile;
-    std::function<SafeFile::MoveResult(const QString& from, const QString& to)> moveNoReplace;
+    std::function<Expected<void, SystemError>(const QString& from, const QString& to)> moveNoReplace;
     std::function<bool(const QString& path, const QByteArray& data)> writeIndex;
     // Brings the copies (made without their sync) and the folders to the disk.
     std::function<bool(const QStringList& files, const QStringList& folders)> syncFiles;

@@ -25,7 +25,7 @@ QString errorText(int error)
 
 // The index's bytes, read again after a failure that may pass (an I/O error, no descriptor
 // free) for about a second; none (errno set) when every read failed or nothing is there.
-std::optional<QByteArray> readIndexFile(const QString& path, qint64 maxBytes)
+Expected<QByteArray, SystemError> readIndexFile(const QString& path, qint64 maxBytes)
 {
     static constexpr int kRetryPausesMs[] = {50, 100, 200, 250, 400};
     for (const int pauseMs : kRetryPausesMs) {
@@ -138,7 +138,7 @@ QList<CaptureItem> CaptureIndexFile::readRecords(const CaptureIndex::Decoded& de
     return loaded;
 }
 
-std::optional<QString> CaptureIndexFile::setAside(const QString& path, const QString& prefix)
+Expected<QString, SystemError> CaptureIndexFile::setAside(const QString& path, const QString& prefix)
 {
     const QString stamp = now_().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const auto aside = SafeFile::moveAside(path, prefix + stamp);

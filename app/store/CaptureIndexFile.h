@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/store/CaptureIndex.h"
+#include "core/foundation/Expected.h"
+#include "core/foundation/SystemError.h"
 #include "core/store/CaptureItem.h"
 
 #include <QByteArray>
@@ -64,7 +66,7 @@ private:
     static int mergeSetAside(QList<CaptureItem>& records, const QList<CaptureItem>& aside);
     // Renames an index file to the prefix and the current time; its new path, none when it
     // could not be moved.
-    std::optional<QString> setAside(const QString& path, const QString& prefix);
+    Expected<QString, SystemError> setAside(const QString& path, const QString& prefix);
     void noteSave(bool written, int error);
     // An index that could not be read is set aside under the first name and read again at each
     // launch until it can be; one that could not be decoded, under the second, is only kept.

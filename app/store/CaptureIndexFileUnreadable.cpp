@@ -30,7 +30,7 @@ void CaptureIndexFile::bringBackUnreadable(QList<CaptureItem>& records)
     int brought = 0;
     for (const QString& name : copies) {
         const QString path = root + QLatin1Char('/') + name;
-        const std::optional<QByteArray> bytes = RegularFile::read(path, kIndexMaxBytes);
+        const auto bytes = RegularFile::read(path, kIndexMaxBytes);
         if (!bytes) {
             qCWarning(Log::app).noquote() << "store: still cannot read" << name << "- trying again at the next launch -"
                                           << QString::fromLocal8Bit(std::strerror(errno));

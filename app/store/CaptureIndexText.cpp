@@ -2,11 +2,14 @@
 // keys gives for the records' JSON form, without building a document of 10,000 objects first.
 #include "app/store/CaptureIndex.h"
 
+#include "core/store/CaptureItemTable.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace kivano::CaptureIndex {
 
@@ -120,7 +123,7 @@ public:
     explicit RecordText(std::string& out) : out_(out) { out_ += "  {\n"; }
     ~RecordText() { out_ += "\n  }"; }
 
-    void key(const char* name)
+    void key(std::string_view name)
     {
         out_ += first_ ? "    \"" : ",\n    \"";
         first_ = false;
@@ -128,29 +131,29 @@ public:
         out_ += "\": ";
     }
     template <typename Value>
-    void field(const char* name, const std::optional<Value>& value)
+    void field(std::string_view name, const std::optional<Value>& value)
     {
         if (value)
             field(name, *value);
     }
-    void field(const char* name, const Date& date) { field(name, date.secondsSinceReferenceDate); }
-    void field(const char* name, double value)
+    void field(std::string_view name, const Date& date) { field(name, date.secondsSinceReferenceDate); }
+    void field(std::string_view name, double value)
     {
         key(name);
         appendDouble(out_, value);
     }
-    void field(const char* name, qint64 value)
+    void field(std::string_view name, qint64 value)
     {
         key(name);
         char digits[24];
         out_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
     }
-    void field(const char* name, bool value)
+    void field(std::string_view name, bool value)
     {
         key(name);
         out_ += value ? "true" : "false";
     }
-    void field(const char* name, const QString& value)
+    void field(std::string_view name, const QString& value)
     {
         // Names are mostly plain ASCII: written as they are, without a UTF-8 copy first.
         const bool plain = std::all_of(value.begin(), value.end(), [](QChar c) {
@@ -165,12 +168,12 @@ public:
         std::transform(value.begin(), value.end(), out_.data() + at, [](QChar c) { return char(c.unicode()); });
         out_ += '"';
     }
-    void field(const char* name, const QByteArray& utf8)
+    void field(std::string_view name, const QByteArray& utf8)
     {
         key(name);
         appendString(out_, utf8);
     }
-    void field(const char* name, const QUuid& id)
+    void field(std::string_view name, const QUuid& id)
     {
         key(name);
         appendIdText(out_, id);
@@ -184,20 +187,7 @@ private:
 void appendRecord(std::string& out, const CaptureItem& item)
 {
     RecordText record(out);
-    // In the byte order of the key names.
-    record.field("closedAt", item.closedAt);
-    record.field("createdAt", item.createdAt);
-    record.field("duration", item.duration);
-    record.field("fileName", item.fileName);
-    record.field("id", item.id);
-    record.field("isOnStack", item.isOnStack);
-    record.field("originalScale", item.originalScale);
-    record.field("pixelHeight", item.pixelHeight);
-    record.field("pixelWidth", item.pixelWidth);
-    record.field("revision", item.revision);
-    record.field("scale", item.scale);
-    record.field("sourceApp", item.sourceApp);
-    record.field("stackedAt", item.stackedAt);
+    CaptureItemTable::forEachInKeyOrder([&](const auto& field) { record.field(field.key, item.*field.member); });
 }
 
 } // namespace

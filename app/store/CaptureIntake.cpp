@@ -95,7 +95,7 @@ std::optional<CaptureItem> CaptureIntake::add(const QString& fileAt, const std::
     if (scale == 2 && !baseName.endsWith(k2x)) {
         const QString ext = name.mid(baseName.size() + 1);
         const QString target = uniqueURL(files_.capturesDirectory(), baseName + k2x, ext);
-        if (SafeFile::moveNoReplace(fileAt, target) == SafeFile::MoveResult::moved)
+        if (SafeFile::moveNoReplace(fileAt, target))
             name = QFileInfo(target).fileName();
     }
     const QDateTime now = environment_.now();

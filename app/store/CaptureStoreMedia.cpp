@@ -135,7 +135,7 @@ std::optional<CaptureStore::MediaError> CaptureStore::replaceMedia(const QUuid& 
         placed = std::rename(QFile::encodeName(newFile).constData(), QFile::encodeName(target).constData()) == 0;
     } else {
         target = uniqueURL(files_.capturesDirectory(), current.completeBaseName(), newExt);
-        placed = SafeFile::moveNoReplace(newFile, target) == SafeFile::MoveResult::moved;
+        placed = SafeFile::moveNoReplace(newFile, target).has_value();
     }
     if (!placed) {
         rollBack.run();
@@ -176,7 +176,7 @@ bool CaptureStore::writeTrimDocument(const CaptureItem& item, const TrimDocument
         errno = EINVAL;
         return false;
     }
-    return SafeFile::atomicWrite(files_.editDocument(item.id), *bytes);
+    return SafeFile::atomicWrite(files_.editDocument(item.id), *bytes).has_value();
 }
 
 void CaptureStore::itemDidChangeImage(const QUuid& id)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -36,10 +37,36 @@ public:
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
 
+    // The value, or `fallback` when there is none.
+    template <typename U>
+    T value_or(U&& fallback) const&
+    {
+        return has_value() ? value() : T(std::forward<U>(fallback));
+    }
+
     const E& error() const { return std::get<1>(state_); }
 
 private:
     std::variant<T, E> state_;
+};
+
+// Success with nothing to hand back, or the error that stopped it.
+template <typename E>
+class Expected<void, E> {
+public:
+    Expected() = default;
+    template <typename F>
+    Expected(Unexpected<F> failure) : error_(E(std::move(failure.error)))
+    {
+    }
+
+    bool has_value() const { return !error_; }
+    explicit operator bool() const { return has_value(); }
+
+    const E& error() const { return *error_; }
+
+private:
+    std::optional<E> error_;
 };
 
 } // namespace kivano

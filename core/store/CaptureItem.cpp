@@ -1,6 +1,7 @@
 #include "core/store/CaptureItem.h"
 
 #include "core/store/CaptureItemFields.h"
+#include "core/store/CaptureItemTable.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -84,29 +85,48 @@ QList<CaptureItem> CaptureItem::restoring(const QList<CaptureItem>& items, const
     return result;
 }
 
+namespace {
+
+json valueOf(const QUuid& id)
+{
+    return CaptureItem::uuidText(id).toStdString();
+}
+
+json valueOf(const QString& text)
+{
+    return text.toStdString();
+}
+
+json valueOf(const Date& date)
+{
+    return date.secondsSinceReferenceDate;
+}
+
+template <typename Scalar>
+json valueOf(const Scalar& scalar)
+{
+    return scalar;
+}
+
+template <typename Member>
+void put(json& object, std::string_view key, const Member& member)
+{
+    object[std::string(key)] = valueOf(member);
+}
+
+template <typename Member>
+void put(json& object, std::string_view key, const std::optional<Member>& member)
+{
+    if (member)
+        put(object, key, *member);
+}
+
+} // namespace
+
 json CaptureItem::toJson() const
 {
-    json object = {
-        {"id", idText().toStdString()},
-        {"fileName", fileName.toStdString()},
-        {"createdAt", createdAt.secondsSinceReferenceDate},
-        {"pixelWidth", pixelWidth},
-        {"pixelHeight", pixelHeight},
-        {"scale", scale},
-        {"isOnStack", isOnStack},
-    };
-    if (stackedAt)
-        object["stackedAt"] = stackedAt->secondsSinceReferenceDate;
-    if (closedAt)
-        object["closedAt"] = closedAt->secondsSinceReferenceDate;
-    if (sourceApp)
-        object["sourceApp"] = sourceApp->toStdString();
-    if (revision)
-        object["revision"] = *revision;
-    if (duration)
-        object["duration"] = *duration;
-    if (originalScale)
-        object["originalScale"] = *originalScale;
+    json object = json::object();
+    CaptureItemTable::forEachInKeyOrder([&](const auto& field) { put(object, field.key, this->*field.member); });
     return object;
 }
 

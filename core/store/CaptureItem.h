@@ -11,7 +11,8 @@
 
 namespace kivano {
 
-// The record of one capture as kept in the index file.
+// The record of one capture as kept in the index file. Its members and their keys are listed in
+// CaptureItemTable.h, which every reader and writer of the record goes through.
 struct CaptureItem {
     enum class Kind { image, video, gif, text, link };
 

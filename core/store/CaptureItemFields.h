@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/store/CaptureItem.h"
+#include "core/store/CaptureItemTable.h"
 
 #include <QtGlobal>
 #include <array>
@@ -39,7 +40,7 @@ public:
     std::optional<CaptureItem> take();
 
 private:
-    std::array<std::optional<JsonScalar>, 13> values_;
+    std::array<std::optional<JsonScalar>, CaptureItemTable::count> values_;
 };
 
 } // namespace kivano

@@ -83,8 +83,8 @@ void UserDefaults::reloadIfChanged() const
     // A file that could not be read is tried again at every use: nothing tells when it can be.
     if (!unreadable_ && mtime == loadedMtime_ && info.st_ino == loadedInode_)
         return;
-    const std::optional<QByteArray> bytes = RegularFile::read(path_, kFileMaxBytes);
-    if (!bytes && errno == ENOENT) {
+    const auto bytes = RegularFile::read(path_, kFileMaxBytes);
+    if (!bytes && bytes.error() == std::errc::no_such_file_or_directory) {
         forgetFile();
         return;
     }
@@ -92,7 +92,7 @@ void UserDefaults::reloadIfChanged() const
         if (!unreadable_)
             qCWarning(Log::app).noquote() << "defaults: cannot read" << path_
                                           << "- running on the defaults, the file is left as it is -"
-                                          << std::strerror(errno);
+                                          << bytes.error().text();
         unreadable_ = true;
         stored_ = json::object();
         damaged_ = false;
@@ -299,7 +299,7 @@ bool UserDefaults::write(json next)
                                                           + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
         if (!aside) {
             qCWarning(Log::app).noquote() << "defaults: cannot set the damaged file aside, not writing" << path_ << "-"
-                                          << std::strerror(errno);
+                                          << aside.error().text();
             return false;
         }
         qCWarning(Log::app) << "defaults: damaged file set aside as" << *aside;
@@ -307,9 +307,9 @@ bool UserDefaults::write(json next)
     }
     SafeFile::makePrivateFolder(QFileInfo(path_).absolutePath());
     const std::string text = next.dump(4);
-    if (!SafeFile::atomicWrite(path_, QByteArray::fromStdString(text))) {
+    if (const auto written = SafeFile::atomicWrite(path_, QByteArray::fromStdString(text)); !written) {
         // The previous file stays as it was.
-        qCWarning(Log::app).noquote() << "defaults: cannot write" << path_ << "-" << std::strerror(errno);
+        qCWarning(Log::app).noquote() << "defaults: cannot write" << path_ << "-" << written.error().text();
         return false;
     }
     stored_ = std::move(next);

@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -78,18 +79,20 @@ QSet<QString> existingNames(const QString& folder)
     return names;
 }
 
-bool createExclusive(const QString& path)
+Expected<void, SystemError> createExclusive(const QString& path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
-        return false;
+        return unexpected(SystemError{errno});
     ::close(fd);
-    return true;
+    return {};
 }
 
-bool makeFolder(const QString& path)
+Expected<void, SystemError> makeFolder(const QString& path)
 {
-    return ::mkdir(QFile::encodeName(path).constData(), 0700) == 0;
+    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0)
+        return unexpected(SystemError{errno});
+    return {};
 }
 
 std::optional<QByteArray> readTail(const QString& path, qint64 count)

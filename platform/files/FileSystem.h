@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/foundation/Expected.h"
+#include "core/foundation/SystemError.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QSet>
@@ -44,12 +47,12 @@ QList<FolderEntry> folderEntries(const QString& folder);
 // symbolic link counts only when what it points to exists. Empty when the folder cannot be read.
 QSet<QString> existingNames(const QString& folder);
 
-// Creates an empty private file at the path, only if nothing is there; false (errno EEXIST when
-// the name is taken) otherwise.
-bool createExclusive(const QString& path);
+// Creates an empty private file at the path, only if nothing is there; the error otherwise,
+// std::errc::file_exists when the name is taken.
+Expected<void, SystemError> createExclusive(const QString& path);
 
-// Creates one private folder; false (errno set) when it cannot, also when the name is taken.
-bool makeFolder(const QString& path);
+// Creates one private folder; the error when it cannot, also when the name is taken.
+Expected<void, SystemError> makeFolder(const QString& path);
 
 // The last `count` bytes of a regular file; none when it is shorter or cannot be read.
 std::optional<QByteArray> readTail(const QString& path, qint64 count);

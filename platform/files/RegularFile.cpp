@@ -49,19 +49,17 @@ bool readUpTo(int fd, qint64 limit, QByteArray& data)
 
 } // namespace
 
-std::optional<QByteArray> read(const QString& path, qint64 maxBytes)
+Expected<QByteArray, SystemError> read(const QString& path, qint64 maxBytes)
 {
     const int fd = openForReading(path);
     if (fd < 0)
-        return std::nullopt;
+        return unexpected(SystemError{errno});
     QByteArray data;
     const bool complete = readUpTo(fd, maxBytes + 1, data);
     const int error = errno;
     ::close(fd);
-    if (!complete) {
-        errno = error;
-        return std::nullopt;
-    }
+    if (!complete)
+        return unexpected(SystemError{error});
     return data;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/foundation/Expected.h"
+#include "core/foundation/SystemError.h"
+
 #include <QByteArray>
 #include <QString>
-#include <optional>
 
 namespace kivano::RegularFile {
 
@@ -12,8 +14,8 @@ namespace kivano::RegularFile {
 int openForReading(const QString& path);
 
 // At most maxBytes + 1 bytes of a regular file (one more than allowed shows the file is too
-// large); none (errno set: ENOENT when nothing is there) when it is not a readable regular file
-// or a read fails part way.
-std::optional<QByteArray> read(const QString& path, qint64 maxBytes);
+// large); the error (std::errc::no_such_file_or_directory when nothing is there) when it is not a
+// readable regular file or a read fails part way.
+Expected<QByteArray, SystemError> read(const QString& path, qint64 maxBytes);
 
 } // namespace kivano::RegularFile

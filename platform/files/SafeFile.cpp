@@ -47,6 +47,22 @@ std::optional<mode_t> currentUmask()
     return std::nullopt;
 }
 
+// Creates the folder and any missing parents, each new one with `mode` less the umask.
+Expected<void, SystemError> makeFolders(const QString& path, mode_t mode)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString built;
+    for (const QString& part : clean.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        built += QLatin1Char('/') + part;
+        const QByteArray native = QFile::encodeName(built);
+        if (::mkdir(native.constData(), mode) != 0 && errno != EEXIST)
+            return unexpected(SystemError{errno});
+    }
+    if (!QFileInfo(clean).isDir())
+        return unexpected(SystemError{EEXIST});
+    return {};
+}
+
 } // namespace
 
 QFileDevice::Permissions sharedFile()
@@ -66,89 +82,89 @@ QFileDevice::Permissions sharedFile()
     return permissions;
 }
 
-bool atomicWrite(const QString& path, const QByteArray& data, QFileDevice::Permissions permissions)
+Expected<void, SystemError> atomicWrite(const QString& path, const QByteArray& data,
+                                        QFileDevice::Permissions permissions)
 {
     return atomicWrite(path, {QByteArrayView(data)}, permissions);
 }
 
-bool atomicWrite(const QString& path, const QList<QByteArrayView>& parts, QFileDevice::Permissions permissions)
+Expected<void, SystemError> atomicWrite(const QString& path, const QList<QByteArrayView>& parts,
+                                        QFileDevice::Permissions permissions)
 {
     AtomicFile file(throughLinks(path), permissions);
-    if (!file.open())
-        return false;
-    for (const QByteArrayView part : parts) {
-        if (!file.write(part))
-            return false;
-    }
-    return file.commit(AtomicFile::Placement::replace);
+    bool written = file.open();
+    for (const QByteArrayView part : parts)
+        written = written && file.write(part);
+    if (!written || !file.commit(AtomicFile::Placement::replace))
+        return unexpected(SystemError{file.error()});
+    return {};
 }
 
-bool syncFiles(const QStringList& files, const QStringList& folders)
+Expected<void, SystemError> syncFiles(const QStringList& files, const QStringList& folders)
 {
-    const auto sync = [](const QString& path, int flags, FileFaults::Step step) {
+    const auto sync = [](const QString& path, int flags, FileFaults::Step step) -> Expected<void, SystemError> {
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | flags);
         if (fd < 0)
-            return false;
+            return unexpected(SystemError{errno});
         const bool synced = !FileFaults::fails(step) && ::fsync(fd) == 0;
         const int error = errno;
         ::close(fd);
-        errno = error;
-        return synced;
+        if (!synced)
+            return unexpected(SystemError{error});
+        return {};
     };
     for (const QString& file : files) {
-        if (!sync(file, O_NOFOLLOW, FileFaults::Step::sync))
-            return false;
+        if (auto synced = sync(file, O_NOFOLLOW, FileFaults::Step::sync); !synced)
+            return synced;
     }
     for (const QString& folder : folders) {
-        if (!sync(folder, O_DIRECTORY, FileFaults::Step::folderSync))
-            return false;
+        if (auto synced = sync(folder, O_DIRECTORY, FileFaults::Step::folderSync); !synced)
+            return synced;
     }
-    return true;
+    return {};
 }
 
-bool replace(const QString& from, const QString& to)
+Expected<void, SystemError> replace(const QString& from, const QString& to)
 {
     if (FileFaults::fails(FileFaults::Step::place)
         || ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        return false;
+        return unexpected(SystemError{errno});
     // The file is complete and named; only the moment the name reaches the disk is unsure.
     syncFiles({}, {QFileInfo(to).absolutePath()});
-    return true;
+    return {};
 }
 
-MoveResult moveNoReplace(const QString& from, const QString& to)
+Expected<void, SystemError> moveNoReplace(const QString& from, const QString& to)
 {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
-    const long rc = ::syscall(SYS_renameat2, AT_FDCWD, source.constData(), AT_FDCWD, target.constData(),
-                              RENAME_NOREPLACE);
-    if (rc == 0)
-        return MoveResult::moved;
-    return errno == EEXIST ? MoveResult::targetExists : MoveResult::failed;
+    if (::syscall(SYS_renameat2, AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) != 0)
+        return unexpected(SystemError{errno});
+    return {};
 }
 
-bool exchange(const QString& a, const QString& b)
+Expected<void, SystemError> exchange(const QString& a, const QString& b)
 {
-    if (FileFaults::fails(FileFaults::Step::exchange))
-        return false;
     const QByteArray first = QFile::encodeName(a);
     const QByteArray second = QFile::encodeName(b);
-    return ::syscall(SYS_renameat2, AT_FDCWD, first.constData(), AT_FDCWD, second.constData(), RENAME_EXCHANGE) == 0;
+    if (FileFaults::fails(FileFaults::Step::exchange)
+        || ::syscall(SYS_renameat2, AT_FDCWD, first.constData(), AT_FDCWD, second.constData(), RENAME_EXCHANGE) != 0)
+        return unexpected(SystemError{errno});
+    return {};
 }
 
-std::optional<QString> moveAside(const QString& path, const QString& asideName)
+Expected<QString, SystemError> moveAside(const QString& path, const QString& asideName)
 {
     const QString folder = QFileInfo(path).absolutePath() + QLatin1Char('/');
     for (int counter = 1; counter < 1000; ++counter) {
         const QString aside = folder + asideName + (counter > 1 ? QStringLiteral("-%1").arg(counter) : QString());
-        switch (moveNoReplace(path, aside)) {
-        case MoveResult::moved: return aside;
-        case MoveResult::targetExists: continue;
-        case MoveResult::failed: return std::nullopt;
-        }
+        const auto moved = moveNoReplace(path, aside);
+        if (moved)
+            return aside;
+        if (moved.error() != std::errc::file_exists)
+            return unexpected(moved.error());
     }
-    errno = EEXIST;
-    return std::nullopt;
+    return unexpected(SystemError{EEXIST});
 }
 
 bool isPlainFileName(const QString& name)
@@ -158,17 +174,14 @@ bool isPlainFileName(const QString& name)
         && !name.contains(QChar(0));
 }
 
-bool makePrivateFolder(const QString& path)
+Expected<void, SystemError> makePrivateFolder(const QString& path)
 {
-    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    QString built;
-    for (const QString& part : clean.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        built += QLatin1Char('/') + part;
-        const QByteArray native = QFile::encodeName(built);
-        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-            return false;
-    }
-    return QFileInfo(clean).isDir();
+    return makeFolders(path, 0700);
+}
+
+Expected<void, SystemError> makeSharedFolder(const QString& path)
+{
+    return makeFolders(path, 0777);
 }
 
 } // namespace kivano::SafeFile

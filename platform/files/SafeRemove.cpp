@@ -19,13 +19,15 @@ int removeEntry(const char* path, const struct stat*, int, struct FTW*)
 
 } // namespace
 
-bool removeTree(const QString& path)
+Expected<void, SystemError> removeTree(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
     // FTW_PHYS: links are reported, never followed; FTW_DEPTH: contents before their folder.
     ::nftw(native.constData(), removeEntry, 16, FTW_PHYS | FTW_DEPTH);
     struct stat status {};
-    return ::lstat(native.constData(), &status) != 0 && errno == ENOENT;
+    if (::lstat(native.constData(), &status) != 0 && errno == ENOENT)
+        return {};
+    return unexpected(SystemError{errno});
 }
 
 } // namespace kivano::SafeRemove

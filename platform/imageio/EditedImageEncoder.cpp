@@ -117,7 +117,7 @@ bool write(const QImage& image, const QString& path, const QString& type, qint64
     const auto data = encode(image, type, scale);
     if (!data)
         return false;
-    return SafeFile::atomicWrite(path, *data);
+    return SafeFile::atomicWrite(path, *data).has_value();
 }
 
 std::optional<QImage> prepared(const QImage& image, const QString& type)

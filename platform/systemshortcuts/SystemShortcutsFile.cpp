@@ -85,7 +85,7 @@ bool SystemShortcutsFile::setEnabled(qint32 id, bool on)
     if (!entry(document, id))
         return false;
     document["screenshot"][std::to_string(id)]["enabled"] = on;
-    return SafeFile::atomicWrite(path_, QByteArray::fromStdString(document.dump(2)));
+    return SafeFile::atomicWrite(path_, QByteArray::fromStdString(document.dump(2))).has_value();
 }
 
 bool SystemShortcutsFile::userWantsEnabled(qint32 id)

@@ -82,7 +82,7 @@ private:
     static void putBack(const QString& misplaced, const QString& path)
     {
         const QFileInfo item(misplaced);
-        if (SafeFile::moveNoReplace(item.absoluteFilePath(), path) != SafeFile::MoveResult::moved) {
+        if (!SafeFile::moveNoReplace(item.absoluteFilePath(), path)) {
             qCCritical(Log::app).noquote() << "trash: no usable trash folder;" << path << "was left at" << item.absoluteFilePath();
             return;
         }

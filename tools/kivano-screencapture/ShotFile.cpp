@@ -18,17 +18,11 @@ Result write(const QImage& image, double scale, const QString& path)
         QFile::remove(hidden);
         return Result::failed;
     }
-    switch (SafeFile::moveNoReplace(hidden, path)) {
-    case SafeFile::MoveResult::moved:
+    const auto moved = SafeFile::moveNoReplace(hidden, path);
+    if (moved)
         return Result::written;
-    case SafeFile::MoveResult::targetExists:
-        QFile::remove(hidden);
-        return Result::targetExists;
-    case SafeFile::MoveResult::failed:
-        break;
-    }
     QFile::remove(hidden);
-    return Result::failed;
+    return moved.error() == std::errc::file_exists ? Result::targetExists : Result::failed;
 }
 
 } // namespace kivano::ShotFile

@@ -225,7 +225,7 @@ TEST_F(RecordingDeliveryTest, ARecordingThatCannotBeReadNowWaitsForALaterLaunch)
     ASSERT_TRUE(test::writeRecording(movie.movie(), 1));
     const RecordingFiles::Reservation gifMovie = reserve(RecordingFormat::gif);
     ASSERT_TRUE(test::writeRecording(gifMovie.movie(), 0));
-    const std::optional<QString> gif = reserveUniqueURL(store->files().capturesDirectory(), "Kivano GIF", "gif");
+    const auto gif = reserveUniqueURL(store->files().capturesDirectory(), "Kivano GIF", "gif");
     ASSERT_TRUE(gif);
     ASSERT_TRUE(GIFMaker::make({gifMovie.movie(), *gif, 10, 160}));
     ASSERT_TRUE(gifMovie.noteGif({QFileInfo(*gif).fileName(), 10, 640, 2}));
@@ -298,7 +298,7 @@ TEST_F(RecordingDeliveryTest, AGifRecordingCutOffByACrashComesBackByWhatItsSidec
         const qsizetype before = store->items().size();
         const RecordingFiles::Reservation files = reserve(RecordingFormat::gif);
         ASSERT_TRUE(test::writeRecording(files.movie(), 0));
-        const std::optional<QString> gif = reserveUniqueURL(store->files().capturesDirectory(), "Kivano GIF", "gif");
+        const auto gif = reserveUniqueURL(store->files().capturesDirectory(), "Kivano GIF", "gif");
         ASSERT_TRUE(gif);
         if (c.gifMade) {
             ASSERT_TRUE(GIFMaker::make({files.movie(), *gif, 10, 160}));

@@ -43,8 +43,8 @@ TEST(CaptureFiles, ANewCaptureHoldsTheFirstFreeNameOfItsTime)
     files.createFolders();
     qputenv("TZ", "Asia/Seoul");
     const QDateTime takenAt(QDate(2026, 3, 5), QTime(5, 7, 9), Qt::UTC);
-    const std::optional<QString> first = files.reserveCapture(takenAt, "png");
-    const std::optional<QString> second = files.reserveCapture(takenAt, "png");
+    const auto first = files.reserveCapture(takenAt, "png");
+    const auto second = files.reserveCapture(takenAt, "png");
     qunsetenv("TZ");
     ASSERT_TRUE(first && second);
     EXPECT_EQ(*first, files.capturesDirectory() + "/Kivano 2026-03-05 at 14.07.09.png");

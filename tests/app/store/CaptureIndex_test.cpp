@@ -25,7 +25,7 @@ CaptureIndex::FileOps failingAt(const QString& step)
         ops.copyFile = [](const QString&, const QString&, QString*) { return SafeCopy::Result::failed; };
     }
     if (step == "move")
-        ops.moveNoReplace = [](const QString&, const QString&) { return SafeFile::MoveResult::failed; };
+        ops.moveNoReplace = [](const QString&, const QString&) { return unexpected(SystemError{EIO}); };
     if (step == "sync")
         ops.syncFiles = [](const QStringList&, const QStringList&) { return false; };
     if (step == "index write")

@@ -7,7 +7,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <cerrno>
 
 using namespace kivano;
 
@@ -45,8 +44,9 @@ TEST(FileSystem, ATakenNameIsNeverCreatedOver)
     ASSERT_TRUE(FileSystem::createExclusive(path));
     EXPECT_EQ(QFile(path).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     write(path, "kept");
-    EXPECT_FALSE(FileSystem::createExclusive(path));
-    EXPECT_EQ(errno, EEXIST);
+    const auto created = FileSystem::createExclusive(path);
+    ASSERT_FALSE(created);
+    EXPECT_EQ(created.error(), std::errc::file_exists);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "kept");

@@ -53,9 +53,9 @@ TEST(SafeCopy, CopySyncedLaterReportsItsSyncWhereItHappens)
                                             AtomicFile::Placement::noReplace, AtomicFile::Sync::later),
                   SafeCopy::Result::copied);
         EXPECT_EQ(readFile(dir.filePath("later")), data);
-        errno = 0;
-        EXPECT_FALSE(SafeFile::syncFiles({dir.filePath("later")}));
-        EXPECT_EQ(errno, EIO);
+        const auto synced = SafeFile::syncFiles({dir.filePath("later")});
+        ASSERT_FALSE(synced);
+        EXPECT_EQ(synced.error(), std::errc::io_error);
         EXPECT_TRUE(SafeFile::syncFiles({}, {dir.path()}));
     }
     {
@@ -75,7 +75,9 @@ TEST(SafeCopy, RefusesFifosDevicesAndFoldersWithoutBlocking)
         EXPECT_EQ(SafeCopy::copyRegularFile(source, dir.filePath("copy"), 100), SafeCopy::Result::notRegularFile)
             << source.toStdString();
         EXPECT_FALSE(QFileInfo::exists(dir.filePath("copy")));
-        EXPECT_FALSE(RegularFile::read(source, 10));
+        const auto read = RegularFile::read(source, 10);
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error(), std::errc::invalid_argument);
     }
     EXPECT_EQ(SafeCopy::copyRegularFile(dir.filePath("missing"), dir.filePath("copy"), 100), SafeCopy::Result::failed);
 }
@@ -84,6 +86,9 @@ TEST(RegularFile, ReadsOneBytePastTheLimitAtMost)
 {
     QTemporaryDir dir;
     writeFile(dir.filePath("f"), "0123456789");
-    EXPECT_EQ(RegularFile::read(dir.filePath("f"), 100), QByteArray("0123456789"));
-    EXPECT_EQ(RegularFile::read(dir.filePath("f"), 4), QByteArray("01234"));
+    EXPECT_EQ(RegularFile::read(dir.filePath("f"), 100).value_or(QByteArray()), QByteArray("0123456789"));
+    EXPECT_EQ(RegularFile::read(dir.filePath("f"), 4).value_or(QByteArray()), QByteArray("01234"));
+    const auto missing = RegularFile::read(dir.filePath("missing"), 4);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), std::errc::no_such_file_or_directory);
 }

@@ -47,11 +47,15 @@ TEST(SafeFile, MoveNeverReplacesTheTarget)
     const QString a = home.path() + "/a", b = home.path() + "/b";
     ASSERT_TRUE(SafeFile::atomicWrite(a, "new"));
     ASSERT_TRUE(SafeFile::atomicWrite(b, "user's file"));
-    EXPECT_EQ(SafeFile::moveNoReplace(a, b), SafeFile::MoveResult::targetExists);
+    const auto taken = SafeFile::moveNoReplace(a, b);
+    ASSERT_FALSE(taken);
+    EXPECT_EQ(taken.error(), std::errc::file_exists);
     EXPECT_EQ(contents(b), "user's file");
     EXPECT_EQ(contents(a), "new");
-    EXPECT_EQ(SafeFile::moveNoReplace(a, home.path() + "/c"), SafeFile::MoveResult::moved);
-    EXPECT_EQ(SafeFile::moveNoReplace(a, home.path() + "/d"), SafeFile::MoveResult::failed);
+    EXPECT_TRUE(SafeFile::moveNoReplace(a, home.path() + "/c"));
+    const auto gone = SafeFile::moveNoReplace(a, home.path() + "/d");
+    ASSERT_FALSE(gone);
+    EXPECT_EQ(gone.error(), std::errc::no_such_file_or_directory);
 }
 
 TEST(SafeFile, AtomicWriteIsPrivateAndFailsIntoMissingFolder)
@@ -62,7 +66,38 @@ TEST(SafeFile, AtomicWriteIsPrivateAndFailsIntoMissingFolder)
     EXPECT_EQ(mode(path), 0600u);
     ASSERT_TRUE(SafeFile::atomicWrite(path, "[1]"));
     EXPECT_EQ(contents(path), "[1]");
-    EXPECT_FALSE(SafeFile::atomicWrite(home.path() + "/missing/index.json", "[]"));
+    const auto written = SafeFile::atomicWrite(home.path() + "/missing/index.json", "[]");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), std::errc::no_such_file_or_directory);
+}
+
+TEST(SafeFile, FoldersAreMadeWithTheirParentsOrSayWhyNot)
+{
+    kivano::test::TempHome home;
+    const mode_t previous = ::umask(022);
+    ASSERT_TRUE(SafeFile::makePrivateFolder(home.path() + "/private/inner"));
+    ASSERT_TRUE(SafeFile::makeSharedFolder(home.path() + "/shared/inner"));
+    ::umask(previous);
+    EXPECT_EQ(mode(home.path() + "/private"), 0700u);
+    EXPECT_EQ(mode(home.path() + "/private/inner"), 0700u);
+    EXPECT_EQ(mode(home.path() + "/shared"), 0755u);
+    EXPECT_EQ(mode(home.path() + "/shared/inner"), 0755u);
+    EXPECT_TRUE(SafeFile::makeSharedFolder(home.path() + "/shared/inner")) << "a folder already there is made";
+
+    ASSERT_TRUE(SafeFile::atomicWrite(home.path() + "/file", "x"));
+    const struct {
+        QString path;
+        std::errc error;
+    } failures[] = {
+        {home.path() + "/file", std::errc::file_exists},
+        {home.path() + "/file/inner", std::errc::not_a_directory},
+    };
+    for (const auto& failure : failures) {
+        for (const auto& made : {SafeFile::makePrivateFolder(failure.path), SafeFile::makeSharedFolder(failure.path)}) {
+            ASSERT_FALSE(made) << failure.path.toStdString();
+            EXPECT_EQ(made.error(), failure.error) << failure.path.toStdString();
+        }
+    }
 }
 
 TEST(PrivateTemp, FoldersArePrivateAndUnique)
@@ -105,8 +140,9 @@ TEST(SafeFile, FailedWriteSaysWhyAndLeavesNoTemporary)
     ASSERT_TRUE(SafeFile::atomicWrite(path, "old"));
     {
         const kivano::FileFaults::Injected injected({kivano::FileFaults::Step::write, 2, ENOSPC});
-        EXPECT_FALSE(SafeFile::atomicWrite(path, "new settings"));
-        EXPECT_EQ(errno, ENOSPC);
+        const auto written = SafeFile::atomicWrite(path, "new settings");
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error(), std::errc::no_space_on_device);
     }
     EXPECT_EQ(contents(path), "old");
     EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"settings.json"});
