@@ -85,7 +85,7 @@ void indexSave(benchmark::State& state)
     CaptureStore store(root.dir.path(), quietEnvironment());
     for (auto _ : state)
         benchmark::DoNotOptimize(store.save());
-    state.counters["bytes"] = double(QFileInfo(store.indexURL()).size());
+    state.counters["bytes"] = double(QFileInfo(store.files().indexURL()).size());
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(indexSave)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

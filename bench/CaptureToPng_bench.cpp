@@ -60,7 +60,7 @@ bool captureFullScreen()
 
 QString lastCapture()
 {
-    return CaptureStore::shared().fileURL(CaptureStore::shared().items().last());
+    return CaptureStore::shared().files().fileURL(CaptureStore::shared().items().last());
 }
 
 // The share of the pixels of `png` equal to the picture on the screen (the pointer may cover a few).

@@ -108,12 +108,12 @@ struct EditedCapture {
         CaptureStore::Environment environment;
         environment.notifications = &center;
         store = std::make_unique<CaptureStore>(dir.path() + "/Kivano", std::move(environment));
-        const QString file = store->capturesDirectory() + "/Kivano 2026-03-05 at 14.07.00@2x.png";
+        const QString file = store->files().capturesDirectory() + "/Kivano 2026-03-05 at 14.07.00@2x.png";
         QFile out(file);
         out.open(QIODevice::WriteOnly);
         out.write(PngWriter::encode(picture, double(kScale)));
         out.close();
-        item = store->add(file, QStringLiteral("Terminal")).value_or(CaptureItem{});
+        item = store->intake().add(file, QStringLiteral("Terminal")).value_or(CaptureItem{});
         CaptureEditing(*store).preserveOriginal(item);
     }
 };

@@ -200,7 +200,7 @@ void FirstTwoHundred(benchmark::State& state)
 
         clock.restart();
         for (const CaptureItem& item : first) {
-            QImageReader reader(library().store->fileURL(item));
+            QImageReader reader(library().store->files().fileURL(item));
             reader.setAutoTransform(true);
             const QImage image = reader.read();
             benchmark::DoNotOptimize(image.scaled(410, 410, Qt::KeepAspectRatio, Qt::SmoothTransformation));

@@ -329,7 +329,7 @@ void CaptureService::save(const QImage& image, double scale, const std::optional
 {
     if (services_.settings.playSound())
         environment_.playShutter();
-    const std::optional<QString> path = reserveName(CaptureStore::fileDateText(environment_.now()));
+    const std::optional<QString> path = reserveName(environment_.now());
     if (!path) {
         environment_.toast(text("캡처를 저장하지 못했습니다"), kWarning, 1.6);
         return;
@@ -344,11 +344,11 @@ void CaptureService::save(const QImage& image, double scale, const std::optional
     });
 }
 
-std::optional<QString> CaptureService::reserveName(const QString& baseName)
+std::optional<QString> CaptureService::reserveName(const QDateTime& takenAt)
 {
     // Reserved at once, so a second capture within the same second takes the next name; a name
     // taken between the look and the reservation moves on to the next one.
-    auto path = reserveUniqueURL(services_.store.capturesDirectory(), baseName, QStringLiteral("png"));
+    auto path = services_.store.files().reserveCapture(takenAt, QStringLiteral("png"));
     if (path)
         return std::move(*path);
     qCWarning(Log::capture()).noquote() << "cannot reserve a capture file name -" << path.error().text();
@@ -364,7 +364,7 @@ void CaptureService::finishSaves()
     }
     for (const FinishedSave& save : finished) {
         const std::optional<CaptureItem> item =
-            save.written ? services_.store.add(save.path, save.sourceApp) : std::nullopt;
+            save.written ? services_.store.intake().add(save.path, save.sourceApp) : std::nullopt;
         if (item) {
             didCapture(*item);
             continue;

@@ -131,8 +131,8 @@ private:
     void showRecognition(const TextRecognizer::Result& result);
     void snapshot(const QList<ScreenSnapshotter::Display>& displays, ScreenSnapshotter::Completion done,
                   ScreenSnapshotter::Frozen frozen = {});
-    // A capture file name in the captures folder, claimed by creating the file empty.
-    std::optional<QString> reserveName(const QString& baseName);
+    // The file name of a capture taken at that time, claimed by creating the file empty.
+    std::optional<QString> reserveName(const QDateTime& takenAt);
     void finishSaves();
     void didCapture(const CaptureItem& item);
     void cannotStart(CaptureMode mode);

@@ -101,8 +101,8 @@ void CaptureService::runScreencapture(CaptureMode mode, const std::optional<QStr
         return;
     isCapturing_ = true;
     ToolRun run{mode, sourceApp};
-    run.baseName = CaptureStore::fileDateText(environment_.now());
-    run.output = outputFor(mode, services_.store.toolStagingDirectory(), run.baseName);
+    run.baseName = CaptureFiles::fileDateText(environment_.now());
+    run.output = outputFor(mode, services_.store.files().toolStagingDirectory(), run.baseName);
     run.arguments = ScreencaptureArguments::build(mode, services_.settings.playSound(),
                                                   environment_.displayNumberUnderMouse(), run.output);
     environment_.setCaptureInProgress(true);

@@ -77,7 +77,7 @@ void ToolShotIntake::take(const Shot& shot)
 
 void ToolShotIntake::compose(const Shot& shot, const QImage& wallpaper)
 {
-    const QString padded = reserveUniqueURL(store_.capturesDirectory(), shot.baseName, QStringLiteral("png")).value_or(QString());
+    const QString padded = store_.files().reserveCapture(shot.baseName, QStringLiteral("png")).value_or(QString());
     composes_.start([this, shot, wallpaper, padded, composing = environment_.composing] {
         if (composing)
             composing();
@@ -129,8 +129,8 @@ bool ToolShotIntake::drain(QDeadlineTimer deadline)
 
 void ToolShotIntake::takeAsMade(const Shot& shot)
 {
-    const QString moved = moveToUniqueURL(shot.file, store_.capturesDirectory(), shot.baseName, QStringLiteral("png"));
-    const std::optional<CaptureItem> item = moved.isEmpty() ? std::nullopt : store_.add(moved, shot.sourceApp);
+    const QString moved = moveToUniqueURL(shot.file, store_.files().capturesDirectory(), shot.baseName, QStringLiteral("png"));
+    const std::optional<CaptureItem> item = moved.isEmpty() ? std::nullopt : store_.intake().add(moved, shot.sourceApp);
     if (item) {
         environment_.didCapture(*item);
         return;
@@ -142,7 +142,7 @@ void ToolShotIntake::takeAsMade(const Shot& shot)
 
 void ToolShotIntake::takePadded(const Shot& shot, const QString& padded)
 {
-    const std::optional<CaptureItem> item = store_.add(padded, shot.sourceApp);
+    const std::optional<CaptureItem> item = store_.intake().add(padded, shot.sourceApp);
     if (!item) {
         QFile::remove(padded);
         environment_.cannotTake();
@@ -151,8 +151,8 @@ void ToolShotIntake::takePadded(const Shot& shot, const QString& padded)
     // The unpadded shot becomes the kept original and the background an edit the editor can
     // change or remove; both are in place before any event can open the editor. The editor takes
     // a kept original as the picture without its background, so the document goes first.
-    const QString original = store_.sidecarURL(store_.originalsDirectory(), *item, QStringLiteral("png"));
-    const QString document = store_.sidecarURL(store_.annotationsDirectory(), *item, QStringLiteral("json"));
+    const QString original = store_.files().originalImage(item->id);
+    const QString document = store_.files().editDocument(item->id);
     const nlohmann::json edit = {{"annotations", nlohmann::json::array()}, {"background", shot.background.toJson()}};
     if (!SafeFile::atomicWrite(document, QByteArray::fromStdString(edit.dump(2)))) {
         // The capture keeps its background as drawn, and the editor shows it so: a shot left
@@ -171,7 +171,7 @@ void ToolShotIntake::takePadded(const Shot& shot, const QString& padded)
 // take for a capture of its own.
 void ToolShotIntake::keepAsMade(const CaptureItem& item, const Shot& shot)
 {
-    if (SafeFile::replace(shot.file, store_.fileURL(item)))
+    if (SafeFile::replace(shot.file, store_.files().fileURL(item)))
         store_.itemDidChangeImage(item.id);
     else
         QFile::remove(shot.file);

@@ -56,13 +56,13 @@ bool AnnotationEditor::open(const Services& s, const QUuid& id, std::function<vo
     }
     // An opened image still on its way to the disk settles first: an edit is never written
     // under a sync whose failure would take the file away.
-    s.store->waitForSyncs();
+    s.store->intake().waitForSyncs();
     const auto item = s.store->item(id);
     if (!item)
         return false;
     CaptureEditing editing(*s.store);
     const QString original = editing.originalPath(*item);
-    const QImage base = ImageWriter::loadImage(QFile::exists(original) ? original : s.store->fileURL(*item));
+    const QImage base = ImageWriter::loadImage(QFile::exists(original) ? original : s.store->files().fileURL(*item));
     if (base.isNull()) {
         s.toast(tr("이미지를 열지 못했습니다"), kWarning, 1.6);
         return false;
@@ -152,7 +152,7 @@ void AnnotationEditor::copyAndClose()
     const auto item = s.store->item(itemID_);
     if (!item)
         return;
-    const QString path = s.store->fileURL(*item);
+    const QString path = s.store->files().fileURL(*item);
     QFile file(path);
     if (file.open(QIODevice::ReadOnly))
         Clipboard::copyImageFile(QUrl::fromLocalFile(path), file.readAll());
@@ -170,7 +170,7 @@ std::optional<DragSourceEditor::DraggedFile> AnnotationEditor::fileForDragging()
     const auto item = store.item(itemID_);
     if (!item)
         return std::nullopt;
-    return DraggedFile{store.fileURL(*item), store.thumbnail(*item).value_or(QImage())};
+    return DraggedFile{store.files().fileURL(*item), store.thumbnail(*item).value_or(QImage())};
 }
 
 void AnnotationEditor::didDropFile()

@@ -51,12 +51,12 @@ CaptureEditing::CaptureEditing(CaptureStore& store, Writers writers)
 
 QString CaptureEditing::originalPath(const CaptureItem& item) const
 {
-    return store_.sidecarURL(store_.originalsDirectory(), item, QStringLiteral("png"));
+    return store_.files().originalImage(item.id);
 }
 
 QString CaptureEditing::documentPath(const CaptureItem& item) const
 {
-    return store_.sidecarURL(store_.annotationsDirectory(), item, QStringLiteral("json"));
+    return store_.files().editDocument(item.id);
 }
 
 std::optional<QString> CaptureEditing::preserveOriginal(const CaptureItem& item)
@@ -66,7 +66,7 @@ std::optional<QString> CaptureEditing::preserveOriginal(const CaptureItem& item)
         return std::nullopt;
     // The copy takes the name only once complete, and never over a file that appeared meanwhile.
     QString error;
-    const auto copied = SafeCopy::copyRegularFile(store_.fileURL(item), target, kLargestCapture, &error);
+    const auto copied = SafeCopy::copyRegularFile(store_.files().fileURL(item), target, kLargestCapture, &error);
     if (copied == SafeCopy::Result::copied || QFileInfo::exists(target))
         return std::nullopt;
     return error.isEmpty() ? QObject::tr("파일을 복사하지 못했습니다") : error;
@@ -98,7 +98,7 @@ bool CaptureEditing::apply(const EditDocument& document, const CaptureItem& item
     const std::optional<QByteArray> bytes = document.encoded();
     if (!previous.readable || !bytes || !writers_.document(documentFile, *bytes))
         return false;
-    if (!writers_.image(*image, store_.fileURL(item), scale)) {
+    if (!writers_.image(*image, store_.files().fileURL(item), scale)) {
         if (previous.bytes)
             writers_.document(documentFile, *previous.bytes);
         else

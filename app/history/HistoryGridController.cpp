@@ -177,7 +177,7 @@ std::unique_ptr<QMimeData> HistoryGridController::dragData(const QList<int>& ind
     // Several captures travel as plain files, text and links included.
     QList<QUrl> urls;
     for (const CaptureItem& item : dragged)
-        urls.append(QUrl::fromLocalFile(env_.store->fileURL(item)));
+        urls.append(QUrl::fromLocalFile(env_.store->files().fileURL(item)));
     auto data = std::make_unique<QMimeData>();
     data->setUrls(urls);
     return data;

@@ -78,8 +78,8 @@ std::optional<QImage> HistoryThumbnails::cached(const CaptureItem& item)
 QString HistoryThumbnails::sourcePath(const CaptureItem& item) const
 {
     if (item.kind() == CaptureItem::Kind::video)
-        return env_.store->sidecarURL(env_.store->postersDirectory(), item, QStringLiteral("png"));
-    return env_.store->fileURL(item);
+        return env_.store->files().poster(item.id);
+    return env_.store->files().fileURL(item);
 }
 
 void HistoryThumbnails::load(const CaptureItem& item, Priority priority, Completion completion)

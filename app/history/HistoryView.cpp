@@ -119,7 +119,7 @@ QWidget* HistoryView::makeBar()
     connect(closeAll, &QPushButton::clicked, this, [store] { store->closeAll(); });
     row->addWidget(closeAll);
     auto* openFolder = new QPushButton(tr("폴더 열기"), bar);
-    connect(openFolder, &QPushButton::clicked, this, [store] { Workspace::open(store->capturesDirectory()); });
+    connect(openFolder, &QPushButton::clicked, this, [store] { Workspace::open(store->files().capturesDirectory()); });
     row->addWidget(openFolder);
 
     auto* gear = new QToolButton(bar);

@@ -257,7 +257,7 @@ void RecordingController::continueStart(const std::shared_ptr<Attempt>& attempt)
                                .description());
         return;
     }
-    auto made = environment_.makeRecorder(*screen_, rect_, recorderOptions(), attempt->files->movie);
+    auto made = environment_.makeRecorder(*screen_, rect_, recorderOptions(), attempt->files->movie());
     if (!made) {
         failStart(attempt, made.error().description());
         return;
@@ -297,7 +297,7 @@ void RecordingController::didStart(const std::shared_ptr<Attempt>& attempt,
         attempt->recorder->cancel([this, attempt] {
             releaseCaptureHelpers(*attempt);
             if (attempt->files)
-                RecordingFiles::discard(*attempt->files);
+                attempt->files->discard();
         });
         return;
     }
@@ -323,7 +323,7 @@ void RecordingController::failStart(const std::shared_ptr<Attempt>& attempt, con
     auto finish = [this, attempt, current, description] {
         releaseCaptureHelpers(*attempt);
         if (attempt->files)
-            RecordingFiles::discard(*attempt->files);
+            attempt->files->discard();
         if (current && isCurrent(*attempt)) {
             startingToken_ = 0;
             reset();
@@ -446,7 +446,7 @@ void RecordingController::throwAwayRecording(std::function<void()> then)
     std::shared_ptr<Attempt> attempt = std::move(current_);
     QPointer<RecordingController> self(this);
     attempt->recorder->cancel([self, attempt, then] {
-        RecordingFiles::discard(*attempt->files);
+        attempt->files->discard();
         if (!self)
             return;
         self->releaseCaptureHelpers(*attempt);

@@ -39,8 +39,7 @@ Finished finishMovie(const Services& services, const RecordingFiles::Reservation
 {
     using Step = Services::Step;
     Finished finished;
-    finished.path =
-        RecordingFiles::finish(services.media, files, services.byteLimit, [&] { services.reached(Step::remuxed); });
+    finished.path = files.finish(services.media, services.byteLimit, [&] { services.reached(Step::remuxed); });
     if (!finished.path)
         return finished;
     services.reached(Step::moved);
@@ -64,18 +63,12 @@ struct GifRecording {
     Finished movie; // when the GIF failed
 };
 
-// Moves a GIF recording's movie into the originals folder under the record's id and lets its
-// held name go. When it cannot, the movie stays where it was for the next launch.
+// A GIF recording's movie kept as the original. When it cannot be, the movie stays where it was
+// for the next launch.
 bool keepMovie(const Services& services, const RecordingFiles::Reservation& files)
 {
-    RecordingFiles::Reservation keep = files;
-    keep.reserved = RecordingFiles::originalPath(services.store, files.id);
-    if (!RecordingFiles::finish(services.media, keep, services.byteLimit)) {
-        qCCritical(Log::capture()).noquote() << "keeping original failed:" << files.movie;
+    if (!files.keepOriginal(services.media, services.byteLimit))
         return false;
-    }
-    if (const QFileInfo held(files.reserved); held.isFile() && held.size() == 0)
-        QFile::remove(files.reserved);
     services.reached(Services::Step::originalKept);
     return true;
 }
@@ -104,7 +97,7 @@ GifRecording keptAsMovie(const Services& services, const RecordingFiles::Reserva
 GifRecording makeGif(const Services& services, const RecordingFiles::Reservation& files, const QString& gifPath,
                      int fps, int maxWidth)
 {
-    const auto gif = services.media.makeGif({files.movie, gifPath, fps, maxWidth});
+    const auto gif = services.media.makeGif({files.movie(), gifPath, fps, maxWidth});
     if (!gif) {
         QFile::remove(gifPath);
         return keptAsMovie(services, files, gif.error());
@@ -151,7 +144,7 @@ void appendWithPoster(const Services& services, const CaptureItem& item, const Q
     services.store.writePoster(item, poster);
     services.reached(Services::Step::posterWritten);
     services.store.append(item);
-    RecordingFiles::release(files);
+    files.release();
 }
 
 } // namespace
@@ -185,7 +178,7 @@ CaptureItem storeMovie(const Services& services, const ScreenRecorder::Result& r
                        const std::optional<QString>& sourceApp)
 {
     const CaptureItem item =
-        record(files.id, *finished.path, recorded.pixelSize, pointSize.width(), recorded.duration, sourceApp);
+        record(files.id(), *finished.path, recorded.pixelSize, pointSize.width(), recorded.duration, sourceApp);
     appendWithPoster(services, item, finished.poster, files);
     logRecorded(item, recorded);
     return item;
@@ -217,7 +210,7 @@ CaptureItem storeGif(const Services& services, CaptureItem item, const GifRecord
         item.originalScale = plan.scale;
     store.append(item);
     if (made.keptOriginal)
-        RecordingFiles::release(files);
+        files.release();
     if (!store.writeTrimDocument(item, TrimDocument::wholeGif(plan.fps, plan.width, plan.scale)))
         qCWarning(Log::capture()).noquote() << "trim document failed:" << std::strerror(errno);
     return item;
@@ -232,12 +225,10 @@ void deliverGif(const Services& services, const ScreenRecorder::Result& recorded
     const auto [fps, width] = services.gifSettings();
     const qint64 scale = recordingScale(recorded.pixelSize.width(), pointSize.width());
     const int maxWidth = ExportOptions::gifMaxWidth(width, recorded.pixelSize.width(), scale);
-    const auto gifPath =
-        reserveUniqueURL(store.capturesDirectory(), CaptureStore::fileDateText(QDateTime::currentDateTime()),
-                         QStringLiteral("gif"));
+    const auto gifPath = store.files().reserveCapture(QDateTime::currentDateTime(), QStringLiteral("gif"));
     const RecordingFiles::GifPlan plan{gifPath ? QFileInfo(*gifPath).fileName() : QString(), fps, width, scale};
-    if (gifPath && !RecordingFiles::noteGif(files, plan))
-        qCWarning(Log::capture()).noquote() << "recording sidecar not updated:" << files.sidecar;
+    if (gifPath && !files.noteGif(plan))
+        qCWarning(Log::capture()).noquote() << "recording sidecar not updated:" << files.sidecar();
     inBackground(
         store,
         [services, files, gifPath, fps, maxWidth] {
@@ -251,7 +242,7 @@ void deliverGif(const Services& services, const ScreenRecorder::Result& recorded
                     storeMovie(services, recorded, files, made.movie, pointSize, sourceApp);
             } else {
                 const CaptureItem item = storeGif(
-                    services, record(files.id, *made.gif, made.pixels, pointSize.width(), made.duration, sourceApp),
+                    services, record(files.id(), *made.gif, made.pixels, pointSize.width(), made.duration, sourceApp),
                     made, files, plan);
                 logRecorded(item, recorded);
                 announce(services, item);
@@ -274,7 +265,7 @@ void deliver(const Services& services, const std::optional<ScreenRecorder::Resul
              const std::optional<QString>& sourceApp, std::function<void()> done)
 {
     if (!result) {
-        RecordingFiles::discard(files);
+        files.discard();
         services.toast(text("녹화된 화면이 없습니다"), kWarning, 1.6);
         if (done)
             done();
@@ -306,7 +297,7 @@ bool readsMovies(const Services& services, const RecordingFiles::Leftover& lefto
     if (services.media.readsMovies())
         return true;
     qCWarning(Log::capture()).noquote() << "recording left for a later launch, movies cannot be read now:"
-                                        << leftover.files.movie;
+                                        << leftover.files.movie();
     return false;
 }
 
@@ -315,7 +306,7 @@ bool readsMovies(const Services& services, const RecordingFiles::Leftover& lefto
 void recoverGif(const Services& services, const RecordingFiles::Leftover& leftover)
 {
     const RecordingFiles::GifPlan plan = *leftover.gif;
-    const QString gifPath = services.store.capturesDirectory() + QLatin1Char('/') + plan.name;
+    const QString gifPath = services.store.files().capturesDirectory() + QLatin1Char('/') + plan.name;
     inBackground(
         services.store,
         [services, leftover, gifPath]() -> std::optional<GifRecording> {
@@ -329,7 +320,7 @@ void recoverGif(const Services& services, const RecordingFiles::Leftover& leftov
             if (!made)
                 return;
             const CaptureItem item = storeGif(services,
-                                              closed(record(leftover.files.id, *made->gif, made->pixels, leftover.pointWidth,
+                                              closed(record(leftover.files.id(), *made->gif, made->pixels, leftover.pointWidth,
                                                             made->duration, leftover.sourceApp)),
                                               *made, leftover.files, plan);
             qCInfo(Log::capture()).noquote() << "recovered GIF recording" << item.fileName;
@@ -343,12 +334,12 @@ void recoverMovie(const Services& services, const RecordingFiles::Leftover& left
         [services, leftover]() -> std::pair<Finished, std::optional<MovieReader::Info>> {
             if (!readsMovies(services, leftover))
                 return {};
-            const std::optional<MovieReader::Info> info = services.media.probeMovie(leftover.files.movie);
+            const std::optional<MovieReader::Info> info = services.media.probeMovie(leftover.files.movie());
             if (!info || info->count(MovieReader::Track::Kind::video) == 0
-                || services.media.posterFrame(leftover.files.movie).isNull()) {
+                || services.media.posterFrame(leftover.files.movie()).isNull()) {
                 qCInfo(Log::capture()).noquote() << "recording cut off before its first frame, nothing kept:"
-                                                 << leftover.files.movie;
-                RecordingFiles::discard(leftover.files);
+                                                 << leftover.files.movie();
+                leftover.files.discard();
                 return {};
             }
             return {finishMovie(services, leftover.files, info->count(MovieReader::Track::Kind::audio)), info};
@@ -362,7 +353,7 @@ void recoverMovie(const Services& services, const RecordingFiles::Leftover& left
             });
             const std::optional<MovieReader::Info> final = services.media.probeMovie(*finished.path);
             const CaptureItem item =
-                closed(record(leftover.files.id, *finished.path, QSize(video.width, video.height), leftover.pointWidth,
+                closed(record(leftover.files.id(), *finished.path, QSize(video.width, video.height), leftover.pointWidth,
                               final ? final->duration : info->duration, leftover.sourceApp));
             appendWithPoster(services, item, finished.poster, leftover.files);
             qCInfo(Log::capture()).noquote() << "recovered recording" << item.fileName;
@@ -377,8 +368,8 @@ void keepRecordedOriginal(const Services& services, const RecordingFiles::Leftov
         [services, leftover](bool kept) {
             if (!kept)
                 return;
-            services.store.noteOriginalKept(leftover.files.id, leftover.gif->scale);
-            RecordingFiles::release(leftover.files);
+            services.store.noteOriginalKept(leftover.files.id(), leftover.gif->scale);
+            leftover.files.release();
             qCInfo(Log::capture()).noquote() << "kept the original of GIF recording" << leftover.gif->name;
         });
 }
@@ -390,10 +381,10 @@ QStringList recover(const Services& services)
     RecordingFiles::removeUnfinishedCopies(services.store);
     QStringList held;
     for (const RecordingFiles::Leftover& leftover : RecordingFiles::leftovers(services.store)) {
-        held.append(QFileInfo(leftover.files.reserved).fileName());
+        held.append(QFileInfo(leftover.files.reserved()).fileName());
         if (leftover.gif) {
             held.append(leftover.gif->name);
-            if (services.store.item(leftover.files.id))
+            if (services.store.item(leftover.files.id()))
                 keepRecordedOriginal(services, leftover);
             else
                 recoverGif(services, leftover);

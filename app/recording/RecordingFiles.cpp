@@ -47,7 +47,7 @@ std::optional<QFileInfo> heldName(const CaptureStore& store, const QString& rese
 {
     if (!SafeFile::isPlainFileName(reserved) || isIndexed(store, reserved))
         return std::nullopt;
-    const QFileInfo held(store.capturesDirectory() + QLatin1Char('/') + reserved);
+    const QFileInfo held(store.files().capturesDirectory() + QLatin1Char('/') + reserved);
     if (!held.isFile() || held.isSymLink())
         return std::nullopt;
     return held;
@@ -81,13 +81,40 @@ std::optional<GifPlan> madeGif(const CaptureStore& store, const nlohmann::json& 
     if (!SafeFile::isPlainFileName(gif.name) || !gif.name.endsWith(QStringLiteral(".gif"))
         || isIndexed(store, gif.name, id))
         return std::nullopt;
-    const QFileInfo file(store.capturesDirectory() + QLatin1Char('/') + gif.name);
+    const QFileInfo file(store.files().capturesDirectory() + QLatin1Char('/') + gif.name);
     if (!file.isFile() || file.isSymLink() || file.size() == 0)
         return std::nullopt;
     gif.fps = numberField(note, "fps", gif.fps);
     gif.width = numberField(note, "width", gif.width);
     gif.scale = numberField(note, "scale", gif.scale);
     return gif;
+}
+
+// Where a leftover's movie is now, and the name it takes in the captures folder.
+struct Place {
+    QString movie;
+    QString reserved;
+};
+
+// None when no free name can be held for a movie that still waits in the recordings folder.
+std::optional<Place> leftoverPlace(const CaptureStore& store, const QString& name, const QString& movie,
+                                   const std::optional<QFileInfo>& held, const std::optional<QString>& keptOriginal)
+{
+    const QString reserved = held ? held->filePath() : QString();
+    if (keptOriginal) {
+        // Kept as the GIF's original before the process ended: what is left is the record.
+        return Place{*keptOriginal, reserved};
+    }
+    if (!QFileInfo::exists(movie)) {
+        // Moved to its name before the process ended: what is left is finishing it there.
+        return Place{held && held->size() > 0 ? reserved : movie, reserved};
+    }
+    if (held && held->size() == 0)
+        return Place{movie, reserved};
+    const auto free = store.files().reserveCapture(name, QStringLiteral("mp4"));
+    if (!free)
+        return std::nullopt;
+    return Place{movie, *free};
 }
 
 std::optional<Leftover> readLeftover(const CaptureStore& store, const QString& sidecar)
@@ -99,150 +126,148 @@ std::optional<Leftover> readLeftover(const CaptureStore& store, const QString& s
     const QString name = stringField(json, "name");
     if (!SafeFile::isPlainFileName(name + QStringLiteral(".mp4")))
         return std::nullopt;
-    Leftover leftover;
-    leftover.files.sidecar = sidecar;
-    leftover.files.movie = sidecar.chopped(5) + QStringLiteral(".mp4");
-    leftover.files.id = QUuid::fromString(stringField(json, "id"));
-    if (leftover.files.id.isNull())
-        leftover.files.id = QUuid::createUuid();
-    leftover.pointWidth = numberField(json, "pointWidth", 0.0);
-    if (json.contains("sourceApp") && json["sourceApp"].is_string())
-        leftover.sourceApp = stringField(json, "sourceApp");
-    const std::optional<QFileInfo> held = heldName(store, stringField(json, "reserved"));
-    if (held)
-        leftover.files.reserved = held->filePath();
-    leftover.gif = madeGif(store, json, leftover.files.id);
-    const QString original = originalPath(store, leftover.files.id);
-    if (leftover.gif && !QFileInfo::exists(leftover.files.movie) && QFileInfo(original).isFile()) {
-        // Kept as the GIF's original before the process ended: what is left is the record.
-        leftover.files.movie = original;
-        return leftover;
-    }
-    if (!QFileInfo::exists(leftover.files.movie)) {
-        // Moved to its name before the process ended: what is left is finishing it there.
-        if (held && held->size() > 0)
-            leftover.files.movie = leftover.files.reserved;
-        return leftover;
-    }
-    if (held && held->size() == 0)
-        return leftover;
-    const auto free = reserveUniqueURL(store.capturesDirectory(), name, QStringLiteral("mp4"));
-    if (!free)
+    QUuid id = QUuid::fromString(stringField(json, "id"));
+    if (id.isNull())
+        id = QUuid::createUuid();
+    const QString movie = sidecar.chopped(5) + QStringLiteral(".mp4");
+    const QString original = store.files().originalMovie(id);
+    std::optional<GifPlan> gif = madeGif(store, json, id);
+    const bool keptAsOriginal = gif && !QFileInfo::exists(movie) && QFileInfo(original).isFile();
+    const std::optional<Place> place = leftoverPlace(store, name, movie, heldName(store, stringField(json, "reserved")),
+                                                     keptAsOriginal ? std::optional(original) : std::nullopt);
+    if (!place)
         return std::nullopt;
-    leftover.files.reserved = *free;
-    return leftover;
+    std::optional<QString> sourceApp;
+    if (json.contains("sourceApp") && json["sourceApp"].is_string())
+        sourceApp = stringField(json, "sourceApp");
+    return Leftover{Reservation(place->movie, sidecar, place->reserved, id, original),
+                    numberField(json, "pointWidth", 0.0), sourceApp, std::move(gif)};
 }
 
 } // namespace
 
-QString folder(const CaptureStore& store)
-{
-    return store.rootDirectory() + QStringLiteral("/Recordings");
-}
-
 std::optional<Reservation> reserve(const CaptureStore& store, const QDateTime& start, double pointWidth,
                                    const std::optional<QString>& sourceApp, RecordingFormat format)
 {
-    const QString dir = folder(store);
+    const CaptureFiles& files = store.files();
+    const QString dir = files.recordingsDirectory();
     if (!SafeFile::makePrivateFolder(dir))
         return std::nullopt;
-    const QString name = CaptureStore::fileDateText(start);
-    const auto held = reserveUniqueURL(store.capturesDirectory(), name, QStringLiteral("mp4"));
+    const auto held = files.reserveCapture(start, QStringLiteral("mp4"));
     if (!held)
         return std::nullopt;
     const QString base = dir + QLatin1Char('/') + kPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    Reservation reservation{base + QStringLiteral(".mp4"), base + QStringLiteral(".json"), *held, QUuid::createUuid()};
-    nlohmann::json sidecar = {{"name", name.toStdString()},
+    const QUuid id = QUuid::createUuid();
+    Reservation reservation(base + QStringLiteral(".mp4"), base + QStringLiteral(".json"), *held, id,
+                            files.originalMovie(id));
+    // The name the held one was made from, for a launch that has to hold one again.
+    nlohmann::json sidecar = {{"name", CaptureFiles::fileDateText(start).toStdString()},
                               {"reserved", QFileInfo(*held).fileName().toStdString()},
-                              {"id", reservation.id.toString(QUuid::WithoutBraces).toStdString()},
+                              {"id", id.toString(QUuid::WithoutBraces).toStdString()},
                               {"pointWidth", pointWidth},
                               {"format", rawValue(format).toStdString()}};
     if (sourceApp)
         sidecar["sourceApp"] = sourceApp->toStdString();
-    if (!writeSidecar(reservation.sidecar, sidecar)) {
+    if (!writeSidecar(reservation.sidecar(), sidecar)) {
         QFile::remove(*held);
         return std::nullopt;
     }
     return reservation;
 }
 
-void discard(const Reservation& reservation)
+Reservation::Reservation(QString movie, QString sidecar, QString reserved, QUuid id, QString original)
+    : movie_(std::move(movie)), sidecar_(std::move(sidecar)), reserved_(std::move(reserved)), id_(id),
+      original_(std::move(original))
 {
-    if (reservation.movie != reservation.reserved)
-        QFile::remove(reservation.movie);
-    QFile::remove(reservation.sidecar);
-    if (!reservation.reserved.isEmpty() && QFileInfo(reservation.reserved).size() == 0)
-        QFile::remove(reservation.reserved);
 }
 
-std::optional<QString> finish(MediaCalls& media, const Reservation& reservation, std::optional<qint64> byteLimit,
-                              const std::function<void()>& remuxed)
+void Reservation::discard() const
 {
-    if (reservation.movie == reservation.reserved)
-        return reservation.reserved;
-    const QString copy = QFileInfo(reservation.movie).absolutePath() + QLatin1Char('/') + kCopyPrefix
+    if (movie_ != reserved_)
+        QFile::remove(movie_);
+    QFile::remove(sidecar_);
+    if (!reserved_.isEmpty() && QFileInfo(reserved_).size() == 0)
+        QFile::remove(reserved_);
+}
+
+std::optional<QString> Reservation::finish(MediaCalls& media, std::optional<qint64> byteLimit,
+                                           const std::function<void()>& remuxed) const
+{
+    return moveMovie(media, reserved_, byteLimit, remuxed);
+}
+
+bool Reservation::keepOriginal(MediaCalls& media, std::optional<qint64> byteLimit) const
+{
+    if (!moveMovie(media, original_, byteLimit, {})) {
+        qCCritical(Log::capture()).noquote() << "keeping original failed:" << movie_;
+        return false;
+    }
+    if (const QFileInfo held(reserved_); held.isFile() && held.size() == 0)
+        QFile::remove(reserved_);
+    return true;
+}
+
+std::optional<QString> Reservation::moveMovie(MediaCalls& media, const QString& target, std::optional<qint64> byteLimit,
+                                              const std::function<void()>& remuxed) const
+{
+    if (movie_ == target)
+        return target;
+    const QString copy = QFileInfo(movie_).absolutePath() + QLatin1Char('/') + kCopyPrefix
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".mp4");
-    const QString captures = QFileInfo(reservation.reserved).absolutePath();
+    const QString destination = QFileInfo(target).absolutePath();
     QString error;
-    if (media.faststart(reservation.movie, copy, &error, byteLimit)) {
+    if (media.faststart(movie_, copy, &error, byteLimit)) {
         if (remuxed)
             remuxed();
         // The fragmented movie is the only copy until the new one is on the disk under its name.
-        if (SafeFile::syncFiles({copy}) && SafeFile::replace(copy, reservation.reserved)
-            && SafeFile::syncFiles({}, {captures})) {
-            QFile::remove(reservation.movie);
-            return reservation.reserved;
+        if (SafeFile::syncFiles({copy}) && SafeFile::replace(copy, target) && SafeFile::syncFiles({}, {destination})) {
+            QFile::remove(movie_);
+            return target;
         }
         error = QString::fromLocal8Bit(std::strerror(errno));
     }
     QFile::remove(copy);
     qCWarning(Log::capture()).noquote() << "recording index not moved to the front:" << error;
     // The fragmented movie plays as it is; a rename needs no room on the disk.
-    if (SafeFile::replace(reservation.movie, reservation.reserved))
-        return reservation.reserved;
-    qCCritical(Log::capture()).noquote() << "recording left for the next launch:" << reservation.movie;
+    if (SafeFile::replace(movie_, target))
+        return target;
+    qCCritical(Log::capture()).noquote() << "recording left for the next launch:" << movie_;
     return std::nullopt;
 }
 
-bool noteGif(const Reservation& reservation, const GifPlan& gif)
+bool Reservation::noteGif(const GifPlan& gif) const
 {
-    std::optional<nlohmann::json> json = readSidecar(reservation.sidecar);
+    std::optional<nlohmann::json> json = readSidecar(sidecar_);
     if (!json)
         return false;
     (*json)["gif"] = {{"name", gif.name.toStdString()}, {"fps", gif.fps}, {"width", gif.width}, {"scale", gif.scale}};
-    return writeSidecar(reservation.sidecar, *json);
+    return writeSidecar(sidecar_, *json);
 }
 
-QString originalPath(const CaptureStore& store, const QUuid& id)
+void Reservation::release() const
 {
-    return store.originalsDirectory() + QLatin1Char('/') + id.toString(QUuid::WithoutBraces).toUpper()
-        + QStringLiteral(".mp4");
-}
-
-void release(const Reservation& reservation)
-{
-    QFile::remove(reservation.sidecar);
+    QFile::remove(sidecar_);
 }
 
 QList<Leftover> leftovers(const CaptureStore& store)
 {
     QList<Leftover> found;
-    const QDir dir(folder(store));
+    const QDir dir(store.files().recordingsDirectory());
     const QStringList sidecars =
         dir.entryList({kPrefix + QStringLiteral("*.json")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QString& name : sidecars) {
         const std::optional<Leftover> leftover = readLeftover(store, dir.filePath(name));
-        if (leftover && QFileInfo::exists(leftover->files.movie))
+        if (leftover && QFileInfo::exists(leftover->files.movie()))
             found.append(*leftover);
         else if (leftover)
-            discard(leftover->files);
+            leftover->files.discard();
     }
     return found;
 }
 
 void removeUnfinishedCopies(const CaptureStore& store)
 {
-    const QDir dir(folder(store));
+    const QDir dir(store.files().recordingsDirectory());
     for (const QString& name : dir.entryList({kCopyPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System))
         QFile::remove(dir.filePath(name));
 }

@@ -25,13 +25,6 @@ class MediaCalls;
 // recorded is deleted on a failure.
 namespace RecordingFiles {
 
-struct Reservation {
-    QString movie;    // the hidden fragmented movie; `reserved` itself once it was moved there
-    QString sidecar;  // beside it: name, point width, source application, format
-    QString reserved; // the capture's own name in the captures folder, held by an empty file
-    QUuid id;         // the id of the capture's record
-};
-
 // The GIF a GIF recording is turned into, and what its trim document says.
 struct GifPlan {
     QString name; // in the captures folder
@@ -40,38 +33,64 @@ struct GifPlan {
     qint64 scale = 1; // of the movie, kept as the original
 };
 
-// The folder of movies being recorded (0700), in the store root.
-QString folder(const CaptureStore& store);
+// One recording's files, from its start until its record is in the index: the movie, its
+// sidecar, the held name and, for a GIF recording, where its movie is kept as the original.
+// Delivery moves them on step by step; nothing else touches them. Copies name the same files.
+class Reservation {
+public:
+    // `movie` may already be `reserved` or `original`, as a leftover found it.
+    Reservation(QString movie, QString sidecar, QString reserved, QUuid id = {}, QString original = {});
+
+    // The hidden fragmented movie; `reserved` or `original` itself once it was moved there.
+    const QString& movie() const { return movie_; }
+    // Beside the movie: name, point width, source application, format.
+    const QString& sidecar() const { return sidecar_; }
+    // The capture's own name in the captures folder, held by an empty file.
+    const QString& reserved() const { return reserved_; }
+    // The id of the capture's record.
+    const QUuid& id() const { return id_; }
+
+    // Puts the finished movie in its place: a copy with the index in front, on the disk, over the
+    // held name, else the fragmented movie itself. The path of the capture file; none when the
+    // movie could not be moved, which is then left for the next launch. The sidecar stays. Any
+    // thread. The copy is made through `media`; `remuxed` is called for tests once it is made,
+    // before it is moved.
+    std::optional<QString> finish(MediaCalls& media, std::optional<qint64> byteLimit = std::nullopt,
+                                  const std::function<void()>& remuxed = {}) const;
+    // Notes in the sidecar the GIF about to be made from the movie; false when it could not.
+    bool noteGif(const GifPlan& gif) const;
+    // Moves a GIF recording's movie, finished the same way, into the originals folder under the
+    // record's id and lets its held name go; false when it cannot, the movie then left where it
+    // was for the next launch. Any thread.
+    bool keepOriginal(MediaCalls& media, std::optional<qint64> byteLimit = std::nullopt) const;
+    // The record of the movie is in the index: the sidecar goes.
+    void release() const;
+    // Removes the movie, the sidecar and the held name: nothing was recorded. A movie already
+    // moved to its name stays.
+    void discard() const;
+
+private:
+    std::optional<QString> moveMovie(MediaCalls& media, const QString& target, std::optional<qint64> byteLimit,
+                                     const std::function<void()>& remuxed) const;
+
+    QString movie_;
+    QString sidecar_;
+    QString reserved_;
+    QUuid id_;
+    QString original_;
+};
 
 // Holds "Kivano <start time>.mp4" (the first free name) and writes the sidecar.
 std::optional<Reservation> reserve(const CaptureStore& store, const QDateTime& start, double pointWidth,
                                    const std::optional<QString>& sourceApp, RecordingFormat format);
-// Removes the movie, the sidecar and the held name: nothing was recorded. A movie already
-// moved to its name stays.
-void discard(const Reservation& reservation);
-
-// Puts the finished movie in its place: a copy with the index in front, on the disk, over the
-// held name, else the fragmented movie itself. The path of the capture file; none when the movie
-// could not be moved, which is then left for the next launch. The sidecar stays. Any thread.
-// The copy is made through `media`; `remuxed` is called for tests once it is made, before it is
-// moved.
-std::optional<QString> finish(MediaCalls& media, const Reservation& reservation,
-                              std::optional<qint64> byteLimit = std::nullopt, const std::function<void()>& remuxed = {});
-// Notes in the sidecar the GIF about to be made from the movie; false when it could not.
-bool noteGif(const Reservation& reservation, const GifPlan& gif);
-// Where a GIF recording's movie is kept: the originals folder, under the record's id.
-QString originalPath(const CaptureStore& store, const QUuid& id);
-
-// The record of the movie is in the index: the sidecar goes.
-void release(const Reservation& reservation);
 
 // A leftover of a recording that did not end: its reservation as read from the sidecar.
 struct Leftover {
-    Reservation files; // `reserved` is the name chosen now
+    Reservation files; // its held name is the one chosen now
     double pointWidth = 0;
     std::optional<QString> sourceApp;
-    // A GIF made whole, not yet recorded or recorded under `files.id` before its movie could be
-    // kept; `files.movie` is then the kept original once it was moved there.
+    // A GIF made whole, not yet recorded or recorded under `files.id()` before its movie could be
+    // kept; `files.movie()` is then the kept original once it was moved there.
     std::optional<GifPlan> gif;
 };
 // A sidecar whose movie is gone and not waiting under its name (its record went into the index

@@ -114,7 +114,7 @@ void VideoTrimEditor::copySavedFile()
 {
     Services& s = services();
     const auto item = s.store->item(itemID_);
-    const QString path = s.store->fileURL(*item);
+    const QString path = s.store->files().fileURL(*item);
     const QUrl url = QUrl::fromLocalFile(path);
     QFile file(path);
     if (item->kind() == CaptureItem::Kind::gif && file.open(QIODevice::ReadOnly))
@@ -132,7 +132,7 @@ std::optional<DragSourceEditor::DraggedFile> VideoTrimEditor::fileForDragging()
         const auto item = store.item(itemID_);
         if (!item)
             return std::nullopt;
-        return DraggedFile{store.fileURL(*item), store.thumbnail(*item).value_or(QImage())};
+        return DraggedFile{store.files().fileURL(*item), store.thumbnail(*item).value_or(QImage())};
     }
     // The drag that finds changes stores them; the next one carries the saved file.
     if (currentDocument() != failedDocument_)

@@ -69,14 +69,14 @@ VideoTrimEditor* VideoTrimEditor::open(const Services& s, const QUuid& id)
     const auto item = s.store->item(id);
     if (!item || !item->isMedia() || !s.store->canTrim(*item))
         return nullptr;
-    const QString original = s.store->sidecarURL(s.store->originalsDirectory(), *item, QStringLiteral("mp4"));
+    const QString original = s.store->files().originalMovie(item->id);
     const bool keptOriginal = QFile::exists(original);
     const std::optional<TrimDocument> stored
-        = documentAt(s.store->sidecarURL(s.store->annotationsDirectory(), *item, QStringLiteral("json")));
+        = documentAt(s.store->files().editDocument(item->id));
     const TrimDocument saved = stored.value_or(wholeMovie(*item, s.gifSettings()));
     // Without a document the capture file is the whole movie only while it is an MP4 itself.
     const bool matches = stored.has_value() || item->kind() == CaptureItem::Kind::video;
-    auto* editor = new VideoTrimEditor(s, *item, keptOriginal ? original : s.store->fileURL(*item), saved, matches);
+    auto* editor = new VideoTrimEditor(s, *item, keptOriginal ? original : s.store->files().fileURL(*item), saved, matches);
     if (!editor->info_) {
         editor->deleteLater();
         s.toast(tr("동영상을 열지 못했습니다"), QStringLiteral("exclamationmark.triangle.fill"), 1.6);

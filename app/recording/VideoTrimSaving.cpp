@@ -100,8 +100,7 @@ void VideoTrimEditor::startSave(const TrimDocument& document, std::function<void
     save.document = document;
     save.copies = TrimRange::savesByCopy(document, info_->hasAudio);
     save.source = sourceURL_;
-    save.temporary = s.store->capturesDirectory() + QStringLiteral("/.trim-")
-        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + (gif ? QStringLiteral(".gif") : QStringLiteral(".mp4"));
+    save.temporary = s.store->files().trimmedExport(gif ? QStringLiteral("gif") : QStringLiteral("mp4"));
     save.info = *info_;
     save.store = s.store;
     save.cancelled = std::make_shared<std::atomic<bool>>(false);
@@ -167,7 +166,7 @@ void VideoTrimEditor::saveDidEnd(const Save& save, ExportResult result, const st
                                      qint64(size.width()), qint64(size.height()));
             saved_ = d;
             cardMatchesSaved_ = true;
-            sourceURL_ = save.store->sidecarURL(save.store->originalsDirectory(), *item, QStringLiteral("mp4"));
+            sourceURL_ = save.store->files().originalMovie(item->id);
         } else if (const auto* file = std::get_if<FileError>(&*error)) {
             result = failure(file->description);
         }

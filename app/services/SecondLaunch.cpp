@@ -64,7 +64,7 @@ Handoff handOver(const std::optional<QString>& identifier, const QList<QUrl>& it
     const QString socket = InstanceSocket::path(DesktopChannel(identifier).urlScheme());
     if (socket.isEmpty())
         return Handoff::launch;
-    const Handoff result = send(socket, CaptureStore::rootDirectory(identifier), InstanceMessage{items}.split(), unanswered, sender);
+    const Handoff result = send(socket, CaptureFiles::rootDirectory(identifier), InstanceMessage{items}.split(), unanswered, sender);
     if (result == Handoff::failed)
         qCCritical(Log::app) << "another copy is running but did not take the request";
     return result;

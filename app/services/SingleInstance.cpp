@@ -98,7 +98,7 @@ std::unique_ptr<QMessageBox> unavailableAlert(const QString& productName)
 
 void claim(const std::optional<QString>& bundleIdentifier, const QList<QUrl>& request)
 {
-    const QString root = CaptureStore::rootDirectory(bundleIdentifier);
+    const QString root = CaptureFiles::rootDirectory(bundleIdentifier);
     InstanceLock::Result result = InstanceLock::acquire(root);
     const QString productName = DesktopChannel(bundleIdentifier).productName();
     switch (result.status) {

@@ -29,7 +29,7 @@ CaptureHooks CaptureHooks::standard()
     s.drainPendingSaves = [] {
         // A GIF being made is filed with its movie, not left for the next launch to find alone.
         GifJobs::drain(std::chrono::seconds(10));
-        CaptureStore::shared().waitForSyncs();
+        CaptureStore::shared().intake().waitForSyncs();
         CaptureService::shared().drainPendingSaves();
     };
     s.desktopIconsHidden = [] { return DesktopCover::shared().isManuallyHidden(); };

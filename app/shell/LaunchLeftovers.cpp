@@ -15,10 +15,10 @@ constexpr std::chrono::seconds kSharedAge{600};
 
 } // namespace
 
-QList<CaptureStore::TemporaryPlace> places()
+QList<CaptureIntake::TemporaryPlace> places()
 {
     const QStringList recognition{QStringLiteral("kivano-ocr-")};
-    QList<CaptureStore::TemporaryPlace> found{
+    QList<CaptureIntake::TemporaryPlace> found{
         {QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), {AtomicFile::temporaryPrefix}, kSharedAge},
         {PrivateTemp::folder(), recognition, kSharedAge},
     };

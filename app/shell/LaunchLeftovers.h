@@ -10,6 +10,6 @@ namespace kivano::LaunchLeftovers {
 // settings files beside the settings, and the pictures handed to text recognition in the
 // private temporary folder and in its stand-in under the cache folder. Removed at launch once
 // they are ten minutes old.
-QList<CaptureStore::TemporaryPlace> places();
+QList<CaptureIntake::TemporaryPlace> places();
 
 } // namespace kivano::LaunchLeftovers

@@ -58,20 +58,20 @@ StoreHooks storeHooks(MediaCalls& media)
     StoreHooks s;
     s.stackCount = [] { return int(CaptureStore::shared().stackItems().size()); };
     s.removeTemporaryFiles = [] {
-        CaptureStore::shared().removeTemporaryFiles();
-        CaptureStore::removeTemporaryEntries(LaunchLeftovers::places());
+        CaptureStore::shared().intake().removeTemporaryFiles();
+        CaptureIntake::removeTemporaryEntries(LaunchLeftovers::places());
     };
     s.adoptUnindexedCaptures = [&media] {
         // Recordings cut off by a crash become captures again; the names they hold are theirs.
         const QStringList held =
             RecordingDelivery::recover(RecordingDelivery::Services::standard(CaptureStore::shared(), media));
-        CaptureStore::shared().moveInToolShots();
-        CaptureStore::shared().adoptUnindexedCaptures(media, held);
+        CaptureStore::shared().intake().moveInToolShots();
+        CaptureStore::shared().intake().adoptUnindexedCaptures(media, held);
     };
     s.prune = [](int days) { CaptureStore::shared().prune(days); };
     s.restoreLastClosed = [] { return CaptureStore::shared().restoreLastClosed(); };
     s.closeAll = [] { CaptureStore::shared().closeAll(); };
-    s.openCapturesFolder = [] { Workspace::open(CaptureStore::shared().capturesDirectory()); };
+    s.openCapturesFolder = [] { Workspace::open(CaptureStore::shared().files().capturesDirectory()); };
     return s;
 }
 

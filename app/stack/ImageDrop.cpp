@@ -81,7 +81,7 @@ bool acceptImageData(const QMimeData& offer, ItemActions& actions, CaptureStore&
     if (!*data)
         return false;
     ActiveScreen::shared().noteActiveScreen();
-    store.addPastedImage(**data, fileWord(), [failed](const auto& added) {
+    store.intake().addPastedImage(**data, fileWord(), [failed](const auto& added) {
         if (!added)
             failed(QStringLiteral("the image could not be stored"));
     });
@@ -90,7 +90,7 @@ bool acceptImageData(const QMimeData& offer, ItemActions& actions, CaptureStore&
 
 void receivePromise(const QMimeData& offer, ItemActions& actions, CaptureStore& store)
 {
-    const QString parent = store.temporaryDirectory();
+    const QString parent = store.files().temporaryDirectory();
     const QString folder = SafeFile::makePrivateFolder(parent) ? PrivateTemp::makeFolder(QStringLiteral("kivano-drop-"), parent)
                                                                : QString();
     if (folder.isEmpty()) {

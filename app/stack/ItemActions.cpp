@@ -99,7 +99,7 @@ ItemActions::ItemActions(Environment environment)
 
 QString ItemActions::filePath(const CaptureItem& item) const
 {
-    return env_.store->fileURL(item);
+    return env_.store->files().fileURL(item);
 }
 
 bool ItemActions::closesAfterUse(bool closeAfter) const

@@ -133,7 +133,7 @@ private:
     bool copyToClipboard(const CaptureItem& item);
     void saveItems(const QList<CaptureItem>& items, bool closeAfter);
     void toastSaveFailure(const QString& error);
-    void toastPasteFailure(const CaptureStore::AddError& error);
+    void toastPasteFailure(const CaptureIntake::AddError& error);
     // Puts the cut-out written in its temporary folder in place of the name reserved for it and
     // adds it to the store; the folder is removed, and the reservation too when that fails.
     void storeCutOut(bool written, const QString& folder, const QString& destination,

@@ -28,7 +28,7 @@ QString text(const char* source)
 // folder; empty when it cannot be made.
 QString temporaryCutOutFolder(const CaptureStore& store)
 {
-    const QString parent = store.temporaryDirectory();
+    const QString parent = store.files().temporaryDirectory();
     return SafeFile::makePrivateFolder(parent) ? PrivateTemp::makeFolder(QStringLiteral("kivano-cutout-"), parent)
                                                : QString();
 }
@@ -64,10 +64,8 @@ void ItemActions::removeBackground(const QUuid& id)
         CaptureStore& store = *self->env_.store;
         const QString folder = temporaryCutOutFolder(store);
         // The name is taken at once, so a capture made meanwhile takes the next one.
-        const QString destination = reserveUniqueURL(store.capturesDirectory(),
-                                                     CaptureStore::fileDateText(QDateTime::currentDateTime()),
-                                                     QStringLiteral("png"))
-                                        .value_or(QString());
+        const QString destination =
+            store.files().reserveCapture(QDateTime::currentDateTime(), QStringLiteral("png")).value_or(QString());
         QtConcurrent::run(QThreadPool::globalInstance(),
                           [image = outcome.image, folder, destination, scale] {
                               return !folder.isEmpty() && !destination.isEmpty()
@@ -86,7 +84,7 @@ void ItemActions::storeCutOut(bool written, const QString& folder, const QString
     const bool placed = written && SafeFile::replace(cutOutIn(folder), destination);
     if (!folder.isEmpty())
         SafeRemove::removeTree(folder);
-    if (placed && env_.store->add(destination, sourceApp)) {
+    if (placed && env_.store->intake().add(destination, sourceApp)) {
         env_.toast(text("배경을 제거했습니다"), kCutOutSymbol, 1.6);
         return;
     }

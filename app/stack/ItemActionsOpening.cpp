@@ -42,7 +42,7 @@ QList<CaptureItem> ItemActions::openImages(const QList<QUrl>& urls, ImageImport:
     for (const QUrl& url : urls.first(split.accepted))
         paths << url.toLocalFile();
     QList<std::variant<CaptureItem, ImageImport::Failure>> results;
-    for (const auto& imported : env_.store->importFiles(paths, sourceApp, true)) {
+    for (const auto& imported : env_.store->intake().importFiles(paths, sourceApp, true)) {
         if (imported)
             results.append(*imported);
         else
@@ -68,7 +68,7 @@ QList<CaptureItem> ItemActions::openImages(const QList<QUrl>& urls, ImageImport:
 
 void ItemActions::waitForStoredCopies()
 {
-    env_.store->waitForSyncs();
+    env_.store->intake().waitForSyncs();
 }
 
 void ItemActions::showOpenFailures(const QList<ImageImport::Failure>& failures, int skipped)
@@ -135,13 +135,13 @@ void ItemActions::addClipboard()
     const QMimeData* offer = env_.clipboard ? env_.clipboard->mimeData() : nullptr;
     const QMimeData empty;
     // An image arrives once it is encoded; anything else before this returns.
-    env_.store->addFromPasteboard(offer ? *offer : empty, [self = QPointer(this)](const auto& added) {
+    env_.store->intake().addFromPasteboard(offer ? *offer : empty, [self = QPointer(this)](const auto& added) {
         if (self && !added)
             self->toastPasteFailure(added.error());
     });
 }
 
-void ItemActions::toastPasteFailure(const CaptureStore::AddError& error)
+void ItemActions::toastPasteFailure(const CaptureIntake::AddError& error)
 {
     const auto tr = [](const char* text) { return QCoreApplication::translate("ItemActions", text); };
     const QString clip = QStringLiteral("doc.on.clipboard");

@@ -75,17 +75,16 @@ void ItemActions::makeGIF(const QUuid& id)
         toast(tr("GIF를 만들지 못했습니다: %1").arg(reason), QStringLiteral("exclamationmark.triangle.fill"), 3);
     };
     // The name is taken at once, so two GIFs made within one second get a file each.
-    const auto gif = reserveUniqueURL(
-        store->capturesDirectory(), CaptureStore::fileDateText(QDateTime::currentDateTime()), QStringLiteral("gif"));
+    const auto gif = store->files().reserveCapture(QDateTime::currentDateTime(), QStringLiteral("gif"));
     if (!gif) {
         fail(GIFMaker::description(GIFMaker::GIFError::cannotWrite));
         return;
     }
     CaptureItem made;
     made.id = QUuid::createUuid();
-    const QString original = store->sidecarURL(store->originalsDirectory(), made, QStringLiteral("mp4"));
+    const QString original = store->files().originalMovie(made.id);
     const int maxWidth = ExportOptions::gifMaxWidth(width, int(video.pixelWidth), video.scale);
-    const QString source = store->fileURL(video);
+    const QString source = store->files().fileURL(video);
     QPointer<CaptureStore> guard(store);
     MediaCalls* media = env_.media;
     GifJobs::pool().start([=, gif = *gif] {

@@ -40,7 +40,7 @@ void PinController::pin(const QUuid& id)
     const auto item = env_.store->item(id);
     if (!item)
         return;
-    const auto source = ImageSource::open(env_.store->fileURL(*item));
+    const auto source = ImageSource::open(env_.store->files().fileURL(*item));
     const QImage image = source ? source->uprightImage() : QImage();
     if (image.isNull())
         return;

@@ -280,7 +280,7 @@ void QuickLookController::updateEditButton()
 
 std::optional<QString> QuickLookController::previewURL(const CaptureItem& item)
 {
-    const QString file = env_.store->fileURL(item);
+    const QString file = env_.store->files().fileURL(item);
     if (item.kind() != CaptureItem::Kind::link)
         return file;
     if (const auto known = linkPreviews_.find(item.id); known != linkPreviews_.end())
@@ -318,7 +318,7 @@ std::optional<CaptureItem> QuickLookController::itemFor(const QString& path) con
 {
     const QString wanted = standardized(path);
     for (const CaptureItem& item : items_) {
-        const QString shown = linkPreviews_.value(item.id, env_.store->fileURL(item));
+        const QString shown = linkPreviews_.value(item.id, env_.store->files().fileURL(item));
         if (standardized(shown) == wanted)
             return item;
     }

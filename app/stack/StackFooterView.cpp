@@ -149,7 +149,7 @@ void StackFooterView::dragAll(const QPoint& pointer)
     QList<QImage> images;
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         draggedIDs_.prepend(it->id);
-        urls.append(QUrl::fromLocalFile(store_.fileURL(*it)));
+        urls.append(QUrl::fromLocalFile(store_.files().fileURL(*it)));
         sizes.append(QSize(int(it->pixelWidth), int(it->pixelHeight)));
         images.append(store_.thumbnail(*it).value_or(QImage()));
     }

@@ -129,7 +129,7 @@ void CaptureStore::prune(int olderThanDays)
 void CaptureStore::deleteItems(const QList<QUuid>& ids)
 {
     // A copy still being synced is not moved away under its sync.
-    waitForSyncs();
+    intake_->waitForSyncs();
     const QSet<QUuid> set(ids.begin(), ids.end());
     const auto listed = [&](const CaptureItem& item) { return set.contains(item.id); };
     if (std::none_of(items_.begin(), items_.end(), listed))
@@ -137,8 +137,8 @@ void CaptureStore::deleteItems(const QList<QUuid>& ids)
     for (const CaptureItem& item : items_) {
         if (!listed(item))
             continue;
-        trash().moveToTrash(fileURL(item));
-        trash().moveToTrash(sidecarURL(originalsDirectory(), item, QStringLiteral("mp4")));
+        trash().moveToTrash(files_.fileURL(item));
+        trash().moveToTrash(files_.originalMovie(item.id));
         removeSidecars(item);
         dropThumbnail(item.id);
     }
@@ -153,7 +153,7 @@ void CaptureStore::removeRecords(const std::function<bool(const CaptureItem&)>& 
     for (const CaptureItem& item : items_) {
         if (!matching(item))
             continue;
-        QFile::remove(fileURL(item));
+        QFile::remove(files_.fileURL(item));
         removeSidecars(item);
         dropThumbnail(item.id);
     }
@@ -162,10 +162,10 @@ void CaptureStore::removeRecords(const std::function<bool(const CaptureItem&)>& 
 
 void CaptureStore::removeSidecars(const CaptureItem& item)
 {
-    QFile::remove(sidecarURL(originalsDirectory(), item, QStringLiteral("png")));
-    QFile::remove(sidecarURL(originalsDirectory(), item, QStringLiteral("mp4")));
-    QFile::remove(sidecarURL(annotationsDirectory(), item, QStringLiteral("json")));
-    QFile::remove(sidecarURL(postersDirectory(), item, QStringLiteral("png")));
+    QFile::remove(files_.originalImage(item.id));
+    QFile::remove(files_.originalMovie(item.id));
+    QFile::remove(files_.editDocument(item.id));
+    QFile::remove(files_.poster(item.id));
 }
 
 Trash& CaptureStore::trash() const

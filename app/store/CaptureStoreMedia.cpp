@@ -68,7 +68,7 @@ bool CaptureStore::canTrim(const CaptureItem& item) const
 {
     switch (item.kind()) {
     case CaptureItem::Kind::video: return true;
-    case CaptureItem::Kind::gif: return QFileInfo::exists(sidecarURL(originalsDirectory(), item, QStringLiteral("mp4")));
+    case CaptureItem::Kind::gif: return QFileInfo::exists(files_.originalMovie(item.id));
     default: return false;
     }
 }
@@ -85,12 +85,12 @@ void CaptureStore::noteOriginalKept(const QUuid& id, qint64 scale)
 
 Expected<bool, FileError> CaptureStore::preserveOriginalVideo(const CaptureItem& item)
 {
-    const QString original = sidecarURL(originalsDirectory(), item, QStringLiteral("mp4"));
+    const QString original = files_.originalMovie(item.id);
     if (item.kind() != CaptureItem::Kind::video || QFileInfo::exists(original) || QFileInfo(original).isSymLink())
         return false;
     QString error;
     const auto result =
-        SafeCopy::copyRegularFile(fileURL(item), original, std::numeric_limits<qint64>::max() - 1, &error);
+        SafeCopy::copyRegularFile(files_.fileURL(item), original, std::numeric_limits<qint64>::max() - 1, &error);
     if (result != SafeCopy::Result::copied)
         return unexpected(FileError{QStringLiteral("cannot keep the original video: ") + error});
     return true;
@@ -101,7 +101,7 @@ std::optional<CaptureStore::MediaError> CaptureStore::replaceMedia(const QUuid& 
                                                                    qint64 scale, double duration,
                                                                    const std::optional<QImage>& poster)
 {
-    waitForSyncs();
+    intake_->waitForSyncs();
     auto found = std::find_if(items_.begin(), items_.end(), [&](const CaptureItem& item) { return item.id == id; });
     if (found == items_.end())
         return StoreError::itemMissing;
@@ -109,7 +109,7 @@ std::optional<CaptureStore::MediaError> CaptureStore::replaceMedia(const QUuid& 
     if (!documentBytes)
         return FileError{QStringLiteral("the trim document holds a time that is not a number")};
     const CaptureItem before = *found;
-    RollBack rollBack{sidecarURL(annotationsDirectory(), before, QStringLiteral("json"))};
+    RollBack rollBack{files_.editDocument(before.id)};
     const auto previous = readIfPresent(rollBack.documentPath);
     if (!previous)
         return previous.error();
@@ -119,14 +119,14 @@ std::optional<CaptureStore::MediaError> CaptureStore::replaceMedia(const QUuid& 
     if (!kept)
         return kept.error();
     if (*kept)
-        rollBack.copiedOriginal = sidecarURL(originalsDirectory(), before, QStringLiteral("mp4"));
+        rollBack.copiedOriginal = files_.originalMovie(before.id);
 
     if (!SafeFile::atomicWrite(rollBack.documentPath, *documentBytes)) {
         rollBack.run();
         return FileError{QStringLiteral("cannot write the trim document")};
     }
 
-    const QFileInfo current(fileURL(before));
+    const QFileInfo current(files_.fileURL(before));
     const QString newExt = QFileInfo(newFile).suffix();
     QString target = current.filePath();
     bool placed = false;
@@ -134,7 +134,7 @@ std::optional<CaptureStore::MediaError> CaptureStore::replaceMedia(const QUuid& 
         // Replacing the capture file is the intent here.
         placed = std::rename(QFile::encodeName(newFile).constData(), QFile::encodeName(target).constData()) == 0;
     } else {
-        target = uniqueURL(capturesDirectory(), current.completeBaseName(), newExt);
+        target = uniqueURL(files_.capturesDirectory(), current.completeBaseName(), newExt);
         placed = SafeFile::moveNoReplace(newFile, target).has_value();
     }
     if (!placed) {
@@ -154,7 +154,7 @@ std::optional<CaptureStore::MediaError> CaptureStore::replaceMedia(const QUuid& 
     if (poster)
         writePoster(before, *poster);
     else
-        QFile::remove(sidecarURL(postersDirectory(), before, QStringLiteral("png")));
+        QFile::remove(files_.poster(before.id));
     dropThumbnail(id);
     if (save() && newName != before.fileName)
         QFile::remove(current.filePath());
@@ -166,8 +166,7 @@ std::optional<CaptureStore::MediaError> CaptureStore::replaceMedia(const QUuid& 
 void CaptureStore::writePoster(const CaptureItem& item, const QImage& poster) const
 {
     if (!poster.isNull())
-        EditedImageEncoder::write(poster, sidecarURL(postersDirectory(), item, QStringLiteral("png")),
-                                  ImageImport::Types::png, 1);
+        EditedImageEncoder::write(poster, files_.poster(item.id), ImageImport::Types::png, 1);
 }
 
 bool CaptureStore::writeTrimDocument(const CaptureItem& item, const TrimDocument& document) const
@@ -177,16 +176,16 @@ bool CaptureStore::writeTrimDocument(const CaptureItem& item, const TrimDocument
         errno = EINVAL;
         return false;
     }
-    return SafeFile::atomicWrite(sidecarURL(annotationsDirectory(), item, QStringLiteral("json")), *bytes).has_value();
+    return SafeFile::atomicWrite(files_.editDocument(item.id), *bytes).has_value();
 }
 
 void CaptureStore::itemDidChangeImage(const QUuid& id)
 {
-    waitForSyncs();
+    intake_->waitForSyncs();
     auto found = std::find_if(items_.begin(), items_.end(), [&](const CaptureItem& item) { return item.id == id; });
     if (found == items_.end())
         return;
-    if (const auto source = ImageSource::open(fileURL(*found))) {
+    if (const auto source = ImageSource::open(files_.fileURL(*found))) {
         if (source->info().pixelWidth > 0)
             found->pixelWidth = source->info().pixelWidth;
         if (source->info().pixelHeight > 0)

@@ -58,7 +58,7 @@ std::optional<QImage> CaptureStore::makeThumbnail(const CaptureItem& item) const
 {
     if (item.isTextual()) {
         // Larger files cannot be valid text captures; reading stops just past the limit.
-        const auto data = RegularFile::read(fileURL(item), ClipboardContent::maximumBytes * 2);
+        const auto data = RegularFile::read(files_.fileURL(item), ClipboardContent::maximumBytes * 2);
         if (!data)
             return std::nullopt;
         const auto content = ClipboardContent::fromFile(*data, QFileInfo(item.fileName).suffix());
@@ -66,8 +66,7 @@ std::optional<QImage> CaptureStore::makeThumbnail(const CaptureItem& item) const
             return std::nullopt;
         return TextPreview::image(*content);
     }
-    const QString file = item.kind() == CaptureItem::Kind::video ? sidecarURL(postersDirectory(), item, QStringLiteral("png"))
-                                                                 : fileURL(item);
+    const QString file = item.kind() == CaptureItem::Kind::video ? files_.poster(item.id) : files_.fileURL(item);
     const auto source = ImageSource::open(file);
     if (!source)
         return std::nullopt;

@@ -108,7 +108,7 @@ int show(const QString& root, const QString& listPath)
     if (!list.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return 1;
     for (int index : visible()) {
-        const QString path = store.fileURL(grid->itemAt(index));
+        const QString path = store.files().fileURL(grid->itemAt(index));
         const QMutexLocker lock(&mutex);
         if (!asked.contains(path)) {
             std::fprintf(stderr, "the picture of %s was not decoded\n", qPrintable(path));

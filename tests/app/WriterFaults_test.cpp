@@ -98,10 +98,10 @@ protected:
         writeFile(exports + "/chosen.png", "the user's own file");
         const CaptureItem shot = addShot("shot.png");
         const CaptureItem video = appendFile("clip.mp4", "untrimmed movie");
-        writeFile(store->sidecarURL(store->originalsDirectory(), video, "mp4"), "kept original");
-        writeFile(store->sidecarURL(store->annotationsDirectory(), video, "json"), R"({"sourceScale":1})");
-        writeFile(store->sidecarURL(store->postersDirectory(), video, "png"), "old poster");
-        writeFile(store->sidecarURL(store->annotationsDirectory(), shot, "json"), R"({"annotations":[],"background":{"kind":"none","preset":0,"padding":1}})");
+        writeFile(store->files().originalMovie(video.id), "kept original");
+        writeFile(store->files().editDocument(video.id), R"({"sourceScale":1})");
+        writeFile(store->files().poster(video.id), "old poster");
+        writeFile(store->files().editDocument(shot.id), R"({"annotations":[],"background":{"kind":"none","preset":0,"padding":1}})");
         const QString trimmed = capturePath(".trim-1.mp4");
         writeFile(trimmed, "trimmed movie");
         defaults = std::make_unique<UserDefaults>("test.faults", home.configHome());
@@ -126,11 +126,11 @@ protected:
              }},
             {"defaults", home.configHome(), [this] { return defaults->set("historyDays", 1); }},
             {"staged data", captures(), [this] {
-                 return bool(store->addImageData(encoded(solidImage({8, 8}), "png"), "png", std::nullopt));
+                 return bool(store->intake().addImageData(encoded(solidImage({8, 8}), "png"), "png", std::nullopt));
              }},
             {"PNG writer", captures(), [this, image] { return PngWriter::write(image, capturePath("shot.png"), 1); }},
-            {"poster writer", store->postersDirectory(), [this, image, video] {
-                 return EditedImageEncoder::write(image, store->sidecarURL(store->postersDirectory(), video, "png"),
+            {"poster writer", store->files().postersDirectory(), [this, image, video] {
+                 return EditedImageEncoder::write(image, store->files().poster(video.id),
                                                   "public.png", 1);
              }},
             {"save copies", exports, [this, exports] {
@@ -139,12 +139,12 @@ protected:
             {"save as", exports, [this, exports] {
                  return ExportCopier::replaceWithCopy(capturePath("shot.png"), exports + "/chosen.png").result.has_value();
              }},
-            {"trim document", store->annotationsDirectory(), [this, video, trimmed, document] {
+            {"trim document", store->files().annotationsDirectory(), [this, video, trimmed, document] {
                  return !store->replaceMedia(video.id, trimmed, document, {640, 360}, 1, 2, std::nullopt);
              }},
-            {"edit document", store->annotationsDirectory(), [this, shot, image] { return edit(shot, image, 10); }},
+            {"edit document", store->files().annotationsDirectory(), [this, shot, image] { return edit(shot, image, 10); }},
             {"edited image", captures(), [this, shot, image] { return edit(shot, image, 20); }},
-            {"kept original", store->originalsDirectory(), [this, shot] {
+            {"kept original", store->files().originalsDirectory(), [this, shot] {
                  return !CaptureEditing(*store).preserveOriginal(shot);
              }},
             {"text", captures(), [this] { return bool(pasteInto(*store, *pasted("a note"))); }},

@@ -43,7 +43,7 @@ protected:
 
     QImage stored(int index) const
     {
-        const QString path = store().fileURL(store().items().at(index));
+        const QString path = store().files().fileURL(store().items().at(index));
         return QImageReader(path).read().convertToFormat(QImage::Format_RGB32);
     }
 

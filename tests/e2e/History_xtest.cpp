@@ -20,9 +20,9 @@ void seedClosedCaptures(const QString& dataHome, int count)
 {
     CaptureStore store(dataHome + "/Kivano");
     for (int i = 0; i < count; ++i) {
-        const QString path = store.capturesDirectory() + QStringLiteral("/seed %1.png").arg(i);
+        const QString path = store.files().capturesDirectory() + QStringLiteral("/seed %1.png").arg(i);
         ASSERT_TRUE(writeFile(path, encoded(solidImage({1600, 1000}, kShotColour), "png")));
-        const auto item = store.add(path, QStringLiteral("Terminal"));
+        const auto item = store.intake().add(path, QStringLiteral("Terminal"));
         ASSERT_TRUE(item);
         store.close(item->id);
     }

@@ -46,7 +46,7 @@ TEST(SingleInstanceE2E, ASecondCopyOfTheChannelShowsTheAlertAndLeavesWhileABetaR
 {
     kivano::test::startXApplication({.width = 1280, .height = 800, .windowManager = true});
     kivano::test::TempHome home;
-    const QString root = CaptureStore::rootDirectory(kStable);
+    const QString root = CaptureFiles::rootDirectory(kStable);
     QProcess holder;
     const qint64 holderChild = claimWithHelper(holder, kStable);
     ASSERT_NE(holderChild, 0);
@@ -76,7 +76,7 @@ TEST(SingleInstanceE2E, ASecondCopyOfTheChannelShowsTheAlertAndLeavesWhileABetaR
     QProcess beta;
     const qint64 betaChild = claimWithHelper(beta, kBeta);
     EXPECT_NE(betaChild, 0) << "a beta copy runs beside the release copy";
-    EXPECT_EQ(InstanceLock::holder(CaptureStore::rootDirectory(kBeta)), beta.processId());
+    EXPECT_EQ(InstanceLock::holder(CaptureFiles::rootDirectory(kBeta)), beta.processId());
     beta.terminate();
     beta.waitForFinished();
     if (betaChild > 0)
@@ -90,7 +90,7 @@ TEST(SingleInstanceE2E, ACopyStartedWhileTheHolderEndsLaunchesOnceTheLockIsFree)
 {
     kivano::test::startXApplication({.width = 1280, .height = 800});
     kivano::test::TempHome home;
-    const QString root = CaptureStore::rootDirectory(kStable);
+    const QString root = CaptureFiles::rootDirectory(kStable);
     QProcess holder;
     const qint64 holderChild = claimWithHelper(holder, kStable);
     ASSERT_NE(holderChild, 0);
@@ -137,7 +137,7 @@ TEST(SingleInstanceE2E, AChildOfTheHolderDoesNotKeepTheLockAfterTheHolderEnds)
 {
     kivano::test::startXApplication({.width = 1280, .height = 800});
     kivano::test::TempHome home;
-    const QString root = CaptureStore::rootDirectory(kStable);
+    const QString root = CaptureFiles::rootDirectory(kStable);
     QProcess holder;
     const qint64 child = claimWithHelper(holder, kStable);
     ASSERT_NE(child, 0);

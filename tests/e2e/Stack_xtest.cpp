@@ -258,7 +258,7 @@ QUuid addShownImage(StackRig& rig, const QImage& image)
 {
     const QString path = rig.capturePath("picture.png");
     writeFile(path, encoded(image, "png"));
-    const QUuid id = rig.store->add(path, QStringLiteral("Terminal")).value_or(CaptureItem{}).id;
+    const QUuid id = rig.store->intake().add(path, QStringLiteral("Terminal")).value_or(CaptureItem{}).id;
     EXPECT_TRUE(waitUntil([&] { return settled(rig, {id}); }));
     return id;
 }
@@ -276,7 +276,7 @@ TEST(StackX, TheCutOutButtonAddsTheSubjectOnTransparency)
     ASSERT_TRUE(waitUntil([&] { return !rig.toasts.isEmpty(); }, 120000));
     EXPECT_EQ(rig.toasts, QStringList{QString::fromUtf8("배경을 제거했습니다")});
     ASSERT_EQ(rig.store->items().size(), 2);
-    const QImage cutOut(rig.store->fileURL(rig.store->items().last()));
+    const QImage cutOut(rig.store->files().fileURL(rig.store->items().last()));
     ASSERT_FALSE(cutOut.isNull());
     EXPECT_TRUE(cutOut.hasAlphaChannel());
     EXPECT_LT(cutOut.width(), fixture.image.width()) << "cropped to the subject";
@@ -318,7 +318,7 @@ namespace {
 
 QStringList dropFolders(const StackRig& rig)
 {
-    return QDir(rig.store->temporaryDirectory()).entryList({"kivano-drop-*"}, QDir::AllEntries | QDir::NoDotAndDotDot);
+    return QDir(rig.store->files().temporaryDirectory()).entryList({"kivano-drop-*"}, QDir::AllEntries | QDir::NoDotAndDotDot);
 }
 
 } // namespace
@@ -380,7 +380,7 @@ void dropPromiseOnACard(const QString& mode)
     ASSERT_TRUE(waitUntil([&] { return rig.store->items().size() == 2; })) << rig.toasts.join(" | ").toStdString();
     const CaptureItem added = rig.store->items().last();
     EXPECT_EQ(added.fileName, QString("promised.png"));
-    EXPECT_EQ(readFile(rig.store->fileURL(added)), readFile(scene.picture));
+    EXPECT_EQ(readFile(rig.store->files().fileURL(added)), readFile(scene.picture));
     EXPECT_TRUE(dropFolders(rig).isEmpty());
     EXPECT_FALSE(rig.card(scene.id)->isDropTarget());
     EXPECT_TRUE(rig.toasts.isEmpty()) << rig.toasts.join(" | ").toStdString();

@@ -57,7 +57,7 @@ TEST(TestMachinery, ASecondApplicationHasItsOwnStoreAndWindows)
     TempHome firstHome;
     startXApplication();
     QPointer<CaptureStore> firstStore = &CaptureStore::shared();
-    EXPECT_TRUE(firstStore->rootDirectory().startsWith(firstHome.path()));
+    EXPECT_TRUE(firstStore->files().rootDirectory().startsWith(firstHome.path()));
     HistoryWindowController::shared().show();
     QPointer<QWidget> firstWindow = HistoryWindowController::shared().window();
     ASSERT_TRUE(firstWindow);
@@ -67,8 +67,8 @@ TEST(TestMachinery, ASecondApplicationHasItsOwnStoreAndWindows)
 
     TempHome secondHome;
     startXApplication();
-    EXPECT_TRUE(CaptureStore::shared().rootDirectory().startsWith(secondHome.path()))
-        << CaptureStore::shared().rootDirectory().toStdString();
+    EXPECT_TRUE(CaptureStore::shared().files().rootDirectory().startsWith(secondHome.path()))
+        << CaptureStore::shared().files().rootDirectory().toStdString();
     HistoryWindowController::shared().show();
     QWidget* secondWindow = HistoryWindowController::shared().window();
     ASSERT_NE(secondWindow, nullptr);

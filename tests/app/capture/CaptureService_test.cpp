@@ -184,7 +184,7 @@ protected:
 
     QString capturesEntry(int index) const
     {
-        return QDir(store->capturesDirectory()).entryList(QDir::Files | QDir::Hidden, QDir::Name).value(index);
+        return QDir(store->files().capturesDirectory()).entryList(QDir::Files | QDir::Hidden, QDir::Name).value(index);
     }
 
     test::TempHome home;
@@ -301,7 +301,7 @@ TEST_F(CaptureServiceTest, FullScreenStoresTheStillWithItsScaleAndSource)
     EXPECT_EQ(item.fileName, QStringLiteral("Kivano 2026-03-05 at 14.07.09.png"));
     EXPECT_EQ(item.sourceApp, QStringLiteral("Editor"));
     EXPECT_EQ(QSize(int(item.pixelWidth), int(item.pixelHeight)), still.size());
-    EXPECT_EQ(QImage(store->fileURL(item)).convertToFormat(QImage::Format_RGB32), still);
+    EXPECT_EQ(QImage(store->files().fileURL(item)).convertToFormat(QImage::Format_RGB32), still);
     EXPECT_EQ(shutters, 1);
     EXPECT_EQ(settings->lastSelection(), std::nullopt);
     EXPECT_TRUE(copied.isEmpty());
@@ -354,7 +354,7 @@ TEST_F(CaptureServiceTest, AnAreaIsStoredAndRemembered)
     ASSERT_TRUE(waitForItems(1));
     const double height = screen.size().height();
     EXPECT_EQ(settings->lastSelection(), (StoredSelection{screen.displayNumber, QRectF(40, height - 80, 100, 50)}));
-    EXPECT_EQ(QImage(store->fileURL(store->items().first())).convertToFormat(QImage::Format_RGB32),
+    EXPECT_EQ(QImage(store->files().fileURL(store->items().first())).convertToFormat(QImage::Format_RGB32),
               still.copy(40, 30, 100, 50));
 
     // the previous area cuts the same rectangle out of a fresh still
@@ -362,7 +362,7 @@ TEST_F(CaptureServiceTest, AnAreaIsStoredAndRemembered)
     clock = clock.addSecs(1);
     service->capture(CaptureMode::previousArea);
     ASSERT_TRUE(waitForItems(2));
-    EXPECT_EQ(QImage(store->fileURL(store->items().last())).convertToFormat(QImage::Format_RGB32),
+    EXPECT_EQ(QImage(store->files().fileURL(store->items().last())).convertToFormat(QImage::Format_RGB32),
               still.copy(40, 30, 100, 50));
 }
 
@@ -471,7 +471,7 @@ TEST_F(CaptureServiceTest, SavesInOneSecondGetNumberedNamesAndDoubleScaleIsMarke
     EXPECT_EQ(names, (QStringList{"Kivano 2026-03-05 at 14.07.09 (2)@2x.png", "Kivano 2026-03-05 at 14.07.09.png"}));
     const CaptureItem doubled = store->items().first().scale == 2 ? store->items().first() : store->items().last();
     EXPECT_EQ(doubled.scale, 2);
-    EXPECT_EQ(QImageReader(store->fileURL(doubled)).read().dotsPerMeterX(), 5669);
+    EXPECT_EQ(QImageReader(store->files().fileURL(doubled)).read().dotsPerMeterX(), 5669);
 }
 
 TEST_F(CaptureServiceTest, AFailedWriteLeavesNothingAndSaysSo)
@@ -528,7 +528,7 @@ TEST_F(HeldSaves, DrainWaitsForTheWriteAndIndexesTheCapture)
     EXPECT_TRUE(drained);
     ASSERT_EQ(store->items().size(), 1) << "added by the drain itself, before any event is handled";
     EXPECT_EQ(store->items().first().sourceApp, QStringLiteral("Editor"));
-    EXPECT_TRUE(QFileInfo(store->fileURL(store->items().first())).size() > 0);
+    EXPECT_TRUE(QFileInfo(store->files().fileURL(store->items().first())).size() > 0);
 }
 
 TEST_F(HeldSaves, DrainGivesUpAfterItsBudgetAndTheSaveStillEnds)
@@ -559,7 +559,7 @@ TEST_F(CaptureServiceTest, ANameThatCannotBeReservedFailsTheSaveAtOnce)
     CaptureService::Environment watched;
     watched.writePng = [&](const QImage&, const QString&, double) { return written = true; };
     service = make(watched);
-    ASSERT_TRUE(QDir(store->capturesDirectory()).removeRecursively());
+    ASSERT_TRUE(QDir(store->files().capturesDirectory()).removeRecursively());
     service->save(pattern({10, 10}), 1, std::nullopt);
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_EQ(toasts[0].text, QStringLiteral("캡처를 저장하지 못했습니다"));
@@ -615,7 +615,7 @@ protected:
         ASSERT_EQ(::ftruncate(filler.handle(), filler.size() - qint64(freePages) * page.size()), 0);
     }
     QByteArray settingsBytes() const { return readFile(defaults->filePath()); }
-    QByteArray indexBytes() const { return readFile(store->indexURL()); }
+    QByteArray indexBytes() const { return readFile(store->files().indexURL()); }
     static QByteArray readFile(const QString& path)
     {
         QFile file(path);
@@ -726,10 +726,10 @@ TEST_F(CaptureToolTest, TheToolsShotBecomesACardUnderTheNameTakenAtTheStart)
     EXPECT_EQ(item.pixelWidth, 300);
     EXPECT_EQ(item.sourceApp, QStringLiteral("Editor"));
     EXPECT_EQ(stackHidden, (QList<bool>{true, false}));
-    const QString staged = store->toolStagingDirectory() + QStringLiteral("/Kivano 2026-03-05 at 14.07.09.png");
+    const QString staged = store->files().toolStagingDirectory() + QStringLiteral("/Kivano 2026-03-05 at 14.07.09.png");
     EXPECT_EQ(runs(), QStringList{QStringLiteral("-i -W ") + staged});
-    EXPECT_TRUE(entries(store->toolStagingDirectory()).isEmpty());
-    EXPECT_TRUE(entries(store->originalsDirectory()).isEmpty()) << "no background, no kept original";
+    EXPECT_TRUE(entries(store->files().toolStagingDirectory()).isEmpty());
+    EXPECT_TRUE(entries(store->files().originalsDirectory()).isEmpty()) << "no background, no kept original";
 }
 
 TEST_F(CaptureToolTest, NoFileEndsSilentlyAndTheStackComesBack)
@@ -751,11 +751,11 @@ TEST_F(CaptureToolTest, AnUnreadableFileIsToldAndStaysOutOfTheCapturesUntilTheNe
     EXPECT_EQ(toasts[0].text, QStringLiteral("캡처 파일을 읽지 못했습니다"));
     EXPECT_EQ(toasts[0].seconds, 1.6);
     EXPECT_TRUE(store->items().isEmpty());
-    EXPECT_TRUE(entries(store->capturesDirectory()).isEmpty());
-    EXPECT_EQ(entries(store->toolStagingDirectory()).size(), 1);
-    store->moveInToolShots();
-    EXPECT_TRUE(entries(store->toolStagingDirectory()).isEmpty());
-    EXPECT_TRUE(entries(store->capturesDirectory()).isEmpty());
+    EXPECT_TRUE(entries(store->files().capturesDirectory()).isEmpty());
+    EXPECT_EQ(entries(store->files().toolStagingDirectory()).size(), 1);
+    store->intake().moveInToolShots();
+    EXPECT_TRUE(entries(store->files().toolStagingDirectory()).isEmpty());
+    EXPECT_TRUE(entries(store->files().capturesDirectory()).isEmpty());
 }
 
 TEST_F(CaptureToolTest, AMissingToolIsToldAndTheStackComesBack)
@@ -796,13 +796,13 @@ TEST_F(CaptureToolTest, AWindowShotIsSetOnThePreferredBackgroundKeepingTheShotAs
     const int pad = 40; // max(0.05 · 300, 20 · 2)
     EXPECT_EQ(QSize(int(item.pixelWidth), int(item.pixelHeight)), QSize(300 + 2 * pad, 200 + 2 * pad));
     EXPECT_EQ(item.scale, 2);
-    const QImage padded(store->fileURL(item));
+    const QImage padded(store->files().fileURL(item));
     EXPECT_EQ(padded.pixel(2, 2), qRgb(0x11, 0x11, 0x11));
-    EXPECT_EQ(test::readFile(store->sidecarURL(store->originalsDirectory(), item, "png")), test::readFile(fixture));
-    const QByteArray document = test::readFile(store->sidecarURL(store->annotationsDirectory(), item, "json"));
+    EXPECT_EQ(test::readFile(store->files().originalImage(item.id)), test::readFile(fixture));
+    const QByteArray document = test::readFile(store->files().editDocument(item.id));
     EXPECT_EQ(nlohmann::json::parse(document.toStdString()),
               nlohmann::json::parse(R"({"annotations": [], "background": {"kind": "solid", "preset": 2, "padding": 0}})"));
-    EXPECT_TRUE(entries(store->toolStagingDirectory()).isEmpty());
+    EXPECT_TRUE(entries(store->files().toolStagingDirectory()).isEmpty());
 }
 
 // The kept files of a padded window shot fail, their folder's name taken by a plain file: the
@@ -816,8 +816,8 @@ TEST_F(CaptureToolTest, AWindowShotWhoseKeptFilesFailIsOneCaptureAsTheEditorShow
         QString blocked;
         QSize size;
     } cases[] = {
-        {"the original cannot be kept: the shot as made", store->originalsDirectory(), {300, 200}},
-        {"the edit document cannot be written: the padding drawn in", store->annotationsDirectory(), {380, 280}},
+        {"the original cannot be kept: the shot as made", store->files().originalsDirectory(), {300, 200}},
+        {"the edit document cannot be written: the padding drawn in", store->files().annotationsDirectory(), {380, 280}},
     };
     for (const auto& c : cases) {
         useTool(QStringLiteral("cp '%1' \"$out\"").arg(fixture));
@@ -829,10 +829,10 @@ TEST_F(CaptureToolTest, AWindowShotWhoseKeptFilesFailIsOneCaptureAsTheEditorShow
         ASSERT_TRUE(waitForRunEnd());
         const CaptureItem item = store->items().first();
         EXPECT_EQ(QSize(int(item.pixelWidth), int(item.pixelHeight)), c.size) << c.name;
-        EXPECT_EQ(QImageReader(store->fileURL(item)).size(), c.size) << c.name;
-        EXPECT_FALSE(QFileInfo::exists(store->sidecarURL(store->originalsDirectory(), item, "png"))) << c.name;
-        EXPECT_FALSE(QFileInfo::exists(store->sidecarURL(store->annotationsDirectory(), item, "json"))) << c.name;
-        EXPECT_TRUE(entries(store->toolStagingDirectory()).isEmpty()) << c.name;
+        EXPECT_EQ(QImageReader(store->files().fileURL(item)).size(), c.size) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(store->files().originalImage(item.id))) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(store->files().editDocument(item.id))) << c.name;
+        EXPECT_TRUE(entries(store->files().toolStagingDirectory()).isEmpty()) << c.name;
         EXPECT_TRUE(toasts.isEmpty()) << c.name;
 
         ASSERT_TRUE(QFile::remove(c.blocked));
@@ -840,8 +840,8 @@ TEST_F(CaptureToolTest, AWindowShotWhoseKeptFilesFailIsOneCaptureAsTheEditorShow
         CaptureStore::Environment environment;
         environment.notifications = &center;
         store = std::make_unique<CaptureStore>(home.dataHome() + QStringLiteral("/Kivano"), environment);
-        store->moveInToolShots();
-        store->adoptUnindexedCaptures(media);
+        store->intake().moveInToolShots();
+        store->intake().adoptUnindexedCaptures(media);
         EXPECT_EQ(store->items().size(), 1) << c.name;
         store->deleteItems({item.id});
         ASSERT_TRUE(store->items().isEmpty());
@@ -939,8 +939,8 @@ protected:
         const CaptureItem item = store->items().first();
         EXPECT_TRUE(item.isOnStack);
         EXPECT_EQ(QSize(int(item.pixelWidth), int(item.pixelHeight)), QSize(380, 280));
-        EXPECT_EQ(test::readFile(store->sidecarURL(store->originalsDirectory(), item, "png")), test::readFile(fixture));
-        EXPECT_TRUE(entries(store->toolStagingDirectory()).isEmpty());
+        EXPECT_EQ(test::readFile(store->files().originalImage(item.id)), test::readFile(fixture));
+        EXPECT_TRUE(entries(store->files().toolStagingDirectory()).isEmpty());
     }
 
     QString fixture;
@@ -974,7 +974,7 @@ TEST_F(WindowShotAtQuit, TheComposeDoneAndTheMovePending)
     ASSERT_TRUE(test::waitUntil([&] { return gate.reached(); }));
     openGate();
     // No event is handled from here on: the move waits in the queue.
-    const QString padded = store->capturesDirectory() + QLatin1Char('/') + capturesEntry(0);
+    const QString padded = store->files().capturesDirectory() + QLatin1Char('/') + capturesEntry(0);
     for (int tries = 0; tries < 500 && QFileInfo(padded).size() == 0; ++tries)
         QThread::msleep(10);
     ASSERT_GT(QFileInfo(padded).size(), 0);

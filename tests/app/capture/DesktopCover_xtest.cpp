@@ -92,7 +92,7 @@ TEST(DesktopCoverOnX, StillsShowTheWallpaperWhereTheIconsWereAndOrdinaryWindowsS
     CaptureService::shared().capture(CaptureMode::fullscreen);
     ASSERT_TRUE(test::waitUntil([] { return CaptureStore::shared().items().size() == 1; }, 8000));
     const QImage still =
-        QImageReader(CaptureStore::shared().fileURL(CaptureStore::shared().items().first())).read().convertToFormat(
+        QImageReader(CaptureStore::shared().files().fileURL(CaptureStore::shared().items().first())).read().convertToFormat(
             QImage::Format_RGB32);
     EXPECT_EQ(still.copy(QRect(0, 0, 100, 100)), picture.copy(0, 0, 100, 100)) << "the cover hid the icons";
     EXPECT_EQ(still.pixel(placed + QPoint(5, 5)), qRgb(255, 0, 0)) << "windows stay above the cover";

@@ -34,7 +34,7 @@ TEST(ScrollCaptureOnX, FramesHoldNoneOfTheProgramsWindows)
     session->finish();
     CaptureStore& store = CaptureStore::shared();
     ASSERT_TRUE(test::waitUntil([&] { return store.items().size() == 1; }));
-    const QImage stored = QImageReader(store.fileURL(store.items().first())).read().convertToFormat(QImage::Format_RGB32);
+    const QImage stored = QImageReader(store.files().fileURL(store.items().first())).read().convertToFormat(QImage::Format_RGB32);
     stored.save(test::outputFolder("ScrollCaptureOnX") + "/full-height-region.png");
     EXPECT_TRUE(stored == picture.copy(0, 0, 1920, 1010)) << "no outline, panel or toast in the frames";
 }

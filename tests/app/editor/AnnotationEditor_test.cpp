@@ -120,7 +120,7 @@ TEST_F(AnnotationEditorTest, AnEditorClosedWhileItWaitsToBeActiveIsNotOpened)
 TEST_F(AnnotationEditorTest, AnUnreadableImageIsReported)
 {
     const CaptureItem item = addShot();
-    writeFile(store->fileURL(item), "not an image");
+    writeFile(store->files().fileURL(item), "not an image");
     EXPECT_FALSE(AnnotationEditor::open(services, item.id));
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_EQ(toasts.first().text, QString::fromUtf8("이미지를 열지 못했습니다"));
@@ -134,7 +134,7 @@ TEST_F(AnnotationEditorTest, AnOpenedImageWhoseCopyCannotReachTheDiskIsNotEdited
     std::optional<CaptureItem> item;
     {
         const FileFaults::Injected injected({FileFaults::Step::sync, 0, EIO});
-        const auto imported = store->importFile(home.path() + "/opened.png", std::nullopt, true);
+        const auto imported = store->intake().importFile(home.path() + "/opened.png", std::nullopt, true);
         ASSERT_TRUE(imported);
         item = *imported;
         EXPECT_FALSE(AnnotationEditor::open(services, item->id));
@@ -147,7 +147,7 @@ TEST_F(AnnotationEditorTest, AnOpenedImageWhoseCopyCannotReachTheDiskIsNotEdited
 TEST_F(AnnotationEditorTest, SaveCommitsAndReopeningEditsAgain)
 {
     const CaptureItem item = addShot();
-    const QByteArray before = readFile(store->fileURL(item));
+    const QByteArray before = readFile(store->files().fileURL(item));
     AnnotationEditor* editor = opened(item);
     drawArrow(*editor);
     ASSERT_TRUE(editor->isDirty());
@@ -182,7 +182,7 @@ TEST_F(AnnotationEditorTest, SaveCommitsAndReopeningEditsAgain)
 TEST_F(AnnotationEditorTest, CloseQuestionAnswers)
 {
     const CaptureItem item = addShot();
-    const QByteArray before = readFile(store->fileURL(item));
+    const QByteArray before = readFile(store->files().fileURL(item));
     AnnotationEditor* editor = opened(item);
     editor->close();
     EXPECT_EQ(questions, 0) << "a clean editor closes at once";
@@ -197,14 +197,14 @@ TEST_F(AnnotationEditorTest, CloseQuestionAnswers)
 
     answer = AnnotationEditor::CloseAnswer::discard;
     EXPECT_TRUE(AnnotationEditor::closeAll());
-    EXPECT_EQ(readFile(store->fileURL(item)), before) << "discarded";
+    EXPECT_EQ(readFile(store->files().fileURL(item)), before) << "discarded";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     editor = opened(item);
     drawArrow(*editor);
     answer = AnnotationEditor::CloseAnswer::save;
     EXPECT_TRUE(AnnotationEditor::closeAll());
-    EXPECT_NE(readFile(store->fileURL(item)), before) << "saved";
+    EXPECT_NE(readFile(store->files().fileURL(item)), before) << "saved";
     EXPECT_TRUE(toasts.isEmpty()) << "no saved toast on this path";
 }
 
@@ -299,7 +299,7 @@ TEST_F(AnnotationEditorTest, DraggingOutStoresTheEditAndADropClosesIt)
         drawArrow(*editor);
         const auto file = editor->fileForDragging();
         ASSERT_TRUE(file);
-        EXPECT_EQ(file->path, store->fileURL(item));
+        EXPECT_EQ(file->path, store->files().fileURL(item));
         EXPECT_FALSE(file->image.isNull()) << "the edited preview";
         EXPECT_FALSE(editor->isDirty()) << "the edit was stored before the drag";
         EXPECT_TRUE(QFile::exists(documentOf(item)));

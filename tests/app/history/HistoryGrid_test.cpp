@@ -125,7 +125,7 @@ TEST_F(HistoryGridTest, APressOnASelectedCaptureDragsAllAndAPlainClickKeepsOne)
     ASSERT_EQ(drags.size(), 1u);
     const QList<QUrl> urls = drags.front()->urls();
     ASSERT_EQ(urls.size(), 3);
-    EXPECT_EQ(urls[1].toLocalFile(), store->fileURL(grid->items()[4]));
+    EXPECT_EQ(urls[1].toLocalFile(), store->files().fileURL(grid->items()[4]));
 
     click(4);
     EXPECT_EQ(selected(), (QList<int>{4}));
@@ -406,7 +406,7 @@ TEST_F(HistoryCellTest, AnEditedCaptureKeepsItsPictureUntilTheNewOneAndLatePictu
     HistoryCell cell(*thumbnails, {}, nullptr);
     cell.configure(item);
     EXPECT_FALSE(cell.showsPicture());
-    gate.let(store->fileURL(item));
+    gate.let(store->files().fileURL(item));
     ASSERT_TRUE(waitUntil([&] { return cell.showsPicture(); }));
 
     item.revision = 1; // edited: a new decode, the old picture meanwhile
@@ -415,10 +415,10 @@ TEST_F(HistoryCellTest, AnEditedCaptureKeepsItsPictureUntilTheNewOneAndLatePictu
     cell.prepareForReuse();
     cell.configure(other); // reused before the edited picture came
     EXPECT_FALSE(cell.showsPicture());
-    gate.let(store->fileURL(item));
+    gate.let(store->files().fileURL(item));
     ASSERT_TRUE(waitUntil([&] { return thumbnails->cached(item).has_value(); }));
     EXPECT_FALSE(cell.showsPicture()) << "the edited capture's picture is not shown for another capture";
-    gate.let(store->fileURL(other));
+    gate.let(store->files().fileURL(other));
     EXPECT_TRUE(waitUntil([&] { return cell.showsPicture(); }));
 }
 

@@ -19,7 +19,7 @@ protected:
         EXPECT_TRUE(waitUntil([this] { return gate.started().size() == HistoryThumbnails::kWorkers; }));
         return blockers;
     }
-    QString path(const CaptureItem& item) const { return store->fileURL(item); }
+    QString path(const CaptureItem& item) const { return store->files().fileURL(item); }
     // Lets one decode finish and waits for the next one to start.
     QString nextStarted()
     {
@@ -154,7 +154,7 @@ TEST_F(HistoryThumbnailsTest, VideosShowTheirPosterAndTextTheStoresDrawing)
     int delivered = 0;
     thumbnails->load(video, ThumbnailRequests::high, [&](const QImage&) { ++delivered; });
     ASSERT_TRUE(waitUntil([&] { return delivered == 1; }));
-    EXPECT_EQ(gate.started(), QStringList{store->postersDirectory() + "/" + video.idText() + ".png"});
+    EXPECT_EQ(gate.started(), QStringList{store->files().postersDirectory() + "/" + video.idText() + ".png"});
     const auto drawn = thumbnails->cached(text);
     ASSERT_TRUE(drawn);
     EXPECT_FALSE(drawn->isNull());

@@ -86,7 +86,7 @@ TEST_F(HistoryWindowTest, AnImageFileDroppedOnTheWindowBecomesACaptureOnTheStack
     EXPECT_EQ(added.fileName, QStringLiteral("dropped.png"));
     EXPECT_EQ(added.sourceApp, QStringLiteral("파일"));
     EXPECT_TRUE(added.isOnStack);
-    EXPECT_EQ(readFile(store->fileURL(added)), readFile(picture));
+    EXPECT_EQ(readFile(store->files().fileURL(added)), readFile(picture));
     ASSERT_FALSE(history->view().grid().items().isEmpty());
     EXPECT_EQ(history->view().grid().items().first().id, added.id) << "the grid shows it, newest first";
     EXPECT_TRUE(toasts.isEmpty()) << toasts.join(" | ").toStdString();
@@ -98,7 +98,7 @@ TEST_F(HistoryWindowTest, DragsFromInsideTheProgramAndDragsWithoutAPictureAreRef
     makeWindow();
     const QString note = home.path() + QStringLiteral("/note.txt");
     writeFile(note, "words");
-    const auto ours = filesOffer({store->fileURL(shot)});
+    const auto ours = filesOffer({store->files().fileURL(shot)});
     ours->setData(QStringLiteral("application/x-kivano-internal-drag"), {});
     const auto words = filesOffer({note});
 
@@ -110,7 +110,7 @@ TEST_F(HistoryWindowTest, DragsFromInsideTheProgramAndDragsWithoutAPictureAreRef
     EXPECT_EQ(store->items().size(), 1);
 
     // A drag that can be taken and then leaves takes the border with it.
-    const auto image = filesOffer({store->fileURL(shot)});
+    const auto image = filesOffer({store->files().fileURL(shot)});
     ASSERT_TRUE(dragEnter(*image));
     EXPECT_TRUE(highlighted());
     dragLeave();

@@ -311,9 +311,9 @@ struct ShownHistory {
     ShownHistory()
     {
         CaptureStore& store = CaptureStore::shared();
-        const QString path = store.capturesDirectory() + QStringLiteral("/shot.png");
+        const QString path = store.files().capturesDirectory() + QStringLiteral("/shot.png");
         writeFile(path, encoded(solidImage({320, 200}, QColor(40, 90, 200)), "png"));
-        shot = store.add(path, QStringLiteral("Terminal")).value_or(CaptureItem{});
+        shot = store.intake().add(path, QStringLiteral("Terminal")).value_or(CaptureItem{});
         QObject::connect(&watch, &QTimer::timeout, [this] {
             highlighted = highlighted || history.dropHighlight().isVisible();
             draggedOut = draggedOut || probe.selectionOwner("XdndSelection") != 0;

@@ -141,7 +141,7 @@ TEST(InstallE2E, ReplaceEndsTheRunningOlderCopyAndOpensTheNewOne)
     EXPECT_EQ(QJsonDocument::fromJson(info.readAll()).object().value("CFBundleVersion").toString(), Bundle::version());
     // The new copy runs from ~/Applications once it holds the single-instance lock; a launch before
     // that could take the lock itself.
-    const QString root = CaptureStore::rootDirectory(Bundle::identifier());
+    const QString root = CaptureFiles::rootDirectory(Bundle::identifier());
     EXPECT_TRUE(waitUntil(
         [&] {
             const auto holder = InstanceLock::holder(root);

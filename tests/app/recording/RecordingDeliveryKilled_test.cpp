@@ -60,10 +60,10 @@ protected:
         CaptureStore::Environment environment;
         environment.notifications = &center;
         store = std::make_unique<CaptureStore>(root(), environment);
-        store->removeTemporaryFiles();
+        store->intake().removeTemporaryFiles();
         const QStringList held = RecordingDelivery::recover(
             {*store, media, [](const QString&, const QString&, double) {}, [] { return false; }, [](const QUuid&) {}});
-        store->adoptUnindexedCaptures(media, held);
+        store->intake().adoptUnindexedCaptures(media, held);
     }
 
     QStringList entries(const QString& folder) const
@@ -92,7 +92,7 @@ TEST_P(RecordingDeliveryKilled, TheRecordingIsListedAndPlaysAfterTheNextLaunch)
     // A movie plays in the capture itself; a GIF's movie is its kept original.
     const bool gif = QByteArray(GetParam().format) == "gif";
     EXPECT_EQ(item.kind(), gif ? CaptureItem::Kind::gif : CaptureItem::Kind::video);
-    const QString movie = gif ? store->sidecarURL(store->originalsDirectory(), item, "mp4") : store->fileURL(item);
+    const QString movie = gif ? store->files().originalMovie(item.id) : store->files().fileURL(item);
     int frames = 0;
     EXPECT_TRUE(MovieReader::readFrames(movie, [&](const QImage&, double) { return ++frames > 0; }));
     EXPECT_EQ(frames, 10);

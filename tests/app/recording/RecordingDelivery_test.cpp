@@ -75,14 +75,14 @@ protected:
         CaptureStore::Environment environment;
         environment.notifications = &center;
         store = std::make_unique<CaptureStore>(home.dataHome() + "/Kivano", environment);
-        store->adoptUnindexedCaptures(calls, RecordingDelivery::recover(services(calls)));
+        store->intake().adoptUnindexedCaptures(calls, RecordingDelivery::recover(services(calls)));
     }
 
     QStringList leftovers() const
     {
-        return QDir(RecordingFiles::folder(*store)).entryList(QDir::Files | QDir::Hidden);
+        return QDir(store->files().recordingsDirectory()).entryList(QDir::Files | QDir::Hidden);
     }
-    QStringList captures() const { return QDir(store->capturesDirectory()).entryList(QDir::Files | QDir::Hidden); }
+    QStringList captures() const { return QDir(store->files().capturesDirectory()).entryList(QDir::Files | QDir::Hidden); }
 
     test::TempHome home;
     NotificationCenter center;
@@ -108,16 +108,16 @@ ScreenRecorder::Result result(const QString& url, int soundTracks)
 TEST_F(RecordingDeliveryTest, TheNameIsHeldFromTheStartAndTheSidecarSaysWhatItIs)
 {
     const RecordingFiles::Reservation files = reserve();
-    EXPECT_EQ(QFileInfo(files.reserved).fileName(), "Kivano 2026-03-05 at 14.07.09.mp4");
-    EXPECT_EQ(QFileInfo(files.reserved).size(), 0);
-    EXPECT_TRUE(QFileInfo(files.movie).fileName().startsWith(".kivano-recording-"));
-    EXPECT_EQ(QFileInfo(RecordingFiles::folder(*store)).permissions() & QFile::ReadOther, 0);
-    EXPECT_TRUE(QFile::exists(files.sidecar));
+    EXPECT_EQ(QFileInfo(files.reserved()).fileName(), "Kivano 2026-03-05 at 14.07.09.mp4");
+    EXPECT_EQ(QFileInfo(files.reserved()).size(), 0);
+    EXPECT_TRUE(QFileInfo(files.movie()).fileName().startsWith(".kivano-recording-"));
+    EXPECT_EQ(QFileInfo(store->files().recordingsDirectory()).permissions() & QFile::ReadOther, 0);
+    EXPECT_TRUE(QFile::exists(files.sidecar()));
     const RecordingFiles::Reservation second = reserve();
-    EXPECT_EQ(QFileInfo(second.reserved).fileName(), "Kivano 2026-03-05 at 14.07.09 (2).mp4");
+    EXPECT_EQ(QFileInfo(second.reserved()).fileName(), "Kivano 2026-03-05 at 14.07.09 (2).mp4");
 
     for (RecordingFormat format : {RecordingFormat::mp4, RecordingFormat::gif}) {
-        const QJsonObject sidecar = QJsonDocument::fromJson(test::readFile(reserve(format).sidecar)).object();
+        const QJsonObject sidecar = QJsonDocument::fromJson(test::readFile(reserve(format).sidecar())).object();
         EXPECT_EQ(sidecar.value("format").toString(), rawValue(format));
         EXPECT_EQ(sidecar.value("pointWidth").toDouble(), 160);
         EXPECT_EQ(sidecar.value("sourceApp").toString(), "Editor");
@@ -128,20 +128,20 @@ TEST_F(RecordingDeliveryTest, TheNameIsHeldFromTheStartAndTheSidecarSaysWhatItIs
 TEST_F(RecordingDeliveryTest, ACopyThatCannotBeSyncedLeavesTheRecordingAsItWasWritten)
 {
     const RecordingFiles::Reservation files = reserve();
-    ASSERT_TRUE(test::writeRecording(files.movie, 1));
-    const QByteArray written = test::readFile(files.movie);
+    ASSERT_TRUE(test::writeRecording(files.movie(), 1));
+    const QByteArray written = test::readFile(files.movie());
     for (const FileFaults::Step step : {FileFaults::Step::sync, FileFaults::Step::folderSync}) {
-        const RecordingFiles::Reservation copy{files.movie + ".copy.mp4", files.sidecar, files.reserved};
-        ASSERT_TRUE(QFile::copy(files.movie, copy.movie));
+        const RecordingFiles::Reservation copy{files.movie() + ".copy.mp4", files.sidecar(), files.reserved()};
+        ASSERT_TRUE(QFile::copy(files.movie(), copy.movie()));
         std::optional<QString> finished;
         {
             FileFaults::Injected fault({step});
-            finished = RecordingFiles::finish(media, copy);
+            finished = copy.finish(media);
         }
-        ASSERT_EQ(finished, files.reserved);
-        EXPECT_EQ(test::readFile(files.reserved), written) << "the fragmented movie, renamed";
-        EXPECT_FALSE(QFile::exists(copy.movie));
-        EXPECT_EQ(leftovers(), (QStringList{QFileInfo(files.sidecar).fileName(), QFileInfo(files.movie).fileName()}))
+        ASSERT_EQ(finished, files.reserved());
+        EXPECT_EQ(test::readFile(files.reserved()), written) << "the fragmented movie, renamed";
+        EXPECT_FALSE(QFile::exists(copy.movie()));
+        EXPECT_EQ(leftovers(), (QStringList{QFileInfo(files.sidecar()).fileName(), QFileInfo(files.movie()).fileName()}))
             << "no copy left";
     }
 }
@@ -150,8 +150,8 @@ TEST_F(RecordingDeliveryTest, AnMp4LandsOnTheStackWithItsIndexInFrontMixedSoundA
 {
     copyAfter = true;
     const RecordingFiles::Reservation files = reserve();
-    ASSERT_TRUE(test::writeRecording(files.movie, 2));
-    deliver(result(files.movie, 2), files);
+    ASSERT_TRUE(test::writeRecording(files.movie(), 2));
+    deliver(result(files.movie(), 2), files);
 
     ASSERT_EQ(store->items().size(), 1);
     const CaptureItem item = store->items().first();
@@ -164,7 +164,7 @@ TEST_F(RecordingDeliveryTest, AnMp4LandsOnTheStackWithItsIndexInFrontMixedSoundA
     EXPECT_EQ(toasts, QStringList{QString::fromUtf8("녹화 완료 · 0:01")});
     EXPECT_EQ(copied, QList<QUuid>{item.id});
 
-    const QString path = store->fileURL(item);
+    const QString path = store->files().fileURL(item);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_LT(file.read(64).indexOf("moov"), 64) << "index in front";
@@ -173,7 +173,7 @@ TEST_F(RecordingDeliveryTest, AnMp4LandsOnTheStackWithItsIndexInFrontMixedSoundA
     EXPECT_EQ(info->count(MovieReader::Track::Kind::video), 1);
     ASSERT_EQ(info->count(MovieReader::Track::Kind::audio), 1) << "two sound tracks mixed into one";
     EXPECT_EQ(info->tracks[1].channels, 2);
-    EXPECT_TRUE(QFile::exists(store->sidecarURL(store->postersDirectory(), item, "png")));
+    EXPECT_TRUE(QFile::exists(store->files().poster(item.id)));
     EXPECT_TRUE(leftovers().isEmpty());
     EXPECT_EQ(captures(), QStringList{item.fileName}) << "no .mix- file";
 }
@@ -182,10 +182,10 @@ TEST_F(RecordingDeliveryTest, AFullDiskWhileMovingTheIndexStillDeliversAPlayable
 {
     byteLimit = 2000;
     const RecordingFiles::Reservation files = reserve();
-    ASSERT_TRUE(test::writeRecording(files.movie, 1));
-    deliver(result(files.movie, 1), files);
+    ASSERT_TRUE(test::writeRecording(files.movie(), 1));
+    deliver(result(files.movie(), 1), files);
     ASSERT_EQ(store->items().size(), 1);
-    const QString path = store->fileURL(store->items().first());
+    const QString path = store->files().fileURL(store->items().first());
     int frames = 0;
     EXPECT_TRUE(MovieReader::readFrames(path, [&](const QImage&, double) { return ++frames > 0; }));
     EXPECT_EQ(frames, 10);
@@ -206,14 +206,14 @@ TEST_F(RecordingDeliveryTest, NoResultLeavesNothing)
 TEST_F(RecordingDeliveryTest, ARecordingCutOffByACrashIsStoredClosedAtTheNextLaunch)
 {
     const RecordingFiles::Reservation files = reserve();
-    ASSERT_TRUE(test::writeRecording(files.movie, 1));
+    ASSERT_TRUE(test::writeRecording(files.movie(), 1));
     // A second one died before its first frame: nothing to keep.
     const RecordingFiles::Reservation empty = reserve();
     RecordingDelivery::recover(services(media));
     ASSERT_TRUE(test::waitUntil([&] { return store->items().size() == 1; }, 20000));
     ASSERT_TRUE(test::waitUntil([&] { return leftovers().isEmpty(); }, 5000));
     const CaptureItem item = store->items().first();
-    EXPECT_EQ(item.fileName, QFileInfo(files.reserved).fileName()) << "the name held at the start";
+    EXPECT_EQ(item.fileName, QFileInfo(files.reserved()).fileName()) << "the name held at the start";
     EXPECT_FALSE(item.isOnStack);
     EXPECT_TRUE(item.closedAt);
     EXPECT_EQ(item.sourceApp, QStringLiteral("Editor"));
@@ -227,17 +227,17 @@ TEST_F(RecordingDeliveryTest, ARecordingCutOffByACrashIsStoredClosedAtTheNextLau
 TEST_F(RecordingDeliveryTest, ARecordingThatCannotBeReadNowWaitsForALaterLaunch)
 {
     const RecordingFiles::Reservation movie = reserve();
-    ASSERT_TRUE(test::writeRecording(movie.movie, 1));
+    ASSERT_TRUE(test::writeRecording(movie.movie(), 1));
     const RecordingFiles::Reservation gifMovie = reserve(RecordingFormat::gif);
-    ASSERT_TRUE(test::writeRecording(gifMovie.movie, 0));
-    const auto gif = reserveUniqueURL(store->capturesDirectory(), "Kivano GIF", "gif");
+    ASSERT_TRUE(test::writeRecording(gifMovie.movie(), 0));
+    const auto gif = reserveUniqueURL(store->files().capturesDirectory(), "Kivano GIF", "gif");
     ASSERT_TRUE(gif);
-    ASSERT_TRUE(GIFMaker::make({gifMovie.movie, *gif, 10, 160}));
-    ASSERT_TRUE(RecordingFiles::noteGif(gifMovie, {QFileInfo(*gif).fileName(), 10, 640, 2}));
+    ASSERT_TRUE(GIFMaker::make({gifMovie.movie(), *gif, 10, 160}));
+    ASSERT_TRUE(gifMovie.noteGif({QFileInfo(*gif).fileName(), 10, 640, 2}));
     const QStringList leftBehind = leftovers();
     const QStringList captured = captures();
-    const QByteArray movieBytes = test::readFile(movie.movie);
-    const QByteArray gifMovieBytes = test::readFile(gifMovie.movie);
+    const QByteArray movieBytes = test::readFile(movie.movie());
+    const QByteArray gifMovieBytes = test::readFile(gifMovie.movie());
 
     // What the program's media calls answer without the module.
     const std::unique_ptr<MediaCalls> withoutModule = MediaCalls::unavailable();
@@ -252,8 +252,8 @@ TEST_F(RecordingDeliveryTest, ARecordingThatCannotBeReadNowWaitsForALaterLaunch)
     EXPECT_TRUE(store->items().isEmpty());
     EXPECT_EQ(leftovers(), leftBehind);
     EXPECT_EQ(captures(), captured);
-    EXPECT_EQ(test::readFile(movie.movie), movieBytes);
-    EXPECT_EQ(test::readFile(gifMovie.movie), gifMovieBytes);
+    EXPECT_EQ(test::readFile(movie.movie()), movieBytes);
+    EXPECT_EQ(test::readFile(gifMovie.movie()), gifMovieBytes);
     EXPECT_TRUE(logged.filter("cut off").isEmpty()) << logged.join('\n').toStdString();
 
     relaunch();
@@ -263,18 +263,18 @@ TEST_F(RecordingDeliveryTest, ARecordingThatCannotBeReadNowWaitsForALaterLaunch)
         EXPECT_EQ(item.sourceApp, QStringLiteral("Editor"));
         EXPECT_GT(item.duration.value_or(0), 0.5) << item.fileName.toStdString();
     }
-    EXPECT_TRUE(store->item(movie.id));
-    EXPECT_TRUE(store->item(gifMovie.id));
+    EXPECT_TRUE(store->item(movie.id()));
+    EXPECT_TRUE(store->item(gifMovie.id()));
 }
 
 // A copy that the process ended while making (the movie with its index in front) is only ever a
 // copy: the next launch removes it, and nothing else in the folder.
 TEST_F(RecordingDeliveryTest, ACopyCutOffByACrashIsRemovedAtTheNextLaunch)
 {
-    ASSERT_TRUE(QDir().mkpath(RecordingFiles::folder(*store)));
-    const QString copy = RecordingFiles::folder(*store) + "/.faststart-7C1E2B6A-0D3F-4B8E-9A51-2F64C08D13E7.mp4";
+    ASSERT_TRUE(QDir().mkpath(store->files().recordingsDirectory()));
+    const QString copy = store->files().recordingsDirectory() + "/.faststart-7C1E2B6A-0D3F-4B8E-9A51-2F64C08D13E7.mp4";
     ASSERT_TRUE(test::writeFile(copy, "the first half of a movie"));
-    const QString other = RecordingFiles::folder(*store) + "/faststart-notes.mp4";
+    const QString other = store->files().recordingsDirectory() + "/faststart-notes.mp4";
     ASSERT_TRUE(test::writeFile(other, "not a copy"));
     relaunch();
     EXPECT_EQ(leftovers(), QStringList{"faststart-notes.mp4"});
@@ -299,37 +299,37 @@ TEST_F(RecordingDeliveryTest, AGifRecordingCutOffByACrashComesBackByWhatItsSidec
         SCOPED_TRACE(c.name);
         const qsizetype before = store->items().size();
         const RecordingFiles::Reservation files = reserve(RecordingFormat::gif);
-        ASSERT_TRUE(test::writeRecording(files.movie, 0));
-        const auto gif = reserveUniqueURL(store->capturesDirectory(), "Kivano GIF", "gif");
+        ASSERT_TRUE(test::writeRecording(files.movie(), 0));
+        const auto gif = reserveUniqueURL(store->files().capturesDirectory(), "Kivano GIF", "gif");
         ASSERT_TRUE(gif);
         if (c.gifMade) {
-            ASSERT_TRUE(GIFMaker::make({files.movie, *gif, 10, 160}));
+            ASSERT_TRUE(GIFMaker::make({files.movie(), *gif, 10, 160}));
         }
-        ASSERT_TRUE(RecordingFiles::noteGif(files, {QFileInfo(*gif).fileName(), 10, 640, 2}));
-        QJsonObject sidecar = QJsonDocument::fromJson(test::readFile(files.sidecar)).object();
+        ASSERT_TRUE(files.noteGif({QFileInfo(*gif).fileName(), 10, 640, 2}));
+        QJsonObject sidecar = QJsonDocument::fromJson(test::readFile(files.sidecar())).object();
         QJsonObject note = sidecar.value("gif").toObject();
         note.insert("fps", c.fps);
         sidecar.insert("gif", note);
-        ASSERT_TRUE(test::writeFile(files.sidecar, QJsonDocument(sidecar).toJson()));
+        ASSERT_TRUE(test::writeFile(files.sidecar(), QJsonDocument(sidecar).toJson()));
 
         const QStringList held = RecordingDelivery::recover(services(media));
         EXPECT_EQ(held.contains(QFileInfo(*gif).fileName()), c.gifMade);
         ASSERT_TRUE(
             test::waitUntil([&] { return store->items().size() == before + 1 && leftovers().isEmpty(); }, 20000));
         const CaptureItem item = store->items().last();
-        EXPECT_EQ(item.id, files.id) << "the record's id chosen at the start";
+        EXPECT_EQ(item.id, files.id()) << "the record's id chosen at the start";
         EXPECT_FALSE(item.isOnStack);
         if (!c.gifMade) {
-            EXPECT_EQ(item.fileName, QFileInfo(files.reserved).fileName());
+            EXPECT_EQ(item.fileName, QFileInfo(files.reserved()).fileName());
             EXPECT_FALSE(item.originalScale);
             continue;
         }
         EXPECT_EQ(item.fileName, QFileInfo(*gif).fileName());
         EXPECT_EQ(item.originalScale, std::optional<qint64>(2));
         EXPECT_TRUE(store->canTrim(item));
-        EXPECT_FALSE(QFile::exists(files.reserved)) << "the movie's held name is let go";
+        EXPECT_FALSE(QFile::exists(files.reserved())) << "the movie's held name is let go";
         const auto document =
-            TrimDocument::decoded(test::readFile(store->sidecarURL(store->annotationsDirectory(), item, "json")));
+            TrimDocument::decoded(test::readFile(store->files().editDocument(item.id)));
         ASSERT_TRUE(document);
         EXPECT_EQ(document->options.gifFPS, c.documentFps);
         EXPECT_EQ(document->options.gifWidth, 640);
@@ -350,8 +350,8 @@ TEST_F(RecordingDeliveryTest, AGifKeepsItsMovieAndTrimDocument)
         gifWidth = c.gifWidth;
         toasts.clear();
         const RecordingFiles::Reservation files = reserve();
-        ASSERT_TRUE(test::writeRecording(files.movie, 0));
-        deliver(result(files.movie, 0), files, RecordingFormat::gif);
+        ASSERT_TRUE(test::writeRecording(files.movie(), 0));
+        deliver(result(files.movie(), 0), files, RecordingFormat::gif);
 
         const CaptureItem item = store->items().last();
         EXPECT_TRUE(item.fileName.endsWith(".gif")) << item.fileName.toStdString();
@@ -359,15 +359,15 @@ TEST_F(RecordingDeliveryTest, AGifKeepsItsMovieAndTrimDocument)
         EXPECT_EQ(item.scale, c.scale);
         EXPECT_EQ(item.originalScale, 2) << "the recording's own scale";
         EXPECT_NEAR(item.duration.value_or(0), 1.0, 0.011);
-        EXPECT_EQ(QImageReader(store->fileURL(item)).size(), c.gif);
+        EXPECT_EQ(QImageReader(store->files().fileURL(item)).size(), c.gif);
         EXPECT_EQ(toasts, (QStringList{QString::fromUtf8("GIF 만드는 중…"), QString::fromUtf8("녹화 완료 · 0:01")}));
 
-        const QString original = store->sidecarURL(store->originalsDirectory(), item, "mp4");
+        const QString original = store->files().originalMovie(item.id);
         const auto info = MovieReader::probe(original);
         ASSERT_TRUE(info) << "the movie is kept as the GIF's source";
         EXPECT_EQ(info->count(MovieReader::Track::Kind::video), 1);
         const auto document =
-            TrimDocument::decoded(test::readFile(store->sidecarURL(store->annotationsDirectory(), item, "json")));
+            TrimDocument::decoded(test::readFile(store->files().editDocument(item.id)));
         ASSERT_TRUE(document);
         EXPECT_EQ(document->start, 0);
         EXPECT_FALSE(document->end);
@@ -375,7 +375,7 @@ TEST_F(RecordingDeliveryTest, AGifKeepsItsMovieAndTrimDocument)
         EXPECT_EQ(document->options, (ExportOptions{ExportOptions::Format::gif, ExportOptions::VideoSize::original,
                                                     true, 15, c.gifWidth}));
         EXPECT_EQ(document->original, document->options);
-        EXPECT_FALSE(QFile::exists(files.reserved)) << "the movie's held name is let go";
+        EXPECT_FALSE(QFile::exists(files.reserved())) << "the movie's held name is let go";
         EXPECT_TRUE(leftovers().isEmpty());
     }
     EXPECT_EQ(captures().size(), 2) << "two GIFs, nothing else";
@@ -392,8 +392,8 @@ TEST_F(RecordingDeliveryTest, AMovieThatCouldNotBeKeptBecomesTheGifsOriginalAtTh
             fault.emplace(FileFaults::Fault{FileFaults::Step::place, 0, EIO, 2});
     };
     const RecordingFiles::Reservation files = reserve();
-    ASSERT_TRUE(test::writeRecording(files.movie, 0));
-    deliver(result(files.movie, 0), files, RecordingFormat::gif);
+    ASSERT_TRUE(test::writeRecording(files.movie(), 0));
+    deliver(result(files.movie(), 0), files, RecordingFormat::gif);
     fault.reset();
 
     ASSERT_EQ(store->items().size(), 1);
@@ -402,7 +402,7 @@ TEST_F(RecordingDeliveryTest, AMovieThatCouldNotBeKeptBecomesTheGifsOriginalAtTh
     EXPECT_FALSE(delivered.originalScale);
     EXPECT_FALSE(store->canTrim(delivered));
     EXPECT_EQ(toasts.last(), QString::fromUtf8("녹화 완료 · 0:01"));
-    EXPECT_EQ(leftovers(), (QStringList{QFileInfo(files.sidecar).fileName(), QFileInfo(files.movie).fileName()}))
+    EXPECT_EQ(leftovers(), (QStringList{QFileInfo(files.sidecar()).fileName(), QFileInfo(files.movie()).fileName()}))
         << "the movie is left where the next launch finds it";
 
     relaunch();
@@ -413,7 +413,7 @@ TEST_F(RecordingDeliveryTest, AMovieThatCouldNotBeKeptBecomesTheGifsOriginalAtTh
     EXPECT_EQ(item.fileName, delivered.fileName);
     EXPECT_EQ(item.originalScale, std::optional<qint64>(2));
     EXPECT_TRUE(store->canTrim(item));
-    EXPECT_TRUE(MovieReader::probe(store->sidecarURL(store->originalsDirectory(), item, "mp4")));
+    EXPECT_TRUE(MovieReader::probe(store->files().originalMovie(item.id)));
     EXPECT_EQ(captures(), QStringList{item.fileName}) << "the movie's held name is let go";
 }
 
@@ -421,8 +421,8 @@ TEST_F(RecordingDeliveryTest, AFailedGifKeepsTheRecordingAsAnMp4)
 {
     gifFails = true;
     const RecordingFiles::Reservation files = reserve();
-    ASSERT_TRUE(test::writeRecording(files.movie, 0));
-    deliver(result(files.movie, 0), files, RecordingFormat::gif);
+    ASSERT_TRUE(test::writeRecording(files.movie(), 0));
+    deliver(result(files.movie(), 0), files, RecordingFormat::gif);
 
     ASSERT_EQ(store->items().size(), 1);
     const CaptureItem item = store->items().first();
@@ -430,11 +430,11 @@ TEST_F(RecordingDeliveryTest, AFailedGifKeepsTheRecordingAsAnMp4)
     EXPECT_EQ(item.scale, 2);
     EXPECT_FALSE(item.originalScale);
     EXPECT_EQ(item.duration, 1.0);
-    EXPECT_TRUE(QFile::exists(store->sidecarURL(store->postersDirectory(), item, "png")));
-    EXPECT_FALSE(QFile::exists(store->sidecarURL(store->annotationsDirectory(), item, "json")));
+    EXPECT_TRUE(QFile::exists(store->files().poster(item.id)));
+    EXPECT_FALSE(QFile::exists(store->files().editDocument(item.id)));
     EXPECT_EQ(toasts.last(), QString::fromUtf8("GIF를 만들지 못했습니다: GIF 파일을 만들지 못했습니다"));
     int frames = 0;
-    EXPECT_TRUE(MovieReader::readFrames(store->fileURL(item), [&](const QImage&, double) { return ++frames > 0; }));
+    EXPECT_TRUE(MovieReader::readFrames(store->files().fileURL(item), [&](const QImage&, double) { return ++frames > 0; }));
     EXPECT_EQ(frames, 10);
     EXPECT_EQ(captures(), QStringList{item.fileName}) << "no GIF name left behind";
     EXPECT_TRUE(leftovers().isEmpty());

@@ -25,10 +25,10 @@ TEST(RecordingFiles, ASidecarLeftBesideAnIndexedRecordingGoesQuietly)
     const auto files = RecordingFiles::reserve(store, QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9)), 160,
                                                QStringLiteral("Editor"), RecordingFormat::mp4);
     ASSERT_TRUE(files);
-    ASSERT_TRUE(test::writeRecording(files->movie, 1));
+    ASSERT_TRUE(test::writeRecording(files->movie(), 1));
     InProcessMediaCalls media;
-    ASSERT_EQ(RecordingFiles::finish(media, *files), files->reserved);
-    store.adoptUnindexedCaptures(media);
+    ASSERT_EQ(files->finish(media), files->reserved());
+    store.intake().adoptUnindexedCaptures(media);
     ASSERT_EQ(store.items().size(), 1);
 
     QList<RecordingFiles::Leftover> found;
@@ -40,6 +40,6 @@ TEST(RecordingFiles, ASidecarLeftBesideAnIndexedRecordingGoesQuietly)
     }
     EXPECT_TRUE(found.isEmpty());
     EXPECT_EQ(logged, QStringList());
-    EXPECT_FALSE(QFile::exists(files->sidecar));
-    EXPECT_TRUE(QFile::exists(files->reserved));
+    EXPECT_FALSE(QFile::exists(files->sidecar()));
+    EXPECT_TRUE(QFile::exists(files->reserved()));
 }

@@ -370,14 +370,14 @@ TEST_F(VideoTrimEditorTest, TheTrimBarHandlesChooseTheRangeAndReturnSaves)
     EXPECT_TRUE(editor->isSaving());
     ASSERT_TRUE(waitUntil([&] { return !VideoTrimEditor::editorFor(item.id); }, 30000));
     EXPECT_TRUE(toasts.contains(QString::fromUtf8("다듬은 내용을 저장했습니다")));
-    EXPECT_NEAR(durationOf(store->fileURL(current(item))), 1.0, 0.1);
+    EXPECT_NEAR(durationOf(store->files().fileURL(current(item))), 1.0, 0.1);
     EXPECT_NEAR(durationOf(root + "/Originals/" + item.idText() + ".mp4"), 3.0, 0.1) << "the first original is kept";
 }
 
 TEST_F(VideoTrimEditorTest, EscapeClosesWithoutAskingAndKeepsTheCapture)
 {
     const CaptureItem item = video(2);
-    const QByteArray before = readFile(store->fileURL(item));
+    const QByteArray before = readFile(store->files().fileURL(item));
     VideoTrimEditor* editor = openedWithChange(item);
     ASSERT_TRUE(editor);
     ASSERT_TRUE(waitUntil([&] { return editor->isActiveWindow(); }));
@@ -385,7 +385,7 @@ TEST_F(VideoTrimEditorTest, EscapeClosesWithoutAskingAndKeepsTheCapture)
     EXPECT_FALSE(VideoTrimEditor::editorFor(item.id));
     EXPECT_EQ(questions, 0);
     EXPECT_EQ(exports, 0);
-    EXPECT_EQ(readFile(store->fileURL(item)), before);
+    EXPECT_EQ(readFile(store->files().fileURL(item)), before);
 }
 
 TEST_F(VideoTrimEditorTest, ClosingWithChangesAsksAndFollowsTheAnswer)
@@ -409,7 +409,7 @@ TEST_F(VideoTrimEditorTest, ClosingWithChangesAsksAndFollowsTheAnswer)
 TEST_F(VideoTrimEditorTest, ASaveQueuedBehindAFailedOneFailsWithoutExportingAgain)
 {
     const CaptureItem item = video(2);
-    const QByteArray before = readFile(store->fileURL(item));
+    const QByteArray before = readFile(store->files().fileURL(item));
     VideoTrimEditor* editor = openedWithChange(item);
     ASSERT_TRUE(editor);
     gate = std::make_unique<Gate>();
@@ -428,7 +428,7 @@ TEST_F(VideoTrimEditorTest, ASaveQueuedBehindAFailedOneFailsWithoutExportingAgai
     EXPECT_FALSE(*second);
     EXPECT_EQ(exports, 1);
     EXPECT_EQ(toasts.count(QString::fromUtf8("내보내지 못했습니다: disk full")), 1);
-    EXPECT_EQ(readFile(store->fileURL(item)), before);
+    EXPECT_EQ(readFile(store->files().fileURL(item)), before);
     EXPECT_TRUE(temporaries().isEmpty());
     EXPECT_TRUE(editor->isTrimming()) << "the trim bar comes back for another try";
 
@@ -461,7 +461,7 @@ TEST_F(VideoTrimEditorTest, ClosingDuringASaveWaitsForItThenCloses)
 TEST_F(VideoTrimEditorTest, AWindowGoneMidSaveLeavesTheCaptureAndNoTemporaryFile)
 {
     const CaptureItem item = video(2);
-    const QByteArray before = readFile(store->fileURL(item));
+    const QByteArray before = readFile(store->files().fileURL(item));
     VideoTrimEditor* editor = openedWithChange(item);
     ASSERT_TRUE(editor);
     gate = std::make_unique<Gate>();
@@ -476,7 +476,7 @@ TEST_F(VideoTrimEditorTest, AWindowGoneMidSaveLeavesTheCaptureAndNoTemporaryFile
     gate->open = true;
     ASSERT_TRUE(waitUntil([&] { return gate->left.load(); }));
     EXPECT_TRUE(waitUntil([&] { return temporaries().isEmpty(); })) << temporaries().join(", ").toStdString();
-    EXPECT_EQ(readFile(store->fileURL(item)), before);
+    EXPECT_EQ(readFile(store->files().fileURL(item)), before);
     EXPECT_EQ(current(item).revision, item.revision);
     EXPECT_FALSE(QFile::exists(root + "/Annotations/" + item.idText() + ".json"));
 }
@@ -503,13 +503,13 @@ TEST_F(VideoTrimEditorTest, RevertThenSaveBringsTheWholeMovieBack)
     VideoTrimEditor* editor = opened(item);
     editor->setRange(1, 2);
     ASSERT_TRUE(committed(editor));
-    EXPECT_NEAR(durationOf(store->fileURL(current(item))), 1.0, 0.1);
+    EXPECT_NEAR(durationOf(store->files().fileURL(current(item))), 1.0, 0.1);
     EXPECT_FALSE(editor->hasUnsavedChanges());
 
     editor->revert();
     EXPECT_TRUE(editor->hasUnsavedChanges());
     ASSERT_TRUE(committed(editor));
-    EXPECT_NEAR(durationOf(store->fileURL(current(item))), 3.0, 0.1);
+    EXPECT_NEAR(durationOf(store->files().fileURL(current(item))), 3.0, 0.1);
     const auto document = TrimDocument::decoded(readFile(root + "/Annotations/" + item.idText() + ".json"));
     ASSERT_TRUE(document);
     EXPECT_EQ(document->start, 0);
@@ -537,7 +537,7 @@ TEST_F(VideoTrimEditorTest, SavingAsGifMakesAGifCardAndCopyingPutsTheGifOnTheCli
     const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
     ASSERT_TRUE(copied);
     EXPECT_TRUE(copied->hasFormat("image/gif"));
-    EXPECT_EQ(copied->urls(), QList<QUrl>{QUrl::fromLocalFile(store->fileURL(gif))});
+    EXPECT_EQ(copied->urls(), QList<QUrl>{QUrl::fromLocalFile(store->files().fileURL(gif))});
     EXPECT_TRUE(current(item).isOnStack) << "copying keeps the card";
 }
 
@@ -561,7 +561,7 @@ TEST_F(VideoTrimEditorTest, DraggingAfterASaveHandsOverTheCaptureFileAndADropClo
     ASSERT_TRUE(waitUntil([&] { return !editor->isSaving(); }, 30000));
     const auto file = editor->fileForDragging();
     ASSERT_TRUE(file);
-    EXPECT_EQ(file->path, store->fileURL(current(item)));
+    EXPECT_EQ(file->path, store->files().fileURL(current(item)));
     EXPECT_NEAR(durationOf(file->path), 1.0, 0.1);
 
     editor->didDropFile();

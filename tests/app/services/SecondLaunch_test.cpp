@@ -25,7 +25,7 @@ namespace {
 struct LaunchingCopy : ::testing::Test {
     test::TempHome home;
     const QString identifier = Bundle::identifier();
-    std::unique_ptr<InstanceLock> lock = InstanceLock::acquire(CaptureStore::rootDirectory(identifier)).lock;
+    std::unique_ptr<InstanceLock> lock = InstanceLock::acquire(CaptureFiles::rootDirectory(identifier)).lock;
     InstanceServer server{InstanceSocket::path(DesktopChannel(identifier).urlScheme())};
 
     // How often the hand-over tried the socket.

@@ -48,7 +48,7 @@ TEST(LaunchLeftovers, HalfWrittenSettingsAndRecognitionPicturesGoAndNothingElse)
         writeFile(folder + "/kivano-ocr-1E.png", "being read");
     }
 
-    CaptureStore::removeTemporaryEntries(LaunchLeftovers::places());
+    CaptureIntake::removeTemporaryEntries(LaunchLeftovers::places());
 
     EXPECT_EQ(entries(config), (QStringList{".kivano-part-3C4D", ".other-part-1", "ai.tamberlin.kivano.json"}));
     EXPECT_EQ(entries(runtime), (QStringList{"instance.sock", "kivano-ocr-1E.png"}));

@@ -144,7 +144,7 @@ TEST_F(ImageDropTest, DroppedImageDataBecomesOnePngCaptureOrOneFailureToast)
     const CaptureItem added = store->stackItems().first();
     EXPECT_TRUE(added.fileName.endsWith(".png"));
     EXPECT_EQ(added.sourceApp, QString("파일"));
-    EXPECT_EQ(QImage(store->fileURL(added)).size(), QSize(7, 3));
+    EXPECT_EQ(QImage(store->files().fileURL(added)).size(), QSize(7, 3));
     EXPECT_TRUE(toasts.isEmpty());
 
     // One refused by its header at once, one whose pixels fail to decode once it is tried.

@@ -77,7 +77,7 @@ protected:
     CaptureItem addScaledShot(const QString& name, double dpi)
     {
         writeFile(capturePath(name), encoded(solidImage({40, 30}), "png", dpi));
-        auto item = store->add(capturePath(name), QStringLiteral("Terminal"));
+        auto item = store->intake().add(capturePath(name), QStringLiteral("Terminal"));
         EXPECT_TRUE(item);
         advance(1);
         return item.value_or(CaptureItem{});
@@ -107,7 +107,7 @@ protected:
 
     QStringList temporaryEntries() const
     {
-        return QDir(store->temporaryDirectory()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        return QDir(store->files().temporaryDirectory()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
     QStringList toastTexts() const
@@ -133,7 +133,7 @@ TEST_F(ImageActionsTest, TextOfAnImageCaptureGoesToTheClipboard)
     const CaptureItem shot = addShot();
     QGuiApplication::clipboard()->setText("before");
     actions->recognizeText(shot.id);
-    ASSERT_EQ(recognised, QStringList{store->fileURL(shot)});
+    ASSERT_EQ(recognised, QStringList{store->files().fileURL(shot)});
     EXPECT_TRUE(toasts.isEmpty());
     recognitions[0]({"  안녕 Kivano\n\nsecond line \n", true});
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString("안녕 Kivano\n\nsecond line"));
@@ -163,7 +163,7 @@ TEST_F(ImageActionsTest, ACutOutOfADoubleResolutionShotIsStoredAsANewCaptureAtIt
     const CaptureItem source = addScaledShot("source.png", 144);
     ASSERT_EQ(source.scale, 2);
     actions->removeBackground(source.id);
-    ASSERT_EQ(removals, QStringList{store->fileURL(source)});
+    ASSERT_EQ(removals, QStringList{store->files().fileURL(source)});
     removalDone[0](cutOut());
     ASSERT_TRUE(waitUntil([this] { return !toasts.isEmpty(); }));
 
@@ -175,7 +175,7 @@ TEST_F(ImageActionsTest, ACutOutOfADoubleResolutionShotIsStoredAsANewCaptureAtIt
     EXPECT_EQ(made.sourceApp, QString("Terminal"));
     EXPECT_TRUE(made.fileName.endsWith("@2x.png")) << made.fileName.toStdString();
     EXPECT_TRUE(made.isOnStack);
-    const QImage written(store->fileURL(made));
+    const QImage written(store->files().fileURL(made));
     EXPECT_EQ(written.size(), QSize(12, 10));
     EXPECT_NEAR(written.dotsPerMeterX() * 0.0254, 144, 0.5);
     EXPECT_EQ(written.pixelColor(0, 0).alpha(), 0);
@@ -196,7 +196,7 @@ TEST_F(ImageActionsTest, ACutOutIsWrittenInAPrivateFolderMadeForIt)
         const QStringList waiting = temporaryEntries();
         ASSERT_EQ(waiting.size(), 1);
         EXPECT_TRUE(waiting[0].startsWith("kivano-cutout-")) << waiting[0].toStdString();
-        const QFileInfo folder(store->temporaryDirectory() + "/" + waiting[0]);
+        const QFileInfo folder(store->files().temporaryDirectory() + "/" + waiting[0]);
         EXPECT_TRUE(folder.isDir() && !folder.isSymLink());
         EXPECT_EQ(folder.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

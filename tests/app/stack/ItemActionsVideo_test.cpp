@@ -87,16 +87,16 @@ TEST_F(ItemActionsVideoTest, AGifIsMadeBesideTheVideoWithItsMovieAndTrimDocument
         ASSERT_EQ(gifs().size(), before + 1);
         const CaptureItem gif = gifs().last();
         EXPECT_EQ(QSize(int(gif.pixelWidth), int(gif.pixelHeight)), c.gif);
-        EXPECT_EQ(QImageReader(store->fileURL(gif)).size(), c.gif);
+        EXPECT_EQ(QImageReader(store->files().fileURL(gif)).size(), c.gif);
         EXPECT_EQ(gif.scale, c.gifScale);
         EXPECT_EQ(gif.originalScale, c.scale);
         EXPECT_EQ(gif.sourceApp, QStringLiteral("Player"));
         EXPECT_TRUE(gif.isOnStack);
         EXPECT_NEAR(gif.duration.value_or(0), 2.0, 0.011);
-        EXPECT_EQ(readFile(store->sidecarURL(store->originalsDirectory(), gif, "mp4")), readFile(store->fileURL(source)))
+        EXPECT_EQ(readFile(store->files().originalMovie(gif.id)), readFile(store->files().fileURL(source)))
             << "a copy of the movie";
         EXPECT_EQ(*store->item(source.id), source) << "the video stays as it was";
-        EXPECT_EQ(TrimDocument::decoded(readFile(store->sidecarURL(store->annotationsDirectory(), gif, "json"))),
+        EXPECT_EQ(TrimDocument::decoded(readFile(store->files().editDocument(gif.id))),
                   TrimDocument::wholeGif(10, c.gifWidth, c.scale));
         EXPECT_TRUE(store->canTrim(gif));
     }
@@ -126,7 +126,7 @@ TEST_F(ItemActionsVideoTest, TrimNeedsAVideoOrAGifWithItsMovie)
     const CaptureItem movie = appendFile("clip.mp4", "movie");
     const CaptureItem loose = appendFile("loose.gif", "GIF89a");
     const CaptureItem kept = appendFile("kept.gif", "GIF89a");
-    writeFile(store->sidecarURL(store->originalsDirectory(), kept, "mp4"), "source movie");
+    writeFile(store->files().originalMovie(kept.id), "source movie");
     const CaptureItem picture = appendFile("shot.png", "png");
 
     for (const CaptureItem& item : {movie, loose, kept, picture})
@@ -144,6 +144,6 @@ TEST_F(ItemActionsVideoTest, AQuitFilesTheGifBeingMadeWithItsMovie)
     ASSERT_EQ(gifs().size(), 1);
     const CaptureItem gif = gifs().first();
     EXPECT_EQ(gif.originalScale, 1);
-    EXPECT_TRUE(QFile::exists(store->sidecarURL(store->originalsDirectory(), gif, "mp4")));
+    EXPECT_TRUE(QFile::exists(store->files().originalMovie(gif.id)));
     EXPECT_TRUE(store->canTrim(gif));
 }

@@ -252,7 +252,7 @@ TEST_F(ItemActionsTest, DraggedOutAFileForImagesTheTextForTextAndLinks)
     EXPECT_EQ(web->urls(), QList<QUrl>{QUrl("https://example.org/page")});
     EXPECT_TRUE(toasts.isEmpty());
 
-    QFile::remove(store->fileURL(note));
+    QFile::remove(store->files().fileURL(note));
     EXPECT_FALSE(actions->draggingWriter(note));
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_EQ(toasts[0].text, QString::fromUtf8("내용을 읽지 못했습니다"));

@@ -34,9 +34,9 @@ struct PinRig {
 
     QUuid addShot(const QString& name, QSize size, int pixelsPerMetre = 2835)
     {
-        const QString path = store->capturesDirectory() + "/" + name;
+        const QString path = store->files().capturesDirectory() + "/" + name;
         writeFile(path, pngWithPixelsPerMetre(encoded(solidImage(size, QColor(200, 60, 40)), "png"), pixelsPerMetre));
-        return store->add(path, QStringLiteral("Terminal"))->id;
+        return store->intake().add(path, QStringLiteral("Terminal"))->id;
     }
 
     TempHome home;

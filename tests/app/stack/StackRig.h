@@ -53,13 +53,13 @@ struct StackRig {
             std::move(cardLeft)});
     }
 
-    QString capturePath(const QString& name) const { return store->capturesDirectory() + "/" + name; }
+    QString capturePath(const QString& name) const { return store->files().capturesDirectory() + "/" + name; }
 
     // A PNG screenshot written into the captures folder and added the way a capture is.
     CaptureItem addShot(const QString& name, QSize size = {480, 270}, QColor color = QColor(40, 120, 200))
     {
         writeFile(capturePath(name), encoded(solidImage(size, color), "png"));
-        return store->add(capturePath(name), QStringLiteral("Terminal")).value_or(CaptureItem{});
+        return store->intake().add(capturePath(name), QStringLiteral("Terminal")).value_or(CaptureItem{});
     }
 
     CardView* card(const QUuid& id) const

@@ -43,7 +43,7 @@ TEST_F(CaptureStoreAdd, ScreenshotScaleAndName)
     };
     for (const auto& c : cases) {
         writeFile(capturePath(c.name), c.data);
-        const auto item = store->add(capturePath(c.name), QStringLiteral("Safari"));
+        const auto item = store->intake().add(capturePath(c.name), QStringLiteral("Safari"));
         ASSERT_TRUE(item) << c.name.toStdString();
         EXPECT_EQ(item->fileName, c.storedName);
         EXPECT_EQ(item->scale, c.scale);
@@ -62,9 +62,9 @@ TEST_F(CaptureStoreAdd, ScreenshotScaleAndName)
 TEST_F(CaptureStoreAdd, ScreenshotThatIsNoImageChangesNothing)
 {
     writeFile(capturePath("broken.png"), "half a file");
-    EXPECT_FALSE(store->add(capturePath("broken.png"), std::nullopt));
+    EXPECT_FALSE(store->intake().add(capturePath("broken.png"), std::nullopt));
     writeFile(home.path() + "/elsewhere.png", encoded(solidImage({4, 4}), "png"));
-    EXPECT_FALSE(store->add(home.path() + "/elsewhere.png", std::nullopt));
+    EXPECT_FALSE(store->intake().add(home.path() + "/elsewhere.png", std::nullopt));
     EXPECT_TRUE(QFileInfo::exists(capturePath("broken.png")));
     EXPECT_TRUE(store->items().isEmpty());
     EXPECT_EQ(changes, 0);
@@ -94,7 +94,7 @@ TEST_F(CaptureStoreAdd, ImportChecksInOrder)
         {"locked.png", ::geteuid() == 0 ? std::nullopt : std::optional(Failure::unreadable)},
     };
     for (const auto& c : cases) {
-        const auto result = store->importFile(folder + "/" + c.name, std::nullopt, true);
+        const auto result = store->intake().importFile(folder + "/" + c.name, std::nullopt, true);
         if (c.failure)
             EXPECT_TRUE(!result && result.error() == *c.failure) << c.name.toStdString();
         else
@@ -111,19 +111,19 @@ TEST_F(CaptureStoreAdd, ImportRecordsOrientationScaleAndType)
     writeFile(folder + "/print.png", encoded(solidImage({30, 20}), "png", 300));
     writeFile(folder + "/disguised.png", encoded(solidImage({30, 20}), "jpeg"));
 
-    const auto photo = store->importFile(folder + "/photo.JPG", std::nullopt, true);
+    const auto photo = store->intake().importFile(folder + "/photo.JPG", std::nullopt, true);
     ASSERT_TRUE(photo);
     EXPECT_EQ(photo->fileName, "photo.jpg");
     EXPECT_EQ(photo->pixelWidth, 3000);
     EXPECT_EQ(photo->pixelHeight, 4000);
 
-    const auto retina = store->importFile(folder + "/retina.png", std::nullopt, true);
+    const auto retina = store->intake().importFile(folder + "/retina.png", std::nullopt, true);
     EXPECT_EQ(retina->fileName, "retina@2x.png");
     EXPECT_EQ(retina->scale, 2);
-    EXPECT_EQ(store->importFile(folder + "/print.png", std::nullopt, true)->scale, 1);
-    EXPECT_EQ(store->importFile(folder + "/disguised.png", std::nullopt, true)->fileName, "disguised.jpg");
+    EXPECT_EQ(store->intake().importFile(folder + "/print.png", std::nullopt, true)->scale, 1);
+    EXPECT_EQ(store->intake().importFile(folder + "/disguised.png", std::nullopt, true)->fileName, "disguised.jpg");
     // Dropped as data, 300 dpi counts as double resolution.
-    const auto dropped = store->addImageData(readFile(folder + "/print.png"), "png", std::nullopt);
+    const auto dropped = store->intake().addImageData(readFile(folder + "/print.png"), "png", std::nullopt);
     ASSERT_TRUE(dropped);
     EXPECT_EQ(dropped->scale, 2);
     EXPECT_TRUE(dropped->fileName.endsWith("@2x.png"));
@@ -132,13 +132,13 @@ TEST_F(CaptureStoreAdd, ImportRecordsOrientationScaleAndType)
 TEST_F(CaptureStoreAdd, ImportKeepsOrDatesNames)
 {
     writeFile(home.path() + "/Holiday.jpeg", encoded(solidImage({8, 8}), "jpeg"));
-    EXPECT_EQ(store->importFile(home.path() + "/Holiday.jpeg", std::nullopt, true)->fileName, "Holiday.jpeg");
-    EXPECT_EQ(store->importFile(home.path() + "/Holiday.jpeg", std::nullopt, true)->fileName, "Holiday (2).jpeg");
-    EXPECT_EQ(store->importFile(home.path() + "/Holiday.jpeg", std::nullopt, false)->fileName,
-              CaptureStore::fileDateText(clock) + ".jpeg");
+    EXPECT_EQ(store->intake().importFile(home.path() + "/Holiday.jpeg", std::nullopt, true)->fileName, "Holiday.jpeg");
+    EXPECT_EQ(store->intake().importFile(home.path() + "/Holiday.jpeg", std::nullopt, true)->fileName, "Holiday (2).jpeg");
+    EXPECT_EQ(store->intake().importFile(home.path() + "/Holiday.jpeg", std::nullopt, false)->fileName,
+              CaptureFiles::fileDateText(clock) + ".jpeg");
     // A link's own name is kept, its target's content decides the type.
     QFile::link(home.path() + "/Holiday.jpeg", home.path() + "/Alias.png");
-    EXPECT_EQ(store->importFile(home.path() + "/Alias.png", std::nullopt, true)->fileName, "Alias.jpeg");
+    EXPECT_EQ(store->intake().importFile(home.path() + "/Alias.png", std::nullopt, true)->fileName, "Alias.jpeg");
     for (const CaptureItem& item : store->items())
         EXPECT_EQ(QFileInfo(capturePath(item.fileName)).permissions() & 0x0077, 0) << item.fileName.toStdString();
 }
@@ -158,7 +158,7 @@ TEST_F(CaptureStoreAdd, BatchImportAnswersEachFileInOrder)
     writeFile(in + "/b/same.png", second);
     writeFile(in + "/notes.png", "text, not pixels");
 
-    const auto results = store->importFiles({in + "/a/same.png", in + "/notes.png", in + "/b/same.png", in + "/gone.png"},
+    const auto results = store->intake().importFiles({in + "/a/same.png", in + "/notes.png", in + "/b/same.png", in + "/gone.png"},
                                             QStringLiteral("Files"), true);
     ASSERT_EQ(results.size(), 4);
     ASSERT_TRUE(results[0] && results[2]);
@@ -175,7 +175,7 @@ TEST_F(CaptureStoreAdd, BatchImportAnswersEachFileInOrder)
     ASSERT_EQ(store->items().size(), 3);
     EXPECT_EQ(store->items()[1], *results[0]);
     EXPECT_EQ(store->items()[2], *results[2]);
-    store->waitForSyncs();
+    store->intake().waitForSyncs();
     EXPECT_EQ(makeStore()->items(), store->items());
 }
 
@@ -187,7 +187,7 @@ TEST_F(CaptureStoreAdd, CopyThatGrowsPastTheLimitIsTooLarge)
     };
     store = makeStore(ops);
     writeFile(home.path() + "/p.png", encoded(solidImage({8, 8}), "png"));
-    const auto result = store->importFile(home.path() + "/p.png", std::nullopt, true);
+    const auto result = store->intake().importFile(home.path() + "/p.png", std::nullopt, true);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), Failure::tooLarge);
     EXPECT_TRUE(captureEntries().isEmpty());
@@ -195,10 +195,10 @@ TEST_F(CaptureStoreAdd, CopyThatGrowsPastTheLimitIsTooLarge)
 
 TEST_F(CaptureStoreAdd, ImageDataErrors)
 {
-    const auto notImage = store->addImageData("nope", "png", std::nullopt);
+    const auto notImage = store->intake().addImageData("nope", "png", std::nullopt);
     ASSERT_FALSE(notImage);
     EXPECT_EQ(std::get<Clipboard::InputError>(notImage.error()), Clipboard::InputError::invalidImage);
-    const auto escaping = store->addImageData(encoded(solidImage({4, 4}), "png"), "png/../../x", std::nullopt);
+    const auto escaping = store->intake().addImageData(encoded(solidImage({4, 4}), "png"), "png/../../x", std::nullopt);
     EXPECT_FALSE(escaping);
     EXPECT_TRUE(captureEntries().isEmpty());
     EXPECT_EQ(changes, 0);
@@ -210,7 +210,7 @@ TEST_F(CaptureStoreAdd, PasteboardText)
     offer.setText("  some words\n");
     const auto item = pasteInto(*store, offer);
     ASSERT_TRUE(item);
-    EXPECT_EQ(item->fileName, CaptureStore::fileDateText(clock) + ".txt");
+    EXPECT_EQ(item->fileName, CaptureFiles::fileDateText(clock) + ".txt");
     EXPECT_EQ(item->pixelWidth, 640);
     EXPECT_EQ(item->pixelHeight, 360);
     EXPECT_EQ(item->scale, 2);

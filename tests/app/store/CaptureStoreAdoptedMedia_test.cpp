@@ -11,7 +11,7 @@ using namespace kivano::test;
 // Movies and GIFs left in the captures folder by a delivery that did not end come back at launch.
 class CaptureStoreAdoptedMedia : public StoreFixture {
 protected:
-    QStringList posterEntries() const { return QDir(store->postersDirectory()).entryList(QDir::Files | QDir::Hidden); }
+    QStringList posterEntries() const { return QDir(store->files().postersDirectory()).entryList(QDir::Files | QDir::Hidden); }
 };
 
 TEST_F(CaptureStoreAdoptedMedia, MoviesWhoseFirstFrameReadsAndGifsComeBackClosedWithTheirDuration)
@@ -21,7 +21,7 @@ TEST_F(CaptureStoreAdoptedMedia, MoviesWhoseFirstFrameReadsAndGifsComeBackClosed
     writeFile(capturePath("cut short.mp4"), readFile(capturePath("Kivano 2026-03-05 at 10.00.00.mp4")).left(32));
     writeFile(capturePath("held.mp4"), "");
 
-    store->adoptUnindexedCaptures(media, {"held.mp4"});
+    store->intake().adoptUnindexedCaptures(media, {"held.mp4"});
 
     ASSERT_EQ(store->items().size(), 2);
     const CaptureItem movie = store->items().first();
@@ -31,7 +31,7 @@ TEST_F(CaptureStoreAdoptedMedia, MoviesWhoseFirstFrameReadsAndGifsComeBackClosed
     EXPECT_NEAR(movie.duration.value_or(0), 1.0, 0.05);
     EXPECT_FALSE(movie.isOnStack);
     EXPECT_EQ(movie.closedAt, Date::fromDateTime(clock));
-    EXPECT_TRUE(QFile::exists(store->sidecarURL(store->postersDirectory(), movie, "png")));
+    EXPECT_TRUE(QFile::exists(store->files().poster(movie.id)));
     EXPECT_TRUE(store->thumbnail(movie)) << "from the poster made of its first frame";
     EXPECT_EQ(gif.fileName, "made.gif");
     EXPECT_NEAR(gif.duration.value_or(0), 1.0, 0.05);
@@ -50,12 +50,12 @@ TEST_F(CaptureStoreAdoptedMedia, AMovieAdoptedAgainAfterALaunchThatSavedNothingK
     ASSERT_TRUE(writeRecording(capturePath("movie.mp4"), 1));
     ASSERT_TRUE(store->save());
     const QByteArray unadopted = indexBytes();
-    store->adoptUnindexedCaptures(media);
+    store->intake().adoptUnindexedCaptures(media);
     ASSERT_EQ(posterEntries().size(), 1);
     writeFile(root + "/index.json", unadopted);
 
     store = makeStore();
-    store->adoptUnindexedCaptures(media);
+    store->intake().adoptUnindexedCaptures(media);
     ASSERT_EQ(store->items().size(), 1);
     EXPECT_EQ(posterEntries(), QStringList{store->items().first().idText() + ".png"});
 }
@@ -66,7 +66,7 @@ TEST_F(CaptureStoreAdoptedMedia, AMovieAdoptedAgainBesideItsOwnTrimmedRecordGets
 {
     ASSERT_TRUE(writeRecording(capturePath("movie.mp4"), 1));
     const QByteArray movie = readFile(capturePath("movie.mp4"));
-    store->adoptUnindexedCaptures(media);
+    store->intake().adoptUnindexedCaptures(media);
     ASSERT_EQ(store->items().size(), 1);
     const CaptureItem first = store->items().first();
     writeFile(capturePath(".trim-1.gif"), "trimmed GIF");
@@ -74,7 +74,7 @@ TEST_F(CaptureStoreAdoptedMedia, AMovieAdoptedAgainBesideItsOwnTrimmedRecordGets
     writeFile(capturePath("movie.mp4"), movie);
 
     store = makeStore();
-    store->adoptUnindexedCaptures(media);
+    store->intake().adoptUnindexedCaptures(media);
     ASSERT_EQ(store->items().size(), 2);
     EXPECT_EQ(store->items().first().fileName, "movie.gif");
     EXPECT_EQ(store->items().last().fileName, "movie.mp4");
@@ -97,7 +97,7 @@ TEST_F(CaptureStoreAdoptedMedia, AMovieWhoseFirstFrameDoesNotReadIsListedWithout
     ASSERT_TRUE(MovieReader::probe(capturePath("no picture.mp4")));
     ASSERT_TRUE(MediaInfo::posterFrame(capturePath("no picture.mp4")).isNull()) << "the fixture's frames still read";
 
-    store->adoptUnindexedCaptures(media);
+    store->intake().adoptUnindexedCaptures(media);
     ASSERT_EQ(store->items().size(), 1);
     const CaptureItem item = store->items().first();
     EXPECT_EQ(item.fileName, "no picture.mp4");

@@ -115,8 +115,8 @@ TEST_F(CaptureStoreClosing, PruneRemovesOnlyExpiredClosedCaptures)
         record("undated-1d.png", false, daysAgo(1), std::nullopt),
     };
     const CaptureItem& expired = records[1];
-    writeFile(store->sidecarURL(store->annotationsDirectory(), expired, "json"), "{}");
-    writeFile(store->sidecarURL(store->originalsDirectory(), expired, "png"), "original");
+    writeFile(store->files().editDocument(expired.id), "{}");
+    writeFile(store->files().originalImage(expired.id), "original");
     writeFile(root + "/index.json", CaptureIndex::encode(records));
     store = makeStore();
 
@@ -128,8 +128,8 @@ TEST_F(CaptureStoreClosing, PruneRemovesOnlyExpiredClosedCaptures)
     EXPECT_EQ(changes, 1);
     EXPECT_FALSE(QFileInfo::exists(capturePath("closed-7d-1s.png")));
     EXPECT_FALSE(QFileInfo::exists(capturePath("undated-8d.png")));
-    EXPECT_FALSE(QFileInfo::exists(store->sidecarURL(store->annotationsDirectory(), expired, "json")));
-    EXPECT_FALSE(QFileInfo::exists(store->sidecarURL(store->originalsDirectory(), expired, "png")));
+    EXPECT_FALSE(QFileInfo::exists(store->files().editDocument(expired.id)));
+    EXPECT_FALSE(QFileInfo::exists(store->files().originalImage(expired.id)));
     EXPECT_TRUE(trash.trashed.isEmpty()); // pruning deletes, it does not trash
     EXPECT_EQ(makeStore()->items(), store->items());
 }
@@ -137,10 +137,10 @@ TEST_F(CaptureStoreClosing, PruneRemovesOnlyExpiredClosedCaptures)
 TEST_F(CaptureStoreClosing, DeleteTrashesCaptureAndKeptVideoRemovesOtherSidecars)
 {
     const CaptureItem video = appendFile("clip.mp4", "movie");
-    const QString kept = store->sidecarURL(store->originalsDirectory(), video, "mp4");
-    const QString document = store->sidecarURL(store->annotationsDirectory(), video, "json");
-    const QString poster = store->sidecarURL(store->postersDirectory(), video, "png");
-    const QString originalImage = store->sidecarURL(store->originalsDirectory(), video, "png");
+    const QString kept = store->files().originalMovie(video.id);
+    const QString document = store->files().editDocument(video.id);
+    const QString poster = store->files().poster(video.id);
+    const QString originalImage = store->files().originalImage(video.id);
     for (const QString& path : {kept, document, poster, originalImage})
         writeFile(path, "x");
     changes = 0;
@@ -158,9 +158,9 @@ TEST_F(CaptureStoreClosing, DeleteUsesTheFreedesktopTrash)
     environment.notifications = &center;
     CaptureStore real(root, environment);
     writeFile(capturePath("shot.png"), encoded(solidImage({4, 4}), "png"));
-    const auto item = real.add(capturePath("shot.png"), std::nullopt);
+    const auto item = real.intake().add(capturePath("shot.png"), std::nullopt);
     ASSERT_TRUE(item);
-    writeFile(real.sidecarURL(real.originalsDirectory(), *item, "mp4"), "movie");
+    writeFile(real.files().originalMovie(item->id), "movie");
     real.deleteItems({item->id});
 
     const QString trashFolder = home.dataHome() + "/Trash";
@@ -186,7 +186,7 @@ TEST_F(CaptureStoreClosing, LaunchCleanUpRemovesLeftoversOnly)
     writeFile(captures() + "/.hidden-other", "x");
     ASSERT_TRUE(QFile::link(outside, captures() + "/.import-x"));
     changes = 0;
-    store->removeTemporaryFiles();
+    store->intake().removeTemporaryFiles();
     EXPECT_EQ(captureEntries(), QStringList({".hidden-other", "Kivano shot.png"}));
     EXPECT_EQ(readFile(outside + "/precious.png"), "keep");
     EXPECT_EQ(changes, 0);
@@ -194,7 +194,7 @@ TEST_F(CaptureStoreClosing, LaunchCleanUpRemovesLeftoversOnly)
 
 TEST_F(CaptureStoreClosing, LaunchCleanUpTakesOnlyOurOwnTemporaryEntriesAndFollowsNoLink)
 {
-    const QString temporary = store->temporaryDirectory();
+    const QString temporary = store->files().temporaryDirectory();
     const QString outside = home.path() + "/outside";
     QDir().mkpath(outside);
     writeFile(outside + "/precious.png", "keep");
@@ -203,7 +203,7 @@ TEST_F(CaptureStoreClosing, LaunchCleanUpTakesOnlyOurOwnTemporaryEntriesAndFollo
     writeFile(temporary + "/kivano-drop-A/dropped.png", "x");
     ASSERT_TRUE(QFile::link(outside, temporary + "/kivano-drop-B"));
     writeFile(temporary + "/someone-else.png", "x");
-    store->removeTemporaryFiles();
+    store->intake().removeTemporaryFiles();
     EXPECT_EQ(QDir(temporary).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList{"someone-else.png"});
     EXPECT_EQ(readFile(outside + "/precious.png"), "keep");

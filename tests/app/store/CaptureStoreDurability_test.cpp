@@ -61,7 +61,7 @@ TEST_F(CaptureStoreDurability, AnIndexThatFailsOnceIsReadAgainAndTheStackStaysAs
         const FileFaults::Injected injected({FileFaults::Step::read, 0, EIO, 1});
         relaunch();
     }
-    store->adoptUnindexedCaptures(media);
+    store->intake().adoptUnindexedCaptures(media);
     EXPECT_EQ(store->items(), before);
     EXPECT_EQ(indexBytes(), original);
     EXPECT_TRUE(QDir(root).entryList({"index.json.*"}).isEmpty()) << "nothing set aside";
@@ -93,7 +93,7 @@ TEST_F(CaptureStoreDurability, AnIndexThatCannotBeReadIsSetAsideAndEveryImageCom
                 injected.emplace(*c.fault);
             relaunch();
         }
-        store->adoptUnindexedCaptures(media);
+        store->intake().adoptUnindexedCaptures(media);
         QStringList names;
         for (const CaptureItem& item : store->items()) {
             names.append(item.fileName);
@@ -123,7 +123,7 @@ TEST_F(CaptureStoreDurability, RepeatedIdentifierLoadsOnceAndItsOtherFileIsAdopt
     relaunch();
     ASSERT_EQ(store->items().size(), 1);
     EXPECT_EQ(store->items().first().fileName, "a.png");
-    store->adoptUnindexedCaptures(media);
+    store->intake().adoptUnindexedCaptures(media);
     ASSERT_EQ(store->items().size(), 2);
     EXPECT_EQ(store->items().last().fileName, "other.png");
     EXPECT_NE(store->items().last().id, shot.id);
@@ -146,7 +146,7 @@ TEST_F(CaptureStoreDurability, AdoptionBringsBackCompleteImagesOnly)
     const QByteArray namedBytes = readFile(capturePath("named.png"));
     changes = 0;
 
-    store->adoptUnindexedCaptures(media);
+    store->intake().adoptUnindexedCaptures(media);
     store->prune(7);
 
     ASSERT_EQ(store->items().size(), 2);
@@ -216,13 +216,13 @@ TEST_F(CaptureStoreDurability, NextChangeWritesWhatAFailedSaveLeftOut)
 
 TEST_F(CaptureStoreDurability, LaunchCleanUpRemovesWriteTemporariesInEveryFolder)
 {
-    const QStringList folders{root, captures(), store->originalsDirectory(), store->annotationsDirectory(),
-                              store->postersDirectory()};
+    const QStringList folders{root, captures(), store->files().originalsDirectory(), store->files().annotationsDirectory(),
+                              store->files().postersDirectory()};
     for (const QString& folder : folders) {
         writeFile(folder + "/.kivano-part-0123", "cut short");
         writeFile(folder + "/.kept", "someone else's");
     }
-    store->removeTemporaryFiles();
+    store->intake().removeTemporaryFiles();
     for (const QString& folder : folders)
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{".kept"}) << folder.toStdString();
 }
@@ -237,14 +237,14 @@ TEST_F(CaptureStoreDurability, AdoptionAfterTheCleanUpTakesWhatItLeftAndALaterOn
     writeFile(capturePath("Kivano 2026-03-05 at 14.07.09.png"), png);
     writeFile(capturePath("reserved.png"), "");
 
-    store->removeTemporaryFiles();
-    store->adoptUnindexedCaptures(media);
+    store->intake().removeTemporaryFiles();
+    store->intake().adoptUnindexedCaptures(media);
     ASSERT_EQ(store->items().size(), 1);
     EXPECT_EQ(store->items().first().fileName, "Kivano 2026-03-05 at 14.07.09.png");
     EXPECT_EQ(captureEntries(), QStringList{"Kivano 2026-03-05 at 14.07.09.png"});
 
     writeFile(capturePath("Kivano 2026-03-05 at 14.07.10.png"), png);
-    store->adoptUnindexedCaptures(media);
+    store->intake().adoptUnindexedCaptures(media);
     ASSERT_EQ(store->items().size(), 2);
     EXPECT_EQ(store->items().last().fileName, "Kivano 2026-03-05 at 14.07.10.png");
 }
@@ -263,8 +263,8 @@ TEST_F(CaptureStoreDurability, ALaunchWithAnIndexClearsLeftoversAndAdoptsWhatThe
 
     relaunch();
     ASSERT_EQ(store->items().size(), 1);
-    store->removeTemporaryFiles();
-    store->adoptUnindexedCaptures(media);
+    store->intake().removeTemporaryFiles();
+    store->intake().adoptUnindexedCaptures(media);
 
     EXPECT_EQ(QDir(captures()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                          QDir::Name),
@@ -275,7 +275,7 @@ TEST_F(CaptureStoreDurability, ALaunchWithAnIndexClearsLeftoversAndAdoptsWhatThe
 
 TEST_F(CaptureStoreDurability, PicturesTheCaptureToolLeftComeBackAndOnlyTheRestIsRemoved)
 {
-    const QString staging = store->toolStagingDirectory();
+    const QString staging = store->files().toolStagingDirectory();
     QDir().mkpath(staging);
     const QByteArray png = encoded(solidImage({30, 20}), "png");
     writeFile(staging + "/Kivano 2026-03-05 at 14.07.09.png", png);
@@ -285,9 +285,9 @@ TEST_F(CaptureStoreDurability, PicturesTheCaptureToolLeftComeBackAndOnlyTheRestI
     writeFile(home.path() + "/elsewhere.png", png);
     ASSERT_TRUE(QFile::link(home.path() + "/elsewhere.png", staging + "/link.png"));
 
-    store->removeTemporaryFiles();
-    store->moveInToolShots();
-    store->adoptUnindexedCaptures(media);
+    store->intake().removeTemporaryFiles();
+    store->intake().moveInToolShots();
+    store->intake().adoptUnindexedCaptures(media);
 
     EXPECT_TRUE(QDir(staging).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     EXPECT_EQ(readFile(capturePath("Kivano 2026-03-05 at 14.07.09 (2).png")), png);

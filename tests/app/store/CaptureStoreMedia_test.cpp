@@ -38,10 +38,6 @@ protected:
         writeFile(path, content);
         return path;
     }
-    QString sidecar(const QString& folder, const CaptureItem& item, const QString& ext) const
-    {
-        return store->sidecarURL(folder, item, ext);
-    }
 };
 
 TEST_F(CaptureStoreMedia, CanTrimVideosAndGifsWithTheirMovie)
@@ -51,7 +47,7 @@ TEST_F(CaptureStoreMedia, CanTrimVideosAndGifsWithTheirMovie)
     const CaptureItem image = addShot();
     EXPECT_TRUE(store->canTrim(video));
     EXPECT_FALSE(store->canTrim(gif));
-    writeFile(sidecar(store->originalsDirectory(), gif, "mp4"), "source movie");
+    writeFile(store->files().originalMovie(gif.id), "source movie");
     EXPECT_TRUE(store->canTrim(gif));
     EXPECT_FALSE(store->canTrim(image));
 }
@@ -60,10 +56,10 @@ TEST_F(CaptureStoreMedia, FirstTrimKeepsTheOriginalOnce)
 {
     const CaptureItem video = appendMedia("a.mp4");
     ASSERT_FALSE(store->replaceMedia(video.id, exported("mp4", "first trim"), trimDocument(2), {1280, 720}, 2, 4, std::nullopt));
-    EXPECT_EQ(readFile(sidecar(store->originalsDirectory(), video, "mp4")), "untrimmed movie");
+    EXPECT_EQ(readFile(store->files().originalMovie(video.id)), "untrimmed movie");
     EXPECT_EQ(readFile(capturePath("a.mp4")), "first trim");
     ASSERT_FALSE(store->replaceMedia(video.id, exported("MP4", "second trim"), trimDocument(2), {640, 360}, 2, 2, QImage()));
-    EXPECT_EQ(readFile(sidecar(store->originalsDirectory(), video, "mp4")), "untrimmed movie");
+    EXPECT_EQ(readFile(store->files().originalMovie(video.id)), "untrimmed movie");
     EXPECT_EQ(readFile(capturePath("a.mp4")), "second trim");
     const CaptureItem after = *store->item(video.id);
     EXPECT_EQ(after.fileName, "a.mp4");
@@ -71,7 +67,7 @@ TEST_F(CaptureStoreMedia, FirstTrimKeepsTheOriginalOnce)
     EXPECT_EQ(after.pixelWidth, 640);
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(updates, QList<QUuid>({video.id, video.id}));
-    EXPECT_EQ(TrimDocument::decoded(readFile(sidecar(store->annotationsDirectory(), video, "json"))),
+    EXPECT_EQ(TrimDocument::decoded(readFile(store->files().editDocument(video.id))),
               trimDocument(2));
 }
 
@@ -79,7 +75,7 @@ TEST_F(CaptureStoreMedia, VideoExportedAsGifTakesANewName)
 {
     const CaptureItem video = appendMedia("clip.mp4");
     writeFile(capturePath("clip.gif"), "someone's gif");
-    writeFile(sidecar(store->postersDirectory(), video, "png"), "old poster");
+    writeFile(store->files().poster(video.id), "old poster");
     ASSERT_FALSE(store->replaceMedia(video.id, exported("gif"), trimDocument(2), {800.7, 450.2}, 0, 3.25, std::nullopt));
     const CaptureItem after = *store->item(video.id);
     EXPECT_EQ(after.fileName, "clip (2).gif");
@@ -91,7 +87,7 @@ TEST_F(CaptureStoreMedia, VideoExportedAsGifTakesANewName)
     EXPECT_EQ(after.revision, 1);
     EXPECT_FALSE(QFileInfo::exists(capturePath("clip.mp4")));
     EXPECT_EQ(readFile(capturePath("clip.gif")), "someone's gif");
-    EXPECT_FALSE(QFileInfo::exists(sidecar(store->postersDirectory(), video, "png")));
+    EXPECT_FALSE(QFileInfo::exists(store->files().poster(video.id)));
     EXPECT_EQ(makeStore()->item(video.id), after);
 }
 
@@ -99,15 +95,15 @@ TEST_F(CaptureStoreMedia, PosterIsWrittenAsPng)
 {
     const CaptureItem video = appendMedia("clip.mp4");
     ASSERT_FALSE(store->replaceMedia(video.id, exported("mp4"), trimDocument(1), {64, 32}, 1, 1, solidImage({64, 32})));
-    EXPECT_TRUE(readFile(sidecar(store->postersDirectory(), video, "png")).startsWith("\x89PNG"));
+    EXPECT_TRUE(readFile(store->files().poster(video.id)).startsWith("\x89PNG"));
 }
 
 TEST_F(CaptureStoreMedia, FailedReplacementRollsBack)
 {
     const CaptureItem video = appendMedia("clip.mp4");
     const CaptureItem documented = appendMedia("other.mp4");
-    writeFile(sidecar(store->annotationsDirectory(), documented, "json"), "{\"earlier\":true}");
-    writeFile(sidecar(store->originalsDirectory(), documented, "mp4"), "kept long ago");
+    writeFile(store->files().editDocument(documented.id), "{\"earlier\":true}");
+    writeFile(store->files().originalMovie(documented.id), "kept long ago");
     const QByteArray index = indexBytes();
 
     for (const CaptureItem& item : {video, documented}) {
@@ -115,10 +111,10 @@ TEST_F(CaptureStoreMedia, FailedReplacementRollsBack)
         ASSERT_TRUE(error);
         EXPECT_TRUE(std::holds_alternative<FileError>(*error));
     }
-    EXPECT_FALSE(QFileInfo::exists(sidecar(store->annotationsDirectory(), video, "json")));
-    EXPECT_FALSE(QFileInfo::exists(sidecar(store->originalsDirectory(), video, "mp4")));
-    EXPECT_EQ(readFile(sidecar(store->annotationsDirectory(), documented, "json")), "{\"earlier\":true}");
-    EXPECT_EQ(readFile(sidecar(store->originalsDirectory(), documented, "mp4")), "kept long ago");
+    EXPECT_FALSE(QFileInfo::exists(store->files().editDocument(video.id)));
+    EXPECT_FALSE(QFileInfo::exists(store->files().originalMovie(video.id)));
+    EXPECT_EQ(readFile(store->files().editDocument(documented.id)), "{\"earlier\":true}");
+    EXPECT_EQ(readFile(store->files().originalMovie(documented.id)), "kept long ago");
     EXPECT_EQ(*store->item(video.id), video);
     EXPECT_EQ(indexBytes(), index);
     EXPECT_EQ(changes, 0);
@@ -128,7 +124,7 @@ TEST_F(CaptureStoreMedia, FailedReplacementRollsBack)
     endless.end = NAN;
     const QString trimmed = exported("mp4");
     EXPECT_TRUE(store->replaceMedia(video.id, trimmed, endless, {1, 1}, 1, 1, std::nullopt));
-    EXPECT_FALSE(QFileInfo::exists(sidecar(store->annotationsDirectory(), video, "json")));
+    EXPECT_FALSE(QFileInfo::exists(store->files().editDocument(video.id)));
     EXPECT_EQ(*store->item(video.id), video);
     EXPECT_EQ(changes, 0);
 
@@ -156,7 +152,7 @@ TEST_F(CaptureStoreMedia, EditedImageUpdatesSizeAndRevision)
 TEST_F(CaptureStoreMedia, UnreadableDocumentStopsTheReplacementBeforeAnyCopy)
 {
     const CaptureItem video = appendMedia("clip.mp4");
-    const QString document = sidecar(store->annotationsDirectory(), video, "json");
+    const QString document = store->files().editDocument(video.id);
     writeFile(document, "{\"earlier\":true}");
     const QString trimmed = exported("mp4");
     std::optional<CaptureStore::MediaError> error;
@@ -167,7 +163,7 @@ TEST_F(CaptureStoreMedia, UnreadableDocumentStopsTheReplacementBeforeAnyCopy)
     ASSERT_TRUE(error);
     EXPECT_TRUE(std::holds_alternative<FileError>(*error));
     EXPECT_EQ(readFile(document), "{\"earlier\":true}");
-    EXPECT_FALSE(QFileInfo::exists(sidecar(store->originalsDirectory(), video, "mp4")));
+    EXPECT_FALSE(QFileInfo::exists(store->files().originalMovie(video.id)));
     EXPECT_EQ(readFile(capturePath("clip.mp4")), "untrimmed movie");
     EXPECT_EQ(*store->item(video.id), video);
     EXPECT_EQ(changes, 0);

@@ -33,12 +33,12 @@ public:
         })) << target.toStdString();
     }
 
-    Expected<CaptureItem, CaptureStore::AddError> paste()
+    Expected<CaptureItem, CaptureIntake::AddError> paste()
     {
         return pasteInto(store, *QGuiApplication::clipboard()->mimeData());
     }
 
-    QByteArray captured(const CaptureItem& item) const { return readFile(store.fileURL(item)); }
+    QByteArray captured(const CaptureItem& item) const { return readFile(store.files().fileURL(item)); }
 
     TempHome home;
     QApplication& app;

@@ -69,7 +69,7 @@ protected:
     QList<CaptureItem> importTwo()
     {
         QList<CaptureItem> imported;
-        for (const auto& result : store->importFiles({home.path() + "/p.png", home.path() + "/q.png"}, std::nullopt, true)) {
+        for (const auto& result : store->intake().importFiles({home.path() + "/p.png", home.path() + "/q.png"}, std::nullopt, true)) {
             EXPECT_TRUE(result);
             if (result)
                 imported.append(*result);
@@ -113,7 +113,7 @@ TEST_F(CaptureStoreSyncing, IndexNamesImportsOnlyOnceTheirSyncIsDone)
     const CaptureIndex::Decoded closed = decodedIndex(indexBytes());
     ASSERT_EQ(closed.records.size(), 1);
     EXPECT_FALSE(closed.records[0].isOnStack);
-    const auto pasted = store->addImageData(encoded(solidImage({4, 4}), "png"), "png", std::nullopt);
+    const auto pasted = store->intake().addImageData(encoded(solidImage({4, 4}), "png"), "png", std::nullopt);
     ASSERT_TRUE(pasted);
     EXPECT_EQ(indexedNames(), QStringList({"shot.png", pasted->fileName}));
 
@@ -131,8 +131,8 @@ TEST_F(CaptureStoreSyncing, PastedImagesAreEncodedOffTheGuiThread)
     holdSyncs();
     importTwo();
     const QMimeData* offer = jpegOffer();
-    std::optional<Expected<CaptureItem, CaptureStore::AddError>> added;
-    store->addFromPasteboard(*offer, [&](const auto& result) { added = result; });
+    std::optional<Expected<CaptureItem, CaptureIntake::AddError>> added;
+    store->intake().addFromPasteboard(*offer, [&](const auto& result) { added = result; });
     EXPECT_FALSE(added);
     QCoreApplication::processEvents();
     EXPECT_FALSE(added);
@@ -142,7 +142,7 @@ TEST_F(CaptureStoreSyncing, PastedImagesAreEncodedOffTheGuiThread)
     ASSERT_TRUE(QTest::qWaitFor([&] { return added.has_value(); }, 60000));
     ASSERT_TRUE(*added);
     EXPECT_TRUE((*added)->fileName.endsWith(".png"));
-    EXPECT_EQ(QImage(store->fileURL(**added), "png").size(), QSize(30, 20));
+    EXPECT_EQ(QImage(store->files().fileURL(**added), "png").size(), QSize(30, 20));
     EXPECT_EQ(store->items().last(), **added);
     EXPECT_TRUE(QTest::qWaitFor([&] { return indexedNames().contains((*added)->fileName); }, 60000));
 }
@@ -155,15 +155,15 @@ TEST_F(CaptureStoreSyncing, QuitAndDestructionWaitForThePendingSync)
         const char* name;
         std::function<void(std::unique_ptr<CaptureStore>&)> end;
     } cases[] = {
-        {"quit", [](auto& made) { made->waitForSyncs(); }},
+        {"quit", [](auto& made) { made->intake().waitForSyncs(); }},
         {"destruction", [](auto& made) { made.reset(); }},
     };
     for (const auto& c : cases) {
         holdSyncs();
         const QList<CaptureItem> imported = importTwo();
         ASSERT_EQ(imported.size(), 2) << c.name;
-        std::optional<Expected<CaptureItem, CaptureStore::AddError>> pasted;
-        store->addFromPasteboard(*jpegOffer(), [&](const auto& result) { pasted = result; });
+        std::optional<Expected<CaptureItem, CaptureIntake::AddError>> pasted;
+        store->intake().addFromPasteboard(*jpegOffer(), [&](const auto& result) { pasted = result; });
         std::thread releaser = releaseOnceSyncing();
         c.end(store);
         releaser.join();
@@ -181,8 +181,8 @@ TEST_F(CaptureStoreSyncing, QuitAndDestructionWaitForThePendingSync)
 TEST_F(CaptureStoreSyncing, FailedSyncTakesTheImportsOutAndReportsThem)
 {
     writeFile(home.path() + "/r.png", encoded(solidImage({5, 5}), "png"));
-    ASSERT_TRUE(store->importFile(home.path() + "/r.png", std::nullopt, true));
-    store->waitForSyncs();
+    ASSERT_TRUE(store->intake().importFile(home.path() + "/r.png", std::nullopt, true));
+    store->intake().waitForSyncs();
     const QByteArray index = indexBytes();
     const FileFaults::Fault faults[] = {{FileFaults::Step::sync, 0, EIO}, {FileFaults::Step::folderSync, 0, ENOSPC}};
     for (const FileFaults::Fault& fault : faults) {
@@ -194,7 +194,7 @@ TEST_F(CaptureStoreSyncing, FailedSyncTakesTheImportsOutAndReportsThem)
             const FileFaults::Injected injected(fault);
             EXPECT_EQ(importTwo().size(), 2) << step;
             EXPECT_EQ(store->items().size(), 4) << step;
-            store->waitForSyncs();
+            store->intake().waitForSyncs();
         }
         EXPECT_EQ(store->items().size(), 2) << step;
         EXPECT_EQ(captureEntries(), QStringList({"r.png", "shot.png"})) << step;
@@ -228,8 +228,8 @@ TEST_F(CaptureStoreSyncing, FailedSyncShowsTheOpeningsToast)
         for (const QString& name : c.files)
             paths << home.path() + "/" + name;
         const FileFaults::Injected injected({FileFaults::Step::sync, 0, EIO});
-        plain.importFiles(paths, std::nullopt, true);
-        plain.waitForSyncs();
+        plain.intake().importFiles(paths, std::nullopt, true);
+        plain.intake().waitForSyncs();
         ASSERT_TRUE(Toast::panel());
         EXPECT_EQ(Toast::panel()->findChild<QLabel*>(QStringLiteral("toastText"))->text(), c.text);
     }
@@ -243,7 +243,7 @@ TEST_F(CaptureStoreSyncing, IndexWriteAfterTheSyncThatFailsKeepsTheImports)
     importTwo();
     {
         const FileFaults::Injected injected({FileFaults::Step::write, 0, ENOSPC});
-        store->waitForSyncs();
+        store->intake().waitForSyncs();
     }
     EXPECT_EQ(indexBytes(), index);
     EXPECT_EQ(indexSaveToasts, 1);
@@ -264,7 +264,7 @@ TEST_F(CaptureStoreSyncing, DeletingAnUnsyncedImportLeavesNoStrayRecord)
     std::thread releaser = releaseOnceSyncing();
     store->deleteItems({imported[0].id});
     releaser.join();
-    store->waitForSyncs();
+    store->intake().waitForSyncs();
     EXPECT_EQ(trash.trashed, QStringList{"p.png"});
     EXPECT_EQ(captureEntries(), QStringList({"q.png", "shot.png"}));
     EXPECT_FALSE(store->item(imported[0].id));

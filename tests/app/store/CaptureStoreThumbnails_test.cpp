@@ -9,7 +9,7 @@ using CaptureStoreThumbnails = StoreFixture;
 TEST_F(CaptureStoreThumbnails, OrientedPhotoFitsIn1024)
 {
     writeFile(home.path() + "/photo.jpg", jpegWithExif(encoded(solidImage({4000, 3000}), "jpeg"), exifBlock(6)));
-    const auto photo = store->importFile(home.path() + "/photo.jpg", std::nullopt, true);
+    const auto photo = store->intake().importFile(home.path() + "/photo.jpg", std::nullopt, true);
     ASSERT_TRUE(photo);
     const auto picture = store->thumbnail(*photo);
     ASSERT_TRUE(picture);
@@ -35,7 +35,7 @@ TEST_F(CaptureStoreThumbnails, TallCapturesKeepTheirTopSharp)
         writeFile(capturePath(name), rowsPng(c.size, 3, [&](int y, uchar* row) {
                       std::fill_n(row, 3 * c.size.width(), uchar(y < 300 ? 250 : 10));
                   }));
-        const auto shot = store->add(capturePath(name), std::nullopt);
+        const auto shot = store->intake().add(capturePath(name), std::nullopt);
         ASSERT_TRUE(shot);
         const auto picture = store->thumbnail(*shot);
         ASSERT_TRUE(picture);

@@ -19,8 +19,8 @@ protected:
     {
         advance(60);
         store = makeStore();
-        store->removeTemporaryFiles();
-        store->adoptUnindexedCaptures(media);
+        store->intake().removeTemporaryFiles();
+        store->intake().adoptUnindexedCaptures(media);
         store->prune(7);
     }
 
@@ -51,8 +51,8 @@ TEST_F(CaptureStoreUnreadableIndex, ItsRecordsComeBackWithTheirKeptFilesOnceItCa
         QDir(root).removeRecursively();
         store = makeStore();
         const CaptureItem window = addShot("window.png");
-        writeFile(store->sidecarURL(store->originalsDirectory(), window, "png"), encoded(solidImage({12, 6}), "png"));
-        writeFile(store->sidecarURL(store->annotationsDirectory(), window, "json"), R"({"padding": 1})");
+        writeFile(store->files().originalImage(window.id), encoded(solidImage({12, 6}), "png"));
+        writeFile(store->files().editDocument(window.id), R"({"padding": 1})");
         store->itemDidChangeImage(window.id);
         store->close(window.id);
         addShot("pinned.png");
@@ -61,7 +61,7 @@ TEST_F(CaptureStoreUnreadableIndex, ItsRecordsComeBackWithTheirKeptFilesOnceItCa
             item.sourceApp = QStringLiteral("Recorder");
             item.duration = 1;
         });
-        writeFile(store->sidecarURL(store->postersDirectory(), clip, "png"), encoded(solidImage({32, 24}), "png"));
+        writeFile(store->files().poster(clip.id), encoded(solidImage({32, 24}), "png"));
         QList<CaptureItem> expected = store->items();
         ASSERT_EQ(expected.size(), 3);
         ASSERT_EQ(expected.first().revision, std::optional<qint64>(1));
@@ -83,7 +83,7 @@ TEST_F(CaptureStoreUnreadableIndex, ItsRecordsComeBackWithTheirKeptFilesOnceItCa
         const auto written = CaptureIndex::decode(indexBytes());
         ASSERT_TRUE(written);
         EXPECT_EQ(written->records, expected);
-        EXPECT_TRUE(QFile::exists(store->sidecarURL(store->originalsDirectory(), store->items().first(), "png")));
+        EXPECT_TRUE(QFile::exists(store->files().originalImage(store->items().first().id)));
         EXPECT_TRUE(setAside("unreadable").isEmpty()) << "retired once its records are back";
         EXPECT_TRUE(setAside("damaged").isEmpty());
 

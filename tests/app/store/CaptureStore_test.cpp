@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
+using kivano::CaptureFiles;
 using kivano::CaptureItem;
 using kivano::CaptureStore;
 using nlohmann::json;
@@ -96,14 +97,14 @@ TEST_F(CaptureStoreTest, CreatesPrivateFoldersAndStartsEmptyWithoutIndex)
         ASSERT_TRUE(QFileInfo(root + "/" + name).isDir()) << name;
         EXPECT_EQ(mode(root + "/" + name), 0700u) << name;
     }
-    EXPECT_FALSE(QFileInfo::exists(store.indexURL()));
+    EXPECT_FALSE(QFileInfo::exists(store.files().indexURL()));
 
     touch("one.png");
     store.append(record("one.png", 1));
     const json saved = json::parse(readIndex().toStdString());
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0]["fileName"], "one.png");
-    EXPECT_EQ(mode(store.indexURL()), 0600u);
+    EXPECT_EQ(mode(store.files().indexURL()), 0600u);
     EXPECT_EQ(mode(root), 0700u);
 }
 
@@ -234,15 +235,15 @@ TEST_F(CaptureStoreTest, UniqueURLCountsFromTwo)
 TEST_F(CaptureStoreTest, RootFolderFollowsBundleIdentifier)
 {
     const QString data = home.dataHome();
-    EXPECT_EQ(CaptureStore::rootDirectory(QString("ai.tamberlin.kivano")), data + "/Kivano");
-    EXPECT_EQ(CaptureStore::rootDirectory(std::nullopt), data + "/Kivano");
-    EXPECT_EQ(CaptureStore::rootDirectory(QString("ai.tamberlin.kivano.beta")), data + "/ai.tamberlin.kivano.beta");
+    EXPECT_EQ(CaptureFiles::rootDirectory(QString("ai.tamberlin.kivano")), data + "/Kivano");
+    EXPECT_EQ(CaptureFiles::rootDirectory(std::nullopt), data + "/Kivano");
+    EXPECT_EQ(CaptureFiles::rootDirectory(QString("ai.tamberlin.kivano.beta")), data + "/ai.tamberlin.kivano.beta");
 }
 
 TEST_F(CaptureStoreTest, FileDateTextUsesLocalTimeInPosixForm)
 {
     qputenv("TZ", "Asia/Seoul");
     const QDateTime utc(QDate(2026, 3, 5), QTime(5, 7, 9), Qt::UTC);
-    EXPECT_EQ(CaptureStore::fileDateText(utc), "Kivano 2026-03-05 at 14.07.09");
+    EXPECT_EQ(CaptureFiles::fileDateText(utc), "Kivano 2026-03-05 at 14.07.09");
     qunsetenv("TZ");
 }

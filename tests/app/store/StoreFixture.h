@@ -71,7 +71,7 @@ protected:
     CaptureItem addShot(const QString& name = QStringLiteral("shot.png"))
     {
         writeFile(capturePath(name), encoded(solidImage({20, 10}), "png"));
-        auto item = store->add(capturePath(name), QStringLiteral("Terminal"));
+        auto item = store->intake().add(capturePath(name), QStringLiteral("Terminal"));
         EXPECT_TRUE(item);
         advance(1);
         return item.value_or(CaptureItem{});

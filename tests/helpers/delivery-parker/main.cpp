@@ -32,7 +32,7 @@ int main(int argc, char** argv)
     CaptureStore store(QString::fromLocal8Bit(argv[1]), environment);
     const auto files = RecordingFiles::reserve(store, QDateTime::currentDateTime(), 160, QStringLiteral("Editor"), format);
     const int soundTracks = format == RecordingFormat::gif ? 0 : 2;
-    if (!files || !test::writeRecording(files->movie, soundTracks))
+    if (!files || !test::writeRecording(files->movie(), soundTracks))
         return 1;
 
     InProcessMediaCalls media;
@@ -46,7 +46,7 @@ int main(int argc, char** argv)
         for (;;)
             ::pause();
     };
-    RecordingDelivery::deliver(services, ScreenRecorder::Result{files->movie, 1.0, QSize(320, 240), 10, soundTracks},
+    RecordingDelivery::deliver(services, ScreenRecorder::Result{files->movie(), 1.0, QSize(320, 240), 10, soundTracks},
                                *files, format, QSizeF(160, 120), QStringLiteral("Editor"), [] {
                                    std::printf("delivered\n");
                                    std::fflush(stdout);

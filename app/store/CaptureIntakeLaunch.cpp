@@ -1,6 +1,8 @@
-#include "app/store/CaptureStore.h"
+#include "app/store/CaptureIntake.h"
 
 #include "app/store/CaptureIndex.h"
+#include "app/store/CaptureIndexFile.h"
+#include "app/store/CaptureStore.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/SafeRemove.h"
@@ -54,7 +56,7 @@ bool isOldEnough(const QString& path, std::chrono::seconds minimumAge)
 
 // Removes the temporary entries among the names of the place's folder; the names left. Only a
 // temporary name costs a look at the file, so a folder of thousands of captures is one listing.
-QStringList clearTemporaryEntries(const CaptureStore::TemporaryPlace& place, const QStringList& names)
+QStringList clearTemporaryEntries(const CaptureIntake::TemporaryPlace& place, const QStringList& names)
 {
     QStringList left;
     left.reserve(names.size());
@@ -69,64 +71,51 @@ QStringList clearTemporaryEntries(const CaptureStore::TemporaryPlace& place, con
 
 } // namespace
 
-QList<CaptureStore::TemporaryPlace> CaptureStore::temporaryPlaces() const
+QList<CaptureIntake::TemporaryPlace> CaptureIntake::temporaryPlaces() const
 {
     const QStringList written{AtomicFile::temporaryPrefix};
     return {
-        {capturesDirectory(),
-         QStringList{QStringLiteral(".trim-"), QStringLiteral(".mix-")} + CaptureIndex::stagingPrefixes + written},
-        {root_, written},
-        {originalsDirectory(), written},
-        {annotationsDirectory(), written},
-        {postersDirectory(), written},
-        {temporaryDirectory(), {QStringLiteral("kivano-cutout-"), QStringLiteral("kivano-drop-")}},
+        {files_.capturesDirectory(),
+         QStringList{CaptureFiles::trimmedExportPrefix(), QStringLiteral(".mix-")} + CaptureIndex::stagingPrefixes
+             + written},
+        {files_.rootDirectory(), written},
+        {files_.originalsDirectory(), written},
+        {files_.annotationsDirectory(), written},
+        {files_.postersDirectory(), written},
+        {files_.temporaryDirectory(), {QStringLiteral("kivano-cutout-"), QStringLiteral("kivano-drop-")}},
     };
 }
 
-CaptureStore::CapturesListing CaptureStore::listCaptures(const QString& folder)
-{
-    CapturesListing listed;
-    const QList<FileSystem::FolderEntry> entries = FileSystem::folderEntries(folder);
-    listed.present.reserve(entries.size());
-    listed.names.reserve(entries.size());
-    for (const FileSystem::FolderEntry& entry : entries) {
-        if (entry.leads)
-            listed.present.insert(entry.name);
-        listed.names.append(entry.name);
-    }
-    return listed;
-}
-
-void CaptureStore::removeTemporaryFiles()
+void CaptureIntake::removeTemporaryFiles()
 {
     for (const TemporaryPlace& place : temporaryPlaces()) {
-        if (place.folder != capturesDirectory()) {
+        if (place.folder != files_.capturesDirectory()) {
             clearTemporaryEntries(place, entries(place.folder));
             continue;
         }
-        const auto listed = std::exchange(capturesListedAtLoad_, std::nullopt);
+        const auto listed = index_.takeCapturesListedAtLoad();
         capturesLeftAtLaunch_ = clearTemporaryEntries(place, listed ? *listed : entries(place.folder));
     }
 }
 
-void CaptureStore::removeTemporaryEntries(const QList<TemporaryPlace>& places)
+void CaptureIntake::removeTemporaryEntries(const QList<TemporaryPlace>& places)
 {
     for (const TemporaryPlace& place : places)
         clearTemporaryEntries(place, entries(place.folder));
 }
 
-void CaptureStore::adoptUnindexedCaptures(MediaCalls& media, const QStringList& held)
+void CaptureIntake::adoptUnindexedCaptures(MediaCalls& media, const QStringList& held)
 {
     QSet<QString> named(held.begin(), held.end());
-    for (const CaptureItem& item : items_)
+    for (const CaptureItem& item : store_.items())
         named.insert(item.fileName);
-    const Date adoptedAt = Date::fromDateTime(now());
+    const Date adoptedAt = Date::fromDateTime(environment_.now());
     int removed = 0;
     QList<CaptureItem> adopted;
     const QStringList names = capturesLeftAtLaunch_ ? *std::exchange(capturesLeftAtLaunch_, std::nullopt)
-                                                    : entries(capturesDirectory());
+                                                    : entries(files_.capturesDirectory());
     for (const QString& name : unnamed(names, named)) {
-        const QString path = capturesDirectory() + QLatin1Char('/') + name;
+        const QString path = files_.capturesDirectory() + QLatin1Char('/') + name;
         const auto status = FileSystem::status(path, false);
         if (!status || !status->isRegular)
             continue;
@@ -142,9 +131,7 @@ void CaptureStore::adoptUnindexedCaptures(MediaCalls& media, const QStringList& 
     if (adopted.isEmpty())
         return;
     qCInfo(Log::app) << "store: adopted" << adopted.size() << "capture files that no record named";
-    items_.append(adopted);
-    save();
-    postStoreDidChange();
+    store_.append(adopted);
 }
 
 } // namespace kivano

@@ -1,3 +1,5 @@
+#include "app/store/CaptureIntake.h"
+
 #include "app/store/CaptureStore.h"
 
 #include "platform/module/MediaCalls.h"
@@ -16,10 +18,10 @@ constexpr QUuid kAdoptedMovies(0x059CBF20, 0xB0CE, 0x42DB, 0x98, 0x9B, 0x53, 0x6
 // the index left a poster that the next launch writes over instead of adding another. When a
 // record already has that id (the movie was trimmed into a GIF that kept it), the next one in
 // the same line is taken.
-QUuid CaptureStore::adoptedMovieId(const QString& name) const
+QUuid CaptureIntake::adoptedMovieId(const QString& name) const
 {
     QUuid id = QUuid::createUuidV5(kAdoptedMovies, name);
-    for (int n = 2; item(id); ++n)
+    for (int n = 2; store_.item(id); ++n)
         id = QUuid::createUuidV5(kAdoptedMovies, name + QLatin1Char('\n') + QString::number(n));
     return id;
 }
@@ -27,9 +29,9 @@ QUuid CaptureStore::adoptedMovieId(const QString& name) const
 // A movie left in the captures folder by a delivery that did not end: kept when it has a picture
 // track, with the poster made from its first frame when that frame reads. One whose first frame
 // does not read is kept without a poster, as a delivery stores it, so no launch probes it again.
-std::optional<CaptureItem> CaptureStore::adoptedMovie(MediaCalls& media, const QString& name, const Date& createdAt)
+std::optional<CaptureItem> CaptureIntake::adoptedMovie(MediaCalls& media, const QString& name, const Date& createdAt)
 {
-    const QString path = capturesDirectory() + QLatin1Char('/') + name;
+    const QString path = files_.capturesDirectory() + QLatin1Char('/') + name;
     const std::optional<MovieReader::Info> info = media.probeMovie(path);
     if (!info)
         return std::nullopt;
@@ -41,7 +43,7 @@ std::optional<CaptureItem> CaptureStore::adoptedMovie(MediaCalls& media, const Q
     item.id = adoptedMovieId(name);
     item.duration = info->duration;
     if (const QImage poster = media.posterFrame(path); !poster.isNull())
-        writePoster(item, poster);
+        store_.writePoster(item, poster);
     return item;
 }
 

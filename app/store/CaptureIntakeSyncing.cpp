@@ -1,5 +1,6 @@
-#include "app/store/CaptureStore.h"
+#include "app/store/CaptureIntake.h"
 
+#include "app/store/CaptureStore.h"
 #include "platform/dispatch/SerialQueue.h"
 #include "platform/log/Log.h"
 
@@ -13,54 +14,52 @@ namespace kivano {
 // Opened images are copies of files the user still has: they show at once, and a crash before
 // they reach the disk loses nothing. Until their sync is done the index leaves their records
 // out, so it never names a file a crash could take away.
-struct CaptureStore::ImportSync {
+struct CaptureIntake::ImportSync {
     QList<QUuid> ids;
     QStringList files;
     bool synced = false;
     QString failure;
 };
 
-CaptureStore::~CaptureStore()
-{
-    waitForSyncs();
-}
+CaptureIntake::~CaptureIntake() = default;
 
-QList<CaptureItem> CaptureStore::indexedItems() const
+QList<CaptureItem> CaptureIntake::indexedItems() const
 {
+    const QList<CaptureItem>& items = store_.items();
     if (unsynced_.isEmpty())
-        return items_;
+        return items;
     QList<CaptureItem> indexed;
-    std::copy_if(items_.begin(), items_.end(), std::back_inserter(indexed),
+    std::copy_if(items.begin(), items.end(), std::back_inserter(indexed),
                  [this](const CaptureItem& item) { return !unsynced_.contains(item.id); });
     return indexed;
 }
 
-void CaptureStore::syncImports(const QList<CaptureItem>& records)
+void CaptureIntake::syncImports(const QList<CaptureItem>& records)
 {
     auto sync = std::make_shared<ImportSync>();
     for (const CaptureItem& record : records) {
         sync->ids.append(record.id);
-        sync->files.append(fileURL(record));
+        sync->files.append(files_.fileURL(record));
         unsynced_.insert(record.id);
     }
     pendingSyncs_.append(sync);
     // The copies first, then the folder that holds their names.
-    importQueue().async([this, sync, ops = environment_.indexFileOps, folder = capturesDirectory()] {
+    importQueue().async([this, sync, ops = environment_.fileOps, folder = files_.capturesDirectory()] {
         sync->synced = ops.syncFiles(sync->files, {folder});
         if (!sync->synced)
             sync->failure = QStringLiteral("cannot sync the copies: ") + QString::fromLocal8Bit(std::strerror(errno));
-        QMetaObject::invokeMethod(this, [this, sync] { finishSync(sync); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&store_, [this, sync] { finishSync(sync); }, Qt::QueuedConnection);
     });
 }
 
-SerialQueue& CaptureStore::importQueue()
+SerialQueue& CaptureIntake::importQueue()
 {
     if (!syncQueue_)
         syncQueue_ = std::make_unique<SerialQueue>(QStringLiteral("kivano.importsync"));
     return *syncQueue_;
 }
 
-void CaptureStore::waitForSyncs()
+void CaptureIntake::waitForSyncs()
 {
     if (pendingSyncs_.isEmpty() && pendingPastes_.isEmpty())
         return;
@@ -74,7 +73,7 @@ void CaptureStore::waitForSyncs()
         finishPaste(paste);
 }
 
-void CaptureStore::finishSync(const std::shared_ptr<ImportSync>& sync)
+void CaptureIntake::finishSync(const std::shared_ptr<ImportSync>& sync)
 {
     // A wait may have settled it before its completion arrived.
     if (!pendingSyncs_.removeOne(sync))
@@ -82,17 +81,15 @@ void CaptureStore::finishSync(const std::shared_ptr<ImportSync>& sync)
     for (const QUuid& id : sync->ids)
         unsynced_.remove(id);
     if (sync->synced)
-        save();
+        store_.save();
     else
         dropImports(*sync);
 }
 
-void CaptureStore::dropImports(const ImportSync& sync)
+void CaptureIntake::dropImports(const ImportSync& sync)
 {
     qCCritical(Log::capture).noquote() << "importing an image failed:" << sync.failure;
-    const QSet<QUuid> ids(sync.ids.begin(), sync.ids.end());
-    removeRecords([&](const CaptureItem& item) { return ids.contains(item.id); });
-    postStoreDidChange();
+    store_.withdraw(QSet<QUuid>(sync.ids.begin(), sync.ids.end()));
     if (environment_.importFailed)
         environment_.importFailed(int(sync.ids.size()));
 }

@@ -1,4 +1,4 @@
-#include "app/store/CaptureStore.h"
+#include "app/store/CaptureIntake.h"
 
 #include "platform/files/SafeRemove.h"
 #include "platform/log/Log.h"
@@ -8,9 +8,9 @@
 
 namespace kivano {
 
-void CaptureStore::moveInToolShots()
+void CaptureIntake::moveInToolShots()
 {
-    const QString staging = toolStagingDirectory();
+    const QString staging = files_.toolStagingDirectory();
     const QStringList names =
         QDir(staging).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     int moved = 0;
@@ -21,7 +21,7 @@ void CaptureStore::moveInToolShots()
             SafeRemove::removeTree(path);
             continue;
         }
-        const QString taken = moveToUniqueURL(path, capturesDirectory(), file.completeBaseName(), file.suffix());
+        const QString taken = moveToUniqueURL(path, files_.capturesDirectory(), file.completeBaseName(), file.suffix());
         if (taken.isEmpty()) {
             qCWarning(Log::app) << "store: cannot take in a picture the capture tool left";
             continue;

@@ -1,5 +1,8 @@
-#include "app/store/CaptureStore.h"
+#include "app/store/CaptureIntake.h"
 
+#include "app/store/CaptureIndexFile.h"
+#include "app/store/CaptureStore.h"
+#include "platform/dispatch/SerialQueue.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/RegularFile.h"
 #include "platform/files/SafeFile.h"
@@ -50,13 +53,19 @@ bool endsWithPngTrailer(const QString& path)
 
 } // namespace
 
-bool CaptureStore::isWholeImage(const QString& path)
+CaptureIntake::CaptureIntake(CaptureStore& store, const CaptureFiles& files, CaptureIndexFile& index,
+                             Environment environment)
+    : store_(store), files_(files), index_(index), environment_(std::move(environment))
+{
+}
+
+bool CaptureIntake::isWholeImage(const QString& path)
 {
     const auto source = ImageSource::open(path);
     return source && (source->info().type != ImageImport::Types::png || endsWithPngTrailer(path));
 }
 
-CaptureItem CaptureStore::newRecord(const QString& fileName, const Date& createdAt, std::pair<qint64, qint64> pixelSize,
+CaptureItem CaptureIntake::newRecord(const QString& fileName, const Date& createdAt, std::pair<qint64, qint64> pixelSize,
                                     qint64 scale, const std::optional<QString>& sourceApp)
 {
     CaptureItem item;
@@ -72,10 +81,10 @@ CaptureItem CaptureStore::newRecord(const QString& fileName, const Date& created
     return item;
 }
 
-std::optional<CaptureItem> CaptureStore::add(const QString& fileAt, const std::optional<QString>& sourceApp)
+std::optional<CaptureItem> CaptureIntake::add(const QString& fileAt, const std::optional<QString>& sourceApp)
 {
     const QFileInfo file(fileAt);
-    if (QDir::cleanPath(file.absolutePath()) != QDir::cleanPath(capturesDirectory()))
+    if (QDir::cleanPath(file.absolutePath()) != QDir::cleanPath(files_.capturesDirectory()))
         return std::nullopt;
     const auto source = ImageSource::open(fileAt);
     if (!source)
@@ -85,28 +94,26 @@ std::optional<CaptureItem> CaptureStore::add(const QString& fileAt, const std::o
     const QString baseName = withoutExtension(name);
     if (scale == 2 && !baseName.endsWith(k2x)) {
         const QString ext = name.mid(baseName.size() + 1);
-        const QString target = uniqueURL(capturesDirectory(), baseName + k2x, ext);
+        const QString target = uniqueURL(files_.capturesDirectory(), baseName + k2x, ext);
         if (SafeFile::moveNoReplace(fileAt, target))
             name = QFileInfo(target).fileName();
     }
-    const QDateTime now = this->now();
+    const QDateTime now = environment_.now();
     const CaptureItem item = newRecord(name, Date::fromDateTime(now), displayedSize(source->info()), scale, sourceApp);
-    items_.append(item);
-    save();
-    postStoreDidChange();
+    store_.append(item);
     return item;
 }
 
-Expected<CaptureItem, ImageImport::Failure> CaptureStore::importFile(const QString& path,
-                                                                     const std::optional<QString>& sourceApp,
-                                                                     bool keepsNames)
+Expected<CaptureItem, ImageImport::Failure> CaptureIntake::importFile(const QString& path,
+                                                                      const std::optional<QString>& sourceApp,
+                                                                      bool keepsNames)
 {
     return importFiles({path}, sourceApp, keepsNames).first();
 }
 
-Expected<CaptureIndex::Copy, ImageImport::Failure> CaptureStore::checkedImport(const QString& path,
-                                                                               const std::optional<QString>& sourceApp,
-                                                                               bool keepsNames, QSet<QString>& taken)
+Expected<CaptureIndex::Copy, ImageImport::Failure> CaptureIntake::checkedImport(const QString& path,
+                                                                                const std::optional<QString>& sourceApp,
+                                                                                bool keepsNames, QSet<QString>& taken)
 {
     using Failure = ImageImport::Failure;
     const QString resolved = QFileInfo(path).canonicalFilePath();
@@ -128,20 +135,20 @@ Expected<CaptureIndex::Copy, ImageImport::Failure> CaptureStore::checkedImport(c
         return unexpected(Failure::unsupported);
 
     const qint64 scale = ImageImport::fileScale(source->info().dpi);
-    const QDateTime now = this->now();
+    const QDateTime now = environment_.now();
     const auto kept = keepsNames ? ImageImport::storedBaseName(withoutExtension(QFileInfo(path).fileName()))
                                  : std::nullopt;
-    const QString baseName = with2x(kept.value_or(fileDateText(now)), scale);
-    const QString destination = uniqueURL(capturesDirectory(), baseName, *ext, taken);
+    const QString baseName = with2x(kept.value_or(CaptureFiles::fileDateText(now)), scale);
+    const QString destination = uniqueURL(files_.capturesDirectory(), baseName, *ext, taken);
     taken.insert(destination);
     const CaptureItem item = newRecord(QFileInfo(destination).fileName(), Date::fromDateTime(now),
                                        displayedSize(source->info()), scale, sourceApp);
     return CaptureIndex::Copy{item, resolved, destination};
 }
 
-QList<Expected<CaptureItem, ImageImport::Failure>> CaptureStore::importFiles(const QStringList& paths,
-                                                                             const std::optional<QString>& sourceApp,
-                                                                             bool keepsNames)
+QList<Expected<CaptureItem, ImageImport::Failure>> CaptureIntake::importFiles(const QStringList& paths,
+                                                                              const std::optional<QString>& sourceApp,
+                                                                              bool keepsNames)
 {
     using Failure = ImageImport::Failure;
     QList<Expected<CaptureItem, Failure>> results;
@@ -158,9 +165,9 @@ QList<Expected<CaptureItem, ImageImport::Failure>> CaptureStore::importFiles(con
             results.append(unexpected(checked.error()));
         }
     }
-    if (copies.isEmpty() || !indexWritable())
+    if (copies.isEmpty() || !index_.writable())
         return results;
-    const auto errors = CaptureIndex::placeCopies(copies, environment_.indexFileOps);
+    const auto errors = CaptureIndex::placeCopies(copies, environment_.fileOps);
     QList<CaptureItem> placed;
     for (qsizetype i = 0; i < copies.size(); ++i) {
         const auto& error = errors[i];
@@ -177,25 +184,22 @@ QList<Expected<CaptureItem, ImageImport::Failure>> CaptureStore::importFiles(con
     }
     if (placed.isEmpty())
         return results;
-    items_.append(placed);
     syncImports(placed);
-    for (qsizetype i = 0; i < placed.size(); ++i)
-        postStoreDidChange();
+    store_.appendWithoutSaving(placed);
     return results;
 }
 
-std::optional<CaptureIndex::Error> CaptureStore::addThroughIndex(const CaptureItem& item, const QByteArray& data)
+Expected<CaptureItem, CaptureIntake::AddError> CaptureIntake::addThroughIndex(const CaptureItem& item,
+                                                                              const QByteArray& data)
 {
-    if (!indexWritable())
-        return CaptureIndex::Error{CaptureIndex::Error::Kind::fileSystem, QStringLiteral("the damaged index is in the way")};
-    auto error = CaptureIndex::add(item, data, fileURL(item), indexURL(), indexedItems(), environment_.indexFileOps);
-    if (!error)
-        noteSave(true, 0);
-    return error;
+    if (const auto error = index_.add(item, data, indexedItems(), environment_.fileOps))
+        return unexpected(FileError{error->description});
+    store_.appendWithoutSaving({item});
+    return item;
 }
 
-Expected<CaptureItem, CaptureStore::AddError> CaptureStore::addImageData(const QByteArray& data, const QString& ext,
-                                                                         const std::optional<QString>& sourceApp)
+Expected<CaptureItem, CaptureIntake::AddError> CaptureIntake::addImageData(const QByteArray& data, const QString& ext,
+                                                                           const std::optional<QString>& sourceApp)
 {
     const auto source = ImageSource::fromData(data);
     if (!source)
@@ -204,20 +208,18 @@ Expected<CaptureItem, CaptureStore::AddError> CaptureStore::addImageData(const Q
     if (!SafeFile::isPlainFileName(QStringLiteral("a.") + ext))
         return unexpected(Clipboard::InputError::unsupported);
     const qint64 scale = writtenScale(source->info());
-    const QDateTime now = this->now();
+    const QDateTime now = environment_.now();
     const bool textual = ext == QLatin1String("txt") || ext == QLatin1String("webloc");
-    const QString baseName = textual ? fileDateText(now) : with2x(fileDateText(now), scale);
-    const QString destination = uniqueURL(capturesDirectory(), baseName, ext);
+    const QString dated = CaptureFiles::fileDateText(now);
+    const QString baseName = textual ? dated : with2x(dated, scale);
+    const QString destination = uniqueURL(files_.capturesDirectory(), baseName, ext);
     const CaptureItem item = newRecord(QFileInfo(destination).fileName(), Date::fromDateTime(now),
                                        displayedSize(source->info()), scale, sourceApp);
-    if (const auto error = addThroughIndex(item, data))
-        return unexpected(FileError{error->description});
-    items_.append(item);
-    postStoreDidChange();
-    return item;
+    return addThroughIndex(item, data);
 }
 
-Expected<CaptureItem, CaptureStore::AddError> CaptureStore::addFiles(const QList<QUrl>& files, const QString& sourceApp)
+Expected<CaptureItem, CaptureIntake::AddError> CaptureIntake::addFiles(const QList<QUrl>& files,
+                                                                       const QString& sourceApp)
 {
     for (const QUrl& url : files) {
         auto imported = importFile(url.toLocalFile(), sourceApp, false);
@@ -229,25 +231,22 @@ Expected<CaptureItem, CaptureStore::AddError> CaptureStore::addFiles(const QList
     return unexpected(Clipboard::InputError::unsupported);
 }
 
-Expected<CaptureItem, CaptureStore::AddError> CaptureStore::addContent(const ClipboardContent& content,
-                                                                       const QString& sourceApp)
+Expected<CaptureItem, CaptureIntake::AddError> CaptureIntake::addContent(const ClipboardContent& content,
+                                                                         const QString& sourceApp)
 {
     const auto data = content.encoded();
     if (!data)
         return unexpected(data.error());
-    const QDateTime now = this->now();
-    const QString destination = uniqueURL(capturesDirectory(), fileDateText(now), content.fileExtension());
+    const QDateTime now = environment_.now();
+    const QString destination =
+        uniqueURL(files_.capturesDirectory(), CaptureFiles::fileDateText(now), content.fileExtension());
     const CaptureItem item = newRecord(QFileInfo(destination).fileName(), Date::fromDateTime(now), {640, 360}, 2, sourceApp);
-    if (const auto error = addThroughIndex(item, *data))
-        return unexpected(FileError{error->description});
-    items_.append(item);
-    postStoreDidChange();
-    return item;
+    return addThroughIndex(item, *data);
 }
 
-std::optional<CaptureItem> CaptureStore::adoptedRecord(MediaCalls& media, const QString& name, const Date& adoptedAt)
+std::optional<CaptureItem> CaptureIntake::adoptedRecord(MediaCalls& media, const QString& name, const Date& adoptedAt)
 {
-    const QString path = capturesDirectory() + QLatin1Char('/') + name;
+    const QString path = files_.capturesDirectory() + QLatin1Char('/') + name;
     const Date createdAt = Date::fromDateTime(QFileInfo(path).lastModified());
     std::optional<CaptureItem> item;
     if (CaptureItem::kindOf(name) == CaptureItem::Kind::video) {
@@ -266,13 +265,6 @@ std::optional<CaptureItem> CaptureStore::adoptedRecord(MediaCalls& media, const 
     item->isOnStack = false;
     item->closedAt = adoptedAt;
     return item;
-}
-
-void CaptureStore::append(const CaptureItem& item)
-{
-    items_.append(item);
-    save();
-    postStoreDidChange();
 }
 
 } // namespace kivano

@@ -1,5 +1,6 @@
-#include "app/store/CaptureStore.h"
+#include "app/store/CaptureIntake.h"
 
+#include "app/store/CaptureStore.h"
 #include "platform/dispatch/SerialQueue.h"
 
 #include <QCoreApplication>
@@ -10,24 +11,24 @@ namespace kivano {
 
 // A picture taken from the clipboard or a drop. Decoding and encoding a large one takes seconds:
 // it runs on the queue that syncs opened images, so the wait before a quit covers both.
-struct CaptureStore::PastedImage {
+struct CaptureIntake::PastedImage {
     QByteArray data;
     std::optional<QString> sourceApp;
     AddDone done;
     Expected<QByteArray, Clipboard::ImageError> png = unexpected(Clipboard::InputError::invalidImage);
 };
 
-void CaptureStore::addPastedImage(const QByteArray& data, const std::optional<QString>& sourceApp, AddDone done)
+void CaptureIntake::addPastedImage(const QByteArray& data, const std::optional<QString>& sourceApp, AddDone done)
 {
     auto paste = std::make_shared<PastedImage>(PastedImage{data, sourceApp, std::move(done)});
     pendingPastes_.append(paste);
     importQueue().async([this, paste] {
         paste->png = Clipboard::uprightPNG(paste->data);
-        QMetaObject::invokeMethod(this, [this, paste] { finishPaste(paste); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&store_, [this, paste] { finishPaste(paste); }, Qt::QueuedConnection);
     });
 }
 
-void CaptureStore::finishPaste(const std::shared_ptr<PastedImage>& paste)
+void CaptureIntake::finishPaste(const std::shared_ptr<PastedImage>& paste)
 {
     // A wait may have settled it before its completion arrived.
     if (!pendingPastes_.removeOne(paste))
@@ -40,7 +41,7 @@ void CaptureStore::finishPaste(const std::shared_ptr<PastedImage>& paste)
     paste->done(addImageData(*paste->png, QStringLiteral("png"), paste->sourceApp));
 }
 
-void CaptureStore::addFromPasteboard(const QMimeData& pasteboard, const AddDone& done)
+void CaptureIntake::addFromPasteboard(const QMimeData& pasteboard, const AddDone& done)
 {
     const auto input = Clipboard::read(pasteboard);
     if (!input)

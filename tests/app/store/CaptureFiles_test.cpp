@@ -1,0 +1,59 @@
+#include "app/store/CaptureFiles.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace kivano;
+
+namespace {
+
+const QUuid kId = QUuid::fromString(QStringLiteral("{7c1e2b6a-0d3f-4b8e-9a51-2f64c08d13e7}"));
+
+} // namespace
+
+// The layout other copies of the program and earlier releases read: each sidecar in its folder,
+// named after the record's id in capitals.
+TEST(CaptureFiles, SidecarsAreNamedAfterTheRecordsIdInTheirFolders)
+{
+    const CaptureFiles files("/data/Kivano");
+    const struct {
+        QString path;
+        const char* expected;
+    } cases[] = {
+        {files.originalMovie(kId), "/data/Kivano/Originals/7C1E2B6A-0D3F-4B8E-9A51-2F64C08D13E7.mp4"},
+        {files.originalImage(kId), "/data/Kivano/Originals/7C1E2B6A-0D3F-4B8E-9A51-2F64C08D13E7.png"},
+        {files.editDocument(kId), "/data/Kivano/Annotations/7C1E2B6A-0D3F-4B8E-9A51-2F64C08D13E7.json"},
+        {files.poster(kId), "/data/Kivano/Posters/7C1E2B6A-0D3F-4B8E-9A51-2F64C08D13E7.png"},
+        {files.recordingsDirectory(), "/data/Kivano/Recordings"},
+        {files.indexURL(), "/data/Kivano/index.json"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.path, QString::fromUtf8(c.expected));
+}
+
+// Two captures taken within one second hold a name each, and a trimmed export waits under a
+// hidden name that the launch's clean-up knows.
+TEST(CaptureFiles, ANewCaptureHoldsTheFirstFreeNameOfItsTime)
+{
+    test::TempHome home;
+    const CaptureFiles files(home.dataHome() + "/Kivano");
+    files.createFolders();
+    qputenv("TZ", "Asia/Seoul");
+    const QDateTime takenAt(QDate(2026, 3, 5), QTime(5, 7, 9), Qt::UTC);
+    const auto first = files.reserveCapture(takenAt, "png");
+    const auto second = files.reserveCapture(takenAt, "png");
+    qunsetenv("TZ");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(*first, files.capturesDirectory() + "/Kivano 2026-03-05 at 14.07.09.png");
+    EXPECT_EQ(*second, files.capturesDirectory() + "/Kivano 2026-03-05 at 14.07.09 (2).png");
+    EXPECT_EQ(QFileInfo(*second).size(), 0) << "held by an empty file";
+
+    const QString trimmed = files.trimmedExport("gif");
+    EXPECT_EQ(QFileInfo(trimmed).absolutePath(), files.capturesDirectory());
+    EXPECT_TRUE(QRegularExpression("^\\.trim-[0-9A-F-]{36}\\.gif$").match(QFileInfo(trimmed).fileName()).hasMatch())
+        << trimmed.toStdString();
+    EXPECT_NE(files.trimmedExport("gif"), trimmed);
+}
