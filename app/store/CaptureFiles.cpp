@@ -1,13 +1,11 @@
 #include "app/store/CaptureFiles.h"
 
-#include "core/store/DesktopChannel.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/SafeFile.h"
 #include "platform/log/Log.h"
 
 #include <QFileInfo>
 #include <QLocale>
-#include <QStandardPaths>
 
 namespace kivano {
 
@@ -53,14 +51,6 @@ QString moveToUniqueURL(const QString& file, const QString& folder, const QStrin
 
 CaptureFiles::CaptureFiles(QString rootDirectory) : root_(std::move(rootDirectory))
 {
-}
-
-// Apart from the store itself: a second launch finds the running copy by this folder before
-// anything of the store is loaded.
-QString CaptureFiles::rootDirectory(const std::optional<QString>& bundleIdentifier)
-{
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return data + QLatin1Char('/') + DesktopChannel::captureFolder(bundleIdentifier);
 }
 
 QString CaptureFiles::fileDateText(const QDateTime& dateTime)
