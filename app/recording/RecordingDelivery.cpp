@@ -306,7 +306,7 @@ bool readsMovies(const Services& services, const RecordingFiles::Leftover& lefto
 void recoverGif(const Services& services, const RecordingFiles::Leftover& leftover)
 {
     const RecordingFiles::GifPlan plan = *leftover.gif;
-    const QString gifPath = services.store.files().capturesDirectory() + QLatin1Char('/') + plan.name;
+    const QString gifPath = services.store.files().captureFile(plan.name);
     inBackground(
         services.store,
         [services, leftover, gifPath]() -> std::optional<GifRecording> {

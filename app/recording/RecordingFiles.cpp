@@ -47,7 +47,7 @@ std::optional<QFileInfo> heldName(const CaptureStore& store, const QString& rese
 {
     if (!SafeFile::isPlainFileName(reserved) || isIndexed(store, reserved))
         return std::nullopt;
-    const QFileInfo held(store.files().capturesDirectory() + QLatin1Char('/') + reserved);
+    const QFileInfo held(store.files().captureFile(reserved));
     if (!held.isFile() || held.isSymLink())
         return std::nullopt;
     return held;
@@ -81,7 +81,7 @@ std::optional<GifPlan> madeGif(const CaptureStore& store, const nlohmann::json& 
     if (!SafeFile::isPlainFileName(gif.name) || !gif.name.endsWith(QStringLiteral(".gif"))
         || isIndexed(store, gif.name, id))
         return std::nullopt;
-    const QFileInfo file(store.files().capturesDirectory() + QLatin1Char('/') + gif.name);
+    const QFileInfo file(store.files().captureFile(gif.name));
     if (!file.isFile() || file.isSymLink() || file.size() == 0)
         return std::nullopt;
     gif.fps = numberField(note, "fps", gif.fps);

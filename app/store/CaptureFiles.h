@@ -56,7 +56,9 @@ public:
     // file system so that moving them in never copies; made on demand, emptied of them at launch.
     QString temporaryDirectory() const { return root_ + QStringLiteral("/.temporary"); }
     QString indexURL() const { return root_ + QStringLiteral("/index.json"); }
-    QString fileURL(const CaptureItem& item) const { return capturesDirectory() + QLatin1Char('/') + item.fileName; }
+    QString fileURL(const CaptureItem& item) const { return captureFile(item.fileName); }
+    // The file of that name in the captures folder.
+    QString captureFile(const QString& name) const { return capturesDirectory() + QLatin1Char('/') + name; }
 
     // The movie a GIF is made from, or a trimmed video's whole movie.
     QString originalMovie(const QUuid& id) const;

@@ -246,7 +246,7 @@ Expected<CaptureItem, CaptureIntake::AddError> CaptureIntake::addContent(const C
 
 std::optional<CaptureItem> CaptureIntake::adoptedRecord(MediaCalls& media, const QString& name, const Date& adoptedAt)
 {
-    const QString path = files_.capturesDirectory() + QLatin1Char('/') + name;
+    const QString path = files_.captureFile(name);
     const Date createdAt = Date::fromDateTime(QFileInfo(path).lastModified());
     std::optional<CaptureItem> item;
     if (CaptureItem::kindOf(name) == CaptureItem::Kind::video) {

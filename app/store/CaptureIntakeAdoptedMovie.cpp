@@ -31,7 +31,7 @@ QUuid CaptureIntake::adoptedMovieId(const QString& name) const
 // does not read is kept without a poster, as a delivery stores it, so no launch probes it again.
 std::optional<CaptureItem> CaptureIntake::adoptedMovie(MediaCalls& media, const QString& name, const Date& createdAt)
 {
-    const QString path = files_.capturesDirectory() + QLatin1Char('/') + name;
+    const QString path = files_.captureFile(name);
     const std::optional<MovieReader::Info> info = media.probeMovie(path);
     if (!info)
         return std::nullopt;

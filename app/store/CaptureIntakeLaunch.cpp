@@ -115,7 +115,7 @@ void CaptureIntake::adoptUnindexedCaptures(MediaCalls& media, const QStringList&
     const QStringList names = capturesLeftAtLaunch_ ? *std::exchange(capturesLeftAtLaunch_, std::nullopt)
                                                     : entries(files_.capturesDirectory());
     for (const QString& name : unnamed(names, named)) {
-        const QString path = files_.capturesDirectory() + QLatin1Char('/') + name;
+        const QString path = files_.captureFile(name);
         const auto status = FileSystem::status(path, false);
         if (!status || !status->isRegular)
             continue;
