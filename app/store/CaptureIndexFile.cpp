@@ -9,8 +9,6 @@
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <future>
 #include <utility>
 
@@ -18,21 +16,21 @@ namespace kivano {
 
 namespace {
 
-QString errorText(int error)
+bool isMissing(const Expected<QByteArray, SystemError>& bytes)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return !bytes && bytes.error() == std::errc::no_such_file_or_directory;
 }
 
 // The index's bytes, read again after a failure that may pass (an I/O error, no descriptor
-// free) for about a second; none (errno set) when every read failed or nothing is there.
+// free) for about a second; the error when every read failed or nothing is there.
 Expected<QByteArray, SystemError> readIndexFile(const QString& path, qint64 maxBytes)
 {
     static constexpr int kRetryPausesMs[] = {50, 100, 200, 250, 400};
     for (const int pauseMs : kRetryPausesMs) {
-        errno = 0;
-        if (auto bytes = RegularFile::read(path, maxBytes); bytes || errno == ENOENT)
+        auto bytes = RegularFile::read(path, maxBytes);
+        if (bytes || isMissing(bytes))
             return bytes;
-        qCWarning(Log::app).noquote() << "store: cannot read the index, trying again -" << errorText(errno);
+        qCWarning(Log::app).noquote() << "store: cannot read the index, trying again -" << bytes.error().text();
         QThread::msleep(pauseMs);
     }
     return RegularFile::read(path, maxBytes);
@@ -49,13 +47,13 @@ CaptureIndexFile::CaptureIndexFile(const CaptureFiles& files, std::function<QDat
 QList<CaptureItem> CaptureIndexFile::load()
 {
     const auto bytes = readIndexFile(files_.indexURL(), kIndexMaxBytes);
-    if (!bytes && errno == ENOENT)
+    if (isMissing(bytes))
         return {};
     if (!bytes) {
         // Never taken for a missing index: the first save would then replace every capture. Set
         // aside apart from damaged ones, it is read again at a later launch.
         unreadable_ = true;
-        qCWarning(Log::app).noquote() << "store: cannot read the index, starting empty -" << errorText(errno);
+        qCWarning(Log::app).noquote() << "store: cannot read the index, starting empty -" << bytes.error().text();
         return {};
     }
     if (bytes->size() > kIndexMaxBytes) {
@@ -146,27 +144,30 @@ Expected<QString, SystemError> CaptureIndexFile::setAside(const QString& path, c
         qCWarning(Log::app) << "store: index kept as" << QFileInfo(*aside).fileName();
     else
         qCWarning(Log::app).noquote() << "store: cannot set" << QFileInfo(path).fileName() << "aside -"
-                                      << errorText(errno);
+                                      << aside.error().text();
     return aside;
 }
 
-bool CaptureIndexFile::writable()
+Expected<void, SystemError> CaptureIndexFile::writable()
 {
     if (!(damaged_ || unreadable_) || !QFileInfo::exists(files_.indexURL()))
-        return true;
-    if (!setAside(files_.indexURL(), unreadable_ ? unreadableIndexPrefix() : damagedIndexPrefix())) {
+        return {};
+    const auto aside = setAside(files_.indexURL(), unreadable_ ? unreadableIndexPrefix() : damagedIndexPrefix());
+    if (!aside) {
         qCWarning(Log::app) << "store: not overwriting the index it could not read";
-        return false;
+        return unexpected(aside.error());
     }
     damaged_ = unreadable_ = false;
-    return true;
+    return {};
 }
 
 bool CaptureIndexFile::save(const QList<CaptureItem>& records)
 {
-    const bool written = writable() && SafeFile::atomicWrite(files_.indexURL(), CaptureIndex::encode(records));
-    noteSave(written, errno);
-    return written;
+    Expected<void, SystemError> written = writable();
+    if (written)
+        written = SafeFile::atomicWrite(files_.indexURL(), CaptureIndex::encode(records));
+    noteSave(written);
+    return written.has_value();
 }
 
 std::optional<CaptureIndex::Error> CaptureIndexFile::add(const CaptureItem& item, const QByteArray& data,
@@ -177,11 +178,11 @@ std::optional<CaptureIndex::Error> CaptureIndexFile::add(const CaptureItem& item
         return CaptureIndex::Error{CaptureIndex::Error::Kind::fileSystem, QStringLiteral("the damaged index is in the way")};
     auto error = CaptureIndex::add(item, data, files_.fileURL(item), files_.indexURL(), existing, ops);
     if (!error)
-        noteSave(true, 0);
+        noteSave({});
     return error;
 }
 
-void CaptureIndexFile::noteSave(bool written, int error)
+void CaptureIndexFile::noteSave(const Expected<void, SystemError>& written)
 {
     if (written) {
         if (saveFailing_)
@@ -189,7 +190,7 @@ void CaptureIndexFile::noteSave(bool written, int error)
         saveFailing_ = false;
         return;
     }
-    qCWarning(Log::app).noquote() << "store: cannot write the index -" << errorText(error);
+    qCWarning(Log::app).noquote() << "store: cannot write the index -" << written.error().text();
     if (!saveFailing_ && saveFailed_)
         saveFailed_();
     saveFailing_ = true;

@@ -45,9 +45,9 @@ public:
     // Puts a new capture file and the index naming `existing` and the item in place together.
     std::optional<CaptureIndex::Error> add(const CaptureItem& item, const QByteArray& data,
                                            const QList<CaptureItem>& existing, const CaptureIndex::FileOps& ops);
-    // False when an index that could not be read or decoded is on disk and cannot be set aside:
+    // Why not when an index that could not be read or decoded is on disk and cannot be set aside:
     // it must not be overwritten.
-    bool writable();
+    Expected<void, SystemError> writable();
 
 private:
     // The captures folder as the load lists it: the names that lead to a file, which records may
@@ -67,7 +67,7 @@ private:
     // Renames an index file to the prefix and the current time; its new path, none when it
     // could not be moved.
     Expected<QString, SystemError> setAside(const QString& path, const QString& prefix);
-    void noteSave(bool written, int error);
+    void noteSave(const Expected<void, SystemError>& written);
     // An index that could not be read is set aside under the first name and read again at each
     // launch until it can be; one that could not be decoded, under the second, is only kept.
     static QString unreadableIndexPrefix() { return QStringLiteral("index.json.unreadable-"); }

@@ -9,8 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 namespace kivano {
 
@@ -33,7 +31,7 @@ void CaptureIndexFile::bringBackUnreadable(QList<CaptureItem>& records)
         const auto bytes = RegularFile::read(path, kIndexMaxBytes);
         if (!bytes) {
             qCWarning(Log::app).noquote() << "store: still cannot read" << name << "- trying again at the next launch -"
-                                          << QString::fromLocal8Bit(std::strerror(errno));
+                                          << bytes.error().text();
             continue;
         }
         const auto decoded = bytes->size() > kIndexMaxBytes ? std::nullopt : CaptureIndex::decode(*bytes);
