@@ -17,9 +17,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QThreadPool>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 
 namespace kivano::RecordingDelivery {
 
@@ -213,8 +211,9 @@ CaptureItem storeGif(const Services& services, CaptureItem item, const GifRecord
     store.append(item);
     if (made.keptOriginal)
         files.release();
-    if (!store.writeTrimDocument(item, TrimDocument::wholeGif(plan.fps, plan.width, plan.scale)))
-        qCWarning(Log::capture()).noquote() << "trim document failed:" << std::strerror(errno);
+    const auto written = store.writeTrimDocument(item, TrimDocument::wholeGif(plan.fps, plan.width, plan.scale));
+    if (!written)
+        qCWarning(Log::capture()).noquote() << "trim document failed:" << written.error().text();
     return item;
 }
 
