@@ -14,9 +14,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QThreadPool>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 
 namespace kivano::RecordingDelivery {
 
@@ -211,8 +209,9 @@ CaptureItem storeGif(const Services& services, CaptureItem item, const GifRecord
     store.append(item);
     if (made.keptOriginal)
         files.release();
-    if (!store.writeTrimDocument(item, TrimDocument::wholeGif(plan.fps, plan.width, plan.scale)))
-        qCWarning(Log::capture()).noquote() << "trim document failed:" << std::strerror(errno);
+    const auto written = store.writeTrimDocument(item, TrimDocument::wholeGif(plan.fps, plan.width, plan.scale));
+    if (!written)
+        qCWarning(Log::capture()).noquote() << "trim document failed:" << written.error().text();
     return item;
 }
 

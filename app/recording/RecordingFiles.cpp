@@ -11,8 +11,6 @@
 #include <QFileInfo>
 #include <QUuid>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <nlohmann/json.hpp>
 
 namespace kivano::RecordingFiles {
@@ -220,11 +218,16 @@ std::optional<QString> Reservation::moveMovie(MediaCalls& media, const QString& 
         if (remuxed)
             remuxed();
         // The fragmented movie is the only copy until the new one is on the disk under its name.
-        if (SafeFile::syncFiles({copy}) && SafeFile::replace(copy, target) && SafeFile::syncFiles({}, {destination})) {
+        Expected<void, SystemError> placed = SafeFile::syncFiles({copy});
+        if (placed)
+            placed = SafeFile::replace(copy, target);
+        if (placed)
+            placed = SafeFile::syncFiles({}, {destination});
+        if (placed) {
             QFile::remove(movie_);
             return target;
         }
-        error = QString::fromLocal8Bit(std::strerror(errno));
+        error = placed.error().text();
     }
     QFile::remove(copy);
     qCWarning(Log::capture()).noquote() << "recording index not moved to the front:" << error;

@@ -13,8 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <cerrno>
-#include <cstring>
 #include <limits>
 
 namespace kivano {
@@ -111,8 +109,9 @@ void ItemActions::makeGIF(const QUuid& id)
             if (result.keptMovie)
                 made.originalScale = video.scale;
             guard->append(made);
-            if (!guard->writeTrimDocument(made, TrimDocument::wholeGif(fps, width, video.scale)))
-                qCCritical(Log::capture()).noquote() << "trim document failed:" << std::strerror(errno);
+            const auto written = guard->writeTrimDocument(made, TrimDocument::wholeGif(fps, width, video.scale));
+            if (!written)
+                qCCritical(Log::capture()).noquote() << "trim document failed:" << written.error().text();
             toast(tr("GIF를 만들었습니다"), QStringLiteral("checkmark.circle.fill"), 1.6);
         }, Qt::QueuedConnection);
     });

@@ -8,18 +8,15 @@
 #include <QFileInfo>
 #include <QUuid>
 
-#include <cerrno>
-#include <cstring>
-
 namespace kivano::CaptureIndex {
 
 namespace {
 
 using Payload = std::function<std::optional<Error>(const QString& payload)>;
 
-Error failure(const QString& what)
+Error failure(const QString& what, const SystemError& error)
 {
-    return {Error::Kind::fileSystem, what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno))};
+    return {Error::Kind::fileSystem, what + QStringLiteral(": ") + error.text()};
 }
 
 std::optional<Error> moveIntoPlace(const QString& payload, const QString& fileURL, const FileOps& ops)
@@ -29,7 +26,7 @@ std::optional<Error> moveIntoPlace(const QString& payload, const QString& fileUR
         return std::nullopt;
     if (moved.error() == std::errc::file_exists)
         return Error{Error::Kind::fileSystem, QStringLiteral("a file of that name appeared meanwhile")};
-    return failure(QStringLiteral("cannot move the new file into place"));
+    return failure(QStringLiteral("cannot move the new file into place"), moved.error());
 }
 
 // Fills "payload" in a fresh staging folder beside the new file and moves it into place; the
@@ -38,8 +35,8 @@ std::optional<Error> place(const QString& prefix, const Payload& fill, const QSt
 {
     const QString staging = QFileInfo(fileURL).absolutePath() + QLatin1Char('/') + prefix
         + CaptureItem::uuidText(QUuid::createUuid());
-    if (!ops.makeFolder(staging))
-        return failure(QStringLiteral("cannot create the staging folder"));
+    if (const auto made = ops.makeFolder(staging); !made)
+        return failure(QStringLiteral("cannot create the staging folder"), made.error());
     const QString payload = staging + QStringLiteral("/payload");
     std::optional<Error> error = fill(payload);
     if (!error)
@@ -51,19 +48,21 @@ std::optional<Error> place(const QString& prefix, const Payload& fill, const QSt
 // Syncs the new file's folder (and the given files); without that the file goes again.
 std::optional<Error> syncPlaced(const QString& fileURL, const QStringList& files, const FileOps& ops)
 {
-    if (ops.syncFiles(files, {QFileInfo(fileURL).absolutePath()}))
+    const auto synced = ops.syncFiles(files, {QFileInfo(fileURL).absolutePath()});
+    if (synced)
         return std::nullopt;
     QFile::remove(fileURL);
-    return failure(QStringLiteral("cannot sync the new file"));
+    return failure(QStringLiteral("cannot sync the new file"), synced.error());
 }
 
 // Writes the index that lists the new file; without it the file goes again.
 std::optional<Error> writeIndexFor(const QString& fileURL, const QString& indexURL, const QByteArray& index,
                                    const FileOps& ops)
 {
-    if (ops.writeIndex(indexURL, index))
+    const auto written = ops.writeIndex(indexURL, index);
+    if (written)
         return std::nullopt;
-    const Error error = failure(QStringLiteral("cannot write the index"));
+    const Error error = failure(QStringLiteral("cannot write the index"), written.error());
     QFile::remove(fileURL);
     return error;
 }
@@ -79,17 +78,15 @@ QList<CaptureItem> appended(QList<CaptureItem> existing, const CaptureItem& item
 FileOps FileOps::system()
 {
     return {
-        [](const QString& path) { return FileSystem::makeFolder(path).has_value(); },
-        [](const QString& path, const QByteArray& data) { return SafeFile::atomicWrite(path, data).has_value(); },
+        FileSystem::makeFolder,
+        [](const QString& path, const QByteArray& data) { return SafeFile::atomicWrite(path, data); },
         [](const QString& from, const QString& to, QString* error) {
             return SafeCopy::copyRegularFile(from, to, ImageImport::maxFileBytes, error,
                                              AtomicFile::Placement::noReplace, AtomicFile::Sync::later);
         },
         SafeFile::moveNoReplace,
-        [](const QString& path, const QByteArray& data) { return SafeFile::atomicWrite(path, data).has_value(); },
-        [](const QStringList& files, const QStringList& folders) {
-            return SafeFile::syncFiles(files, folders).has_value();
-        },
+        [](const QString& path, const QByteArray& data) { return SafeFile::atomicWrite(path, data); },
+        [](const QStringList& files, const QStringList& folders) { return SafeFile::syncFiles(files, folders); },
     };
 }
 
@@ -97,8 +94,8 @@ std::optional<Error> add(const CaptureItem& item, const QByteArray& data, const 
                          const QString& indexURL, const QList<CaptureItem>& existing, const FileOps& ops)
 {
     const auto write = [&](const QString& payload) -> std::optional<Error> {
-        if (!ops.writeFile(payload, data))
-            return failure(QStringLiteral("cannot write the new file"));
+        if (const auto written = ops.writeFile(payload, data); !written)
+            return failure(QStringLiteral("cannot write the new file"), written.error());
         return std::nullopt;
     };
     const QByteArray index = encode(appended(existing, item));

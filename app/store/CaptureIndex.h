@@ -25,13 +25,13 @@ struct Error {
 
 // The file operations adding goes through, one per step; tests replace single steps.
 struct FileOps {
-    std::function<bool(const QString& path)> makeFolder;
-    std::function<bool(const QString& path, const QByteArray& data)> writeFile;
+    std::function<Expected<void, SystemError>(const QString& path)> makeFolder;
+    std::function<Expected<void, SystemError>(const QString& path, const QByteArray& data)> writeFile;
     std::function<SafeCopy::Result(const QString& from, const QString& to, QString* error)> copyFile;
     std::function<Expected<void, SystemError>(const QString& from, const QString& to)> moveNoReplace;
-    std::function<bool(const QString& path, const QByteArray& data)> writeIndex;
+    std::function<Expected<void, SystemError>(const QString& path, const QByteArray& data)> writeIndex;
     // Brings the copies (made without their sync) and the folders to the disk.
-    std::function<bool(const QStringList& files, const QStringList& folders)> syncFiles;
+    std::function<Expected<void, SystemError>(const QStringList& files, const QStringList& folders)> syncFiles;
 
     static FileOps system();
 };

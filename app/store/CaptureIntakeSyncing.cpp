@@ -6,9 +6,6 @@
 
 #include <QMetaObject>
 
-#include <cerrno>
-#include <cstring>
-
 namespace kivano {
 
 // Opened images are copies of files the user still has: they show at once, and a crash before
@@ -45,9 +42,10 @@ void CaptureIntake::syncImports(const QList<CaptureItem>& records)
     pendingSyncs_.append(sync);
     // The copies first, then the folder that holds their names.
     importQueue().async([this, sync, ops = environment_.fileOps, folder = files_.capturesDirectory()] {
-        sync->synced = ops.syncFiles(sync->files, {folder});
-        if (!sync->synced)
-            sync->failure = QStringLiteral("cannot sync the copies: ") + QString::fromLocal8Bit(std::strerror(errno));
+        const auto synced = ops.syncFiles(sync->files, {folder});
+        sync->synced = synced.has_value();
+        if (!synced)
+            sync->failure = QStringLiteral("cannot sync the copies: ") + synced.error().text();
         QMetaObject::invokeMethod(&store_, [this, sync] { finishSync(sync); }, Qt::QueuedConnection);
     });
 }

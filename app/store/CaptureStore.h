@@ -111,8 +111,9 @@ public:
                                            QSizeF pixelSize, qint64 scale, double duration,
                                            const std::optional<QImage>& poster);
     void itemDidChangeImage(const QUuid& id);
-    // Writes the trim document of a capture atomically; false (errno set) when it could not be.
-    bool writeTrimDocument(const CaptureItem& item, const TrimDocument& document) const;
+    // Writes the trim document of a capture atomically; why not when it could not be (an invalid
+    // argument for a document that holds a time that is not a number).
+    Expected<void, SystemError> writeTrimDocument(const CaptureItem& item, const TrimDocument& document) const;
     // Writes a video capture's poster; nothing for a null picture.
     void writePoster(const CaptureItem& item, const QImage& poster) const;
 

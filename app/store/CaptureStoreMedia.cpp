@@ -11,9 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
 #include <limits>
 
@@ -52,13 +50,12 @@ constexpr qint64 kDocumentMaxBytes = 64 * 1024 * 1024;
 // cannot be read: the roll-back could then not put it back.
 Expected<std::optional<QByteArray>, FileError> readIfPresent(const QString& path)
 {
-    errno = 0;
     auto bytes = RegularFile::read(path, kDocumentMaxBytes);
-    if (!bytes && errno == ENOENT)
+    if (!bytes && bytes.error() == std::errc::no_such_file_or_directory)
         return std::optional<QByteArray>();
     if (!bytes || bytes->size() > kDocumentMaxBytes)
         return unexpected(FileError{QStringLiteral("cannot read the trim document: ")
-                                    + (bytes ? QStringLiteral("too large") : QString::fromLocal8Bit(std::strerror(errno)))});
+                                    + (bytes ? QStringLiteral("too large") : bytes.error().text())});
     return std::optional<QByteArray>(std::move(*bytes));
 }
 
@@ -169,14 +166,12 @@ void CaptureStore::writePoster(const CaptureItem& item, const QImage& poster) co
         EditedImageEncoder::write(poster, files_.poster(item.id), ImageImport::Types::png, 1);
 }
 
-bool CaptureStore::writeTrimDocument(const CaptureItem& item, const TrimDocument& document) const
+Expected<void, SystemError> CaptureStore::writeTrimDocument(const CaptureItem& item, const TrimDocument& document) const
 {
     const std::optional<QByteArray> bytes = document.encoded();
-    if (!bytes) {
-        errno = EINVAL;
-        return false;
-    }
-    return SafeFile::atomicWrite(files_.editDocument(item.id), *bytes).has_value();
+    if (!bytes)
+        return unexpected(SystemError{int(std::errc::invalid_argument)});
+    return SafeFile::atomicWrite(files_.editDocument(item.id), *bytes);
 }
 
 void CaptureStore::itemDidChangeImage(const QUuid& id)

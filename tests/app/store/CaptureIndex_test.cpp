@@ -19,17 +19,17 @@ CaptureIndex::FileOps failingAt(const QString& step)
 {
     auto ops = CaptureIndex::FileOps::system();
     if (step == "staging folder")
-        ops.makeFolder = [](const QString&) { return false; };
+        ops.makeFolder = [](const QString&) { return unexpected(SystemError{EIO}); };
     if (step == "payload") {
-        ops.writeFile = [](const QString&, const QByteArray&) { return false; };
+        ops.writeFile = [](const QString&, const QByteArray&) { return unexpected(SystemError{EIO}); };
         ops.copyFile = [](const QString&, const QString&, QString*) { return SafeCopy::Result::failed; };
     }
     if (step == "move")
         ops.moveNoReplace = [](const QString&, const QString&) { return unexpected(SystemError{EIO}); };
     if (step == "sync")
-        ops.syncFiles = [](const QStringList&, const QStringList&) { return false; };
+        ops.syncFiles = [](const QStringList&, const QStringList&) { return unexpected(SystemError{EIO}); };
     if (step == "index write")
-        ops.writeIndex = [](const QString&, const QByteArray&) { return false; };
+        ops.writeIndex = [](const QString&, const QByteArray&) { return unexpected(SystemError{EIO}); };
     return ops;
 }
 
