@@ -9,10 +9,11 @@
 
 #include "DesktopPicture.h"
 #include "app/capture/CaptureService.h"
+#include "app/services/BusyState.h"
+#include "app/shell/ProgramObjects.h"
 #include "app/store/CaptureStore.h"
 #include "app/services/Settings.h"
 #include "platform/media/InProcessMediaCalls.h"
-#include "platform/module/ProgramMedia.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -193,7 +194,8 @@ int main(int argc, char** argv)
         qputenv(variable, home.filePath(QString::fromLatin1(variable)).toUtf8());
     qputenv("QT_QPA_PLATFORM", "xcb");
     InProcessMediaCalls media;
-    ProgramMedia::use(media);
+    BusyState busy;
+    ProgramObjects::makeFrom({media, busy});
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     shownPicture = QImage(shown).convertToFormat(QImage::Format_RGB32);

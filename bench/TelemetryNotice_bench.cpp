@@ -1,5 +1,6 @@
 #include "OffscreenMain.h"
 #include "app/install/TelemetryNotice.h"
+#include "app/services/BusyState.h"
 #include "app/widgets/LoginItemPanel.h"
 
 #include <QApplication>
@@ -11,7 +12,8 @@ using namespace kivano;
 // below a millisecond, whatever the program is doing.
 static void BM_NoticeWatcherLook(benchmark::State& state)
 {
-    TelemetryNotice notice(TelemetryNotice::Services::standard());
+    const BusyState busy;
+    TelemetryNotice notice(TelemetryNotice::Services::standard(busy));
     notice.schedule(TelemetryMode::defaultOn, [] {}, [](TelemetryNoticeAnswer) {});
     notice.update(); // the first look makes and shows the panel; later ones keep it
     for (auto _ : state)

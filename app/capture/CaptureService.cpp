@@ -15,7 +15,6 @@
 #include "core/capture/SelectionGeometry.h"
 #include "platform/imageio/PngWriter.h"
 #include "platform/log/Log.h"
-#include "platform/module/ProgramMedia.h"
 #include "platform/process/PerApplication.h"
 #include "platform/screens/Screens.h"
 #include "platform/sound/ShutterSound.h"
@@ -60,12 +59,6 @@ CaptureService::Environment completed(CaptureService::Environment environment)
     return environment;
 }
 
-CaptureService::Environment& sharedEnvironment()
-{
-    static CaptureService::Environment environment;
-    return environment;
-}
-
 QList<ScreenSnapshotter::Display> displaysOf(const QList<Screen>& screens)
 {
     QList<ScreenSnapshotter::Display> displays;
@@ -97,17 +90,7 @@ ToolShotIntake::Environment CaptureService::intakeEnvironment()
 
 CaptureService& CaptureService::shared()
 {
-    return PerApplication::object<CaptureService>([] {
-        return new CaptureService({CaptureStore::shared(), Settings::shared(), SelectionOverlay::shared(),
-                                   DesktopCover::shared(), RecordingController::shared(), ActiveScreen::shared(),
-                                   SelfTimer::shared(), ScrollCapture::shared(), ProgramMedia::calls()},
-                                  sharedEnvironment());
-    });
-}
-
-void CaptureService::setSharedEnvironment(Environment environment)
-{
-    sharedEnvironment() = std::move(environment);
+    return PerApplication::object<CaptureService>();
 }
 
 bool CaptureService::isBusy() const

@@ -86,12 +86,8 @@ public:
     };
 
     explicit CaptureService(Services services, Environment environment = {});
-    // The application's service, made on first use with the environment last given to
-    // setSharedEnvironment() (none: the program's own).
+    // The application's service, made on first use as the process's entry wired it.
     static CaptureService& shared();
-    // The environment the application's service is made with, given before its first use: a
-    // test's program holds window shots with it.
-    static void setSharedEnvironment(Environment environment);
 
     // The one entry point of every screenshot flow.
     void capture(CaptureMode mode);

@@ -30,10 +30,8 @@ class AnnotationEditor : public QWidget, public DragSourceEditor,
 public:
     using CloseAnswer = EditorCloseAnswer;
 
-    // What an annotation editor uses of the rest of the program. `standard()` wires the
-    // program's own.
+    // What an annotation editor uses of the rest of the program.
     struct Services : EditorServices {
-        static Services standard();
 
         UserDefaults* defaults = nullptr;
         std::function<void(QScreen*, std::function<void(const QImage&)>)> loadWallpaper;

@@ -4,7 +4,6 @@
 #include "app/services/BusyState.h"
 #include "app/services/Toast.h"
 #include "app/settings/SettingsWindowController.h"
-#include "app/shell/AppDelegate.h"
 #include "app/widgets/HUDPanel.h"
 #include "app/widgets/LoginItemPanel.h"
 #include "app/widgets/PillButton.h"
@@ -26,14 +25,10 @@ enum ButtonKind { primary, secondary, link };
 
 } // namespace
 
-TelemetryNotice::Services TelemetryNotice::Services::standard()
+TelemetryNotice::Services TelemetryNotice::Services::standard(const BusyState& busy)
 {
     Services s;
-    // Made on first use, the notice asks the running program's busy state each time.
-    s.isBusy = [] {
-        const AppDelegate* delegate = AppDelegate::shared();
-        return delegate && delegate->busy().isBusy();
-    };
+    s.isBusy = [&busy] { return busy.isBusy(); };
     s.isScreenUnseen = [] { return ScreenVisibility::shared().isScreenUnseen(); };
     s.onScreenChange = [](QObject* context, std::function<void()> recheck) {
         ScreenVisibility::shared().onChange(context, std::move(recheck));
@@ -62,7 +57,7 @@ TelemetryNotice::~TelemetryNotice() = default;
 
 TelemetryNotice& TelemetryNotice::shared()
 {
-    return PerApplication::object<TelemetryNotice>([] { return new TelemetryNotice(Services::standard()); });
+    return PerApplication::object<TelemetryNotice>();
 }
 
 void TelemetryNotice::schedule(TelemetryMode mode, std::function<void()> appeared,

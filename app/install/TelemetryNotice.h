@@ -11,6 +11,7 @@
 
 namespace kivano {
 
+class BusyState;
 class LoginItemPanel;
 class PillButton;
 
@@ -31,7 +32,8 @@ public:
         // The available area of the screen the notice belongs on.
         std::function<QRect()> screenArea;
         std::function<void()> openGeneralSettings;
-        static Services standard();
+        // The program's own, asking `busy`, which outlives the notice.
+        static Services standard(const BusyState& busy);
     };
 
     static constexpr int watchIntervalMs = 500;
@@ -41,6 +43,7 @@ public:
 
     explicit TelemetryNotice(Services services);
     ~TelemetryNotice() override;
+    // The application's own, made on first use as the process's entry wired it.
     static TelemetryNotice& shared();
 
     void schedule(TelemetryMode mode, std::function<void()> appeared,

@@ -16,7 +16,6 @@
 #include "platform/hotkeys/HotKeyCenter.h"
 #include "platform/log/Log.h"
 #include "platform/module/MediaCalls.h"
-#include "platform/module/ProgramMedia.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/process/PerApplication.h"
 #include "platform/windows/DesktopLayer.h"
@@ -121,8 +120,7 @@ RecordingController::~RecordingController()
 
 RecordingController& RecordingController::shared()
 {
-    return PerApplication::object<RecordingController>(
-        [] { return new RecordingController(Settings::shared(), HotKeyCenter::shared(), ProgramMedia::calls()); });
+    return PerApplication::object<RecordingController>();
 }
 
 void RecordingController::setPhase(Phase phase)

@@ -69,6 +69,7 @@ public:
 
     RecordingController(Settings& settings, HotKeyCenter& hotkeys, MediaCalls& media, Environment environment = {});
     ~RecordingController() override;
+    // The application's own, made on first use as the process's entry wired it.
     static RecordingController& shared();
 
     Phase phase() const { return phase_; }

@@ -54,9 +54,8 @@ public:
 
     using ExportResult = Expected<VideoExporter::Output, VideoExporter::ExportError>;
 
-    // What a trim window uses of the rest of the program. `standard()` wires the program's own.
+    // What a trim window uses of the rest of the program.
     struct Services : EditorServices {
-        static Services standard();
 
         NotificationCenter* notifications = nullptr; // where the store posts its changes
         std::function<CloseAnswer(VideoTrimEditor&)> askToSave;

@@ -20,12 +20,9 @@ enum class EditorCloseAnswer { save, discard, cancel };
 EditorCloseAnswer askToSaveWithAlert(QWidget& editor, const QString& question, const QString& consequence);
 
 // What the annotation and trim editors use of the rest of the program, and the steps their
-// windows take alike: coming up, handing a dragged capture over and closing. `standard()` wires
-// the program's own (in the shell, which knows every part it reaches); tests give their own.
-// GUI thread.
+// windows take alike: coming up, handing a dragged capture over and closing. The program's own are
+// wired where it makes the card actions and the preview; tests give their own. GUI thread.
 struct EditorServices {
-    static EditorServices standard();
-
     CaptureStore* store = nullptr;
     std::function<void(bool)> setEditorOpen; // the stack hides while an editor is open
     std::function<bool()> editorOpen;        // an editor of either kind is open

@@ -2,6 +2,8 @@
 #include "app/install/LoginItemPrompts.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/ProcessEntry.h"
+#include "app/shell/ProgramLaunch.h"
+#include "app/shell/ProgramObjects.h"
 #include "app/services/BusyState.h"
 #include "app/services/LocalizationTable.h"
 #include "app/services/Settings.h"
@@ -9,7 +11,6 @@
 #include "platform/hotkeys/HotKeyCenter.h"
 #include "platform/module/MediaModule.h"
 #include "platform/module/ModuleFiles.h"
-#include "platform/module/ProgramMedia.h"
 #include "platform/module/ProgramModule.h"
 #include "platform/windows/WindowManagerMessages.h"
 #include "platform/x11/X11.h"
@@ -22,6 +23,11 @@ namespace kivano {
 
 int ProcessEntry::launch(int argc, char** argv)
 {
+    return launch(argc, argv, {});
+}
+
+int ProcessEntry::launch(int argc, char** argv, CaptureService::Environment capture)
+{
     if (const auto problem = X11::displayProblem()) {
         std::fprintf(stderr, "%s %s\n", qPrintable(Bundle::name()), qPrintable(*problem));
         return 1;
@@ -29,7 +35,9 @@ int ProcessEntry::launch(int argc, char** argv)
 
     // Every media call goes to the media module, loaded on the first one.
     MediaCalls& media = MediaModule::calls();
-    ProgramMedia::use(media);
+    // Made before the application, it outlives every object the application makes.
+    BusyState busy;
+    ProgramObjects::makeFrom({media, busy, std::move(capture)});
     // Items handed over are files and URLs, never options for Qt.
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
@@ -39,7 +47,6 @@ int ProcessEntry::launch(int argc, char** argv)
     WindowManagerMessages::dropUnknownToQt();
     const Settings& settings = Settings::shared();
     LocalizationTable::install(settings.appLanguage().localizationFor(settings.systemLanguages()));
-    BusyState busy;
     LoginItemPrompts loginItemPrompts(LoginItemPrompts::Environment::standard(busy));
     AppDelegate delegate(ShellServices::standard(loginItemPrompts, busy, media), HotKeyCenter::shared(), busy);
     if (const QList<QUrl> items = handedItems(argc, argv); !items.isEmpty())

@@ -1,23 +1,14 @@
 #include "app/stack/ItemActions.h"
 
-#include "app/editor/AnnotationEditor.h"
-#include "app/recording/VideoTrimEditor.h"
 #include "app/stack/ExportCopier.h"
-#include "app/stack/ItemActionsServices.h"
-#include "app/stack/PinController.h"
-#include "app/stack/QuickLookController.h"
 #include "app/store/CaptureStore.h"
-#include "app/services/Settings.h"
 #include "app/services/Toast.h"
 #include "core/store/ClipboardContent.h"
-#include "platform/module/ProgramMedia.h"
 #include "platform/pasteboard/Clipboard.h"
 #include "platform/process/PerApplication.h"
 #include "platform/workspace/Workspace.h"
 
 #include <QDir>
-#include <QFileDialog>
-#include <QGuiApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
@@ -55,28 +46,7 @@ QString folderName(const QString& folder)
 
 ItemActions& ItemActions::shared()
 {
-    return PerApplication::object<ItemActions>([] {
-        Environment environment;
-        environment.store = &CaptureStore::shared();
-        environment.closeAfterUse = [] { return Settings::shared().closeAfterUse(); };
-        environment.exportFolder = [] { return Settings::shared().exportFolder(); };
-        environment.modifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
-        environment.toast = &Toast::show;
-        environment.chooseSaveLocation = [](const QString& fileName, const QString& folder) {
-            return QFileDialog::getSaveFileName(nullptr, {}, folder + QLatin1Char('/') + fileName);
-        };
-        environment.clipboard = QGuiApplication::clipboard();
-        environment.openEditor = [](const QUuid& id) {
-            return AnnotationEditor::open(AnnotationEditor::Services::standard(), id);
-        };
-        environment.openTrimEditor = [](const QUuid& id) {
-            VideoTrimEditor::open(VideoTrimEditor::Services::standard(), id);
-        };
-        environment.preview = [](const QUuid& id) { QuickLookController::shared().show(id); };
-        environment.pin = [](const QUuid& id) { PinController::shared().pin(id); };
-        environment.media = &ProgramMedia::calls();
-        return new ItemActions(withImageServices(std::move(environment)));
-    });
+    return PerApplication::object<ItemActions>();
 }
 
 void ItemActions::edit(const QUuid& id)

@@ -65,6 +65,7 @@ public:
     };
 
     explicit ItemActions(Environment environment);
+    // The application's own, made on first use as the process's entry wired it.
     static ItemActions& shared();
 
     void copy(const QUuid& id, bool closeAfter);

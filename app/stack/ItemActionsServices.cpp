@@ -1,7 +1,6 @@
 #include "app/stack/ItemActionsServices.h"
 
 #include "app/services/BusyState.h"
-#include "app/shell/AppDelegate.h"
 #include "app/stack/QuickLookController.h"
 #include "platform/module/MediaCalls.h"
 
@@ -19,14 +18,10 @@ ItemActions::Environment withImageReaders(ItemActions::Environment environment)
     return environment;
 }
 
-ItemActions::Environment withImageServices(ItemActions::Environment environment)
+ItemActions::Environment withImageServices(ItemActions::Environment environment, const BusyState& busy)
 {
     environment = withImageReaders(std::move(environment));
-    // Made on first use, the card actions ask the running program's busy state each time.
-    environment.isBusy = [] {
-        const AppDelegate* delegate = AppDelegate::shared();
-        return delegate && (delegate->busy().isBusy() || delegate->busy().firstRunPanelOpen());
-    };
+    environment.isBusy = [&busy] { return busy.isBusy() || busy.firstRunPanelOpen(); };
     environment.previewOpened = [](const QList<CaptureItem>& opened) { QuickLookController::shared().show(opened); };
     environment.previewShowing = [] { return QuickLookController::shared().isShowing(); };
     return environment;

@@ -1,18 +1,14 @@
 #include "app/stack/QuickLookController.h"
 
-#include "app/editor/AnnotationEditor.h"
 
 #include "app/services/FocusRestorer.h"
-#include "app/services/Toast.h"
 #include "app/stack/QuickLookEditPanel.h"
-#include "app/stack/StackController.h"
 #include "app/store/CaptureStore.h"
 #include "core/store/ClipboardContent.h"
 #include "platform/files/PrivateTemp.h"
 #include "platform/files/SafeFile.h"
 #include "platform/files/SafeRemove.h"
 #include "platform/log/Log.h"
-#include "platform/module/ProgramMedia.h"
 #include "platform/process/PerApplication.h"
 
 #include <QDir>
@@ -49,23 +45,7 @@ QuickLookController::~QuickLookController()
 
 QuickLookController& QuickLookController::shared()
 {
-    return PerApplication::object<QuickLookController>([] {
-        return new QuickLookController({
-            &CaptureStore::shared(),
-            &FocusRestorer::shared(),
-            [](const QUuid& id) { return StackController::shared().cardFrame(id); },
-            &Toast::show,
-            [](const QUuid& id, std::function<void()> onClose) {
-                return AnnotationEditor::open(AnnotationEditor::Services::standard(), id, std::move(onClose));
-            },
-            &PrivateTemp::folder,
-            [] {
-                return std::chrono::duration_cast<std::chrono::milliseconds>(
-                    std::chrono::steady_clock::now().time_since_epoch());
-            },
-            &ProgramMedia::calls(),
-        });
-    });
+    return PerApplication::object<QuickLookController>();
 }
 
 bool QuickLookController::isActive() const

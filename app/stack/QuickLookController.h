@@ -45,6 +45,7 @@ public:
 
     explicit QuickLookController(Environment environment, QObject* parent = nullptr);
     ~QuickLookController() override;
+    // The application's own, made on first use as the process's entry wired it.
     static QuickLookController& shared();
 
     void show(const QUuid& id);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -32,6 +34,25 @@ T& object(Make make)
         endWithApplication([] { delete made.exchange(nullptr); });
     }
     return *made.load(std::memory_order_relaxed);
+}
+
+// How the application's object of type T is made, with its collaborators: given once, by the
+// process's entry (or a test's), before the first application asks for the object.
+template <typename T>
+std::function<T*()>& maker()
+{
+    static std::function<T*()> make;
+    return make;
+}
+
+// The application's object of type T, made on first use by its maker.
+template <typename T>
+T& object()
+{
+    return object<T>([] {
+        Q_ASSERT_X(maker<T>(), "PerApplication::object", "the process's entry gives the object's maker first");
+        return maker<T>()();
+    });
 }
 
 } // namespace PerApplication

@@ -1,5 +1,6 @@
+#include "app/services/BusyState.h"
+#include "app/shell/ProgramObjects.h"
 #include "platform/media/InProcessMediaCalls.h"
-#include "platform/module/ProgramMedia.h"
 #include "support/XSession.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +15,13 @@ class SessionPerTest : public ::testing::EmptyTestEventListener {
 
 } // namespace
 
-// What the tests make of the program's own wiring calls the media code linked into them.
+// What the tests make of the program's own objects calls the media code linked into them and asks
+// a busy state of its own.
 int main(int argc, char** argv)
 {
     static kivano::InProcessMediaCalls media;
-    kivano::ProgramMedia::use(media);
+    static kivano::BusyState busy;
+    kivano::ProgramObjects::makeFrom({media, busy});
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new SessionPerTest);
     const int result = RUN_ALL_TESTS();

@@ -56,7 +56,7 @@ TEST_F(LoginItemPromptsBusy, TheStatisticsNoticeStepsAsideForTheSameThings)
 {
     HotKeyCenter center{std::make_unique<test::FakeKeyGrabber>()};
     const AppDelegate delegate(services, center, busy);
-    const auto noticeBusy = TelemetryNotice::Services::standard().isBusy;
+    const auto noticeBusy = TelemetryNotice::Services::standard(busy).isBusy;
     QWidget window;
     const QUuid id = QUuid::createUuid();
     const struct {

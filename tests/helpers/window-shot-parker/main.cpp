@@ -3,7 +3,7 @@
 // as it starts until the gate file exists; "move" leaves each composed shot for the quit drain to
 // take in. Each hold logs "parked window shot at <stage>".
 #include "app/capture/CaptureService.h"
-#include "app/shell/ProcessEntry.h"
+#include "app/shell/ProgramLaunch.h"
 #include "platform/log/Log.h"
 #include "platform/process/TerminationSignal.h"
 
@@ -43,6 +43,5 @@ int main(int argc, char** argv)
     } else {
         return 64;
     }
-    CaptureService::setSharedEnvironment(std::move(environment));
-    return ProcessEntry::launch(1, argv);
+    return ProcessEntry::launch(1, argv, std::move(environment));
 }

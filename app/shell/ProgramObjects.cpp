@@ -1,0 +1,166 @@
+#include "app/shell/ProgramObjects.h"
+
+#include "app/capture/DesktopCover.h"
+#include "app/capture/ScrollCapture.h"
+#include "app/capture/SelectionOverlay.h"
+#include "app/capture/SelfTimer.h"
+#include "app/capture/WallpaperProvider.h"
+#include "app/editor/AnnotationEditor.h"
+#include "app/install/TelemetryNotice.h"
+#include "app/recording/RecordingController.h"
+#include "app/recording/VideoTrimEditor.h"
+#include "app/services/ActiveScreen.h"
+#include "app/services/EditorRegistry.h"
+#include "app/services/EditorServices.h"
+#include "app/services/FocusRestorer.h"
+#include "app/services/Settings.h"
+#include "app/services/Toast.h"
+#include "app/shell/QuitGuard.h"
+#include "app/stack/HoverShortcuts.h"
+#include "app/stack/ItemActions.h"
+#include "app/stack/ItemActionsServices.h"
+#include "app/stack/PinController.h"
+#include "app/stack/QuickLookController.h"
+#include "app/stack/StackController.h"
+#include "app/store/CaptureStore.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/files/PrivateTemp.h"
+#include "platform/hotkeys/HotKeyCenter.h"
+#include "platform/module/MediaCalls.h"
+#include "platform/notifications/NotificationCenter.h"
+#include "platform/pasteboard/Clipboard.h"
+#include "platform/process/PerApplication.h"
+#include "platform/screens/Screens.h"
+
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <chrono>
+
+namespace kivano::ProgramObjects {
+
+namespace {
+
+void wallpaperOf(QScreen* qscreen, std::function<void(const QImage&)> done)
+{
+    for (const Screen& screen : Screens::list()) {
+        if (screen.qscreen == qscreen) {
+            WallpaperProvider::shared().image(screen, std::move(done));
+            return;
+        }
+    }
+    done(QImage());
+}
+
+EditorServices editorServices()
+{
+    EditorServices s;
+    s.store = &CaptureStore::shared();
+    s.setEditorOpen = [](bool open) { StackController::shared().setEditorOpen(open); };
+    s.editorOpen = [] {
+        return EditorRegistry::annotationEditors().count() > 0 || EditorRegistry::trimEditors().count() > 0;
+    };
+    s.focus = &FocusRestorer::shared();
+    s.toast = &Toast::show;
+    s.editorsDidChange = [] { QuitGuard::shared().editorsDidChange(); };
+    s.willOpen = [] { HoverShortcuts::shared().deactivate(); };
+    s.closeAfterUse = [] { return Settings::shared().closeAfterUse(); };
+    s.modifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
+    return s;
+}
+
+AnnotationEditor::Services annotationEditorServices()
+{
+    AnnotationEditor::Services s{editorServices()};
+    s.defaults = &UserDefaults::standard();
+    s.loadWallpaper = &wallpaperOf;
+    s.askToSave = &AnnotationEditor::askWithAlert;
+    return s;
+}
+
+VideoTrimEditor::Services trimEditorServices(MediaCalls& media)
+{
+    VideoTrimEditor::Services s{editorServices()};
+    s.notifications = &NotificationCenter::defaultCenter();
+    s.askToSave = &VideoTrimEditor::askWithAlert;
+    s.gifSettings = [] { return std::pair(Settings::shared().gifFPS(), Settings::shared().gifWidth()); };
+    s.media = &media;
+    s.exportMovie = [&media](const VideoExporter::Request& request) { return media.exportMovie(request); };
+    s.estimateGIF = [&media](const QString& movie, double start, double duration, int fps, int width,
+                             const std::atomic<bool>* cancelled) {
+        return media.estimateGif(movie, start, duration, fps, width, cancelled);
+    };
+    s.clipboard = &Clipboard::general();
+    return s;
+}
+
+ItemActions* itemActions(MediaCalls& media, const BusyState& busy)
+{
+    ItemActions::Environment environment;
+    environment.store = &CaptureStore::shared();
+    environment.closeAfterUse = [] { return Settings::shared().closeAfterUse(); };
+    environment.exportFolder = [] { return Settings::shared().exportFolder(); };
+    environment.modifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
+    environment.toast = &Toast::show;
+    environment.chooseSaveLocation = [](const QString& fileName, const QString& folder) {
+        return QFileDialog::getSaveFileName(nullptr, {}, folder + QLatin1Char('/') + fileName);
+    };
+    environment.clipboard = QGuiApplication::clipboard();
+    environment.openEditor = [services = annotationEditorServices()](const QUuid& id) {
+        return AnnotationEditor::open(services, id);
+    };
+    environment.openTrimEditor = [services = trimEditorServices(media)](const QUuid& id) {
+        VideoTrimEditor::open(services, id);
+    };
+    environment.preview = [](const QUuid& id) { QuickLookController::shared().show(id); };
+    environment.pin = [](const QUuid& id) { PinController::shared().pin(id); };
+    environment.media = &media;
+    return new ItemActions(withImageServices(std::move(environment), busy));
+}
+
+QuickLookController* preview(MediaCalls& media)
+{
+    return new QuickLookController({
+        &CaptureStore::shared(),
+        &FocusRestorer::shared(),
+        [](const QUuid& id) { return StackController::shared().cardFrame(id); },
+        &Toast::show,
+        [services = annotationEditorServices()](const QUuid& id, std::function<void()> onClose) {
+            return AnnotationEditor::open(services, id, std::move(onClose));
+        },
+        &PrivateTemp::folder,
+        [] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now().time_since_epoch());
+        },
+        &media,
+    });
+}
+
+CaptureService* captureService(MediaCalls& media, const CaptureService::Environment& environment)
+{
+    return new CaptureService({CaptureStore::shared(), Settings::shared(), SelectionOverlay::shared(),
+                               DesktopCover::shared(), RecordingController::shared(), ActiveScreen::shared(),
+                               SelfTimer::shared(), ScrollCapture::shared(), media},
+                              environment);
+}
+
+} // namespace
+
+void makeFrom(Parts parts)
+{
+    MediaCalls& media = parts.media;
+    const BusyState& busy = parts.busy;
+    PerApplication::maker<CaptureService>() = [&media, capture = std::move(parts.capture)] {
+        return captureService(media, capture);
+    };
+    PerApplication::maker<RecordingController>() = [&media] {
+        return new RecordingController(Settings::shared(), HotKeyCenter::shared(), media);
+    };
+    PerApplication::maker<ItemActions>() = [&media, &busy] { return itemActions(media, busy); };
+    PerApplication::maker<QuickLookController>() = [&media] { return preview(media); };
+    PerApplication::maker<TelemetryNotice>() = [&busy] {
+        return new TelemetryNotice(TelemetryNotice::Services::standard(busy));
+    };
+}
+
+} // namespace kivano::ProgramObjects
