@@ -6,7 +6,6 @@
 #include "platform/log/Log.h"
 #include "platform/module/MediaCalls.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
@@ -17,8 +16,6 @@ namespace kivano::RecordingFiles {
 
 namespace {
 
-const QString kPrefix = QStringLiteral(".kivano-recording-");
-const QString kCopyPrefix = QStringLiteral(".faststart-");
 constexpr qint64 kLargestSidecar = 64 * 1024;
 
 QString stringField(const nlohmann::json& json, const char* key)
@@ -127,7 +124,7 @@ std::optional<Leftover> readLeftover(const CaptureStore& store, const QString& s
     QUuid id = QUuid::fromString(stringField(json, "id"));
     if (id.isNull())
         id = QUuid::createUuid();
-    const QString movie = sidecar.chopped(5) + QStringLiteral(".mp4");
+    const QString movie = CaptureFiles::recordingMovie(sidecar);
     const QString original = store.files().originalMovie(id);
     std::optional<GifPlan> gif = madeGif(store, json, id);
     const bool keptAsOriginal = gif && !QFileInfo::exists(movie) && QFileInfo(original).isFile();
@@ -148,16 +145,14 @@ std::optional<Reservation> reserve(const CaptureStore& store, const QDateTime& s
                                    const std::optional<QString>& sourceApp, RecordingFormat format)
 {
     const CaptureFiles& files = store.files();
-    const QString dir = files.recordingsDirectory();
-    if (!SafeFile::makePrivateFolder(dir))
+    if (!SafeFile::makePrivateFolder(files.recordingsDirectory()))
         return std::nullopt;
     const auto held = files.reserveCapture(start, QStringLiteral("mp4"));
     if (!held)
         return std::nullopt;
-    const QString base = dir + QLatin1Char('/') + kPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const CaptureFiles::RecordingWork work = files.newRecording();
     const QUuid id = QUuid::createUuid();
-    Reservation reservation(base + QStringLiteral(".mp4"), base + QStringLiteral(".json"), *held, id,
-                            files.originalMovie(id));
+    Reservation reservation(work.movie, work.sidecar, *held, id, files.originalMovie(id));
     // The name the held one was made from, for a launch that has to hold one again.
     nlohmann::json sidecar = {{"name", CaptureFiles::fileDateText(start).toStdString()},
                               {"reserved", QFileInfo(*held).fileName().toStdString()},
@@ -210,8 +205,7 @@ std::optional<QString> Reservation::moveMovie(MediaCalls& media, const QString& 
 {
     if (movie_ == target)
         return target;
-    const QString copy = QFileInfo(movie_).absolutePath() + QLatin1Char('/') + kCopyPrefix
-        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".mp4");
+    const QString copy = CaptureFiles::fastStartCopy(movie_);
     const QString destination = QFileInfo(target).absolutePath();
     QString error;
     if (media.faststart(movie_, copy, &error, byteLimit)) {
@@ -255,11 +249,8 @@ void Reservation::release() const
 QList<Leftover> leftovers(const CaptureStore& store)
 {
     QList<Leftover> found;
-    const QDir dir(store.files().recordingsDirectory());
-    const QStringList sidecars =
-        dir.entryList({kPrefix + QStringLiteral("*.json")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QString& name : sidecars) {
-        const std::optional<Leftover> leftover = readLeftover(store, dir.filePath(name));
+    for (const QString& sidecar : store.files().recordingSidecars()) {
+        const std::optional<Leftover> leftover = readLeftover(store, sidecar);
         if (leftover && QFileInfo::exists(leftover->files.movie()))
             found.append(*leftover);
         else if (leftover)
@@ -270,9 +261,8 @@ QList<Leftover> leftovers(const CaptureStore& store)
 
 void removeUnfinishedCopies(const CaptureStore& store)
 {
-    const QDir dir(store.files().recordingsDirectory());
-    for (const QString& name : dir.entryList({kCopyPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System))
-        QFile::remove(dir.filePath(name));
+    for (const QString& copy : store.files().fastStartCopies())
+        QFile::remove(copy);
 }
 
 } // namespace kivano::RecordingFiles

@@ -4,10 +4,27 @@
 #include "platform/files/SafeFile.h"
 #include "platform/log/Log.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 
 namespace kivano {
+
+namespace {
+
+const QString kRecordingPrefix = QStringLiteral(".kivano-recording-");
+const QString kFastStartPrefix = QStringLiteral(".faststart-");
+
+QStringList filesIn(const QString& folder, const QString& pattern, QDir::Filters filters)
+{
+    const QDir dir(folder);
+    QStringList paths;
+    for (const QString& name : dir.entryList({pattern}, filters))
+        paths.append(dir.filePath(name));
+    return paths;
+}
+
+} // namespace
 
 QString uniqueURL(const QString& folder, const QString& baseName, const QString& ext)
 {
@@ -83,6 +100,36 @@ QString CaptureFiles::trimmedExport(const QString& ext) const
 {
     return capturesDirectory() + QLatin1Char('/') + trimmedExportPrefix() + CaptureItem::uuidText(QUuid::createUuid())
         + QLatin1Char('.') + ext;
+}
+
+CaptureFiles::RecordingWork CaptureFiles::newRecording() const
+{
+    const QString base =
+        recordingsDirectory() + QLatin1Char('/') + kRecordingPrefix + CaptureItem::uuidText(QUuid::createUuid());
+    return {base + QStringLiteral(".mp4"), base + QStringLiteral(".json")};
+}
+
+QString CaptureFiles::recordingMovie(const QString& sidecar)
+{
+    return sidecar.chopped(int(QStringLiteral(".json").size())) + QStringLiteral(".mp4");
+}
+
+QStringList CaptureFiles::recordingSidecars() const
+{
+    return filesIn(recordingsDirectory(), kRecordingPrefix + QStringLiteral("*.json"),
+                   QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+}
+
+QString CaptureFiles::fastStartCopy(const QString& movie)
+{
+    return QFileInfo(movie).absolutePath() + QLatin1Char('/') + kFastStartPrefix
+        + CaptureItem::uuidText(QUuid::createUuid()) + QStringLiteral(".mp4");
+}
+
+QStringList CaptureFiles::fastStartCopies() const
+{
+    // A link left under such a name goes as well.
+    return filesIn(recordingsDirectory(), kFastStartPrefix + QLatin1Char('*'), QDir::Files | QDir::Hidden | QDir::System);
 }
 
 Expected<QString, SystemError> CaptureFiles::reserveCapture(const QDateTime& takenAt, const QString& ext) const

@@ -71,6 +71,22 @@ public:
     // A new hidden name in the captures folder for a trimmed export, with the extension.
     QString trimmedExport(const QString& ext) const;
 
+    // A new recording's working movie and the sidecar beside it that lets the next launch finish
+    // it, in the recordings folder under a hidden name of their own.
+    struct RecordingWork {
+        QString movie;
+        QString sidecar;
+    };
+    RecordingWork newRecording() const;
+    // The working movie of the recording a sidecar in the recordings folder belongs to.
+    static QString recordingMovie(const QString& sidecar);
+    // The sidecars of the recordings in the recordings folder.
+    QStringList recordingSidecars() const;
+    // A new hidden name beside `movie` for its copy with the index moved to the front.
+    static QString fastStartCopy(const QString& movie);
+    // The copies of that kind in the recordings folder.
+    QStringList fastStartCopies() const;
+
     // Holds the name of a capture made at `takenAt`: "Kivano <that time>.ext", the first free one.
     Expected<QString, SystemError> reserveCapture(const QDateTime& takenAt, const QString& ext) const;
     // Holds the first free name for baseName.ext in the captures folder.

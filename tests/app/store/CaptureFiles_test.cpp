@@ -2,6 +2,7 @@
 #include "support/TempHome.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -56,4 +57,39 @@ TEST(CaptureFiles, ANewCaptureHoldsTheFirstFreeNameOfItsTime)
     EXPECT_TRUE(QRegularExpression("^\\.trim-[0-9A-F-]{36}\\.gif$").match(QFileInfo(trimmed).fileName()).hasMatch())
         << trimmed.toStdString();
     EXPECT_NE(files.trimmedExport("gif"), trimmed);
+}
+
+// A recording works under hidden names in the recordings folder; the next launch finds what a
+// process that ended mid-recording left there by the same names.
+TEST(CaptureFiles, ARecordingWorksUnderHiddenNamesTheNextLaunchFinds)
+{
+    test::TempHome home;
+    const CaptureFiles files(home.dataHome() + "/Kivano");
+    ASSERT_TRUE(QDir().mkpath(files.recordingsDirectory()));
+    const CaptureFiles::RecordingWork work = files.newRecording();
+    const QRegularExpression workName("^\\.kivano-recording-[0-9A-F-]{36}\\.(mp4|json)$");
+    for (const QString& path : {work.movie, work.sidecar}) {
+        EXPECT_EQ(QFileInfo(path).absolutePath(), files.recordingsDirectory());
+        EXPECT_TRUE(workName.match(QFileInfo(path).fileName()).hasMatch()) << path.toStdString();
+    }
+    EXPECT_EQ(CaptureFiles::recordingMovie(work.sidecar), work.movie);
+    EXPECT_NE(files.newRecording().movie, work.movie);
+
+    const QString copy = CaptureFiles::fastStartCopy(work.movie);
+    EXPECT_EQ(QFileInfo(copy).absolutePath(), files.recordingsDirectory());
+    EXPECT_TRUE(QRegularExpression("^\\.faststart-[0-9A-F-]{36}\\.mp4$").match(QFileInfo(copy).fileName()).hasMatch())
+        << copy.toStdString();
+
+    const QDir dir(files.recordingsDirectory());
+    for (const QString& path : {work.sidecar, copy, dir.filePath("notes.json"), dir.filePath("kivano-recording-a.json")}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(work.sidecar, dir.filePath(".kivano-recording-link.json")));
+    ASSERT_TRUE(QFile::link("/nowhere", dir.filePath(".faststart-dangling.mp4")));
+    EXPECT_EQ(files.recordingSidecars(), QStringList{work.sidecar}) << "a link is never read as a recording";
+    QStringList copies = files.fastStartCopies();
+    copies.sort();
+    EXPECT_EQ(copies, (QStringList{copy, dir.filePath(".faststart-dangling.mp4")}))
+        << "a link under a copy's name is cleared too";
 }
