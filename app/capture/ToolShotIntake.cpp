@@ -129,7 +129,7 @@ bool ToolShotIntake::drain(QDeadlineTimer deadline)
 
 void ToolShotIntake::takeAsMade(const Shot& shot)
 {
-    const QString moved = moveToUniqueURL(shot.file, store_.files().capturesDirectory(), shot.baseName, QStringLiteral("png"));
+    const QString moved = store_.files().moveInAsCapture(shot.file, shot.baseName, QStringLiteral("png"));
     const std::optional<CaptureItem> item = moved.isEmpty() ? std::nullopt : store_.intake().add(moved, shot.sourceApp);
     if (item) {
         environment_.didCapture(*item);

@@ -7,9 +7,10 @@
 #include "platform/pasteboard/Clipboard.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 #include <QUrl>

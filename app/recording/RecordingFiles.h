@@ -39,7 +39,7 @@ struct GifPlan {
 class Reservation {
 public:
     // `movie` may already be `reserved` or `original`, as a leftover found it.
-    Reservation(QString movie, QString sidecar, QString reserved, QUuid id = {}, QString original = {});
+    Reservation(QString movie, QString sidecar, QString reserved, QUuid id, QString original);
 
     // The hidden fragmented movie; `reserved` or `original` itself once it was moved there.
     const QString& movie() const { return movie_; }

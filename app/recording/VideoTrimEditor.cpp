@@ -9,7 +9,6 @@
 #include "platform/media/MoviePlayer.h"
 #include "platform/module/MediaCalls.h"
 #include "platform/notifications/NotificationCenter.h"
-#include "platform/pasteboard/Clipboard.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "app/services/SecondLaunch.h"
 
-#include "app/store/CaptureStore.h"
+#include "app/store/CaptureFiles.h"
 #include "core/store/DesktopChannel.h"
 #include "platform/instance/InstanceLock.h"
 #include "platform/ipc/InstanceSocket.h"

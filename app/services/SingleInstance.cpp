@@ -1,6 +1,6 @@
 #include "app/services/SingleInstance.h"
 
-#include "app/store/CaptureStore.h"
+#include "app/store/CaptureFiles.h"
 #include "app/services/FocusRestorer.h"
 #include "app/services/SecondLaunch.h"
 #include "core/store/DesktopChannel.h"

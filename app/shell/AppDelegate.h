@@ -83,8 +83,6 @@ public:
 
     ActionHotkeys& hotkeys() { return *hotkeys_; }
     const ShellServices& services() const { return services_; }
-    // What the user is busy with in the running program.
-    const BusyState& busy() const { return busy_; }
     UpdateController* updates() const { return updates_.get(); }
     StatusItem* statusItem() const { return statusItem_.get(); }
     QMenu& statusMenu() { return statusMenu_; }

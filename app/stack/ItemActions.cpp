@@ -2,7 +2,6 @@
 
 #include "app/stack/ExportCopier.h"
 #include "app/store/CaptureStore.h"
-#include "app/services/Toast.h"
 #include "core/store/ClipboardContent.h"
 #include "platform/pasteboard/Clipboard.h"
 #include "platform/process/PerApplication.h"

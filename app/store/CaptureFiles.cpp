@@ -132,6 +132,16 @@ QStringList CaptureFiles::fastStartCopies() const
     return filesIn(recordingsDirectory(), kFastStartPrefix + QLatin1Char('*'), QDir::Files | QDir::Hidden | QDir::System);
 }
 
+QString CaptureFiles::freeCapture(const QString& baseName, const QString& ext, const QSet<QString>& taken) const
+{
+    return uniqueURL(capturesDirectory(), baseName, ext, taken);
+}
+
+QString CaptureFiles::moveInAsCapture(const QString& file, const QString& baseName, const QString& ext) const
+{
+    return moveToUniqueURL(file, capturesDirectory(), baseName, ext);
+}
+
 Expected<QString, SystemError> CaptureFiles::reserveCapture(const QDateTime& takenAt, const QString& ext) const
 {
     return reserveCapture(fileDateText(takenAt), ext);

@@ -87,6 +87,12 @@ public:
     // The copies of that kind in the recordings folder.
     QStringList fastStartCopies() const;
 
+    // The first free path in the captures folder for baseName.ext, stepping over the paths in
+    // `taken` (given out in a batch before any exists). The name is only chosen.
+    QString freeCapture(const QString& baseName, const QString& ext, const QSet<QString>& taken = {}) const;
+    // Moves `file` into the captures folder under the first free name for baseName.ext, never
+    // replacing one; the new path, or an empty one when the move failed.
+    QString moveInAsCapture(const QString& file, const QString& baseName, const QString& ext) const;
     // Holds the name of a capture made at `takenAt`: "Kivano <that time>.ext", the first free one.
     Expected<QString, SystemError> reserveCapture(const QDateTime& takenAt, const QString& ext) const;
     // Holds the first free name for baseName.ext in the captures folder.

@@ -94,7 +94,7 @@ std::optional<CaptureItem> CaptureIntake::add(const QString& fileAt, const std::
     const QString baseName = withoutExtension(name);
     if (scale == 2 && !baseName.endsWith(k2x)) {
         const QString ext = name.mid(baseName.size() + 1);
-        const QString target = uniqueURL(files_.capturesDirectory(), baseName + k2x, ext);
+        const QString target = files_.freeCapture(baseName + k2x, ext);
         if (SafeFile::moveNoReplace(fileAt, target))
             name = QFileInfo(target).fileName();
     }
@@ -139,7 +139,7 @@ Expected<CaptureIndex::Copy, ImageImport::Failure> CaptureIntake::checkedImport(
     const auto kept = keepsNames ? ImageImport::storedBaseName(withoutExtension(QFileInfo(path).fileName()))
                                  : std::nullopt;
     const QString baseName = with2x(kept.value_or(CaptureFiles::fileDateText(now)), scale);
-    const QString destination = uniqueURL(files_.capturesDirectory(), baseName, *ext, taken);
+    const QString destination = files_.freeCapture(baseName, *ext, taken);
     taken.insert(destination);
     const CaptureItem item = newRecord(QFileInfo(destination).fileName(), Date::fromDateTime(now),
                                        displayedSize(source->info()), scale, sourceApp);
@@ -212,7 +212,7 @@ Expected<CaptureItem, CaptureIntake::AddError> CaptureIntake::addImageData(const
     const bool textual = ext == QLatin1String("txt") || ext == QLatin1String("webloc");
     const QString dated = CaptureFiles::fileDateText(now);
     const QString baseName = textual ? dated : with2x(dated, scale);
-    const QString destination = uniqueURL(files_.capturesDirectory(), baseName, ext);
+    const QString destination = files_.freeCapture(baseName, ext);
     const CaptureItem item = newRecord(QFileInfo(destination).fileName(), Date::fromDateTime(now),
                                        displayedSize(source->info()), scale, sourceApp);
     return addThroughIndex(item, data);
@@ -238,8 +238,7 @@ Expected<CaptureItem, CaptureIntake::AddError> CaptureIntake::addContent(const C
     if (!data)
         return unexpected(data.error());
     const QDateTime now = environment_.now();
-    const QString destination =
-        uniqueURL(files_.capturesDirectory(), CaptureFiles::fileDateText(now), content.fileExtension());
+    const QString destination = files_.freeCapture(CaptureFiles::fileDateText(now), content.fileExtension());
     const CaptureItem item = newRecord(QFileInfo(destination).fileName(), Date::fromDateTime(now), {640, 360}, 2, sourceApp);
     return addThroughIndex(item, *data);
 }

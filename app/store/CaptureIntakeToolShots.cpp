@@ -21,7 +21,7 @@ void CaptureIntake::moveInToolShots()
             SafeRemove::removeTree(path);
             continue;
         }
-        const QString taken = moveToUniqueURL(path, files_.capturesDirectory(), file.completeBaseName(), file.suffix());
+        const QString taken = files_.moveInAsCapture(path, file.completeBaseName(), file.suffix());
         if (taken.isEmpty()) {
             qCWarning(Log::app) << "store: cannot take in a picture the capture tool left";
             continue;

@@ -17,7 +17,6 @@
 #include <QSet>
 #include <QSizeF>
 #include <QString>
-#include <QStringList>
 #include <QUuid>
 #include <functional>
 #include <memory>

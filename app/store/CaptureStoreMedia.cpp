@@ -131,7 +131,7 @@ std::optional<CaptureStore::MediaError> CaptureStore::replaceMedia(const QUuid& 
         // Replacing the capture file is the intent here.
         placed = std::rename(QFile::encodeName(newFile).constData(), QFile::encodeName(target).constData()) == 0;
     } else {
-        target = uniqueURL(files_.capturesDirectory(), current.completeBaseName(), newExt);
+        target = files_.freeCapture(current.completeBaseName(), newExt);
         placed = SafeFile::moveNoReplace(newFile, target).has_value();
     }
     if (!placed) {

@@ -13,7 +13,6 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <cmath>
 #include <sys/stat.h>
 

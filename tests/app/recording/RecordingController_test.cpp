@@ -90,7 +90,8 @@ protected:
         e.reserve = [this](const QDateTime&, double, const std::optional<QString>&, RecordingFormat) {
             ++reservations;
             return std::optional(RecordingFiles::Reservation{home.path() + "/m.mp4", home.path() + "/m.json",
-                                                             home.path() + "/r.mp4"});
+                                                             home.path() + "/r.mp4", QUuid::createUuid(),
+                                                             home.path() + "/o.mp4"});
         };
         e.deliver = [this](const std::optional<ScreenRecorder::Result>& result, const RecordingFiles::Reservation&,
                            RecordingFormat format, QSizeF size, const std::optional<QString>& app) {

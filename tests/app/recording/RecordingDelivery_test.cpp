@@ -131,7 +131,8 @@ TEST_F(RecordingDeliveryTest, ACopyThatCannotBeSyncedLeavesTheRecordingAsItWasWr
     ASSERT_TRUE(test::writeRecording(files.movie(), 1));
     const QByteArray written = test::readFile(files.movie());
     for (const FileFaults::Step step : {FileFaults::Step::sync, FileFaults::Step::folderSync}) {
-        const RecordingFiles::Reservation copy{files.movie() + ".copy.mp4", files.sidecar(), files.reserved()};
+        const RecordingFiles::Reservation copy{files.movie() + ".copy.mp4", files.sidecar(), files.reserved(), files.id(),
+                                                store->files().originalMovie(files.id())};
         ASSERT_TRUE(QFile::copy(files.movie(), copy.movie()));
         std::optional<QString> finished;
         {
