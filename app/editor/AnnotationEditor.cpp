@@ -1,6 +1,7 @@
 #include "app/editor/AnnotationEditor.h"
 
 #include "app/services/ActiveScreen.h"
+#include "app/services/EditorRegistry.h"
 #include "app/store/CaptureStore.h"
 #include "core/editor/EditorStyle.h"
 #include "platform/imageio/ImageWriter.h"
@@ -49,7 +50,7 @@ AnnotationEditor::CloseAnswer AnnotationEditor::askWithAlert(AnnotationEditor& e
 
 bool AnnotationEditor::open(const Services& s, const QUuid& id, std::function<void()> onClose)
 {
-    if (QPointer editor = qobject_cast<AnnotationEditor*>(openEditors().raise(id))) {
+    if (QPointer editor = qobject_cast<AnnotationEditor*>(s.editors->raise(id))) {
         if (!becameActive(editor.get()))
             return false;
         editor->onClose_ = std::move(onClose);
@@ -69,7 +70,7 @@ bool AnnotationEditor::open(const Services& s, const QUuid& id, std::function<vo
         return false;
     }
     const QPointer editor = new AnnotationEditor(s, *item, base, documentAt(editing.documentPath(*item)));
-    s.show(openEditors(), id, editor);
+    s.show(id, editor);
     editor->canvas_->setFocus(Qt::OtherFocusReason);
     if (!becameActive(editor.get()))
         return false;
@@ -210,7 +211,7 @@ bool AnnotationEditor::shouldClose()
 void AnnotationEditor::didClose()
 {
     closed_ = true;
-    services().didClose(openEditors(), itemID_, this, onClose_);
+    services().didClose(itemID_, this, onClose_);
     deleteLater();
 }
 

@@ -4,7 +4,6 @@
 #include "app/editor/CaptureEditing.h"
 #include "app/editor/DragSourceEditor.h"
 #include "app/services/EditorServices.h"
-#include "app/services/EditorWindows.h"
 #include "core/store/CaptureItem.h"
 #include "core/editor/EditDocument.h"
 
@@ -23,8 +22,7 @@ class UserDefaults;
 
 // The annotation editor: one window per image capture, a toolbar over the canvas, the last
 // style remembered, unsaved changes asked about, the edit committed over the capture.
-class AnnotationEditor : public QWidget, public DragSourceEditor,
-                         public EditorWindows<AnnotationEditor, &EditorRegistry::annotationEditors> {
+class AnnotationEditor : public QWidget, public DragSourceEditor {
     Q_OBJECT
 
 public:

@@ -83,7 +83,7 @@ void VideoTrimEditor::willClose()
     pendingClose_.reset();
     QObject::disconnect(storeObserver_);
     player_->pause();
-    services().didClose(openEditors(), itemID_, this);
+    services().didClose(itemID_, this);
     deleteLater();
 }
 

@@ -3,6 +3,7 @@
 #include "app/editor/EditorDragHandle.h"
 #include "app/recording/TrimBar.h"
 #include "app/services/ActiveScreen.h"
+#include "app/services/EditorRegistry.h"
 #include "app/store/CaptureStore.h"
 #include "app/widgets/MoviePicture.h"
 #include "app/widgets/SegmentedControl.h"
@@ -63,7 +64,7 @@ VideoTrimEditor::CloseAnswer VideoTrimEditor::askWithAlert(VideoTrimEditor& edit
 
 VideoTrimEditor* VideoTrimEditor::open(const Services& s, const QUuid& id)
 {
-    if (auto* editor = qobject_cast<VideoTrimEditor*>(openEditors().raise(id)))
+    if (auto* editor = qobject_cast<VideoTrimEditor*>(s.editors->raise(id)))
         return editor;
     const auto item = s.store->item(id);
     if (!item || !item->isMedia() || !s.store->canTrim(*item))
@@ -81,7 +82,7 @@ VideoTrimEditor* VideoTrimEditor::open(const Services& s, const QUuid& id)
         s.toast(tr("동영상을 열지 못했습니다"), QStringLiteral("exclamationmark.triangle.fill"), 1.6);
         return nullptr;
     }
-    s.show(openEditors(), id, editor, [editor = QPointer<VideoTrimEditor>(editor)] {
+    s.show(id, editor, [editor = QPointer<VideoTrimEditor>(editor)] {
         return editor && (editor->isSaving() || editor->asksAfterExport());
     });
     editor->resumeTrimmingIfNeeded();

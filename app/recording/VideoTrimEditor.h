@@ -2,7 +2,6 @@
 
 #include "app/editor/DragSourceEditor.h"
 #include "app/services/EditorServices.h"
-#include "app/services/EditorWindows.h"
 #include "core/store/CaptureItem.h"
 #include "core/foundation/Expected.h"
 #include "core/recording/TrimDocument.h"
@@ -35,8 +34,7 @@ class TrimBar;
 // The trim window of one video or GIF capture: plays the capture's source movie, chooses a range
 // on the trim bar and the export choices beside it, and saves the range over the capture, one
 // save at a time, keeping the first original. At most one window per capture.
-class VideoTrimEditor : public QWidget, public DragSourceEditor,
-                         public EditorWindows<VideoTrimEditor, &EditorRegistry::trimEditors> {
+class VideoTrimEditor : public QWidget, public DragSourceEditor {
     Q_OBJECT
 
 public:

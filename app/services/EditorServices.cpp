@@ -34,10 +34,9 @@ EditorCloseAnswer askToSaveWithAlert(QWidget& editor, const QString& question, c
     return box.clickedButton() == discard ? EditorCloseAnswer::discard : EditorCloseAnswer::cancel;
 }
 
-void EditorServices::show(EditorRegistry& editors, const QUuid& id, QWidget* window,
-                          std::function<bool()> closesAfterExport) const
+void EditorServices::show(const QUuid& id, QWidget* window, std::function<bool()> closesAfterExport) const
 {
-    editors.add(id, window, std::move(closesAfterExport));
+    editors->add(id, window, std::move(closesAfterExport));
     setEditorOpen(true);
     willOpen();
     if (focus)
@@ -53,10 +52,9 @@ void EditorServices::didDrop(const QUuid& id) const
         store->close(id);
 }
 
-void EditorServices::didClose(EditorRegistry& editors, const QUuid& id, const QWidget* window,
-                              const std::function<void()>& onClose) const
+void EditorServices::didClose(const QUuid& id, const QWidget* window, const std::function<void()>& onClose) const
 {
-    editors.remove(id);
+    editors->remove(id);
     setEditorOpen(editorOpen());
     if (onClose)
         onClose();

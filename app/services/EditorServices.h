@@ -23,6 +23,7 @@ EditorCloseAnswer askToSaveWithAlert(QWidget& editor, const QString& question, c
 // windows take alike: coming up, handing a dragged capture over and closing. The program's own are
 // wired where it makes the card actions and the preview; tests give their own. GUI thread.
 struct EditorServices {
+    EditorRegistry* editors = nullptr; // the open editors of this kind
     CaptureStore* store = nullptr;
     std::function<void(bool)> setEditorOpen; // the stack hides while an editor is open
     std::function<bool()> editorOpen;        // an editor of either kind is open
@@ -33,18 +34,16 @@ struct EditorServices {
     std::function<bool()> closeAfterUse;
     std::function<Qt::KeyboardModifiers()> modifiers;
 
-    // Lists a new editor window among `editors` and brings it forward, the stack hidden, hover
-    // card keys aside and the application in front remembered.
-    void show(EditorRegistry& editors, const QUuid& id, QWidget* window,
-              std::function<bool()> closesAfterExport = {}) const;
+    // Lists a new editor window among the open editors and brings it forward, the stack hidden,
+    // hover card keys aside and the application in front remembered.
+    void show(const QUuid& id, QWidget* window, std::function<bool()> closesAfterExport = {}) const;
     // A capture dragged out of its editor was dropped: its card leaves the stack when captures
     // close after use, unless Alt is held.
     void didDrop(const QUuid& id) const;
-    // Takes a closing editor window off `editors`: the stack comes back once no editor is open,
-    // `onClose` runs (or else the focus goes back to the application it came from) and the quit
-    // guard hears of it.
-    void didClose(EditorRegistry& editors, const QUuid& id, const QWidget* window,
-                  const std::function<void()>& onClose = {}) const;
+    // Takes a closing editor window off the open editors: the stack comes back once no editor is
+    // open, `onClose` runs (or else the focus goes back to the application it came from) and the
+    // quit guard hears of it.
+    void didClose(const QUuid& id, const QWidget* window, const std::function<void()>& onClose = {}) const;
 };
 
 } // namespace kivano

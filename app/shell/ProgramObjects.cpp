@@ -71,6 +71,7 @@ EditorServices editorServices()
 AnnotationEditor::Services annotationEditorServices()
 {
     AnnotationEditor::Services s{editorServices()};
+    s.editors = &EditorRegistry::annotationEditors();
     s.defaults = &UserDefaults::standard();
     s.loadWallpaper = &wallpaperOf;
     s.askToSave = &AnnotationEditor::askWithAlert;
@@ -80,6 +81,7 @@ AnnotationEditor::Services annotationEditorServices()
 VideoTrimEditor::Services trimEditorServices(MediaCalls& media)
 {
     VideoTrimEditor::Services s{editorServices()};
+    s.editors = &EditorRegistry::trimEditors();
     s.notifications = &NotificationCenter::defaultCenter();
     s.askToSave = &VideoTrimEditor::askWithAlert;
     s.gifSettings = [] { return std::pair(Settings::shared().gifFPS(), Settings::shared().gifWidth()); };

@@ -5,6 +5,7 @@
 #include "app/editor/CaptureEditing.h"
 #include "app/install/DefaultsTelemetryStore.h"
 #include "app/recording/VideoTrimEditor.h"
+#include "app/services/EditorRegistry.h"
 #include "app/stack/ExportCopier.h"
 #include "app/widgets/SegmentedControl.h"
 #include "platform/defaults/UserDefaults.h"
@@ -68,12 +69,13 @@ protected:
     {
         StoreFixture::SetUp();
         VideoTrimEditor::Services& s = services;
+        s.editors = &EditorRegistry::trimEditors();
         s.store = store.get();
         s.notifications = &center;
         s.setEditorOpen = [](bool) {};
         s.toast = [this](const QString& text, const QString&, double) { toasts.append(text); };
         s.askToSave = [](VideoTrimEditor&) { return VideoTrimEditor::CloseAnswer::discard; };
-        s.editorOpen = [] { return !VideoTrimEditor::windows().isEmpty(); };
+        s.editorOpen = [] { return !EditorRegistry::trimEditors().windows().isEmpty(); };
         s.editorsDidChange = [] {};
         s.willOpen = [] {};
         s.closeAfterUse = [] { return true; };
@@ -87,7 +89,7 @@ protected:
     }
     void TearDown() override
     {
-        VideoTrimEditor::closeAll();
+        EditorRegistry::trimEditors().closeAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 

@@ -1,5 +1,6 @@
 #include "app/editor/AnnotationEditor.h"
 #include "app/editor/EditorDragHandle.h"
+#include "app/services/EditorRegistry.h"
 #include "app/store/StoreFixture.h"
 #include "platform/files/FileFaults.h"
 #include "platform/defaults/UserDefaults.h"
@@ -31,13 +32,14 @@ protected:
         StoreFixture::SetUp();
         defaults = std::make_unique<UserDefaults>(QStringLiteral("editor-test"), home.configHome());
         AnnotationEditor::Services& s = services;
+        s.editors = &EditorRegistry::annotationEditors();
         s.store = store.get();
         s.defaults = defaults.get();
         s.setEditorOpen = [this](bool open) { stackHidden = open; };
         s.toast = [this](const QString& text, const QString& symbol, double) { toasts.append({text, symbol}); };
         s.loadWallpaper = [](QScreen*, std::function<void(const QImage&)> done) { done(QImage()); };
         s.askToSave = [this](AnnotationEditor&) { ++questions; return answer; };
-        s.editorOpen = [] { return !AnnotationEditor::windows().isEmpty(); };
+        s.editorOpen = [] { return !EditorRegistry::annotationEditors().windows().isEmpty(); };
         s.editorsDidChange = [this] { ++editorChanges; };
         s.willOpen = [] {};
         s.closeAfterUse = [this] { return closeAfterUse; };
@@ -46,14 +48,14 @@ protected:
     void TearDown() override
     {
         answer = AnnotationEditor::CloseAnswer::discard;
-        AnnotationEditor::closeAll();
+        EditorRegistry::annotationEditors().closeAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     AnnotationEditor* opened(const CaptureItem& item)
     {
         EXPECT_TRUE(AnnotationEditor::open(services, item.id));
-        return AnnotationEditor::editorFor(item.id);
+        return editorFor(item.id);
     }
     void drawArrow(AnnotationEditor& editor)
     {
@@ -68,6 +70,11 @@ protected:
     }
     QString originalOf(const CaptureItem& item) const { return root + "/Originals/" + item.idText() + ".png"; }
     QString documentOf(const CaptureItem& item) const { return root + "/Annotations/" + item.idText() + ".json"; }
+
+    static AnnotationEditor* editorFor(const QUuid& id)
+    {
+        return qobject_cast<AnnotationEditor*>(EditorRegistry::annotationEditors().window(id));
+    }
 
     AnnotationEditor::Services services;
     std::unique_ptr<UserDefaults> defaults;
@@ -94,25 +101,25 @@ TEST_F(AnnotationEditorTest, OpensOncePerCaptureAndHidesTheStack)
     int firstCallback = 0, secondCallback = 0;
     ASSERT_TRUE(AnnotationEditor::open(services, item.id, [&] { ++firstCallback; }));
     ASSERT_TRUE(AnnotationEditor::open(services, item.id, [&] { ++secondCallback; }));
-    EXPECT_EQ(AnnotationEditor::windows().size(), 1);
+    EXPECT_EQ(EditorRegistry::annotationEditors().windows().size(), 1);
     editor->close();
     EXPECT_EQ(firstCallback, 0) << "the later callback replaced it";
     EXPECT_EQ(secondCallback, 1);
     EXPECT_FALSE(stackHidden);
     EXPECT_EQ(editorChanges, 1);
-    EXPECT_FALSE(AnnotationEditor::editorFor(item.id));
+    EXPECT_FALSE(editorFor(item.id));
 }
 
 TEST_F(AnnotationEditorTest, AnEditorClosedWhileItWaitsToBeActiveIsNotOpened)
 {
     const CaptureItem item = addShot();
     QTimer::singleShot(0, [] {
-        AnnotationEditor::closeAll();
+        EditorRegistry::annotationEditors().closeAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     });
     int closes = 0;
     EXPECT_FALSE(AnnotationEditor::open(services, item.id, [&] { ++closes; }));
-    EXPECT_FALSE(AnnotationEditor::editorFor(item.id));
+    EXPECT_FALSE(editorFor(item.id));
     EXPECT_FALSE(stackHidden);
     EXPECT_EQ(closes, 0);
 }
@@ -139,7 +146,7 @@ TEST_F(AnnotationEditorTest, AnOpenedImageWhoseCopyCannotReachTheDiskIsNotEdited
         item = *imported;
         EXPECT_FALSE(AnnotationEditor::open(services, item->id));
     }
-    EXPECT_FALSE(AnnotationEditor::editorFor(item->id));
+    EXPECT_FALSE(editorFor(item->id));
     EXPECT_FALSE(store->item(item->id));
     EXPECT_FALSE(stackHidden);
 }
@@ -163,7 +170,7 @@ TEST_F(AnnotationEditorTest, SaveCommitsAndReopeningEditsAgain)
     ASSERT_TRUE(save);
     EXPECT_EQ(save->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
     save->click();
-    EXPECT_FALSE(AnnotationEditor::editorFor(item.id)) << "saved and closed";
+    EXPECT_FALSE(editorFor(item.id)) << "saved and closed";
     ASSERT_FALSE(toasts.isEmpty());
     EXPECT_EQ(toasts.last().text, QString::fromUtf8("편집 내용을 저장했습니다"));
     EXPECT_EQ(readFile(originalOf(item)), before);
@@ -191,19 +198,19 @@ TEST_F(AnnotationEditorTest, CloseQuestionAnswers)
     editor = opened(item);
     drawArrow(*editor);
     answer = AnnotationEditor::CloseAnswer::cancel;
-    EXPECT_FALSE(AnnotationEditor::closeAll());
-    EXPECT_EQ(AnnotationEditor::editorFor(item.id), editor);
+    EXPECT_FALSE(EditorRegistry::annotationEditors().closeAll());
+    EXPECT_EQ(editorFor(item.id), editor);
     EXPECT_TRUE(stackHidden);
 
     answer = AnnotationEditor::CloseAnswer::discard;
-    EXPECT_TRUE(AnnotationEditor::closeAll());
+    EXPECT_TRUE(EditorRegistry::annotationEditors().closeAll());
     EXPECT_EQ(readFile(store->files().fileURL(item)), before) << "discarded";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     editor = opened(item);
     drawArrow(*editor);
     answer = AnnotationEditor::CloseAnswer::save;
-    EXPECT_TRUE(AnnotationEditor::closeAll());
+    EXPECT_TRUE(EditorRegistry::annotationEditors().closeAll());
     EXPECT_NE(readFile(store->files().fileURL(item)), before) << "saved";
     EXPECT_TRUE(toasts.isEmpty()) << "no saved toast on this path";
 }
@@ -218,7 +225,7 @@ TEST_F(AnnotationEditorTest, FailedCommitKeepsTheEditorDirty)
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_EQ(toasts.first().text, QString::fromUtf8("편집한 이미지를 저장하지 못했습니다"));
     EXPECT_TRUE(editor->isDirty());
-    EXPECT_EQ(AnnotationEditor::editorFor(item.id), editor);
+    EXPECT_EQ(editorFor(item.id), editor);
     EXPECT_FALSE(QFile::exists(documentOf(item)));
 }
 
@@ -286,7 +293,7 @@ TEST_F(AnnotationEditorTest, NoBackgroundTitleSqueezesTheToolbarInEitherLanguage
             EXPECT_EQ(layoutFaults(*editor), QStringList()) << language.name() << " " << title.toStdString();
         }
         answer = AnnotationEditor::CloseAnswer::discard;
-        AnnotationEditor::closeAll();
+        EditorRegistry::annotationEditors().closeAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
@@ -305,7 +312,7 @@ TEST_F(AnnotationEditorTest, DraggingOutStoresTheEditAndADropClosesIt)
         EXPECT_TRUE(QFile::exists(documentOf(item)));
         modifiers = altHeld ? Qt::AltModifier : Qt::NoModifier;
         editor->didDropFile();
-        EXPECT_FALSE(AnnotationEditor::editorFor(item.id));
+        EXPECT_FALSE(editorFor(item.id));
         EXPECT_EQ(store->item(item.id)->isOnStack, altHeld) << "the card goes unless Alt is held";
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -48,12 +48,13 @@ protected:
     {
         StoreFixture::SetUp();
         VideoTrimEditor::Services& s = services;
+        s.editors = &EditorRegistry::trimEditors();
         s.store = store.get();
         s.notifications = &center;
         s.setEditorOpen = [this](bool open) { stackHidden = open; };
         s.toast = [this](const QString& text, const QString&, double) { toasts.append(text); };
         s.askToSave = [this](VideoTrimEditor&) { ++questions; return answer; };
-        s.editorOpen = [] { return !VideoTrimEditor::windows().isEmpty(); };
+        s.editorOpen = [] { return !EditorRegistry::trimEditors().windows().isEmpty(); };
         s.editorsDidChange = [this] {
             if (quitGuard)
                 quitGuard->editorsDidChange();
@@ -84,9 +85,9 @@ protected:
         if (gate)
             gate->open = true;
         answer = VideoTrimEditor::CloseAnswer::discard;
-        for (QWidget* window : VideoTrimEditor::windows())
+        for (QWidget* window : EditorRegistry::trimEditors().windows())
             waitUntil([&] { return !static_cast<VideoTrimEditor*>(window)->isSaving(); });
-        VideoTrimEditor::closeAll();
+        EditorRegistry::trimEditors().closeAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -168,6 +169,11 @@ protected:
     }
     CaptureItem current(const CaptureItem& item) const { return store->item(item.id).value_or(CaptureItem{}); }
 
+    static VideoTrimEditor* editorFor(const QUuid& id)
+    {
+        return qobject_cast<VideoTrimEditor*>(EditorRegistry::trimEditors().window(id));
+    }
+
     VideoTrimEditor::Services services;
     int clips = 0;
     bool stackHidden = false;
@@ -190,12 +196,12 @@ TEST_F(VideoTrimEditorTest, OpensOncePerCaptureAndHidesTheStackWhileOpen)
     ASSERT_TRUE(editor);
     EXPECT_TRUE(stackHidden);
     EXPECT_EQ(VideoTrimEditor::open(services, item.id), editor);
-    EXPECT_EQ(VideoTrimEditor::windows().size(), 1);
+    EXPECT_EQ(EditorRegistry::trimEditors().windows().size(), 1);
     EXPECT_TRUE(editor->isTrimming());
     EXPECT_FALSE(editor->hasUnsavedChanges());
 
     editor->close();
-    EXPECT_TRUE(VideoTrimEditor::windows().isEmpty());
+    EXPECT_TRUE(EditorRegistry::trimEditors().windows().isEmpty());
     EXPECT_FALSE(stackHidden);
     EXPECT_EQ(questions, 0) << "nothing changed: no question";
 }
@@ -322,7 +328,7 @@ TEST_F(VideoTrimEditorTest, NoLabelIsCutAndNoControlsOverlapInEitherLanguage)
             QCoreApplication::processEvents();
             EXPECT_EQ(layoutFaults(*editor), QStringList()) << language.name() << " format " << format;
         }
-        VideoTrimEditor::closeAll();
+        EditorRegistry::trimEditors().closeAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
@@ -368,7 +374,7 @@ TEST_F(VideoTrimEditorTest, TheTrimBarHandlesChooseTheRangeAndReturnSaves)
     ASSERT_TRUE(waitUntil([&] { return editor->isActiveWindow(); }));
     QTest::keyClick(editor->findChild<QPushButton*>("copyButton"), Qt::Key_Return);
     EXPECT_TRUE(editor->isSaving());
-    ASSERT_TRUE(waitUntil([&] { return !VideoTrimEditor::editorFor(item.id); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !editorFor(item.id); }, 30000));
     EXPECT_TRUE(toasts.contains(QString::fromUtf8("다듬은 내용을 저장했습니다")));
     EXPECT_NEAR(durationOf(store->files().fileURL(current(item))), 1.0, 0.1);
     EXPECT_NEAR(durationOf(root + "/Originals/" + item.idText() + ".mp4"), 3.0, 0.1) << "the first original is kept";
@@ -382,7 +388,7 @@ TEST_F(VideoTrimEditorTest, EscapeClosesWithoutAskingAndKeepsTheCapture)
     ASSERT_TRUE(editor);
     ASSERT_TRUE(waitUntil([&] { return editor->isActiveWindow(); }));
     QTest::keyClick(control(editor, "fpsControl")->segment(0), Qt::Key_Escape);
-    EXPECT_FALSE(VideoTrimEditor::editorFor(item.id));
+    EXPECT_FALSE(editorFor(item.id));
     EXPECT_EQ(questions, 0);
     EXPECT_EQ(exports, 0);
     EXPECT_EQ(readFile(store->files().fileURL(item)), before);
@@ -397,12 +403,12 @@ TEST_F(VideoTrimEditorTest, ClosingWithChangesAsksAndFollowsTheAnswer)
     answer = VideoTrimEditor::CloseAnswer::cancel;
     editor->close();
     EXPECT_EQ(questions, 1);
-    EXPECT_EQ(VideoTrimEditor::editorFor(item.id), editor);
+    EXPECT_EQ(editorFor(item.id), editor);
 
     answer = VideoTrimEditor::CloseAnswer::save;
     editor->close();
-    EXPECT_EQ(VideoTrimEditor::editorFor(item.id), editor) << "stays open while it saves";
-    ASSERT_TRUE(waitUntil([&] { return !VideoTrimEditor::editorFor(item.id); }, 30000));
+    EXPECT_EQ(editorFor(item.id), editor) << "stays open while it saves";
+    ASSERT_TRUE(waitUntil([&] { return !editorFor(item.id); }, 30000));
     EXPECT_NEAR(current(item).duration.value_or(0), 1.0, 0.1);
 }
 
@@ -448,11 +454,11 @@ TEST_F(VideoTrimEditorTest, ClosingDuringASaveWaitsForItThenCloses)
     gate = std::make_unique<Gate>();
     editor->commit([](bool) {});
     editor->close();
-    EXPECT_EQ(VideoTrimEditor::editorFor(item.id), editor);
+    EXPECT_EQ(editorFor(item.id), editor);
     EXPECT_EQ(toasts, QStringList{QString::fromUtf8("저장이 끝나면 닫습니다")});
-    EXPECT_FALSE(VideoTrimEditor::closeAll()) << "a saving editor stays open";
+    EXPECT_FALSE(EditorRegistry::trimEditors().closeAll()) << "a saving editor stays open";
     gate->open = true;
-    ASSERT_TRUE(waitUntil([&] { return !VideoTrimEditor::editorFor(item.id); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !editorFor(item.id); }, 30000));
     EXPECT_TRUE(toasts.contains(QString::fromUtf8("다듬은 내용을 저장했습니다")));
     EXPECT_EQ(questions, 0);
     EXPECT_NEAR(current(item).duration.value_or(0), 1.0, 0.1);
@@ -489,7 +495,7 @@ TEST_F(VideoTrimEditorTest, ACaptureDeletedMidSaveClosesTheWindowQuietly)
     gate = std::make_unique<Gate>();
     editor->commit([](bool) {});
     store->deleteItems({item.id});
-    EXPECT_FALSE(VideoTrimEditor::editorFor(item.id));
+    EXPECT_FALSE(editorFor(item.id));
     EXPECT_EQ(toasts, QStringList{QString::fromUtf8("캡처가 지워져 다듬기 창을 닫았습니다")});
     gate->open = true;
     ASSERT_TRUE(waitUntil([&] { return gate->left.load(); }));
@@ -533,7 +539,7 @@ TEST_F(VideoTrimEditorTest, SavingAsGifMakesAGifCardAndCopyingPutsTheGifOnTheCli
     EXPECT_FALSE(QFile::exists(root + "/Posters/" + item.idText() + ".png"));
 
     editor->copyAndClose();
-    EXPECT_FALSE(VideoTrimEditor::editorFor(item.id));
+    EXPECT_FALSE(editorFor(item.id));
     const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
     ASSERT_TRUE(copied);
     EXPECT_TRUE(copied->hasFormat("image/gif"));
@@ -546,7 +552,7 @@ TEST_F(VideoTrimEditorTest, SavingTheWholeMovieUnchangedClosesAtOnceWithoutWriti
     const CaptureItem item = video(2);
     VideoTrimEditor* editor = opened(item);
     editor->findChild<QPushButton*>("saveButton")->click();
-    EXPECT_FALSE(VideoTrimEditor::editorFor(item.id));
+    EXPECT_FALSE(editorFor(item.id));
     EXPECT_TRUE(toasts.isEmpty());
     EXPECT_EQ(exports, 0);
     EXPECT_FALSE(QFile::exists(root + "/Originals/" + item.idText() + ".mp4"));
@@ -565,7 +571,7 @@ TEST_F(VideoTrimEditorTest, DraggingAfterASaveHandsOverTheCaptureFileAndADropClo
     EXPECT_NEAR(durationOf(file->path), 1.0, 0.1);
 
     editor->didDropFile();
-    EXPECT_FALSE(VideoTrimEditor::editorFor(item.id));
+    EXPECT_FALSE(editorFor(item.id));
     EXPECT_FALSE(current(item).isOnStack);
 }
 
@@ -580,11 +586,11 @@ TEST_F(VideoTrimEditorTest, QuittingWaitsForASaveAndGoesOnWhenItEndsWithNothingL
     gate = std::make_unique<Gate>();
     editor->commit([](bool) {});
     EXPECT_EQ(quitGuard->shouldTerminate(), QuitReply::later);
-    EXPECT_EQ(VideoTrimEditor::editorFor(item.id), editor);
+    EXPECT_EQ(editorFor(item.id), editor);
     gate->open = true;
     ASSERT_TRUE(waitUntil([&] { return !answered.isEmpty(); }, 30000));
     EXPECT_TRUE(answered[0][0].toBool()) << "saved with nothing changed since: the editor closed and the quit goes on";
-    EXPECT_FALSE(VideoTrimEditor::editorFor(item.id));
+    EXPECT_FALSE(editorFor(item.id));
     EXPECT_NEAR(current(item).duration.value_or(0), 1.0, 0.1);
 
     // One whose user cancels the question keeps the program running.
@@ -606,7 +612,7 @@ TEST_F(VideoTrimEditorTest, ARangeMovedDuringASaveStaysUnsavedAndIsAskedAboutOnC
     gate->open = true;
     ASSERT_TRUE(waitUntil([&] { return !editor->isSaving(); }, 30000));
     EXPECT_TRUE(toasts.contains(QString::fromUtf8("저장했지만, 그 사이 바꾼 구간은 아직 저장하지 않았습니다")));
-    EXPECT_EQ(VideoTrimEditor::editorFor(item.id), editor);
+    EXPECT_EQ(editorFor(item.id), editor);
     EXPECT_TRUE(editor->isWindowModified());
     EXPECT_NEAR(current(item).duration.value_or(0), 1.0, 0.1) << "the first range was saved";
 
@@ -618,6 +624,6 @@ TEST_F(VideoTrimEditorTest, ARangeMovedDuringASaveStaysUnsavedAndIsAskedAboutOnC
     answer = VideoTrimEditor::CloseAnswer::cancel;
     gate->open = true;
     ASSERT_TRUE(waitUntil([&] { return questions == 1; }, 30000));
-    EXPECT_EQ(VideoTrimEditor::editorFor(item.id), editor) << "the user kept it open";
+    EXPECT_EQ(editorFor(item.id), editor) << "the user kept it open";
     EXPECT_FALSE(editor->asksAfterExport());
 }
