@@ -3,6 +3,7 @@
 #include "app/recording/TrimBar.h"
 #include "app/widgets/SegmentedControl.h"
 #include "platform/media/MoviePlayer.h"
+#include "platform/module/MediaCalls.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -170,9 +171,9 @@ void VideoTrimEditor::estimateGIF(const QString& key, double start, double lengt
     // GifEstimate reads a width of 0 as the movie's own, which is what the output width is then.
     pendingEstimate_ = [this, key, start, length, fps, width, cancelled, source] {
         QPointer<VideoTrimEditor> self(this);
-        auto estimate = services().estimateGIF;
+        MediaCalls* media = services().media;
         QThreadPool::globalInstance()->start([=] {
-            const auto bytes = estimate(source, start, length, fps, width, cancelled.get());
+            const auto bytes = media->estimateGif(source, start, length, fps, width, cancelled.get());
             QMetaObject::invokeMethod(qApp, [=] {
                 if (!self || self->isClosing_ || cancelled->load())
                     return;

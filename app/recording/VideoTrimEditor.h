@@ -58,13 +58,9 @@ public:
         NotificationCenter* notifications = nullptr; // where the store posts its changes
         std::function<CloseAnswer(VideoTrimEditor&)> askToSave;
         std::function<std::pair<int, int>()> gifSettings; // frame rate and width of new GIFs
-        // Run on a worker thread.
-        std::function<ExportResult(const VideoExporter::Request&)> exportMovie;
-        std::function<std::optional<std::int64_t>(const QString& movie, double start, double duration, int fps,
-                                                  int width, const std::atomic<bool>* cancelled)>
-            estimateGIF;
         QClipboard* clipboard = nullptr;
-        // The movie's reads, its player and its filmstrip.
+        // The movie's reads, its player and its filmstrip, the export and the GIF's estimate (these
+        // two on a worker thread).
         MediaCalls* media = nullptr;
     };
 

@@ -109,9 +109,8 @@ void VideoTrimEditor::startSave(const TrimDocument& document, std::function<void
     setExporting(true);
 
     QPointer<VideoTrimEditor> self(this);
-    auto exportMovie = s.exportMovie;
     MediaCalls* media = s.media;
-    QThreadPool::globalInstance()->start([self, save, exportMovie, media] {
+    QThreadPool::globalInstance()->start([self, save, media] {
         ExportResult result = failure({});
         if (save.copies) {
             result = copyWhole(save.source, save.temporary, save.info);
@@ -130,7 +129,7 @@ void VideoTrimEditor::startSave(const TrimDocument& document, std::function<void
                         self->progressBar_->setValue(int(std::lround(fraction * self->progressBar_->maximum())));
                 }, Qt::QueuedConnection);
             };
-            result = exportMovie(request);
+            result = media->exportMovie(request);
         }
         std::optional<QImage> poster;
         if (result && save.document.options.format == ExportOptions::Format::mp4) {

@@ -86,11 +86,6 @@ VideoTrimEditor::Services trimEditorServices(MediaCalls& media)
     s.askToSave = &VideoTrimEditor::askWithAlert;
     s.gifSettings = [] { return std::pair(Settings::shared().gifFPS(), Settings::shared().gifWidth()); };
     s.media = &media;
-    s.exportMovie = [&media](const VideoExporter::Request& request) { return media.exportMovie(request); };
-    s.estimateGIF = [&media](const QString& movie, double start, double duration, int fps, int width,
-                             const std::atomic<bool>* cancelled) {
-        return media.estimateGif(movie, start, duration, fps, width, cancelled);
-    };
     s.clipboard = &Clipboard::general();
     return s;
 }

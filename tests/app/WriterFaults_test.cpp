@@ -55,6 +55,14 @@ QMap<QString, QByteArray> snapshot(const QString& folder)
     return files;
 }
 
+// The trim window's media calls, estimating no GIF: the rows watch the writers alone.
+struct NoEstimates : InProcessMediaCalls {
+    std::optional<std::int64_t> estimateGif(const QString&, double, double, int, int, const std::atomic<bool>*) override
+    {
+        return std::nullopt;
+    }
+};
+
 class WriterRig : public StoreFixture {
 protected:
     // One writer: `prepare` leaves the old files in place outside the fault; `write` runs under
@@ -81,11 +89,7 @@ protected:
         s.closeAfterUse = [] { return true; };
         s.modifiers = [] { return Qt::KeyboardModifiers(); };
         s.gifSettings = [] { return std::pair(10, 640); };
-        s.exportMovie = VideoExporter::exportMovie;
-        s.estimateGIF = [](const QString&, double, double, int, int, const std::atomic<bool>*) {
-            return std::optional<std::int64_t>();
-        };
-        s.media = &media;
+        s.media = &trimMedia;
     }
     void TearDown() override
     {
@@ -214,6 +218,7 @@ protected:
     }
 
     VideoTrimEditor::Services services;
+    NoEstimates trimMedia;
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<UserDefaults> telemetryDefaults;
     QStringList toasts;

@@ -29,6 +29,19 @@ namespace {
 
 using Result = VideoTrimEditor::ExportResult;
 
+// The trim window's media calls, with its exports and GIF estimates in the test's hands.
+struct TrimMedia : InProcessMediaCalls {
+    std::function<Result(const VideoExporter::Request&)> onExport;
+    std::function<std::optional<std::int64_t>(int width)> onEstimate;
+
+    Result exportMovie(const VideoExporter::Request& request) override { return onExport(request); }
+    std::optional<std::int64_t> estimateGif(const QString&, double, double, int, int width,
+                                            const std::atomic<bool>*) override
+    {
+        return onEstimate(width);
+    }
+};
+
 // Holds an export until the test lets it go.
 struct Gate {
     std::atomic<bool> open{false};
@@ -63,7 +76,7 @@ protected:
         s.closeAfterUse = [] { return true; };
         s.modifiers = [] { return Qt::KeyboardModifiers(); };
         s.gifSettings = [] { return std::pair(15, 640); };
-        s.exportMovie = [this](const VideoExporter::Request& request) {
+        trimMedia.onExport = [this](const VideoExporter::Request& request) {
             ++exports;
             if (gate)
                 gate->pass();
@@ -72,12 +85,12 @@ protected:
                 gate->left = true;
             return result;
         };
-        s.estimateGIF = [this](const QString&, double, double, int, int width, const std::atomic<bool>*) {
+        trimMedia.onEstimate = [this](int width) {
             estimatedWidths.append(width);
             return std::optional<std::int64_t>(400'000);
         };
         s.clipboard = QGuiApplication::clipboard();
-        s.media = &media;
+        s.media = &trimMedia;
     }
 
     void TearDown() override
@@ -175,6 +188,7 @@ protected:
     }
 
     VideoTrimEditor::Services services;
+    TrimMedia trimMedia;
     int clips = 0;
     bool stackHidden = false;
     int questions = 0;
