@@ -51,15 +51,16 @@ void wallpaperOf(QScreen* qscreen, std::function<void(const QImage&)> done)
     done(QImage());
 }
 
-EditorServices editorServices()
+// What both editors use, with the store and the focus restorer of the object that opens them.
+EditorServices editorServices(CaptureStore& store, FocusRestorer& focus)
 {
     EditorServices s;
-    s.store = &CaptureStore::shared();
+    s.store = &store;
     s.setEditorOpen = [](bool open) { StackController::shared().setEditorOpen(open); };
     s.editorOpen = [] {
         return EditorRegistry::annotationEditors().count() > 0 || EditorRegistry::trimEditors().count() > 0;
     };
-    s.focus = &FocusRestorer::shared();
+    s.focus = &focus;
     s.toast = &Toast::show;
     s.editorsDidChange = [] { QuitGuard::shared().editorsDidChange(); };
     s.willOpen = [] { HoverShortcuts::shared().deactivate(); };
@@ -68,9 +69,9 @@ EditorServices editorServices()
     return s;
 }
 
-AnnotationEditor::Services annotationEditorServices()
+AnnotationEditor::Services annotationEditorServices(CaptureStore& store, FocusRestorer& focus)
 {
-    AnnotationEditor::Services s{editorServices()};
+    AnnotationEditor::Services s{editorServices(store, focus)};
     s.editors = &EditorRegistry::annotationEditors();
     s.defaults = &UserDefaults::standard();
     s.loadWallpaper = &wallpaperOf;
@@ -78,9 +79,9 @@ AnnotationEditor::Services annotationEditorServices()
     return s;
 }
 
-VideoTrimEditor::Services trimEditorServices(MediaCalls& media)
+VideoTrimEditor::Services trimEditorServices(CaptureStore& store, FocusRestorer& focus, MediaCalls& media)
 {
-    VideoTrimEditor::Services s{editorServices()};
+    VideoTrimEditor::Services s{editorServices(store, focus)};
     s.editors = &EditorRegistry::trimEditors();
     s.notifications = &NotificationCenter::defaultCenter();
     s.askToSave = &VideoTrimEditor::askWithAlert;
@@ -90,10 +91,10 @@ VideoTrimEditor::Services trimEditorServices(MediaCalls& media)
     return s;
 }
 
-ItemActions* itemActions(MediaCalls& media, const BusyState& busy)
+ItemActions* itemActions(CaptureStore& store, FocusRestorer& focus, MediaCalls& media, const BusyState& busy)
 {
     ItemActions::Environment environment;
-    environment.store = &CaptureStore::shared();
+    environment.store = &store;
     environment.closeAfterUse = [] { return Settings::shared().closeAfterUse(); };
     environment.exportFolder = [] { return Settings::shared().exportFolder(); };
     environment.modifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
@@ -102,10 +103,10 @@ ItemActions* itemActions(MediaCalls& media, const BusyState& busy)
         return QFileDialog::getSaveFileName(nullptr, {}, folder + QLatin1Char('/') + fileName);
     };
     environment.clipboard = QGuiApplication::clipboard();
-    environment.openEditor = [services = annotationEditorServices()](const QUuid& id) {
+    environment.openEditor = [services = annotationEditorServices(store, focus)](const QUuid& id) {
         return AnnotationEditor::open(services, id);
     };
-    environment.openTrimEditor = [services = trimEditorServices(media)](const QUuid& id) {
+    environment.openTrimEditor = [services = trimEditorServices(store, focus, media)](const QUuid& id) {
         VideoTrimEditor::open(services, id);
     };
     environment.preview = [](const QUuid& id) { QuickLookController::shared().show(id); };
@@ -114,14 +115,14 @@ ItemActions* itemActions(MediaCalls& media, const BusyState& busy)
     return new ItemActions(withImageServices(std::move(environment), busy));
 }
 
-QuickLookController* preview(MediaCalls& media)
+QuickLookController* preview(CaptureStore& store, FocusRestorer& focus, MediaCalls& media)
 {
     return new QuickLookController({
-        &CaptureStore::shared(),
-        &FocusRestorer::shared(),
+        &store,
+        &focus,
         [](const QUuid& id) { return StackController::shared().cardFrame(id); },
         &Toast::show,
-        [services = annotationEditorServices()](const QUuid& id, std::function<void()> onClose) {
+        [services = annotationEditorServices(store, focus)](const QUuid& id, std::function<void()> onClose) {
             return AnnotationEditor::open(services, id, std::move(onClose));
         },
         &PrivateTemp::folder,
@@ -153,8 +154,14 @@ void makeFrom(Parts parts)
     PerApplication::maker<RecordingController>() = [&media] {
         return new RecordingController(Settings::shared(), HotKeyCenter::shared(), media);
     };
-    PerApplication::maker<ItemActions>() = [&media, &busy] { return itemActions(media, busy); };
-    PerApplication::maker<QuickLookController>() = [&media] { return preview(media); };
+    // The card actions, the preview and the editors they open share the application's store and
+    // focus restorer.
+    PerApplication::maker<ItemActions>() = [&media, &busy] {
+        return itemActions(CaptureStore::shared(), FocusRestorer::shared(), media, busy);
+    };
+    PerApplication::maker<QuickLookController>() = [&media] {
+        return preview(CaptureStore::shared(), FocusRestorer::shared(), media);
+    };
     PerApplication::maker<TelemetryNotice>() = [&busy] {
         return new TelemetryNotice(TelemetryNotice::Services::standard(busy));
     };
