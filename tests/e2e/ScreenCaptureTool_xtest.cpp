@@ -439,7 +439,9 @@ QString clipboardText()
 {
     QString text;
     waitUntil([&] {
-        text = QString::fromUtf8(runServing({"xclip", "-selection", "clipboard", "-o"}).output);
+        // Asked for UTF-8 alone: xclip takes a refused answer as a cue to ask for Latin-1 text,
+        // where every Korean letter comes out as "?"; a refused answer is asked again instead.
+        text = QString::fromUtf8(runServing({"xclip", "-selection", "clipboard", "-t", "UTF8_STRING", "-o"}).output);
         return !text.isEmpty();
     }, 30000);
     return text;
