@@ -26,8 +26,8 @@ const MediaFunctions* load(const QString& path, QString* error);
 const MediaFunctions* functions();
 
 // The media calls that go to the module of the running program, loaded on the first one; kept for
-// the whole process, as the module is. When it cannot be loaded or is refused, each answers as the
-// unavailable calls do.
+// the whole process, its exit included, as the module is, so a worker still running then may call
+// them. When it cannot be loaded or is refused, each answers as the unavailable calls do.
 MediaCalls& calls();
 
 } // namespace MediaModule

@@ -102,8 +102,10 @@ private:
 
 MediaCalls& MediaModule::calls()
 {
-    static ModuleMediaCalls calls;
-    return calls;
+    // Never destroyed: a worker the quit did not wait for (a GIF still being made) may call in
+    // while the process runs its exit.
+    static ModuleMediaCalls* const calls = new ModuleMediaCalls;
+    return *calls;
 }
 
 } // namespace kivano

@@ -8,14 +8,18 @@ namespace kivano {
 
 namespace {
 
-const QString kUnavailable = QStringLiteral("the media module could not be loaded");
+// Made on each call, not kept in a static: these calls answer workers still running at exit.
+QString unavailableText()
+{
+    return QStringLiteral("the media module could not be loaded");
+}
 
 // Finds nothing: the segmenter of a program whose module could not be loaded.
 class UnavailableSegmenter final : public SubjectSegmenter {
 public:
     Result cutOut(const QImage&, const std::atomic<bool>&) const override
     {
-        return {Status::failed, {}, {}, kUnavailable};
+        return {Status::failed, {}, {}, unavailableText()};
     }
 };
 
@@ -32,7 +36,7 @@ class UnavailableMediaCalls final : public MediaCalls {
 public:
     bool readsMovies() override { return false; }
 
-    std::optional<QString> mixIfNeeded(const QString&, std::optional<qint64>) override { return kUnavailable; }
+    std::optional<QString> mixIfNeeded(const QString&, std::optional<qint64>) override { return unavailableText(); }
 
     std::unique_ptr<FrameSampler> openFrameSampler(const QString&, int) override { return nullptr; }
 
@@ -58,7 +62,7 @@ public:
 
     bool faststart(const QString&, const QString&, QString* error, std::optional<qint64>) override
     {
-        *error = kUnavailable;
+        *error = unavailableText();
         return false;
     }
 
@@ -66,7 +70,7 @@ public:
     makeScreenRecorder(const Screen&, const QRectF&, const ScreenRecorder::Options&, const QString&,
                        ScreenRecorder::Seams) override
     {
-        return unexpected(ScreenRecorder::RecorderError{ScreenRecorder::RecorderError::Kind::writer, kUnavailable});
+        return unexpected(ScreenRecorder::RecorderError{ScreenRecorder::RecorderError::Kind::writer, unavailableText()});
     }
 
     // The stream's clock is CLOCK_MONOTONIC, Qt's steady clock on Linux.
@@ -91,7 +95,7 @@ public:
 
     Expected<VideoExporter::Output, VideoExporter::ExportError> exportMovie(const VideoExporter::Request&) override
     {
-        return unexpected(VideoExporter::ExportError{VideoExporter::ExportError::Kind::failed, kUnavailable, std::nullopt});
+        return unexpected(VideoExporter::ExportError{VideoExporter::ExportError::Kind::failed, unavailableText(), std::nullopt});
     }
 };
 

@@ -133,3 +133,35 @@ TEST(MediaModule, TakesNoFileButItsOwnModule)
         EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
     }
 }
+
+// A worker the quit stopped waiting for (a GIF still being made) may call the media calls while
+// the process runs its exit: they still answer, through the module or as the unavailable calls.
+TEST(MediaModule, TheMediaCallsStillAnswerAWorkerAsTheProcessExits)
+{
+    const struct {
+        const char* label;
+        bool module; // a module lies beside the program
+        const char* answers;
+    } cases[] = {
+        {"through the module", true, "at exit, reads movies: 1, copied: 0"},
+        {"without it", false, "at exit, reads movies: 0, copied: 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempHome home;
+        const QString program = home.path() + "/kivano-media-calls-at-exit";
+        ASSERT_TRUE(QFile::copy(kTestModules + "/kivano-media-calls-at-exit", program));
+        if (c.module) {
+            ASSERT_TRUE(QFile::copy(MediaModule::candidates(kModuleFolder).first(),
+                                    home.path() + "/" + MediaModule::fileName));
+        }
+        QProcess worker;
+        worker.start(program, {});
+        ASSERT_TRUE(worker.waitForFinished(30000));
+        const QByteArray output = worker.readAllStandardOutput();
+        EXPECT_EQ(worker.exitStatus(), QProcess::NormalExit) << worker.readAllStandardError().toStdString();
+        EXPECT_EQ(worker.exitCode(), 0);
+        EXPECT_TRUE(output.contains(c.answers)) << output.toStdString();
+        EXPECT_TRUE(output.trimmed().endsWith("answered")) << output.toStdString();
+    }
+}
