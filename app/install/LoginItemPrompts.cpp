@@ -74,7 +74,7 @@ bool standardIsEligible()
 
 } // namespace
 
-LoginItemPrompts::Environment LoginItemPrompts::Environment::standard(const BusyState& busy)
+LoginItemPrompts::Environment LoginItemPrompts::Environment::standard(BusyState& busy)
 {
     Environment e;
     e.defaults = &UserDefaults::standard();
@@ -106,6 +106,7 @@ LoginItemPrompts::Environment LoginItemPrompts::Environment::standard(const Busy
         return std::nullopt;
     };
     e.openGeneralSettings = [] { SettingsWindowController::shared().show(SettingsSection::general); };
+    e.reportFirstRunPanel = [&busy](std::function<bool()> open) { busy.reportFirstRunPanel(std::move(open)); };
     e.pendingStatisticsMode = []() -> std::optional<TelemetryMode> {
         const TelemetrySession* session = Telemetry::session();
         if (!session || !session->firstRunStatisticsPending())
@@ -127,10 +128,16 @@ LoginItemPrompts::Environment LoginItemPrompts::Environment::standard(const Busy
     return e;
 }
 
-LoginItemPrompts::LoginItemPrompts(Environment environment) : environment_(std::move(environment)) {}
+LoginItemPrompts::LoginItemPrompts(Environment environment) : environment_(std::move(environment))
+{
+    if (environment_.reportFirstRunPanel)
+        environment_.reportFirstRunPanel([this] { return firstRun_ != nullptr; });
+}
 
 LoginItemPrompts::~LoginItemPrompts()
 {
+    if (environment_.reportFirstRunPanel)
+        environment_.reportFirstRunPanel({});
     delete firstRun_;
     delete offer_;
     delete watch_;

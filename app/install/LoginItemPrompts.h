@@ -26,9 +26,9 @@ namespace kivano {
 class LoginItemPrompts {
 public:
     // What the prompts read of the rest of the program; `standard()` is the program's own, busy
-    // as `busy` says; tests give their own.
+    // as `busy` says, which hears of the first-run panel; tests give their own.
     struct Environment {
-        static Environment standard(const BusyState& busy);
+        static Environment standard(BusyState& busy);
 
         UserDefaults* defaults = nullptr;
         LoginItems* loginItems = nullptr;
@@ -52,6 +52,9 @@ public:
         // The visible area of the screen the first-run panel shows on.
         std::function<std::optional<QRect>()> activeScreenArea;
         std::function<void()> openGeneralSettings;
+        // Given, as the prompts are made, how to tell that their first-run panel is open, and an
+        // empty function as they end, so it is never asked of prompts that are gone.
+        std::function<void(std::function<bool()> open)> reportFirstRunPanel;
 
         // The usage-statistics session, when there is one: the mode while the first-run choice is
         // pending, the checkbox state, the panel's first appearance and its answer.
@@ -66,7 +69,7 @@ public:
     static constexpr int kFirstRunTopGap = 18;
 
     explicit LoginItemPrompts(Environment environment);
-    // Closes the prompts still open.
+    // Closes the prompts still open and withdraws the first-run panel's report.
     ~LoginItemPrompts();
     LoginItemPrompts(const LoginItemPrompts&) = delete;
     LoginItemPrompts& operator=(const LoginItemPrompts&) = delete;

@@ -119,22 +119,21 @@ QuitHooks quitHooks()
 }
 
 // What the user may be busy with, in the program's own subsystems; the application delegate
-// reports the hot-key recorder.
-void reportActivities(BusyState& busy, const LoginItemPrompts& loginItemPrompts)
+// reports the hot-key recorder, the login-item prompts their first-run panel.
+void reportActivities(BusyState& busy)
 {
     busy.report(BusyState::Activity::capture, [] { return CaptureService::shared().isBusy(); });
     busy.report(BusyState::Activity::recording, [] { return RecordingController::shared().isBusy(); });
     busy.report(BusyState::Activity::stackCapture, [] { return StackController::shared().captureInProgress(); });
     busy.report(BusyState::Activity::annotationEditor, [] { return EditorRegistry::annotationEditors().count() > 0; });
     busy.report(BusyState::Activity::trimEditor, [] { return EditorRegistry::trimEditors().count() > 0; });
-    busy.reportFirstRunPanel([&loginItemPrompts] { return loginItemPrompts.firstRunPanel() != nullptr; });
 }
 
 } // namespace
 
 ShellServices ShellServices::standard(LoginItemPrompts& loginItemPrompts, BusyState& busy, MediaCalls& media)
 {
-    reportActivities(busy, loginItemPrompts);
+    reportActivities(busy);
     ShellServices s;
     s.settings = settingsHooks();
     s.capture = CaptureHooks::standard();

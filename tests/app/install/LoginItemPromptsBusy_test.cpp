@@ -1,4 +1,5 @@
 #include "app/install/LoginItemPrompts.h"
+#include "app/install/LoginItems.h"
 #include "app/install/TelemetryNotice.h"
 
 #include "app/recording/RecordingController.h"
@@ -6,9 +7,11 @@
 #include "app/services/EditorRegistry.h"
 #include "app/shell/AppDelegate.h"
 #include "app/stack/StackController.h"
+#include "platform/defaults/UserDefaults.h"
 #include "platform/hotkeys/HotKeyCenter.h"
 #include "platform/media/InProcessMediaCalls.h"
 #include "support/FakeKeyGrabber.h"
+#include "support/TempHome.h"
 
 #include <QUuid>
 #include <QWidget>
@@ -79,4 +82,27 @@ TEST_F(LoginItemPromptsBusy, TheStatisticsNoticeStepsAsideForTheSameThings)
         maker.set(false);
         EXPECT_FALSE(noticeBusy()) << maker.what;
     }
+}
+
+// The program's wiring asks the busy state whether the first-run panel is open (the card actions
+// step aside for it) until the prompts end, and never once they are gone.
+TEST(LoginItemPromptsFirstRun, TheBusyStateKnowsThePanelUntilThePromptsEnd)
+{
+    test::TempHome home;
+    UserDefaults defaults("test.prompts");
+    LoginItems items(defaults);
+    BusyState busy;
+    LoginItemPrompts::Environment environment = LoginItemPrompts::Environment::standard(busy);
+    environment.defaults = &defaults;
+    environment.loginItems = &items;
+    environment.isEligible = [] { return true; };
+    auto prompts = std::make_unique<LoginItemPrompts>(std::move(environment));
+    InProcessMediaCalls media;
+    const ShellServices services = ShellServices::standard(*prompts, busy, media);
+    EXPECT_FALSE(busy.firstRunPanelOpen());
+    ASSERT_TRUE(prompts->welcome([] {}));
+    EXPECT_TRUE(busy.firstRunPanelOpen());
+
+    prompts.reset();
+    EXPECT_FALSE(busy.firstRunPanelOpen());
 }
