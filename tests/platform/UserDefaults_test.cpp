@@ -147,8 +147,9 @@ TEST_F(UserDefaultsTest, DamagedTwiceWithinOneSecondKeepsBothAndStillWrites)
     EXPECT_EQ(UserDefaults("test.domain").integerFor("historyDays"), 30);
 }
 
-// A file that is there but cannot be read (mode 000 for its owner) is not damaged: it is left as
-// it is, with no copy set aside, and its values are back once it can be read.
+// A file that is there but cannot be read (every read of it fails with EIO, injected through the
+// file layer) is not damaged: it is left as it is, with no copy set aside, and its values are back
+// once it can be read.
 TEST_F(UserDefaultsTest, AFileThatCannotBeReadIsLeftAsItIsUntilItCanBe)
 {
     using namespace kivano;
