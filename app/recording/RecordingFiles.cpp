@@ -1,7 +1,7 @@
 #include "app/recording/RecordingFiles.h"
 
+#include "app/recording/RecordingSidecar.h"
 #include "app/store/CaptureStore.h"
-#include "platform/files/RegularFile.h"
 #include "platform/files/SafeFile.h"
 #include "platform/log/Log.h"
 #include "platform/module/MediaCalls.h"
@@ -15,19 +15,6 @@
 namespace kivano::RecordingFiles {
 
 namespace {
-
-constexpr qint64 kLargestSidecar = 64 * 1024;
-
-QString stringField(const nlohmann::json& json, const char* key)
-{
-    return json.contains(key) && json[key].is_string() ? QString::fromStdString(json[key].get<std::string>()) : QString();
-}
-
-template <typename Number>
-Number numberField(const nlohmann::json& json, const char* key, Number fallback)
-{
-    return json.contains(key) && json[key].is_number() ? json[key].get<Number>() : fallback;
-}
 
 // Whether a record names the file, other than the record `own`.
 bool isIndexed(const CaptureStore& store, const QString& name, const QUuid& own = {})
@@ -48,41 +35,17 @@ std::optional<QFileInfo> heldName(const CaptureStore& store, const QString& rese
     return held;
 }
 
-std::optional<nlohmann::json> readSidecar(const QString& sidecar)
-{
-    const auto bytes = RegularFile::read(sidecar, kLargestSidecar);
-    if (!bytes || bytes->size() > kLargestSidecar)
-        return std::nullopt;
-    nlohmann::json json = nlohmann::json::parse(bytes->constData(), bytes->constData() + bytes->size(), nullptr, false);
-    if (!json.is_object())
-        return std::nullopt;
-    return json;
-}
-
-bool writeSidecar(const QString& sidecar, const nlohmann::json& json)
-{
-    return SafeFile::atomicWrite(sidecar, QByteArray::fromStdString(json.dump())).has_value();
-}
-
 // The GIF the sidecar notes, when it was made whole (it replaces its empty held name only when
 // complete) and no record but the recording's own names it.
-std::optional<GifPlan> madeGif(const CaptureStore& store, const nlohmann::json& json, const QUuid& id)
+std::optional<GifPlan> madeGif(const CaptureStore& store, const std::optional<GifPlan>& noted, const QUuid& id)
 {
-    if (!json.contains("gif") || !json["gif"].is_object())
+    if (!noted || !SafeFile::isPlainFileName(noted->name) || !noted->name.endsWith(QStringLiteral(".gif"))
+        || isIndexed(store, noted->name, id))
         return std::nullopt;
-    const nlohmann::json& note = json["gif"];
-    GifPlan gif;
-    gif.name = stringField(note, "name");
-    if (!SafeFile::isPlainFileName(gif.name) || !gif.name.endsWith(QStringLiteral(".gif"))
-        || isIndexed(store, gif.name, id))
-        return std::nullopt;
-    const QFileInfo file(store.files().captureFile(gif.name));
+    const QFileInfo file(store.files().captureFile(noted->name));
     if (!file.isFile() || file.isSymLink() || file.size() == 0)
         return std::nullopt;
-    gif.fps = numberField(note, "fps", gif.fps);
-    gif.width = numberField(note, "width", gif.width);
-    gif.scale = numberField(note, "scale", gif.scale);
-    return gif;
+    return noted;
 }
 
 // Where a leftover's movie is now, and the name it takes in the captures folder.
@@ -114,29 +77,23 @@ std::optional<Place> leftoverPlace(const CaptureStore& store, const QString& nam
 
 std::optional<Leftover> readLeftover(const CaptureStore& store, const QString& sidecar)
 {
-    const std::optional<nlohmann::json> read = readSidecar(sidecar);
+    const std::optional<nlohmann::json> read = RecordingSidecar::read(sidecar);
     if (!read)
         return std::nullopt;
-    const nlohmann::json& json = *read;
-    const QString name = stringField(json, "name");
-    if (!SafeFile::isPlainFileName(name + QStringLiteral(".mp4")))
+    const RecordingSidecar::Contents said = RecordingSidecar::contents(*read);
+    if (!SafeFile::isPlainFileName(said.name + QStringLiteral(".mp4")))
         return std::nullopt;
-    QUuid id = QUuid::fromString(stringField(json, "id"));
-    if (id.isNull())
-        id = QUuid::createUuid();
+    const QUuid id = said.id.isNull() ? QUuid::createUuid() : said.id;
     const QString movie = CaptureFiles::recordingMovie(sidecar);
     const QString original = store.files().originalMovie(id);
-    std::optional<GifPlan> gif = madeGif(store, json, id);
+    std::optional<GifPlan> gif = madeGif(store, said.gif, id);
     const bool keptAsOriginal = gif && !QFileInfo::exists(movie) && QFileInfo(original).isFile();
-    const std::optional<Place> place = leftoverPlace(store, name, movie, heldName(store, stringField(json, "reserved")),
+    const std::optional<Place> place = leftoverPlace(store, said.name, movie, heldName(store, said.reserved),
                                                      keptAsOriginal ? std::optional(original) : std::nullopt);
     if (!place)
         return std::nullopt;
-    std::optional<QString> sourceApp;
-    if (json.contains("sourceApp") && json["sourceApp"].is_string())
-        sourceApp = stringField(json, "sourceApp");
-    return Leftover{Reservation(place->movie, sidecar, place->reserved, id, original),
-                    numberField(json, "pointWidth", 0.0), sourceApp, std::move(gif)};
+    return Leftover{Reservation(place->movie, sidecar, place->reserved, id, original), said.pointWidth, said.sourceApp,
+                    std::move(gif)};
 }
 
 } // namespace
@@ -161,7 +118,7 @@ std::optional<Reservation> reserve(const CaptureStore& store, const QDateTime& s
                               {"format", rawValue(format).toStdString()}};
     if (sourceApp)
         sidecar["sourceApp"] = sourceApp->toStdString();
-    if (!writeSidecar(reservation.sidecar(), sidecar)) {
+    if (!RecordingSidecar::write(reservation.sidecar(), sidecar)) {
         QFile::remove(*held);
         return std::nullopt;
     }
@@ -234,11 +191,11 @@ std::optional<QString> Reservation::moveMovie(MediaCalls& media, const QString& 
 
 bool Reservation::noteGif(const GifPlan& gif) const
 {
-    std::optional<nlohmann::json> json = readSidecar(sidecar_);
+    std::optional<nlohmann::json> json = RecordingSidecar::read(sidecar_);
     if (!json)
         return false;
     (*json)["gif"] = {{"name", gif.name.toStdString()}, {"fps", gif.fps}, {"width", gif.width}, {"scale", gif.scale}};
-    return writeSidecar(sidecar_, *json);
+    return RecordingSidecar::write(sidecar_, *json);
 }
 
 void Reservation::release() const
