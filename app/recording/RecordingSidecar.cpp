@@ -1,5 +1,6 @@
 #include "app/recording/RecordingSidecar.h"
 
+#include "core/foundation/JsonFields.h"
 #include "platform/files/RegularFile.h"
 #include "platform/files/SafeFile.h"
 
@@ -11,27 +12,27 @@ namespace {
 
 constexpr qint64 kLargestSidecar = 64 * 1024;
 
-QString stringField(const nlohmann::json& json, const char* key)
+QString text(const nlohmann::json& json, const char* key)
 {
-    return json.contains(key) && json[key].is_string() ? QString::fromStdString(json[key].get<std::string>()) : QString();
+    return JsonFields::string(json, key).value_or(QString());
 }
 
-template <typename Number>
-Number numberField(const nlohmann::json& json, const char* key, Number fallback)
+// A whole number beyond an int's range is no value an int can take: it reads as absent.
+int intField(const nlohmann::json& json, const char* key, int fallback)
 {
-    return json.contains(key) && json[key].is_number() ? json[key].get<Number>() : fallback;
+    return int(JsonFields::integer(json, key).value_or(fallback));
 }
 
 std::optional<RecordingFiles::GifPlan> gifNote(const nlohmann::json& json)
 {
-    if (!json.contains("gif") || !json["gif"].is_object())
+    const auto note = json.find("gif");
+    if (note == json.end() || !note->is_object())
         return std::nullopt;
-    const nlohmann::json& note = json["gif"];
     RecordingFiles::GifPlan gif;
-    gif.name = stringField(note, "name");
-    gif.fps = numberField(note, "fps", gif.fps);
-    gif.width = numberField(note, "width", gif.width);
-    gif.scale = numberField(note, "scale", gif.scale);
+    gif.name = text(*note, "name");
+    gif.fps = intField(*note, "fps", gif.fps);
+    gif.width = intField(*note, "width", gif.width);
+    gif.scale = JsonFields::integer(*note, "scale").value_or(gif.scale);
     return gif;
 }
 
@@ -56,12 +57,11 @@ bool write(const QString& path, const nlohmann::json& json)
 Contents contents(const nlohmann::json& json)
 {
     Contents said;
-    said.name = stringField(json, "name");
-    said.reserved = stringField(json, "reserved");
-    said.id = QUuid::fromString(stringField(json, "id"));
-    said.pointWidth = numberField(json, "pointWidth", 0.0);
-    if (json.contains("sourceApp") && json["sourceApp"].is_string())
-        said.sourceApp = stringField(json, "sourceApp");
+    said.name = text(json, "name");
+    said.reserved = text(json, "reserved");
+    said.id = QUuid::fromString(text(json, "id"));
+    said.pointWidth = JsonFields::number(json, "pointWidth").value_or(0.0);
+    said.sourceApp = JsonFields::string(json, "sourceApp");
     said.gif = gifNote(json);
     return said;
 }

@@ -295,6 +295,7 @@ TEST_F(RecordingDeliveryTest, AGifRecordingCutOffByACrashComesBackByWhatItsSidec
         {"made", true, 10, 10},
         {"conversion cut off", false, 10, 0},
         {"a damaged frame rate", true, "fast", 15},
+        {"a frame rate beyond an int", true, 1e300, 15},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
