@@ -136,10 +136,12 @@ CaptureItem record(const QUuid& id, const QString& path, QSize pixels, double po
     return item;
 }
 
+// A poster that cannot be written now (a full disk) is made at the next launch.
 void appendWithPoster(const Services& services, const CaptureItem& item, const QImage& poster,
                       const RecordingFiles::Reservation& files)
 {
-    services.store.writePoster(item, poster);
+    if (!poster.isNull() && !services.store.writePoster(item, poster))
+        qCWarning(Log::capture()).noquote() << "recording poster not written, made at the next launch:" << item.fileName;
     services.reached(Services::Step::posterWritten);
     services.store.append(item);
     files.release();
@@ -182,12 +184,22 @@ CaptureItem storeMovie(const Services& services, const ScreenRecorder::Result& r
     return item;
 }
 
-void announce(const Services& services, const CaptureItem& item)
+// A recording cut short by a full disk, or whose sound went away, says so in place of the plain
+// completion, and after the copy, whose confirmation would otherwise hide it.
+void announce(const Services& services, const CaptureItem& item, const ScreenRecorder::Result& recorded)
 {
-    services.toast(text("녹화 완료 · %1").arg(item.durationText().value_or(QString())), QStringLiteral("record.circle"),
-                   1.6);
+    const QString duration = item.durationText().value_or(QString());
+    QString message = recorded.diskFull ? text("디스크가 가득 차서 녹화를 %1까지 저장했습니다").arg(duration)
+                                        : text("녹화 완료 · %1").arg(duration);
+    if (recorded.soundLost)
+        message += QStringLiteral(" · ") + text("소리 서버와 연결이 끊겨 그 뒤로는 소리가 없습니다");
+    const bool warns = recorded.diskFull || recorded.soundLost;
+    if (!warns)
+        services.toast(message, QStringLiteral("record.circle"), 1.6);
     if (services.copyAfterCapture())
         services.copy(item.id);
+    if (warns)
+        services.toast(message, kWarning, 3);
 }
 
 // Takes a record off the stack: one stored at launch is found in the history.
@@ -244,7 +256,7 @@ void deliverGif(const Services& services, const ScreenRecorder::Result& recorded
                     services, record(files.id(), *made.gif, made.pixels, pointSize.width(), made.duration, sourceApp),
                     made, files, plan);
                 logRecorded(item, recorded);
-                announce(services, item);
+                announce(services, item, recorded);
             }
             if (done)
                 done();
@@ -281,7 +293,7 @@ void deliver(const Services& services, const std::optional<ScreenRecorder::Resul
             if (!finished.path) {
                 services.toast(text("캡처를 저장하지 못했습니다"), kWarning, 1.6);
             } else {
-                announce(services, storeMovie(services, recorded, files, finished, pointSize, sourceApp));
+                announce(services, storeMovie(services, recorded, files, finished, pointSize, sourceApp), recorded);
             }
             if (done)
                 done();
@@ -373,10 +385,47 @@ void keepRecordedOriginal(const Services& services, const RecordingFiles::Leftov
         });
 }
 
+// Video captures whose posters could not be written when they were stored (a full disk) get them
+// now. A movie whose first frame does not read stays without one.
+void restorePosters(const Services& services)
+{
+    const CaptureFiles& files = services.store.files();
+    QList<CaptureItem> owed;
+    QStringList paths;
+    for (const CaptureItem& item : services.store.items()) {
+        if (item.kind() == CaptureItem::Kind::video && !QFileInfo::exists(files.poster(item.id))
+            && QFileInfo::exists(files.fileURL(item))) {
+            owed.append(item);
+            paths.append(files.fileURL(item));
+        }
+    }
+    if (owed.isEmpty())
+        return;
+    inBackground(
+        services.store,
+        [services, paths] {
+            QList<QImage> posters;
+            for (const QString& path : paths)
+                posters.append(services.media.posterFrame(path));
+            return posters;
+        },
+        [services, owed](const QList<QImage>& posters) {
+            QList<QUuid> written;
+            for (qsizetype i = 0; i < owed.size(); ++i)
+                if (services.store.item(owed[i].id) && services.store.writePoster(owed[i], posters[i]))
+                    written.append(owed[i].id);
+            if (written.isEmpty())
+                return;
+            qCInfo(Log::capture()).noquote() << "posters made for" << written.size() << "video captures";
+            services.store.postersDidChange(written);
+        });
+}
+
 } // namespace
 
 QStringList recover(const Services& services)
 {
+    restorePosters(services);
     RecordingFiles::removeUnfinishedCopies(services.store);
     QStringList held;
     for (const RecordingFiles::Leftover& leftover : RecordingFiles::leftovers(services.store)) {

@@ -51,6 +51,7 @@ void deliver(const Services& services, const std::optional<ScreenRecorder::Resul
 // movie of a GIF already stored without it as that GIF's original. Only a movie that was read and
 // holds no frame is removed: while movies cannot be read at all, every leftover stays for a later
 // launch. The names in the captures folder that these recoveries hold until they are indexed.
+// Also makes the posters that video captures were stored without while the disk was full.
 QStringList recover(const Services& services);
 
 } // namespace RecordingDelivery

@@ -113,8 +113,10 @@ public:
     // Writes the trim document of a capture atomically; why not when it could not be (an invalid
     // argument for a document that holds a time that is not a number).
     Expected<void, SystemError> writeTrimDocument(const CaptureItem& item, const TrimDocument& document) const;
-    // Writes a video capture's poster; nothing for a null picture.
-    void writePoster(const CaptureItem& item, const QImage& poster) const;
+    // Writes a video capture's poster; false, writing nothing, for a null picture or a failed write.
+    bool writePoster(const CaptureItem& item, const QImage& poster) const;
+    // Posters written after their records were listed: their pictures are made again.
+    void postersDidChange(const QList<QUuid>& ids);
 
     // The picture of a capture, made once and cached; none when none can be made.
     std::optional<QImage> thumbnail(const CaptureItem& item);

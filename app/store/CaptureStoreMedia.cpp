@@ -160,10 +160,18 @@ std::optional<CaptureStore::MediaError> CaptureStore::replaceMedia(const QUuid& 
     return std::nullopt;
 }
 
-void CaptureStore::writePoster(const CaptureItem& item, const QImage& poster) const
+bool CaptureStore::writePoster(const CaptureItem& item, const QImage& poster) const
 {
-    if (!poster.isNull())
-        EditedImageEncoder::write(poster, files_.poster(item.id), ImageImport::Types::png, 1);
+    return !poster.isNull() && EditedImageEncoder::write(poster, files_.poster(item.id), ImageImport::Types::png, 1);
+}
+
+void CaptureStore::postersDidChange(const QList<QUuid>& ids)
+{
+    for (const QUuid& id : ids) {
+        dropThumbnail(id);
+        postItemDidUpdate(id);
+    }
+    postStoreDidChange();
 }
 
 Expected<void, SystemError> CaptureStore::writeTrimDocument(const CaptureItem& item, const TrimDocument& document) const

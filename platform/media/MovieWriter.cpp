@@ -4,6 +4,7 @@
 #include "platform/media/PictureConverter.h"
 
 #include <QFile>
+#include <cerrno>
 #include <vector>
 
 extern "C" {
@@ -52,6 +53,7 @@ struct MovieWriter::Private {
     bool headerWritten = false;
     bool closed = false;
     QString error;
+    int errorCode = 0; // of the first failure
 
     ~Private();
     bool fail(const QString& what, int code = 0);
@@ -83,8 +85,10 @@ MovieWriter::Private::~Private()
 
 bool MovieWriter::Private::fail(const QString& what, int code)
 {
-    if (error.isEmpty())
+    if (error.isEmpty()) {
         error = code ? QStringLiteral("%1: %2").arg(what, MediaFile::errorText(code)) : what;
+        errorCode = code;
+    }
     return false;
 }
 
@@ -378,6 +382,11 @@ bool MovieWriter::hasFailed() const
 QString MovieWriter::error() const
 {
     return d->error;
+}
+
+bool MovieWriter::ranOutOfRoom() const
+{
+    return d->errorCode == AVERROR(ENOSPC) || d->errorCode == AVERROR(EDQUOT);
 }
 
 } // namespace kivano

@@ -46,6 +46,8 @@ public:
 
     bool hasFailed() const;
     QString error() const;
+    // Whether the first failure was a full disk (or a used-up quota).
+    bool ranOutOfRoom() const;
 
 private:
     struct Private;

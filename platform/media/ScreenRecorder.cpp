@@ -58,6 +58,7 @@ struct ScreenRecorder::Private {
     std::unique_ptr<MovieWriter> writer; // used on the encoder queue only
     std::unique_ptr<PictureConverter> converter; // used on the queue only
     bool writeFailed = false;            // on the encoder queue
+    std::atomic<bool> soundLost{false};
     std::atomic<int> pending{0};     // grabbed, not yet encoded
     std::atomic<int> unconverted{0}; // grabbed, not yet converted
     std::atomic<qint64> encoderDrops{0};
@@ -83,7 +84,7 @@ struct ScreenRecorder::Private {
     std::shared_ptr<AVFrame> picture(const QImage& image);
     void reportStop(const QString& reason) const;
     void checkWriter();
-    std::optional<Result> keptFragments(qint64 frames) const;
+    std::optional<Result> keptFragments(qint64 frames, bool diskFull) const;
 };
 
 QSize ScreenRecorder::outputSize(const QSizeF& points, double scale)
@@ -202,6 +203,7 @@ void ScreenRecorder::Private::startSound(SoundCapture::Source source)
 {
     auto sound = std::make_unique<SoundCapture>(source);
     const int track = int(sounds.size());
+    const char* name = source == SoundCapture::Source::microphone ? "microphone" : "system audio";
     QString error;
     const bool started = sound->start(
         [this, track, capture = sound.get()](const float* samples, int frames, qint64 time) {
@@ -211,12 +213,17 @@ void ScreenRecorder::Private::startSound(SoundCapture::Source source)
                 appendAudio(track, std::move(copy), channels, time);
             });
         },
+        // Not picked up again: the track ends here and the movie goes on without that sound.
+        [this, name](const QString& reason) {
+            qCWarning(Log::capture()).noquote()
+                << QStringLiteral("recording lost its %1, going on without it:").arg(QLatin1String(name)) << reason;
+            soundLost = true;
+        },
         &error);
     if (started)
         sounds.push_back(std::move(sound));
     else
-        qCInfo(Log::capture()).noquote() << "recording without" << (source == SoundCapture::Source::microphone
-                                                                         ? "microphone:" : "system audio:") << error;
+        qCInfo(Log::capture()).noquote() << QStringLiteral("recording without %1:").arg(QLatin1String(name)) << error;
 }
 
 void ScreenRecorder::Private::appendAudio(int track, std::vector<float> samples, int channels, qint64 time)
@@ -320,10 +327,13 @@ void ScreenRecorder::stop(std::function<void(std::optional<Result>)> done)
             else if (p->writer && duration)
                 qCCritical(Log::capture()).noquote() << "recording finish failed:" << p->writer->error();
             const bool written = p->writer && duration;
+            const bool diskFull = p->writer && p->writer->ranOutOfRoom();
             p->writer.reset();
             if (!result && written)
-                result = p->keptFragments(frames);
-            if (!result)
+                result = p->keptFragments(frames, diskFull);
+            if (result)
+                result->soundLost = p->soundLost;
+            else
                 QFile::remove(p->url);
             onMainThread([self, done, result] {
                 if (!self.expired())
@@ -334,13 +344,13 @@ void ScreenRecorder::stop(std::function<void(std::optional<Result>)> done)
 }
 
 // What a movie whose writing failed holds up to its last whole fragment; none without one.
-std::optional<ScreenRecorder::Result> ScreenRecorder::Private::keptFragments(qint64 frames) const
+std::optional<ScreenRecorder::Result> ScreenRecorder::Private::keptFragments(qint64 frames, bool diskFull) const
 {
     const std::optional<double> kept = FragmentedMovie::keepWholeFragments(url);
     if (!kept)
         return std::nullopt;
     qCInfo(Log::capture()).noquote() << QStringLiteral("recording kept up to its last whole fragment: %1s").arg(*kept, 0, 'f', 3);
-    return Result{url, *kept, pixelSize, frames, int(sounds.size())};
+    return Result{url, *kept, pixelSize, frames, int(sounds.size()), diskFull};
 }
 
 void ScreenRecorder::cancel(std::function<void()> done)

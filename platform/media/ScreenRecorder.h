@@ -35,6 +35,10 @@ public:
         QSize pixelSize;
         qint64 frameCount = 0;
         int audioTrackCount = 0;
+        // The disk filled: the movie ends at its last whole fragment, before the stop.
+        bool diskFull = false;
+        // A sound source went away while recording: its track ends there, the movie goes on.
+        bool soundLost = false;
     };
 
     struct RecorderError {

@@ -24,6 +24,10 @@ constexpr qint64 kMostHeld = 5 * kRate;
 struct SoundCapture::Private {
     Source source;
     Handler handler;
+    Lost lost;
+    // Set under the lock once the stream is connected, cleared before our own disconnect.
+    bool streaming = false;
+    bool toldLost = false;
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
@@ -50,6 +54,7 @@ struct SoundCapture::Private {
     void hold(const float* samples, qint64 frames);
     void deliver(const float* samples, qint64 frames);
     void close();
+    void noteGone(bool gone);
     // Runs an operation to completion under the loop's lock.
     void wait(pa_operation* operation);
 };
@@ -63,13 +68,29 @@ void SoundCapture::Private::wait(pa_operation* operation)
     pa_operation_unref(operation);
 }
 
+// On the loop's thread: a connection or stream that ended while recording is told once. The
+// sound is not picked up again: its track ends here and the movie goes on without it.
+void SoundCapture::Private::noteGone(bool gone)
+{
+    if (!gone || !streaming || toldLost)
+        return;
+    toldLost = true;
+    if (lost)
+        lost(QString::fromUtf8(pa_strerror(pa_context_errno(context))));
+}
+
 bool SoundCapture::Private::connect(QString* error)
 {
     loop = pa_threaded_mainloop_new();
     context = pa_context_new(pa_threaded_mainloop_get_api(loop), "Kivano");
     pa_context_set_state_callback(
-        context, [](pa_context*, void* l) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(l), 0); },
-        loop);
+        context,
+        [](pa_context* c, void* self) {
+            auto* d = static_cast<Private*>(self);
+            d->noteGone(!PA_CONTEXT_IS_GOOD(pa_context_get_state(c)));
+            pa_threaded_mainloop_signal(d->loop, 0);
+        },
+        this);
     if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 || pa_threaded_mainloop_start(loop) < 0) {
         *error = QString::fromUtf8(pa_strerror(pa_context_errno(context)));
         return false;
@@ -135,9 +156,14 @@ bool SoundCapture::Private::openStream(QString* error)
     // The stream's time may go back: a report that proves early is not held on to.
     const int flags = PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING
         | PA_STREAM_NOT_MONOTONIC;
+    pa_stream_set_state_callback(
+        stream,
+        [](pa_stream* s, void* self) { static_cast<Private*>(self)->noteGone(!PA_STREAM_IS_GOOD(pa_stream_get_state(s))); },
+        this);
     const bool ok = stream && pa_stream_connect_record(stream, device.constData(), &attributes, pa_stream_flags_t(flags)) >= 0;
     if (!ok)
         *error = QString::fromUtf8(pa_strerror(pa_context_errno(context)));
+    streaming = ok;
     pa_threaded_mainloop_unlock(loop);
     return ok;
 }
@@ -245,6 +271,8 @@ void SoundCapture::Private::close()
     if (!loop)
         return;
     pa_threaded_mainloop_stop(loop);
+    // Our own disconnect is no loss.
+    streaming = false;
     if (stream) {
         pa_stream_disconnect(stream);
         pa_stream_unref(stream);
@@ -274,9 +302,10 @@ bool SoundCapture::microphoneAvailable()
     return probe.d->connect(&error);
 }
 
-bool SoundCapture::start(Handler handler, QString* error)
+bool SoundCapture::start(Handler handler, Lost lost, QString* error)
 {
     d->handler = std::move(handler);
+    d->lost = std::move(lost);
     return d->connect(error) && d->openStream(error);
 }
 

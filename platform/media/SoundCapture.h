@@ -14,6 +14,9 @@ class SoundCapture {
 public:
     enum class Source { systemAudio, microphone };
     using Handler = std::function<void(const float* samples, int frames, qint64 time)>;
+    // Told once, on the connection's thread, when the server or the source goes away while
+    // recording; no samples follow.
+    using Lost = std::function<void(const QString& reason)>;
 
     explicit SoundCapture(Source source);
     ~SoundCapture();
@@ -24,7 +27,7 @@ public:
     static bool microphoneAvailable();
 
     // False with `error` without a server or without the source.
-    bool start(Handler handler, QString* error);
+    bool start(Handler handler, Lost lost, QString* error);
     int channels() const;
     // Ends the stream; no handler call follows. Safe to call twice.
     void stop();

@@ -14,7 +14,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QWidget>
 #include <QUrl>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -98,6 +103,33 @@ bool blue(const QColor& c)
 {
     return c.blue() > c.red() + 90 && c.blue() > c.green() + 30;
 }
+
+// Fresh noise 25 times a second: a movie of it fills a disk fast.
+class NoiseWindow : public QWidget {
+public:
+    explicit NoiseWindow(const QRect& frame)
+    {
+        setWindowFlags(Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+        setGeometry(frame);
+        connect(&timer_, &QTimer::timeout, this, [this] { update(); });
+        timer_.start(40);
+        show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QImage noise(size(), QImage::Format_RGB32);
+        for (int y = 0; y < noise.height(); ++y) {
+            auto* row = reinterpret_cast<quint32*>(noise.scanLine(y));
+            QRandomGenerator::global()->fillRange(row, noise.width());
+        }
+        QPainter(this).drawImage(0, 0, noise);
+    }
+
+private:
+    QTimer timer_;
+};
 
 // A session with a window manager, a private home and no sound server.
 class RecordingE2E : public ::testing::Test {
@@ -559,4 +591,41 @@ TEST_F(TrimEditorE2E, HandlesDraggedToOneToThreeSecondsSaveATwoSecondGifThatCopi
         << clipboard("text/uri-list").toStdString();
     EXPECT_TRUE(waitUntil([&] { return trimWindow(kivano).isEmpty(); }));
     EXPECT_EQ(index(dataHome())[0].toObject()["revision"].toInt(), 1) << "nothing changed: nothing saved again";
+}
+
+// The disk fills during a recording (a small file system of its own for the program's data): what
+// the whole fragments hold is kept and the stop says the disk was full. A poster that found no room
+// then is made at the next launch, with room again.
+TEST_F(RecordingE2E, AFullDiskIsToldAndThePosterComesAtTheNextLaunchWithRoom)
+{
+    const QString folder = dataHome() + "/Kivano";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(runTool({"mount", "-t", "tmpfs", "-o", "size=3m", "tmpfs", folder}).exitCode, 0);
+    const auto unmount = qScopeGuard([&] { runTool({"umount", "-l", folder}); });
+    NoiseWindow noise(QRect(300, 200, 400, 300));
+    QString id;
+    {
+        RunningKivano kivano;
+        ASSERT_TRUE(kivano.waitForLaunch());
+        startRecording(kivano);
+        ASSERT_TRUE(kivano.waitForLog("recording write failed", 60000)) << kivano.log().toStdString();
+        ASSERT_TRUE(kivano.waitForLog("recorded ", 20000)) << kivano.log().toStdString();
+        EXPECT_TRUE(kivano.log().contains("recording kept up to its last whole fragment"));
+        waitUntil([] { return false; }, 500);
+        ScreenGrabber().grab(QRect(0, 0, 1920, 200)).image.save(outputFolder("RecordingE2E") + "/disk-full-toast.png");
+        const QJsonArray items = index(dataHome());
+        ASSERT_EQ(items.size(), 1);
+        id = items[0].toObject()["id"].toString();
+        std::cout << "poster written at once: " << QFile::exists(folder + "/Posters/" + id + ".png") << std::endl;
+    }
+    ASSERT_EQ(runTool({"mount", "-o", "remount,size=64m", folder}).exitCode, 0);
+    RunningKivano again;
+    ASSERT_TRUE(again.waitForLaunch());
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(folder + "/Posters/" + id + ".png"); }, 20000))
+        << again.log().toStdString();
+    QImageReader poster(folder + "/Posters/" + id + ".png");
+    EXPECT_EQ(poster.size().width(), 400);
+    noise.hide();
+    waitUntil([] { return false; }, 1000);
+    ScreenGrabber().grab(QRect(0, 0, 1920, 1080)).image.save(outputFolder("RecordingE2E") + "/poster-after-relaunch.png");
 }

@@ -1,5 +1,6 @@
 #include "support/CapturedOutput.h"
 
+#include <QMutex>
 #include <QTemporaryFile>
 #include <cstdio>
 #include <unistd.h>
@@ -23,21 +24,32 @@ QByteArray stderrOf(const std::function<void()>& work)
 }
 
 namespace {
+QMutex collectingLock;
 QStringList* collecting = nullptr;
 } // namespace
 
 LoggedLines::LoggedLines()
 {
+    QMutexLocker lock(&collectingLock);
     collecting = &lines_;
     previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
-        collecting->append(message);
+        QMutexLocker lock(&collectingLock);
+        if (collecting)
+            collecting->append(message);
     });
 }
 
 LoggedLines::~LoggedLines()
 {
     qInstallMessageHandler(previous_);
+    QMutexLocker lock(&collectingLock);
     collecting = nullptr;
+}
+
+QStringList LoggedLines::lines() const
+{
+    QMutexLocker lock(&collectingLock);
+    return lines_;
 }
 
 } // namespace kivano::test

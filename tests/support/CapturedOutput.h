@@ -10,7 +10,8 @@ namespace kivano::test {
 // What the process writes to its standard error (file descriptor 2) while `work` runs.
 QByteArray stderrOf(const std::function<void()>& work);
 
-// Collects every Qt log message while it lives, in place of the installed handler.
+// Collects every Qt log message while it lives, in place of the installed handler; messages may
+// come from any thread.
 class LoggedLines {
 public:
     LoggedLines();
@@ -18,7 +19,7 @@ public:
     LoggedLines(const LoggedLines&) = delete;
     LoggedLines& operator=(const LoggedLines&) = delete;
 
-    const QStringList& lines() const { return lines_; }
+    QStringList lines() const;
 
 private:
     QStringList lines_;

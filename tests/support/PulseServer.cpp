@@ -27,10 +27,16 @@ PulseServer::PulseServer(const QString& runtimeDir)
     running_ = running_ && waitUntil([&] { return runTool({"pactl", "info"}).exitCode == 0; }, 15000);
 }
 
-PulseServer::~PulseServer()
+void PulseServer::kill()
 {
     process_.kill();
     process_.waitForFinished(5000);
+    running_ = false;
+}
+
+PulseServer::~PulseServer()
+{
+    kill();
     if (previous_.isNull())
         qunsetenv("PULSE_SERVER");
     else

@@ -17,6 +17,8 @@ public:
     PulseServer& operator=(const PulseServer&) = delete;
 
     bool isRunning() const { return running_; }
+    // Ends the server at once, as when it crashes; its clients are cut off.
+    void kill();
     const QByteArray& address() const { return address_; }
 
 private:

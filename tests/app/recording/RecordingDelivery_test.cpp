@@ -1,11 +1,14 @@
 #include "app/recording/RecordingDelivery.h"
+#include "app/services/Toast.h"
 #include "app/store/CaptureStore.h"
+#include "app/widgets/HUDPanel.h"
 #include "core/recording/TrimDocument.h"
 #include "support/ImageFiles.h"
 #include "platform/files/FileFaults.h"
 #include "platform/media/InProcessMediaCalls.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "support/CapturedOutput.h"
+#include "support/Language.h"
 #include "support/MovieFixtures.h"
 #include "support/TempHome.h"
 #include "support/XSession.h"
@@ -15,6 +18,7 @@
 #include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
@@ -65,6 +69,15 @@ protected:
         made.gifSettings = [this] { return std::pair(15, gifWidth); };
         RecordingDelivery::deliver(made, result, files, format, QSizeF(160, 120), QStringLiteral("Editor"),
                                    [&] { done = true; });
+        ASSERT_TRUE(test::waitUntil([&] { return done; }, 20000));
+    }
+
+    // A delivery through services of the test's own, waited for.
+    void deliverWith(const RecordingDelivery::Services& made, const ScreenRecorder::Result& recorded,
+                     const RecordingFiles::Reservation& files, RecordingFormat format = RecordingFormat::mp4)
+    {
+        bool done = false;
+        RecordingDelivery::deliver(made, recorded, files, format, QSizeF(160, 120), std::nullopt, [&] { done = true; });
         ASSERT_TRUE(test::waitUntil([&] { return done; }, 20000));
     }
 
@@ -202,6 +215,129 @@ TEST_F(RecordingDeliveryTest, NoResultLeavesNothing)
     EXPECT_TRUE(store->items().isEmpty());
     EXPECT_TRUE(leftovers().isEmpty());
     EXPECT_TRUE(captures().isEmpty());
+}
+
+// A recording cut short by a full disk, or whose sound server went away, is not reported as a
+// plain success: the stop's one message says so, and comes after the copy's confirmation.
+TEST_F(RecordingDeliveryTest, TheStopsMessageSaysWhenTheDiskFilledOrTheSoundWentAway)
+{
+    const QString finished = QString::fromUtf8("녹화 완료 · 0:01");
+    const QString full = QString::fromUtf8("디스크가 가득 차서 녹화를 0:01까지 저장했습니다");
+    const QString soundGone = QString::fromUtf8(" · 소리 서버와 연결이 끊겨 그 뒤로는 소리가 없습니다");
+    const struct {
+        const char* name;
+        RecordingFormat format;
+        bool diskFull;
+        bool soundLost;
+        bool copyAfter;
+        QStringList said; // toasts as "symbol: text", copies as "copy"
+    } cases[] = {
+        {"whole", RecordingFormat::mp4, false, false, false, {"record.circle: " + finished}},
+        {"disk full", RecordingFormat::mp4, true, false, false, {"exclamationmark.triangle.fill: " + full}},
+        {"sound gone", RecordingFormat::mp4, false, true, false,
+         {"exclamationmark.triangle.fill: " + finished + soundGone}},
+        {"both", RecordingFormat::mp4, true, true, false, {"exclamationmark.triangle.fill: " + full + soundGone}},
+        {"disk full, copied", RecordingFormat::mp4, true, false, true,
+         {"copy", "exclamationmark.triangle.fill: " + full}},
+        {"whole, copied", RecordingFormat::mp4, false, false, true, {"record.circle: " + finished, "copy"}},
+        {"GIF, disk full", RecordingFormat::gif, true, false, false,
+         {"hourglass: " + QString::fromUtf8("GIF 만드는 중…"), "exclamationmark.triangle.fill: "
+                                                                    + QString::fromUtf8("디스크가 가득 차서 녹화를 %1까지 저장했습니다")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RecordingFiles::Reservation files = reserve(c.format);
+        ASSERT_TRUE(test::writeRecording(files.movie(), c.soundLost ? 1 : 0));
+        ScreenRecorder::Result recorded = result(files.movie(), c.soundLost ? 1 : 0);
+        recorded.diskFull = c.diskFull;
+        recorded.soundLost = c.soundLost;
+        QStringList said;
+        RecordingDelivery::Services made = services(media);
+        made.toast = [&](const QString& text, const QString& symbol, double) { said.append(symbol + ": " + text); };
+        made.copyAfterCapture = [&] { return c.copyAfter; };
+        made.copy = [&](const QUuid&) { said.append("copy"); };
+        deliverWith(made, recorded, files, c.format);
+        QStringList want = c.said;
+        if (c.format == RecordingFormat::gif) {
+            // A GIF's playing time is its own.
+            const std::optional<QString> duration = store->items().last().durationText();
+            ASSERT_TRUE(duration);
+            want.last() = want.last().arg(*duration);
+        }
+        EXPECT_EQ(said, want);
+    }
+}
+
+// The toast the user sees, in either language (saved for a look at them).
+TEST_F(RecordingDeliveryTest, TheCutShortMessagesShowInKoreanAndEnglish)
+{
+    const struct {
+        bool english;
+        bool diskFull;
+        const char* shown;
+        const char* shot;
+    } cases[] = {
+        {false, true, "디스크가 가득 차서 녹화를 0:01까지 저장했습니다", "disk-full-ko"},
+        {true, true, "The disk is full: the recording was saved up to 0:01", "disk-full-en"},
+        {false, false, "녹화 완료 · 0:01 · 소리 서버와 연결이 끊겨 그 뒤로는 소리가 없습니다", "sound-lost-ko"},
+        {true, false, "Recording Finished · 0:01 · Sound server lost; no sound after that", "sound-lost-en"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shot);
+        test::ShownLanguage language(c.english);
+        const RecordingFiles::Reservation files = reserve();
+        ASSERT_TRUE(test::writeRecording(files.movie(), 1));
+        ScreenRecorder::Result recorded = result(files.movie(), 1);
+        recorded.diskFull = c.diskFull;
+        recorded.soundLost = !c.diskFull;
+        RecordingDelivery::Services made = services(media);
+        made.toast = Toast::show;
+        deliverWith(made, recorded, files);
+        const QLabel* text = Toast::panel()->findChild<QLabel*>(QStringLiteral("toastText"));
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->text().toStdString(), c.shown);
+        Toast::panel()->grab().save(test::outputFolder("RecordingDelivery") + "/" + c.shot + ".png");
+    }
+}
+
+// The disk is full while the recording is delivered: the capture is stored without its poster,
+// and the next launch, with room again, makes it and has the card show it.
+TEST_F(RecordingDeliveryTest, APosterTheFullDiskRefusedIsMadeAtTheNextLaunch)
+{
+    byteLimit = 2000; // the copy with the index in front does not fit either
+    std::unique_ptr<FileFaults::Injected> full;
+    reached = [&](RecordingDelivery::Services::Step step) {
+        if (step == RecordingDelivery::Services::Step::mixed)
+            full = std::make_unique<FileFaults::Injected>(FileFaults::Fault{FileFaults::Step::write, 0, ENOSPC});
+        if (step == RecordingDelivery::Services::Step::posterWritten)
+            full.reset();
+    };
+    const RecordingFiles::Reservation files = reserve();
+    ASSERT_TRUE(test::writeRecording(files.movie(), 1));
+    ScreenRecorder::Result recorded = result(files.movie(), 1);
+    recorded.diskFull = true;
+    deliver(recorded, files);
+    ASSERT_EQ(store->items().size(), 1);
+    const CaptureItem item = store->items().first();
+    ASSERT_FALSE(QFile::exists(store->files().poster(item.id))) << "the full disk took no poster";
+    EXPECT_EQ(toasts.last(), QString::fromUtf8("디스크가 가득 차서 녹화를 0:01까지 저장했습니다"));
+
+    reached = {};
+    relaunch();
+    QObject observer;
+    QList<QUuid> updated;
+    center.observe(Notifications::storeItemDidUpdate, &observer, [&](const Notification& n) {
+        updated.append(n.userInfo.value(QStringLiteral("id")).toUuid());
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(store->files().poster(item.id)); }, 20000));
+    QImageReader poster(store->files().poster(item.id));
+    EXPECT_EQ(poster.size(), QSize(320, 240));
+    EXPECT_TRUE(test::waitUntil([&] { return updated.contains(item.id); }, 5000)) << "the card takes the new picture";
+    ASSERT_EQ(store->items().size(), 1);
+    EXPECT_TRUE(store->items().first().isOnStack);
+    const std::optional<QImage> card = store->thumbnail(store->items().first());
+    ASSERT_TRUE(card);
+    card->save(test::outputFolder("RecordingDelivery") + "/poster-after-relaunch.png");
 }
 
 TEST_F(RecordingDeliveryTest, ARecordingCutOffByACrashIsStoredClosedAtTheNextLaunch)

@@ -1,8 +1,13 @@
+#include "app/recording/RecordingDelivery.h"
+#include "app/store/CaptureStore.h"
 #include "platform/media/AudioMixdown.h"
+#include "platform/media/InProcessMediaCalls.h"
 #include "platform/media/MovieReader.h"
 #include "platform/media/ScreenRecorder.h"
 #include "platform/media/SoundCapture.h"
+#include "platform/notifications/NotificationCenter.h"
 #include "platform/screens/Screens.h"
+#include "support/CapturedOutput.h"
 #include "support/MonitorListener.h"
 #include "support/PulseServer.h"
 #include "support/TempHome.h"
@@ -131,6 +136,15 @@ std::optional<ScreenRecorder::Result> stop(ScreenRecorder& r, const QElapsedTime
     });
     test::waitUntil([&] { return done; }, 30000);
     return result;
+}
+
+// Stops where the moment of the stop does not matter.
+std::optional<ScreenRecorder::Result> stop(ScreenRecorder& r)
+{
+    QElapsedTimer wall;
+    wall.start();
+    Moment stopped;
+    return stop(r, wall, &stopped);
 }
 
 // A player on the system sink, connected only when asked: until then nothing plays to the sink.
@@ -333,7 +347,9 @@ TEST(RecorderSoundX, ALongToneComesOutInOnePiece)
     // The sink may sleep out the rest of a long idle period before it plays.
     QTest::qWait(8000);
     Moment stopped;
-    ASSERT_TRUE(stop(*r, wall, &stopped));
+    const std::optional<ScreenRecorder::Result> result = stop(*r, wall, &stopped);
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->soundLost) << "our own disconnect at the stop is no loss";
     monitor.terminate();
     ASSERT_TRUE(monitor.waitForFinished());
 
@@ -366,11 +382,58 @@ TEST(RecorderSoundX, WithoutASoundServerTheRecordingHasNoSoundTracks)
     auto r = recorder(Screens::list().first(), movie, true, true);
     ASSERT_TRUE(start(*r));
     QTest::qWait(500);
-    QElapsedTimer wall;
-    wall.start();
-    Moment stopped;
-    const std::optional<ScreenRecorder::Result> result = stop(*r, wall, &stopped);
+    const std::optional<ScreenRecorder::Result> result = stop(*r);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->audioTrackCount, 0);
     EXPECT_EQ(MovieReader::probe(movie)->count(MovieReader::Track::Kind::audio), 0);
+}
+
+// The sound server goes away mid-recording: both sound tracks end there and the movie goes on
+// without them. Each source's loss is logged when it happens, and the stop's message says it once.
+TEST(RecorderSoundX, ASoundServerThatGoesAwayIsLoggedAndToldAtTheStop)
+{
+    test::startXApplication({.monitors = 1});
+    test::TempHome home;
+    NotificationCenter center;
+    CaptureStore::Environment environment;
+    environment.notifications = &center;
+    CaptureStore store(home.dataHome() + "/Kivano", environment);
+    const std::optional<RecordingFiles::Reservation> files =
+        RecordingFiles::reserve(store, QDateTime::currentDateTime(), 320, std::nullopt, RecordingFormat::mp4);
+    ASSERT_TRUE(files);
+    test::PulseServer pulse(home.runtimeDir());
+    ASSERT_TRUE(pulse.isRunning());
+    auto r = recorder(Screens::list().first(), files->movie(), true, true);
+    ASSERT_TRUE(r);
+    test::LoggedLines logged;
+    const auto lost = [&] { return logged.lines().filter("recording lost its"); };
+    ASSERT_TRUE(start(*r));
+    QTest::qWait(1000);
+    EXPECT_TRUE(lost().isEmpty());
+    pulse.kill();
+    ASSERT_TRUE(test::waitUntil([&] { return lost().size() == 2; }, 10000)) << lost().join('\n').toStdString();
+    QTest::qWait(1500);
+    const std::optional<ScreenRecorder::Result> result = stop(*r);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->soundLost);
+    EXPECT_EQ(result->audioTrackCount, 2) << "the tracks stay, ending where the server went";
+    EXPECT_GT(result->duration, 2.0) << "the movie goes on after the sound";
+    const QStringList lines = lost();
+    EXPECT_EQ(lines.filter("system audio").size(), 1) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.filter("microphone").size(), 1) << lines.join('\n').toStdString();
+
+    InProcessMediaCalls media;
+    QStringList toasts;
+    const RecordingDelivery::Services services{
+        store, media, [&](const QString& text, const QString&, double) { toasts.append(text); }, [] { return false; },
+        [](const QUuid&) {}, std::nullopt};
+    bool delivered = false;
+    RecordingDelivery::deliver(services, result, *files, RecordingFormat::mp4, QSizeF(320, 240), std::nullopt,
+                               [&] { delivered = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return delivered; }, 30000));
+    ASSERT_EQ(toasts.size(), 1) << toasts.join('\n').toStdString();
+    EXPECT_TRUE(toasts[0].startsWith(QString::fromUtf8("녹화 완료 · 0:0"))) << toasts[0].toStdString();
+    EXPECT_TRUE(toasts[0].endsWith(QString::fromUtf8(" · 소리 서버와 연결이 끊겨 그 뒤로는 소리가 없습니다")))
+        << toasts[0].toStdString();
+    EXPECT_EQ(toasts[0].count(QString::fromUtf8("소리 서버")), 1) << "said once";
 }

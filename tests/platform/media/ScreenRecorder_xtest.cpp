@@ -1,3 +1,4 @@
+#include "platform/files/FileFaults.h"
 #include "platform/media/MovieReader.h"
 #include "platform/media/ScreenRecorder.h"
 #include "platform/screens/Screens.h"
@@ -247,16 +248,24 @@ TEST_F(RecorderOnX, PaintedFramesComeOutAsPaintedOnAnOpaquePicture)
 }
 
 // A write that fails stops the recording as a stream the system stopped does; the movie keeps what
-// its whole fragments hold, and is removed only when it has none.
+// its whole fragments hold, and is removed only when it has none. The result tells a full disk
+// from another failed write.
 TEST_F(RecorderOnX, WritingThatFailsStopsAndKeepsTheWholeFragments)
 {
     const struct {
         qint64 byteLimit;
+        int error; // ENOSPC through the recorder's own limit, else from the file layer
         bool kept;
-    } cases[] = {{3000, false}, {200000, true}};
+    } cases[] = {{3000, ENOSPC, false}, {200000, ENOSPC, true}, {200000, EIO, true}};
     for (const auto& c : cases) {
         Flasher flasher;
-        std::unique_ptr<ScreenRecorder> recorder = make({.fps = 30, .showsCursor = false}, {.byteLimit = c.byteLimit});
+        ScreenRecorder::Seams seams;
+        std::unique_ptr<FileFaults::Injected> fault;
+        if (c.error == ENOSPC)
+            seams.byteLimit = c.byteLimit;
+        else
+            fault = std::make_unique<FileFaults::Injected>(FileFaults::Fault{FileFaults::Step::write, c.byteLimit, c.error});
+        std::unique_ptr<ScreenRecorder> recorder = make({.fps = 30, .showsCursor = false}, seams);
         QString reason;
         recorder->onUnexpectedStop = [&](const QString& why) { reason = why; };
         ASSERT_TRUE(start(*recorder));
@@ -270,6 +279,7 @@ TEST_F(RecorderOnX, WritingThatFailsStopsAndKeepsTheWholeFragments)
         EXPECT_EQ(QFile::exists(movie()), c.kept) << c.byteLimit;
         if (!result)
             continue;
+        EXPECT_EQ(result->diskFull, c.error == ENOSPC) << c.error;
         EXPECT_GT(result->duration, 0.5);
         EXPECT_LE(QFileInfo(movie()).size(), c.byteLimit);
         int frames = 0;
