@@ -312,7 +312,7 @@ TEST(HistoryWindowX, TheFrameLeftAtClosingOrAtQuitComesBackInTheNextRun)
     } cases[] = {
         {"closed", {100, 120, 700, 500}, [](QWidget* window) { window->close(); }},
         // The program quits with the window still open.
-        {"open at quit", {150, 90, 640, 480},
+        {"open at quit", {150, 90, 720, 480},
          [](QWidget*) {
              QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
              qApp->exec();
