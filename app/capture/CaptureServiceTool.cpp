@@ -88,8 +88,8 @@ std::optional<int> CaptureService::displayNumberUnderMouse()
 
 void CaptureService::showRecognition(const TextRecognizer::Result& result)
 {
-    if (!result.engineAvailable) {
-        environment_.toast(text("텍스트 인식 데이터(tesseract-ocr-kor, tesseract-ocr-eng)가 없습니다"), kWarning, 3);
+    if (const std::optional<QString> failure = ItemActions::recognitionFailure(result.engine)) {
+        environment_.toast(*failure, kWarning, 3);
         return;
     }
     environment_.showRecognized(result.text);

@@ -4,7 +4,6 @@
 #include "app/history/HistoryModel.h"
 #include "app/services/Symbols.h"
 #include "app/services/Theme.h"
-#include "app/widgets/ElidedLabel.h"
 #include "app/store/CaptureStore.h"
 #include "platform/workspace/Workspace.h"
 
@@ -43,6 +42,22 @@ QColor textColour(const QWidget* widget)
     return widget->palette().color(QPalette::WindowText);
 }
 
+// The narrowest width at which a word-wrapping label shows its text on at most two lines.
+int twoLineWidth(const QLabel& label)
+{
+    const int twoLines = 2 * label.heightForWidth(QWIDGETSIZE_MAX);
+    int narrow = 0;
+    int wide = label.fontMetrics().horizontalAdvance(label.text()) + 2 * label.margin() + 1;
+    while (narrow < wide) {
+        const int middle = (narrow + wide) / 2;
+        if (label.heightForWidth(middle) <= twoLines)
+            wide = middle;
+        else
+            narrow = middle + 1;
+    }
+    return wide;
+}
+
 } // namespace
 
 HistoryView::HistoryView(Environment environment, QWidget* parent)
@@ -53,11 +68,8 @@ HistoryView::HistoryView(Environment environment, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QWidget* bar = makeBar();
-    column->addWidget(bar);
-    // At least 560 wide, and wide enough for the bar's controls in the language shown (the
-    // caption gives way first).
-    setMinimumSize(std::max(560, bar->minimumSizeHint().width()), 380);
+    bar_ = makeBar();
+    column->addWidget(bar_);
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Sunken);
@@ -102,9 +114,10 @@ QWidget* HistoryView::makeBar()
     row->addWidget(segments);
 
     // The caption takes the flexible room between the filter and the buttons and keeps to its
-    // right side, so it reads whole wherever the bar has room for it.
-    retention_ = new ElidedLabel(bar);
+    // right side; where one line does not fit, it goes on two.
+    retention_ = new QLabel(bar);
     retention_->setObjectName(QStringLiteral("retentionCaption"));
+    retention_->setWordWrap(true);
     retention_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     retention_->setFont(Theme::systemFont(kCaptionPoints, QFont::Normal));
     QPalette secondary = retention_->palette();
@@ -173,7 +186,11 @@ QWidget* HistoryView::makeEmptyState()
 void HistoryView::refresh()
 {
     // The stored number is read afresh each time the content is produced.
-    retention_->setFullText(tr("닫은 항목은 %1일 보관").arg(std::max(1, env_.historyDays ? env_.historyDays() : 1)));
+    retention_->setText(tr("닫은 항목은 %1일 보관").arg(std::max(1, env_.historyDays ? env_.historyDays() : 1)));
+    // At least 560 wide, and wide enough for the bar's controls in the language shown, with the
+    // caption whole on at most two lines.
+    retention_->setMinimumWidth(twoLineWidth(*retention_));
+    setMinimumSize(std::max(560, bar_->minimumSizeHint().width()), 380);
     const QList<CaptureItem> shown = model_->filtered();
     grid_->show(shown);
     pages_->setCurrentWidget(shown.isEmpty() ? emptyState_ : static_cast<QWidget*>(grid_->view()));
@@ -195,7 +212,7 @@ QList<QAbstractButton*> HistoryView::filterButtons() const
 
 QString HistoryView::retentionText() const
 {
-    return retention_->fullText();
+    return retention_->text();
 }
 
 } // namespace kivano

@@ -7,12 +7,12 @@
 
 class QAbstractButton;
 class QButtonGroup;
+class QLabel;
 class QStackedWidget;
 
 namespace kivano {
 
 class HistoryModel;
-class ElidedLabel;
 class NotificationCenter;
 
 // The history window's content: a bar with the filter and the window's buttons, a divider, and
@@ -49,7 +49,8 @@ private:
     HistoryModel* model_;
     HistoryGridController* grid_;
     QButtonGroup* filters_ = nullptr;
-    ElidedLabel* retention_ = nullptr;
+    QWidget* bar_ = nullptr;
+    QLabel* retention_ = nullptr;
     QStackedWidget* pages_ = nullptr;
     QWidget* emptyState_ = nullptr;
 };

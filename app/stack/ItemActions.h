@@ -16,6 +16,7 @@
 #include <QUuid>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QClipboard;
 class QMenu;
@@ -115,6 +116,8 @@ public:
     // Recognised text on the clipboard, trimmed, with a toast counting its lines; a toast alone
     // when there is none.
     void showRecognized(const QString& text);
+    // What a toast says when the recogniser could not have found any text; none when it could.
+    static std::optional<QString> recognitionFailure(TextRecognizer::Engine engine);
     // The context menu of one capture, built afresh: its rows depend on the kind and on whether
     // the capture is on the stack. The caller owns the menu.
     QMenu* contextMenu(const QUuid& id, bool onStack);

@@ -31,12 +31,23 @@ void ItemActions::recognizeText(const QUuid& id)
     env_.recognizeText(filePath(*item), [self = QPointer(this)](const TextRecognizer::Result& result) {
         if (!self)
             return;
-        if (!result.engineAvailable)
-            return self->env_.toast(
-                QCoreApplication::translate("ItemActions", "텍스트 인식 데이터(tesseract-ocr-kor, tesseract-ocr-eng)가 없습니다"),
-                QStringLiteral("exclamationmark.triangle.fill"), 3);
+        if (const std::optional<QString> failure = recognitionFailure(result.engine))
+            return self->env_.toast(*failure, QStringLiteral("exclamationmark.triangle.fill"), 3);
         self->showRecognized(result.text);
     });
+}
+
+std::optional<QString> ItemActions::recognitionFailure(TextRecognizer::Engine engine)
+{
+    switch (engine) {
+    case TextRecognizer::Engine::noLanguageData:
+        return QCoreApplication::translate("ItemActions", "텍스트 인식 데이터(tesseract-ocr-kor, tesseract-ocr-eng)가 없습니다");
+    case TextRecognizer::Engine::unavailable:
+        return QCoreApplication::translate("ItemActions", "텍스트 인식을 쓸 수 없습니다");
+    case TextRecognizer::Engine::ready:
+        break;
+    }
+    return std::nullopt;
 }
 
 void ItemActions::showRecognized(const QString& text)

@@ -28,7 +28,7 @@ public:
 void notRecognized(TextRecognizer::Completion completion)
 {
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [completion = std::move(completion)] { completion({QString(), false}); },
+        QCoreApplication::instance(), [completion = std::move(completion)] { completion({QString(), TextRecognizer::Engine::unavailable}); },
         Qt::QueuedConnection);
 }
 

@@ -38,8 +38,8 @@ TextRecognizer::Result resultOf(const QImage& image)
 {
     const auto lines = TesseractEngine::readLines(image);
     if (!lines)
-        return {QString(), false};
-    return {ReadingOrder::joined(ReadingOrder::sorted(*lines)), true};
+        return {QString(), TextRecognizer::Engine::noLanguageData};
+    return {ReadingOrder::joined(ReadingOrder::sorted(*lines))};
 }
 
 void run(std::function<TextRecognizer::Result()> work, TextRecognizer::Completion completion)

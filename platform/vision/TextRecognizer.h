@@ -12,11 +12,18 @@ namespace kivano {
 // the next one. Every completion runs once, on the GUI thread.
 class TextRecognizer {
 public:
+    // Whether any text could have been found at all.
+    enum class Engine {
+        ready,
+        // The language data are missing.
+        noLanguageData,
+        // The recognition code itself could not be loaded.
+        unavailable,
+    };
     struct Result {
         // Empty when nothing was recognised or the image could not be read.
         QString text;
-        // False when the language data are missing: no text could have been found at all.
-        bool engineAvailable = true;
+        Engine engine = Engine::ready;
     };
     using Completion = std::function<void(const Result&)>;
 

@@ -28,7 +28,7 @@ TEST(TextRecognizer, ReadsRenderedFixturesAboveTheirAccuracyFloors)
         const auto fixture = std::find_if(fixtures.begin(), fixtures.end(), [&](const TextFixture& x) { return x.name == f.name; });
         ASSERT_NE(fixture, fixtures.end()) << f.name;
         const TextRecognizer::Result result = TextRecognizer::recognizeSync(fixture->image);
-        EXPECT_TRUE(result.engineAvailable);
+        EXPECT_EQ(result.engine, TextRecognizer::Engine::ready);
         EXPECT_GE(characterAccuracy(fixture->lines, result.text), f.floor) << f.name << ":\n" << result.text.toStdString();
         EXPECT_FALSE(result.text.endsWith(QLatin1Char('\n'))) << f.name;
     }
@@ -136,7 +136,7 @@ TEST(TextRecognizer, ImagesWithoutTextAndUnreadableFilesGiveNothing)
     QImage blank(400, 200, QImage::Format_ARGB32);
     blank.fill(Qt::transparent);
     const TextRecognizer::Result empty = TextRecognizer::recognizeSync(blank);
-    EXPECT_TRUE(empty.engineAvailable);
+    EXPECT_EQ(empty.engine, TextRecognizer::Engine::ready);
     EXPECT_EQ(empty.text, QString());
 
     const QString garbage = home.path() + "/garbage.png";
@@ -204,7 +204,7 @@ TEST(TextRecognizer, MissingLanguageDataIsReportedApartFromNoText)
         qunsetenv("TESSDATA_PREFIX");
     else
         qputenv("TESSDATA_PREFIX", previous);
-    EXPECT_FALSE(result.engineAvailable);
+    EXPECT_EQ(result.engine, TextRecognizer::Engine::noLanguageData);
     EXPECT_EQ(result.text, QString());
 }
 

@@ -1,7 +1,5 @@
 #include "support/LayoutFaults.h"
 
-#include "app/widgets/ElidedLabel.h"
-
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -52,7 +50,7 @@ bool showsMnemonic(const QLabel& label)
     return false;
 }
 
-void checkLabel(const QLabel& label, const QSet<QString>& elides, QStringList& faults)
+void checkLabel(const QLabel& label, QStringList& faults)
 {
     const QString name = nameOf(label);
     if (showsMnemonic(label))
@@ -60,16 +58,13 @@ void checkLabel(const QLabel& label, const QSet<QString>& elides, QStringList& f
     if (label.wordWrap()) {
         if (label.height() < label.heightForWidth(label.width()))
             faults << QStringLiteral("%1: %2 high, its text needs %3").arg(name).arg(label.height()).arg(label.heightForWidth(label.width()));
-    } else if (!qobject_cast<const ElidedLabel*>(&label)) {
+    } else {
         const QSize needed = label.sizeHint();
         if (label.width() < needed.width() || label.height() < needed.height())
             faults << QStringLiteral("%1: %2×%3, its text needs %4×%5")
                           .arg(name).arg(label.width()).arg(label.height()).arg(needed.width()).arg(needed.height());
     }
-    const auto* elided = qobject_cast<const ElidedLabel*>(&label);
-    const bool cut = elided ? elided->text() != elided->fullText() : label.text().endsWith(kEllipsis) && !label.toolTip().isEmpty()
-                                                                            && label.toolTip() != label.text();
-    if (cut && !elides.contains(label.objectName()))
+    if (label.text().endsWith(kEllipsis) && !label.toolTip().isEmpty() && label.toolTip() != label.text())
         faults << QStringLiteral("%1: cut with an ellipsis").arg(name);
 }
 
@@ -100,7 +95,7 @@ void checkSiblings(const QWidget& parent, const QWidget& window, QStringList& fa
 
 } // namespace
 
-QStringList layoutFaults(const QWidget& window, const QSet<QString>& elides)
+QStringList layoutFaults(const QWidget& window)
 {
     QStringList faults;
     checkSiblings(window, window, faults);
@@ -108,7 +103,7 @@ QStringList layoutFaults(const QWidget& window, const QSet<QString>& elides)
         if (widget->isWindow() || !widget->isVisibleTo(&window))
             continue;
         if (const auto* label = qobject_cast<const QLabel*>(widget); label && showsText(*label))
-            checkLabel(*label, elides, faults);
+            checkLabel(*label, faults);
         else if (isControl(*widget))
             checkControl(*widget, faults);
         checkSiblings(*widget, window, faults);

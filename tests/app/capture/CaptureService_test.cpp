@@ -15,6 +15,7 @@
 #include "platform/files/FileFaults.h"
 #include "platform/imageio/PngWriter.h"
 #include "platform/media/InProcessMediaCalls.h"
+#include "platform/module/MediaCalls.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/screens/Screens.h"
 #include "support/FakeKeyGrabber.h"
@@ -124,6 +125,7 @@ protected:
         RecordingController::shared().setPhase(RecordingController::Phase::idle);
     }
 
+    // A service whose text the test reads, or, with `readers` set, those media calls.
     std::unique_ptr<CaptureService> make(CaptureService::Environment environment,
                                          RecordingController* recording = nullptr)
     {
@@ -149,19 +151,21 @@ protected:
         environment.displayNumberUnderMouse = [] { return std::optional<int>(); };
         environment.setCaptureInProgress = [this](bool value) { stackHidden.append(value); };
         environment.wallpaperUnderPointer = [this](std::function<void(const QImage&)> done) { done(wallpaper); };
-        environment.recognizeImage = [this](const QImage& image, TextRecognizer::Completion done) {
-            recognisedSizes.append(image.size());
-            done(recognition);
-        };
-        environment.recognizeFile = [this](const QString& path, TextRecognizer::Completion done) {
-            recognisedFiles.append(path);
-            done(recognition);
-        };
+        if (!readers) {
+            environment.recognizeImage = [this](const QImage& image, TextRecognizer::Completion done) {
+                recognisedSizes.append(image.size());
+                done(recognition);
+            };
+            environment.recognizeFile = [this](const QString& path, TextRecognizer::Completion done) {
+                recognisedFiles.append(path);
+                done(recognition);
+            };
+        }
         environment.showRecognized = [this](const QString& text) { shownTexts.append(text); };
         return std::make_unique<CaptureService>(
             CaptureService::Services{*store, *settings, overlay, *cover,
                                      recording ? *recording : RecordingController::shared(), activeScreen,
-                                     *selfTimer, *scrollCapture, media},
+                                     *selfTimer, *scrollCapture, readers ? *readers : media},
             environment);
     }
 
@@ -214,7 +218,8 @@ protected:
     int shutters = 0;
     QList<bool> stackHidden;
     QImage wallpaper;
-    TextRecognizer::Result recognition{QStringLiteral("인식된 글자"), true};
+    TextRecognizer::Result recognition{QStringLiteral("인식된 글자")};
+    MediaCalls* readers = nullptr;
     QList<QSize> recognisedSizes;
     QStringList recognisedFiles;
     QStringList shownTexts;
@@ -876,9 +881,35 @@ TEST_F(CaptureToolTest, TextThroughTheToolIsReadFromAPrivateFileThatIsThenRemove
     EXPECT_TRUE(store->items().isEmpty());
 }
 
+// Without the media module, text capture says that text recognition is not available, on the
+// overlay's road and on the system tool's, and copies nothing.
+TEST_F(CaptureToolTest, TextCaptureWithoutTheMediaModuleSaysRecognitionIsNotAvailable)
+{
+    const std::unique_ptr<MediaCalls> withoutModule = MediaCalls::unavailable();
+    readers = withoutModule.get();
+    useTool(QStringLiteral("cp '%1' \"$out\"").arg(shotFixture()));
+    for (const bool systemSelection : {false, true}) {
+        SCOPED_TRACE(systemSelection);
+        toasts.clear();
+        settings->setUseSystemSelection(systemSelection);
+        service->capture(CaptureMode::text);
+        if (!systemSelection)
+            dragOnOverlay(overlay);
+        ASSERT_TRUE(test::waitUntil([&] { return !toasts.isEmpty(); }));
+        ASSERT_EQ(toasts.size(), 1);
+        EXPECT_EQ(toasts[0].text, QStringLiteral("텍스트 인식을 쓸 수 없습니다"));
+        EXPECT_EQ(toasts[0].symbol, QStringLiteral("exclamationmark.triangle.fill"));
+        EXPECT_EQ(toasts[0].seconds, 3);
+        ASSERT_TRUE(waitForRunEnd());
+    }
+    EXPECT_EQ(runs().size(), 1) << "the second capture went through the tool";
+    EXPECT_TRUE(shownTexts.isEmpty());
+    EXPECT_TRUE(store->items().isEmpty());
+}
+
 TEST_F(CaptureToolTest, MissingRecognitionDataIsToldApartFromNoText)
 {
-    recognition = {QString(), false};
+    recognition = {QString(), TextRecognizer::Engine::noLanguageData};
     useTool(QStringLiteral("cp '%1' \"$out\"").arg(shotFixture()));
     settings->setUseSystemSelection(true);
     service->capture(CaptureMode::text);

@@ -6,6 +6,7 @@
 #include "support/LayoutFaults.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QScrollBar>
 #include <QTest>
 
@@ -107,7 +108,7 @@ TEST_F(HistoryViewTest, AnotherFilterStartsAtTheTop)
 }
 
 // The bar's controls sit side by side, in Korean and in English, at the window's first width
-// and at its smallest: none is drawn over another.
+// and at its smallest: none is drawn over another, and the caption reads whole.
 TEST_F(HistoryViewTest, TheBarsControlsNeverOverlap)
 {
     for (const bool english : {false, true}) {
@@ -137,8 +138,12 @@ TEST_F(HistoryViewTest, TheBarsControlsNeverOverlap)
                         << width << " " << shown[i]->metaObject()->className() << " over "
                         << shown[j]->metaObject()->className();
             }
-            // The caption gives way first: it is cut with an ellipsis where the bar is too narrow.
-            EXPECT_EQ(test::layoutFaults(*view, {"retentionCaption"}), QStringList()) << width;
+            const auto* caption = view->findChild<QLabel*>(QStringLiteral("retentionCaption"));
+            ASSERT_TRUE(caption);
+            EXPECT_EQ(caption->text(), english ? QStringLiteral("Closed items are kept for 30 days")
+                                               : QStringLiteral("닫은 항목은 30일 보관"))
+                << width;
+            EXPECT_EQ(test::layoutFaults(*view), QStringList()) << width;
         }
         view.reset();
         QCoreApplication::removeTranslator(&table);

@@ -6,7 +6,6 @@
 #include "app/stack/FloatingPanel.h"
 #include "app/store/CaptureStore.h"
 #include "app/widgets/DropHighlight.h"
-#include "app/widgets/ElidedLabel.h"
 #include "platform/workspace/AppActivation.h"
 
 #include "support/DragSourceWindow.h"
@@ -21,6 +20,7 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
@@ -129,16 +129,15 @@ TEST(HistoryWindowX, CtrlWClosesTheWindow)
 
 namespace {
 
-// The columns of `shot` (a picture of the bar) between `from` and `to` in which anything is drawn
-// over the bar's background, as the first and the last of them; none when nothing is drawn.
-std::optional<std::pair<int, int>> inkColumns(const QImage& shot, int from, int to)
+// The first and the last of the columns of `shot` (a picture of the bar) in which anything is
+// drawn over the bar's background between rows `top` and `bottom`; none when nothing is drawn.
+std::optional<std::pair<int, int>> inkColumns(const QImage& shot, int top, int bottom)
 {
-    const QRgb background = shot.pixel(from, 1);
+    const QRgb background = shot.pixel(0, 1);
     std::optional<std::pair<int, int>> ink;
-    for (int x = from; x < to; ++x) {
-        for (int y = 0; y < shot.height(); ++y) {
-            const QRgb p = shot.pixel(x, y);
-            if (std::abs(qGray(p) - qGray(background)) > 40) {
+    for (int x = 0; x < shot.width(); ++x) {
+        for (int y = top; y < bottom; ++y) {
+            if (std::abs(qGray(shot.pixel(x, y)) - qGray(background)) > 40) {
                 ink = std::pair(ink ? ink->first : x, x);
                 break;
             }
@@ -147,10 +146,44 @@ std::optional<std::pair<int, int>> inkColumns(const QImage& shot, int from, int 
     return ink;
 }
 
+// The rows of `shot` in which anything is drawn, as the first and the last of them.
+std::optional<std::pair<int, int>> inkRows(const QImage& shot)
+{
+    const QRgb background = shot.pixel(0, 1);
+    std::optional<std::pair<int, int>> ink;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            if (std::abs(qGray(shot.pixel(x, y)) - qGray(background)) > 40) {
+                ink = std::pair(ink ? ink->first : y, y);
+                break;
+            }
+        }
+    }
+    return ink;
+}
+
+// The ink of the caption painted in `shot`, one column span per line: one line, or two when the
+// ink stands higher than one line of `metrics`.
+QList<std::pair<int, int>> captionLines(const QImage& shot, const QFontMetrics& metrics)
+{
+    const auto rows = inkRows(shot);
+    if (!rows)
+        return {};
+    QList<std::pair<int, int>> lines;
+    const int middle = rows->second - rows->first + 1 > metrics.lineSpacing() + 2 ? (rows->first + rows->second + 1) / 2
+                                                                                   : rows->second + 1;
+    for (const auto& [top, bottom] : {std::pair(rows->first, middle), std::pair(middle, rows->second + 1)}) {
+        if (const auto ink = inkColumns(shot, top, bottom))
+            lines << *ink;
+    }
+    return lines;
+}
+
 } // namespace
 
 // The retention caption between the filter and the buttons is drawn whole, in both languages,
-// at the window's first width and at a wide one: read from the screen, not from the label.
+// at the window's first width and at a wide one: read from the screen, not from the label. Where
+// one line has no room it takes two, each against the buttons.
 TEST(HistoryWindowX, TheRetentionCaptionIsPaintedWholeBesideTheButtons)
 {
     startXApplication({.width = 1600, .height = 900, .windowManager = true});
@@ -173,29 +206,36 @@ TEST(HistoryWindowX, TheRetentionCaptionIsPaintedWholeBesideTheButtons)
         }
         ASSERT_TRUE(segments && closeAll) << language.name();
         const QString caption = history.view().retentionText();
-        const auto* label = window->findChild<ElidedLabel*>();
-        ASSERT_TRUE(label);
+        ASSERT_EQ(caption, english ? QStringLiteral("Closed items are kept for 7 days") : QString::fromUtf8("닫은 항목은 7일 보관"));
+        const QFontMetrics metrics = window->findChild<QLabel*>(QStringLiteral("retentionCaption"))->fontMetrics();
+        const int textWidth = metrics.horizontalAdvance(caption);
         for (const int width : {880, 1400}) {
             window->resize(width, 600);
-            const int textWidth = label->fontMetrics().horizontalAdvance(caption);
-            std::optional<std::pair<int, int>> ink;
+            QList<std::pair<int, int>> lines;
             const auto painted = [&] {
                 if (window->width() != width)
                     return false;
                 const QPoint origin = segments->mapToGlobal(QPoint(segments->width(), 0));
                 const int gap = closeAll->mapToGlobal(QPoint()).x() - origin.x();
                 const QImage shot = window->screen()->grabWindow(0, origin.x(), origin.y(), gap, segments->height()).toImage();
-                ink = inkColumns(shot, 0, shot.width());
-                // Against the buttons: 10 apart, less the blank after the last letter. Whole where
-                // the bar has room; the English text is longer than the room at 880 and is cut.
-                const bool cut = english && width == 880;
-                return ink && ink->second - ink->first + 1 >= textWidth * (cut ? 5 : 9) / 10
-                    && gap - ink->second <= 10 + 4;
+                lines = captionLines(shot, metrics);
+                // Each line against the buttons: 10 apart, less the blank after its last letter;
+                // together as wide as the whole text, less a blank between lines and a pixel or two
+                // of each line's edges.
+                int inked = metrics.horizontalAdvance(QLatin1Char(' ')) * int(lines.size() - 1);
+                for (const auto& [from, to] : lines) {
+                    if (gap - to > 10 + 4)
+                        return false;
+                    inked += to - from + 1;
+                }
+                return !lines.isEmpty() && inked >= textWidth - 3 * int(lines.size());
             };
-            EXPECT_TRUE(waitUntil(painted, 5000))
-                << language.name() << " at " << width << ": "
-                << (ink ? QString("%1 to %2 of %3").arg(ink->first).arg(ink->second).arg(textWidth) : QString("nothing"))
-                       .toStdString();
+            EXPECT_TRUE(waitUntil(painted, 5000)) << language.name() << " at " << width << ": " << [&] {
+                QStringList spans;
+                for (const auto& [from, to] : lines)
+                    spans << QString("%1 to %2").arg(from).arg(to);
+                return QString("%1 of %2").arg(spans.isEmpty() ? QString("nothing") : spans.join(", ")).arg(textWidth);
+            }().toStdString();
         }
         window->close();
     }
@@ -272,7 +312,7 @@ TEST(HistoryWindowX, TheFrameLeftAtClosingOrAtQuitComesBackInTheNextRun)
     } cases[] = {
         {"closed", {100, 120, 700, 500}, [](QWidget* window) { window->close(); }},
         // The program quits with the window still open.
-        {"open at quit", {150, 90, 640, 480},
+        {"open at quit", {150, 90, 720, 480},
          [](QWidget*) {
              QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
              qApp->exec();

@@ -1,7 +1,9 @@
 #include "app/stack/ItemActions.h"
+#include "app/stack/ItemActionsServices.h"
 
 #include "app/store/StoreFixture.h"
 #include "platform/files/FileFaults.h"
+#include "platform/module/MediaCalls.h"
 #include "support/XSession.h"
 
 #include <QClipboard>
@@ -56,12 +58,7 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
-        ItemActions::Environment environment;
-        environment.store = store.get();
-        environment.toast = [this](const QString& text, const QString& symbol, double seconds) {
-            toasts.append({text, symbol, seconds});
-        };
-        environment.clipboard = QGuiApplication::clipboard();
+        ItemActions::Environment environment = storeAndToasts();
         environment.recognizeText = [this](const QString& path, TextRecognizer::Completion done) {
             recognised.append(path);
             recognitions.append(std::move(done));
@@ -71,6 +68,18 @@ protected:
             removalDone.append(std::move(done));
         };
         actions = std::make_unique<ItemActions>(std::move(environment));
+    }
+
+    // The store, the real clipboard and toasts kept in `toasts`.
+    ItemActions::Environment storeAndToasts()
+    {
+        ItemActions::Environment environment;
+        environment.store = store.get();
+        environment.toast = [this](const QString& text, const QString& symbol, double seconds) {
+            toasts.append({text, symbol, seconds});
+        };
+        environment.clipboard = QGuiApplication::clipboard();
+        return environment;
     }
 
     // A screenshot of the given scale added the way a capture is.
@@ -135,7 +144,7 @@ TEST_F(ImageActionsTest, TextOfAnImageCaptureGoesToTheClipboard)
     actions->recognizeText(shot.id);
     ASSERT_EQ(recognised, QStringList{store->files().fileURL(shot)});
     EXPECT_TRUE(toasts.isEmpty());
-    recognitions[0]({"  안녕 Kivano\n\nsecond line \n", true});
+    recognitions[0]({"  안녕 Kivano\n\nsecond line \n"});
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString("안녕 Kivano\n\nsecond line"));
     EXPECT_EQ(toastTexts(), QStringList{"텍스트 2줄을 복사했습니다"});
 }
@@ -153,9 +162,26 @@ TEST_F(ImageActionsTest, TextRecognitionRefusesOtherKindsAndReportsMissingLangua
     toasts.clear();
     QGuiApplication::clipboard()->setText("kept");
     actions->recognizeText(addShot().id);
-    recognitions[0]({QString(), false});
+    recognitions[0]({QString(), TextRecognizer::Engine::noLanguageData});
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString("kept"));
     EXPECT_EQ(toastTexts(), QStringList{"텍스트 인식 데이터(tesseract-ocr-kor, tesseract-ocr-eng)가 없습니다"});
+}
+
+// Without the media module the action reads nothing and says that text recognition is not
+// available, not that its language data are missing; the clipboard keeps what it held.
+TEST_F(ImageActionsTest, TextRecognitionWithoutTheMediaModuleSaysItIsNotAvailable)
+{
+    const std::unique_ptr<MediaCalls> withoutModule = MediaCalls::unavailable();
+    ItemActions::Environment environment = storeAndToasts();
+    environment.media = withoutModule.get();
+    ItemActions withoutReaders(withImageReaders(std::move(environment)));
+    QGuiApplication::clipboard()->setText("kept");
+    withoutReaders.recognizeText(addShot().id);
+    ASSERT_TRUE(waitUntil([this] { return !toasts.isEmpty(); }));
+    EXPECT_EQ(toastTexts(), QStringList{"텍스트 인식을 쓸 수 없습니다"});
+    EXPECT_EQ(toasts[0].symbol, QString("exclamationmark.triangle.fill"));
+    EXPECT_EQ(toasts[0].seconds, 3);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString("kept"));
 }
 
 TEST_F(ImageActionsTest, ACutOutOfADoubleResolutionShotIsStoredAsANewCaptureAtItsScale)

@@ -28,8 +28,8 @@ QString recognition(const std::function<void(TextRecognizer::Completion)>& recog
 {
     QStringList answers;
     recognize([&](const TextRecognizer::Result& result) {
-        answers.append(QStringLiteral("text '%1', engine %2, GUI thread %3")
-                           .arg(result.text, yesNo(result.engineAvailable),
+        answers.append(QStringLiteral("text '%1', engine unavailable %2, GUI thread %3")
+                           .arg(result.text, yesNo(result.engine == TextRecognizer::Engine::unavailable),
                                 yesNo(QThread::currentThread() == qApp->thread())));
     });
     if (!answers.isEmpty())
@@ -107,10 +107,10 @@ TEST(UnavailableMediaCalls, EachCallAnswersAsItsOwnFailure)
          [&](MediaCalls& m) {
              return recognition([&](auto done) { m.recognizeImage(spec.frames.first().image, std::move(done)); });
          },
-         "text '', engine no, GUI thread yes"},
+         "text '', engine unavailable yes, GUI thread yes"},
         {"recognizeFile",
          [&](MediaCalls& m) { return recognition([&](auto done) { m.recognizeFile(movie, std::move(done)); }); },
-         "text '', engine no, GUI thread yes"},
+         "text '', engine unavailable yes, GUI thread yes"},
         {"exportMovie",
          [&](MediaCalls& m) {
              VideoExporter::Request request;
