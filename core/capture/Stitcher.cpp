@@ -127,7 +127,7 @@ std::optional<qint64> abandonBound(int band, int d, int step, double bestError)
 // text the true offset leaves no trace at the coarse offsets beside it. So every offset the fine
 // search left out is looked at over every fourth row, abandoned once it cannot come near the
 // winner (or the largest error a match may have); one that can is measured over every second row
-// and takes the winner's place when it does better, the smaller offset on a tie.
+// and takes the winner's place when it does better.
 void challenge(const Stitcher::Signature& previous, const Stitcher::Signature& current, int bandStart, int bandEnd,
                int d, Stitcher::Offset& winner)
 {
@@ -138,7 +138,7 @@ void challenge(const Stitcher::Signature& previous, const Stitcher::Signature& c
         return;
     const double error = offsetError(previous, current, bandStart, bandEnd, d, kFineStep, kFineMinimumRows,
                                      abandonBound(band, d, kFineStep, std::min(winner.error, Stitcher::kMaximumError)));
-    if (std::isfinite(error) && (error < winner.error || (error == winner.error && d < winner.dy)))
+    if (error < winner.error)
         winner = {d, error};
 }
 
@@ -249,7 +249,8 @@ std::optional<Stitcher::Offset> Stitcher::bestOffset(const Signature& previous, 
         }
     }
     Offset winner{best, bestError};
-    for (int d = 0; d <= maxShift; ++d)
+    // An exact match cannot be beaten.
+    for (int d = 0; d <= maxShift && winner.error > 0; ++d)
         if (d < lo || d > hi)
             challenge(previous, current, bandStart, bandEnd, d, winner);
     if (winner.error < kMaximumError)
