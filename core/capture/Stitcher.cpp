@@ -18,6 +18,10 @@ constexpr int kCoarseStep = 4;
 constexpr int kFineStep = 2;
 constexpr int kCoarseMinimumRows = 4;
 constexpr int kFineMinimumRows = 8;
+// The fine search looks this far either side of the best coarse offset.
+constexpr int kFineReach = 4;
+// A challenger's quick look over fewer rows may come out this much worse than its full measure.
+constexpr double kChallengeSlack = 2.0;
 
 bool isWorkingFormat(QImage::Format format)
 {
@@ -119,6 +123,25 @@ std::optional<qint64> abandonBound(int band, int d, int step, double bestError)
     return (qint64((band - d) / step) + 1) * qint64(std::floor(bestError * Stitcher::kComparedColumns));
 }
 
+// Lines of text that look alike match closely at a wrong whole number of lines, while on sharp
+// text the true offset leaves no trace at the coarse offsets beside it. So every offset the fine
+// search left out is looked at over every fourth row, abandoned once it cannot come near the
+// winner (or the largest error a match may have); one that can is measured over every second row
+// and takes the winner's place when it does better.
+void challenge(const Stitcher::Signature& previous, const Stitcher::Signature& current, int bandStart, int bandEnd,
+               int d, Stitcher::Offset& winner)
+{
+    const int band = bandEnd - bandStart;
+    const double reach = std::min(kChallengeSlack * winner.error, Stitcher::kMaximumError);
+    if (!std::isfinite(offsetError(previous, current, bandStart, bandEnd, d, kCoarseStep, kCoarseMinimumRows,
+                                   abandonBound(band, d, kCoarseStep, reach))))
+        return;
+    const double error = offsetError(previous, current, bandStart, bandEnd, d, kFineStep, kFineMinimumRows,
+                                     abandonBound(band, d, kFineStep, std::min(winner.error, Stitcher::kMaximumError)));
+    if (error < winner.error)
+        winner = {d, error};
+}
+
 bool sameRows(const Stitcher::Signature& a, const Stitcher::Signature& b, int from, int to)
 {
     for (int r = from; r < to; ++r)
@@ -211,9 +234,11 @@ std::optional<Stitcher::Offset> Stitcher::bestOffset(const Signature& previous, 
         return std::nullopt;
 
     const int coarse = best;
+    const int lo = std::max(coarse - kFineReach, 0);
+    const int hi = std::min(maxShift, coarse + kFineReach);
     bestError =
         offsetError(previous, current, bandStart, bandEnd, coarse, kFineStep, kFineMinimumRows, std::nullopt);
-    for (int d = std::max(coarse - 4, 0); d <= std::min(maxShift, coarse + 4); ++d) {
+    for (int d = lo; d <= hi; ++d) {
         if (d == coarse)
             continue;
         const double error = offsetError(previous, current, bandStart, bandEnd, d, kFineStep, kFineMinimumRows,
@@ -223,8 +248,13 @@ std::optional<Stitcher::Offset> Stitcher::bestOffset(const Signature& previous, 
             bestError = error;
         }
     }
-    if (bestError < kMaximumError)
-        return Offset{best, bestError};
+    Offset winner{best, bestError};
+    // An exact match cannot be beaten.
+    for (int d = 0; d <= maxShift && winner.error > 0; ++d)
+        if (d < lo || d > hi)
+            challenge(previous, current, bandStart, bandEnd, d, winner);
+    if (winner.error < kMaximumError)
+        return winner;
     return std::nullopt;
 }
 

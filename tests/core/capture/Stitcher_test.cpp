@@ -1,5 +1,8 @@
 #include "core/capture/Stitcher.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cstring>
@@ -98,6 +101,31 @@ std::vector<std::vector<int>> randomRows(int count, quint32 seed)
         for (int& value : row)
             value = 10 + int(random.bounded(230));
     return rows;
+}
+
+// A page of numbered lines `pitch` pixels apart in DejaVu Sans Mono, the kind of page on which a
+// shift by whole lines looks almost right: a document (dark text on white, the same words after
+// every number) or a terminal (light numbers alone on black).
+enum class Look { document, terminal };
+
+QImage numberedLines(Look look, int pitch, int lines)
+{
+    const bool terminal = look == Look::terminal;
+    QImage page(640, pitch * lines, QImage::Format_RGB32);
+    page.fill(terminal ? QColor(0, 0, 0) : QColor(255, 255, 255));
+    QPainter painter(&page);
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(pitch * 7 / 10);
+    painter.setFont(font);
+    painter.setPen(terminal ? QColor(229, 229, 229) : QColor(0, 0, 0));
+    const QFontMetrics metrics(font);
+    const int baseline = (pitch + metrics.ascent() - metrics.descent()) / 2;
+    for (int i = 0; i < lines; ++i) {
+        const QString text = terminal ? QString::number(i + 1)
+                                      : QStringLiteral("%1  the same words on every line").arg(i + 1, 5);
+        painter.drawText(QPointF(4, i * pitch + baseline), text);
+    }
+    return page;
 }
 
 } // namespace
@@ -266,7 +294,7 @@ TEST(Stitcher, RowDistanceLeavesTheLastColumnOut)
 
 TEST(Stitcher, BestOffsetNeedsAMeanDifferenceBelowSix)
 {
-    // Rows of noise: only the coarse offsets (multiples of 4) can be found in them.
+    // Rows of noise: an offset is found only where it lies, not from its neighbours.
     const std::vector<std::vector<int>> previous = randomRows(300, 3);
     const struct {
         int shift;
@@ -274,6 +302,7 @@ TEST(Stitcher, BestOffsetNeedsAMeanDifferenceBelowSix)
         std::optional<int> dy;
     } cases[] = {
         {36, 0, 36}, {36, 5, 36}, {36, 6, std::nullopt}, {0, 5, 0}, {120, 0, 120}, {240, 0, 240}, {244, 0, std::nullopt},
+        {37, 0, 37}, {238, 5, 238}, {239, 6, std::nullopt},
     };
     for (const auto& c : cases) {
         std::vector<std::vector<int>> current = randomRows(300, 4);
@@ -288,5 +317,45 @@ TEST(Stitcher, BestOffsetNeedsAMeanDifferenceBelowSix)
             EXPECT_EQ(offset->dy, *c.dy);
             EXPECT_DOUBLE_EQ(offset->error, c.difference);
         }
+    }
+}
+
+TEST(Stitcher, RebuildsPagesOfLookAlikeLinesScrolledByWholeLines)
+{
+    ASSERT_EQ(QFontInfo(QFont(QStringLiteral("DejaVu Sans Mono"))).family(), QStringLiteral("DejaVu Sans Mono"))
+        << "the fonts the tests need are installed by scripts/install-deps";
+    const struct {
+        Look look;
+        int pitch;
+        int linesPerNotch;
+    } cases[] = {
+        {Look::document, 15, 3}, {Look::document, 16, 5}, {Look::document, 17, 5}, {Look::document, 18, 6},
+        {Look::document, 19, 5}, {Look::document, 20, 5}, {Look::document, 21, 3}, {Look::document, 22, 3},
+        {Look::document, 23, 6}, {Look::document, 24, 4}, {Look::terminal, 17, 5}, {Look::terminal, 19, 5},
+        {Look::terminal, 22, 3}, {Look::terminal, 23, 4},
+    };
+    for (const auto& c : cases) {
+        const QString name = QStringLiteral("%1 px, %2 lines a notch%3")
+                                 .arg(c.pitch)
+                                 .arg(c.linesPerNotch)
+                                 .arg(c.look == Look::terminal ? QStringLiteral(", terminal") : QString());
+        const QImage lines = numberedLines(c.look, c.pitch, 90);
+        const int rows = 24 * c.pitch;
+        const int notch = c.linesPerNotch * c.pitch;
+        // A terminal's last line stays put under the scrolling text, as a pager's prompt does.
+        const QImage prompt = lines.copy(0, 0, 640, c.pitch).mirrored(true, false);
+        const auto frame = [&](int offset) {
+            const QImage text = lines.copy(0, offset, 640, rows);
+            return c.look == Look::terminal ? stacked({text, prompt}) : text;
+        };
+        Stitcher stitcher;
+        int offset = 0;
+        for (; offset + rows <= lines.height(); offset += notch)
+            stitcher.add(frame(offset));
+        const int last = offset - notch;
+        const QImage page = lines.copy(0, 0, 640, last + rows);
+        EXPECT_EQ(stitcher.height(), page.height() + (c.look == Look::terminal ? c.pitch : 0)) << name.toStdString();
+        EXPECT_TRUE(stitcher.makeImage() == (c.look == Look::terminal ? stacked({page, prompt}) : page))
+            << name.toStdString();
     }
 }
