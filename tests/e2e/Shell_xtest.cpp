@@ -144,14 +144,15 @@ TEST(ShellProcess, SecondLaunchWithAnImageAddsItAsACard)
 
 // Launches arriving faster than the running copy takes them find its queue full, and each must
 // hear back although the copy imports the others' files meanwhile: every launch ends with status 0
-// and its file is in the store once. The bench runs the same burst on two busy cores.
+// and its file is in the store once. KIVANO_BURST_LAUNCHES sets how many; the bench runs 150 on two
+// busy cores.
 TEST(ShellProcess, ABurstOfSecondLaunchesHandsOverEveryImageOnce)
 {
     startXApplication({.width = 1920});
     TempHome home;
     RunningKivano kivano;
     ASSERT_TRUE(kivano.waitForLaunch());
-    const int launches = qEnvironmentVariableIsSet("KIVANO_BURST_LAUNCHES") ? qEnvironmentVariableIntValue("KIVANO_BURST_LAUNCHES") : 150;
+    const int launches = qEnvironmentVariableIsSet("KIVANO_BURST_LAUNCHES") ? qEnvironmentVariableIntValue("KIVANO_BURST_LAUNCHES") : 30;
     const QStringList names = distinctPictures(home.path(), QStringLiteral("image"), launches, {640, 480});
     EXPECT_EQ(failingLaunches(home.path(), names), 0) << "of " << launches;
     EXPECT_TRUE(waitUntil([&] { return storedFileNames(home.dataHome()).size() >= launches; }, 60000))
