@@ -13,7 +13,10 @@ namespace kivano::SecondLaunch {
 
 namespace {
 
-constexpr int kPatienceMs = 5000;
+// How long a holder still launching gets to listen, and a busy copy to take this launch: a burst of
+// launches on a busy machine keeps it busy for seconds.
+constexpr int kListenPatienceMs = 5000;
+constexpr int kBusyPatienceMs = 15000;
 constexpr int kRetryMs = 50;
 
 // The messages in order, each tried again while the copy is busy or not listening yet.
@@ -22,7 +25,8 @@ constexpr int kRetryMs = 50;
 Handoff send(const QString& socket, const QString& storeRoot, const QList<InstanceMessage>& messages,
              Unanswered unanswered, const Sender& sender)
 {
-    QDeadlineTimer patience(kPatienceMs);
+    const QDeadlineTimer listening(kListenPatienceMs);
+    const QDeadlineTimer busy(kBusyPatienceMs);
     qsizetype sent = 0;
     while (sent < messages.size()) {
         const InstanceClient::Result result = sender(socket, messages[sent]);
@@ -43,8 +47,10 @@ Handoff send(const QString& socket, const QString& storeRoot, const QList<Instan
         }
         // A copy that never listened is stuck before it could: the launch goes on and the
         // single-instance check tells the user.
-        if (patience.hasExpired())
-            return result == InstanceClient::Result::noReceiver ? Handoff::launch : Handoff::failed;
+        if (result == InstanceClient::Result::noReceiver && listening.hasExpired())
+            return Handoff::launch;
+        if (result == InstanceClient::Result::busy && busy.hasExpired())
+            return Handoff::failed;
         QThread::msleep(kRetryMs);
     }
     return Handoff::delivered;

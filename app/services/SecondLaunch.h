@@ -23,7 +23,7 @@ enum class Unanswered {
 };
 
 // Hands the items (none: a request to reopen) to the running copy of the bundle's channel, in as many
-// messages as they need. A copy that serves too many peers at once gets a few seconds. Needs no
+// messages as they need. A copy that serves too many peers at once gets some seconds. Needs no
 // event loop.
 Handoff handOver(const std::optional<QString>& bundleIdentifier, const QList<QUrl>& items, Unanswered unanswered);
 

@@ -121,6 +121,8 @@ void AppDelegate::claimSingleInstance()
     // Only the holder of the lock may replace the socket a copy that died left behind.
     instanceServer_ = std::make_unique<InstanceServer>(InstanceSocket::path(services_.settings.channel.urlScheme()));
     connect(instanceServer_.get(), &InstanceServer::received, this, &AppDelegate::receive);
+    if (services_.desktop.holdsHandedOverItems)
+        instanceServer_->holdMessages();
     if (!instanceServer_->listen())
         qCWarning(Log::app) << "launch: second launches cannot reach this copy";
 }

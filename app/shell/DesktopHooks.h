@@ -15,6 +15,8 @@ struct DesktopHooks {
     // Ends the process when another copy runs, handing it `request` (the items this launch was
     // given) when it listens.
     std::function<void(const QList<QUrl>& request)> claimSingleInstance;
+    // A test's program keeps what second launches hand over until its quit takes it in.
+    bool holdsHandedOverItems = false;
     std::function<void()> startTrackingOtherApps;
     std::function<void()> yieldIfActiveWithoutWindows;
     // The desktop's screenshot shortcuts that clash with the registered keys are switched off;

@@ -4,8 +4,13 @@
 
 namespace kivano::ProcessEntry {
 
-// The launch with the capture service made with `capture`: a test's program holds window shots
-// with it.
-int launch(int argc, char** argv, CaptureService::Environment capture);
+// Where a test's program holds its work: window shots, through the capture service made with
+// `capture`; items second launches hand over, until the quit.
+struct Holds {
+    CaptureService::Environment capture;
+    bool handedOverItems = false;
+};
+
+int launch(int argc, char** argv, Holds holds);
 
 } // namespace kivano::ProcessEntry

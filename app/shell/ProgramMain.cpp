@@ -26,7 +26,7 @@ int ProcessEntry::launch(int argc, char** argv)
     return launch(argc, argv, {});
 }
 
-int ProcessEntry::launch(int argc, char** argv, CaptureService::Environment capture)
+int ProcessEntry::launch(int argc, char** argv, Holds holds)
 {
     if (const auto problem = X11::displayProblem()) {
         std::fprintf(stderr, "%s %s\n", qPrintable(Bundle::name()), qPrintable(*problem));
@@ -37,7 +37,7 @@ int ProcessEntry::launch(int argc, char** argv, CaptureService::Environment capt
     MediaCalls& media = MediaModule::calls();
     // Made before the application, it outlives every object the application makes.
     BusyState busy;
-    ProgramObjects::makeFrom({media, busy, std::move(capture)});
+    ProgramObjects::makeFrom({media, busy, std::move(holds.capture)});
     // Items handed over are files and URLs, never options for Qt.
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
@@ -48,7 +48,9 @@ int ProcessEntry::launch(int argc, char** argv, CaptureService::Environment capt
     const Settings& settings = Settings::shared();
     LocalizationTable::install(settings.appLanguage().localizationFor(settings.systemLanguages()));
     LoginItemPrompts loginItemPrompts(LoginItemPrompts::Environment::standard(busy));
-    AppDelegate delegate(ShellServices::standard(loginItemPrompts, busy, media), HotKeyCenter::shared(), busy);
+    ShellServices services = ShellServices::standard(loginItemPrompts, busy, media);
+    services.desktop.holdsHandedOverItems = holds.handedOverItems;
+    AppDelegate delegate(std::move(services), HotKeyCenter::shared(), busy);
     if (const QList<QUrl> items = handedItems(argc, argv); !items.isEmpty())
         delegate.openURLs(items);
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);

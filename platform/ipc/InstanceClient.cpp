@@ -36,15 +36,12 @@ public:
         if (native.isEmpty() || native.size() >= qsizetype(sizeof address.sun_path))
             return Result::noReceiver;
         std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+        // A local socket connects at once or not at all: EAGAIN is a full queue of peers waiting
+        // to be taken, which empties as the running copy takes them.
         if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
             if (errno == ENOENT || errno == ECONNREFUSED)
                 return Result::noReceiver;
-            if (errno != EINPROGRESS && errno != EAGAIN)
-                return Result::failed;
-            int error = 0;
-            socklen_t length = sizeof error;
-            if (!wait(POLLOUT) || ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
-                return Result::failed;
+            return errno == EAGAIN ? Result::busy : Result::failed;
         }
         return peerIsUs() ? std::nullopt : std::optional(Result::failed);
     }
@@ -63,7 +60,10 @@ public:
         return true;
     }
 
-    std::optional<char> readByte()
+    // The answer, if it came in time. Past the time, reading is shut first: the receiver's answer
+    // either reached this end before, and counts, or finds it shut and the receiver drops the
+    // message. Both ends thus agree whether the message was taken.
+    std::optional<char> readAnswer()
     {
         char byte = 0;
         while (wait(POLLIN)) {
@@ -71,8 +71,11 @@ public:
             if (n == 1)
                 return byte;
             if (n == 0 || (errno != EAGAIN && errno != EINTR))
-                break;
+                return std::nullopt;
         }
+        ::shutdown(fd_, SHUT_RD);
+        if (::recv(fd_, &byte, 1, MSG_DONTWAIT) == 1)
+            return byte;
         return std::nullopt;
     }
 
@@ -109,7 +112,7 @@ Result send(const QString& socketPath, const InstanceMessage& message, int timeo
     qToBigEndian(quint32(body.size()), frame.data());
     // A busy receiver answers and hangs up without reading, which may cut the write short.
     const bool written = connection.write(frame + body);
-    const std::optional<char> answer = connection.readByte();
+    const std::optional<char> answer = connection.readAnswer();
     if (answer == InstanceMessage::kBusy)
         return Result::busy;
     return written && answer == InstanceMessage::kAccepted ? Result::delivered : Result::failed;

@@ -11,7 +11,9 @@ namespace kivano {
 // What a second launch hands to the running copy: the URLs and files it was given, or, with
 // none, a request to reopen. On the socket: a 4-byte big-endian length, then the JSON body
 // {"v":1,"items":[...]} or {"v":1,"reopen":true}; the receiver answers one byte: accepted, or
-// busy when it serves too many peers at once and the sender should try again.
+// busy when it serves too many peers at once and the sender should try again. A sender that stops
+// waiting shuts its reading end before it reads one last time, and the receiver acts on a message
+// only when the answer went through: both ends agree whether it was taken.
 struct InstanceMessage {
     static constexpr qint64 kMaxBodyBytes = 256 * 1024;
     static constexpr int kMaxItems = 256;

@@ -29,7 +29,6 @@ InstanceServer::InstanceServer(QString socketPath, Limits limits, QObject* paren
 {
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     deliver_.setSingleShot(true);
-    deliver_.setInterval(kQuietMs);
     connect(&deliver_, &QTimer::timeout, this, &InstanceServer::deliverNext);
     connect(&server_, &QLocalServer::newConnection, this, &InstanceServer::accept);
 }
@@ -55,8 +54,8 @@ void InstanceServer::accept()
 {
     // Acting on a message (importing files) blocks the event loop, and connections are taken one
     // per turn of it: while peers keep arriving, they are answered first.
-    if (!inbox_.isEmpty())
-        deliver_.start();
+    if (!inbox_.isEmpty() && !holds_)
+        deliver_.start(kQuietMs);
     while (QLocalSocket* peer = server_.nextPendingConnection()) {
         connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
         if (peers_ >= limits_.maxPeers) {
@@ -97,18 +96,31 @@ void InstanceServer::readFrom(QLocalSocket* peer)
         drop(peer, "malformed message");
         return;
     }
-    peer->write(&InstanceMessage::kAccepted, 1);
-    peer->flush();
+    // Taken only when the answer reaches the sender: one that gave up has shut its end and hears
+    // nothing, and its items are not acted on.
+    if (!answer(peer, InstanceMessage::kAccepted)) {
+        qCWarning(Log::app) << "instance socket: the sender gave up before its answer, message dropped";
+        peer->abort();
+        peer->deleteLater();
+        return;
+    }
     peer->disconnectFromServer();
     inbox_.append(*message);
-    deliver_.start();
+    if (holds_)
+        qCInfo(Log::app) << "instance socket: message held";
+    else
+        deliver_.start(kQuietMs);
 }
 
 void InstanceServer::deliverNext()
 {
-    // Each is taken off before it is handed on: acting on one may turn the event loop.
-    while (!inbox_.isEmpty())
-        emit received(inbox_.takeFirst());
+    // One a turn of the event loop: peers arriving meanwhile wait for one message's work at most,
+    // not for all of them. It is taken off before it is handed on: acting on it may turn the loop.
+    if (inbox_.isEmpty())
+        return;
+    emit received(inbox_.takeFirst());
+    if (!inbox_.isEmpty())
+        deliver_.start(0);
 }
 
 QList<InstanceMessage> InstanceServer::closeAndTakeUndelivered()
@@ -121,9 +133,14 @@ QList<InstanceMessage> InstanceServer::closeAndTakeUndelivered()
 void InstanceServer::answerBusy(QLocalSocket* peer)
 {
     qCInfo(Log::app) << "instance socket: busy, peer told to retry";
-    peer->write(&InstanceMessage::kBusy, 1);
-    peer->flush();
+    answer(peer, InstanceMessage::kBusy);
     peer->disconnectFromServer();
+}
+
+bool InstanceServer::answer(QLocalSocket* peer, char byte)
+{
+    // Written at once rather than through the socket's buffer: whether it went through decides.
+    return ::send(int(peer->socketDescriptor()), &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1;
 }
 
 void InstanceServer::drop(QLocalSocket* peer, const char* reason)

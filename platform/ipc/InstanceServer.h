@@ -17,8 +17,9 @@ namespace kivano {
 // The running copy's end of the instance socket. Only peers running as this user are heard;
 // a peer gets one message of limited size and a few seconds to send it, a few peers at a time
 // (one more is told to retry). Anything else is dropped with a log line and nothing reaches the
-// program. Messages reach the program, in the order they came, after their senders have their
-// answer, once no more peers are arriving.
+// program. A message is taken only when its answer reaches the sender: one whose sender gave up
+// waiting is dropped. Messages reach the program, in the order they came, after their senders have
+// their answer, once no more peers are arriving.
 class InstanceServer : public QObject {
     Q_OBJECT
 public:
@@ -38,6 +39,9 @@ public:
     // For the quit: stops listening and gives back the messages whose senders were told they
     // were delivered but which have not reached the program yet.
     QList<InstanceMessage> closeAndTakeUndelivered();
+    // Keeps every message taken from now on for closeAndTakeUndelivered, each logged as held: a
+    // test's program, whose quit then always finds messages waiting.
+    void holdMessages() { holds_ = true; }
 
 signals:
     void received(const kivano::InstanceMessage& message);
@@ -47,6 +51,7 @@ private:
     void readFrom(QLocalSocket* peer);
     void deliverNext();
     void answerBusy(QLocalSocket* peer);
+    static bool answer(QLocalSocket* peer, char byte);
     void drop(QLocalSocket* peer, const char* reason);
 
     QString path_;
@@ -55,6 +60,7 @@ private:
     int peers_ = 0;
     QList<InstanceMessage> inbox_; // answered, not yet handed to the program
     QTimer deliver_;
+    bool holds_ = false;
 };
 
 } // namespace kivano

@@ -104,6 +104,19 @@ inline int capturesOnStack(const QString& dataHome)
     return count;
 }
 
+// The file names of every capture the index file lists, once for each time it lists one, sorted.
+inline QStringList storedFileNames(const QString& dataHome)
+{
+    QFile index(dataHome + "/Kivano/index.json");
+    if (!index.open(QIODevice::ReadOnly))
+        return {};
+    QStringList names;
+    for (const QJsonValue& item : QJsonDocument::fromJson(index.readAll()).array())
+        names << item.toObject().value("fileName").toString();
+    names.sort();
+    return names;
+}
+
 // The windows of a process that are on screen.
 inline int visibleWindows(qint64 pid)
 {

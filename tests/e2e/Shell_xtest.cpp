@@ -6,7 +6,6 @@
 #include "support/TempHome.h"
 #include "support/XSession.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLocalSocket>
@@ -25,6 +24,7 @@ using namespace kivano::test;
 namespace {
 
 const QString kHelpers = QStringLiteral(KIVANO_TEST_BINARY_DIR "/tests/helpers");
+const QString kHandoverParker = kHelpers + "/handover-parker/kivano-handover-parker";
 
 pid_t startHelper(const QString& name, const QString& ready, const QStringList& arguments = {})
 {
@@ -46,6 +46,38 @@ bool altShiftHIsTaken()
     free(error);
     xcb_disconnect(c);
     return taken;
+}
+
+// Pictures of distinct colours named "<prefix> <n>.png" in `folder`; their names, sorted.
+QStringList distinctPictures(const QString& folder, const QString& prefix, int count, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        image.fill(QColor(i % 256, i / 256, 200));
+        names << QStringLiteral("%1 %2.png").arg(prefix).arg(i);
+        EXPECT_TRUE(image.save(folder + "/" + names.last()));
+    }
+    names.sort();
+    return names;
+}
+
+// Hands each picture of `folder` to the running copy from a second launch of its own, all started
+// at once; the number of launches that did not end with status 0.
+int failingLaunches(const QString& folder, const QStringList& names)
+{
+    std::vector<std::unique_ptr<QProcess>> launches;
+    for (const QString& name : names) {
+        launches.push_back(std::make_unique<QProcess>());
+        launches.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        launches.back()->start(RunningKivano::program(), {"--", folder + "/" + name});
+    }
+    int failing = 0;
+    for (auto& launch : launches) {
+        EXPECT_TRUE(waitUntil([&] { return launch->state() == QProcess::NotRunning; }, 60000));
+        failing += launch->exitStatus() == QProcess::NormalExit && launch->exitCode() == 0 ? 0 : 1;
+    }
+    return failing;
 }
 
 QByteArray frame(const QByteArray& body)
@@ -110,64 +142,37 @@ TEST(ShellProcess, SecondLaunchWithAnImageAddsItAsACard)
     EXPECT_TRUE(waitUntil([&] { return visibleWindows(kivano.pid()) > 0; })) << "the card slides in";
 }
 
-// Each launch must hear back although the running copy imports the others' files meanwhile, and
-// more launches than it serves at once are told to retry.
-TEST(ShellProcess, ThirtyConcurrentSecondLaunchesAllHandOverTheirImages)
+// Launches arriving faster than the running copy takes them find its queue full, and each must
+// hear back although the copy imports the others' files meanwhile: every launch ends with status 0
+// and its file is in the store once. KIVANO_BURST_LAUNCHES sets how many; the bench runs 150 on two
+// busy cores.
+TEST(ShellProcess, ABurstOfSecondLaunchesHandsOverEveryImageOnce)
 {
     startXApplication({.width = 1920});
     TempHome home;
     RunningKivano kivano;
     ASSERT_TRUE(kivano.waitForLaunch());
-    constexpr int kLaunches = 30;
-    QImage image(640, 480, QImage::Format_RGB32);
-    std::vector<std::unique_ptr<QProcess>> launches;
-    for (int i = 0; i < kLaunches; ++i) {
-        image.fill(QColor(i * 8, 100, 200));
-        const QString path = home.path() + QStringLiteral("/image %1.png").arg(i);
-        ASSERT_TRUE(image.save(path));
-        launches.push_back(std::make_unique<QProcess>());
-        launches.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    }
-    for (int i = 0; i < kLaunches; ++i)
-        launches[i]->start(RunningKivano::program(), {"--", home.path() + QStringLiteral("/image %1.png").arg(i)});
-    for (auto& launch : launches) {
-        ASSERT_TRUE(waitUntil([&] { return launch->state() == QProcess::NotRunning; }, 60000));
-        EXPECT_EQ(launch->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(launch->exitCode(), 0);
-    }
-    EXPECT_TRUE(waitUntil([&] { return capturesOnStack(home.dataHome()) == kLaunches; }, 60000))
-        << capturesOnStack(home.dataHome()) << "\n" << kivano.log().toStdString();
+    const int launches = qEnvironmentVariableIsSet("KIVANO_BURST_LAUNCHES") ? qEnvironmentVariableIntValue("KIVANO_BURST_LAUNCHES") : 30;
+    const QStringList names = distinctPictures(home.path(), QStringLiteral("image"), launches, {640, 480});
+    EXPECT_EQ(failingLaunches(home.path(), names), 0) << "of " << launches;
+    EXPECT_TRUE(waitUntil([&] { return storedFileNames(home.dataHome()).size() >= launches; }, 60000))
+        << storedFileNames(home.dataHome()).size() << " of " << launches << " stored\n" << kivano.log().toStdString();
+    EXPECT_EQ(storedFileNames(home.dataHome()), names) << "each once";
 }
 
-// Every launch was told its file was delivered: a quit soon after must not lose the ones the
-// running copy had not taken in yet.
+// Every launch was told its file was delivered: a quit that finds them still waiting to be taken in
+// takes them into the store. The running copy here holds every one until its quit.
 TEST(ShellProcess, HandedOverFilesAreAllInTheStoreAfterAQuitSoonAfter)
 {
     startXApplication({.width = 1920});
     TempHome home;
-    auto kivano = std::make_unique<RunningKivano>();
-    ASSERT_TRUE(kivano->waitForLaunch());
+    auto kivano = std::make_unique<RunningKivano>(QStringList(), kHandoverParker);
+    ASSERT_TRUE(kivano->waitForLaunch()) << kivano->log().toStdString();
     constexpr int kLaunches = 100;
-    QImage image(32, 24, QImage::Format_RGB32);
-    QStringList expected;
-    for (int i = 0; i < kLaunches; ++i) {
-        image.fill(QColor(i * 2, 100, 200));
-        expected << QStringLiteral("handed %1.png").arg(i);
-        ASSERT_TRUE(image.save(home.path() + "/" + expected.last()));
-    }
-    std::vector<std::unique_ptr<QProcess>> launches;
-    QElapsedTimer started;
-    started.start();
-    for (int i = 0; i < kLaunches; ++i) {
-        launches.push_back(std::make_unique<QProcess>());
-        launches.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        launches.back()->start(RunningKivano::program(), {"--", home.path() + "/" + expected[i]});
-    }
-    for (auto& launch : launches) {
-        ASSERT_TRUE(waitUntil([&] { return launch->state() == QProcess::NotRunning; }, 60000));
-        ASSERT_EQ(launch->exitCode(), 0) << "delivered";
-    }
-    QTest::qWait(int(std::max<qint64>(0, 2000 - started.elapsed())));
+    const QStringList names = distinctPictures(home.path(), QStringLiteral("handed"), kLaunches, {32, 24});
+    ASSERT_EQ(failingLaunches(home.path(), names), 0) << "delivered";
+    ASSERT_TRUE(waitUntil([&] { return kivano->log().count("instance socket: message held") == kLaunches; }))
+        << kivano->log().toStdString();
     ::kill(pid_t(kivano->pid()), SIGTERM);
     ASSERT_TRUE(kivano->process().waitForFinished(30000));
     EXPECT_EQ(kivano->process().exitCode(), 0) << kivano->log().toStdString();
@@ -175,14 +180,7 @@ TEST(ShellProcess, HandedOverFilesAreAllInTheStoreAfterAQuitSoonAfter)
 
     RunningKivano relaunched;
     ASSERT_TRUE(relaunched.waitForLaunch()) << relaunched.log().toStdString();
-    QFile index(home.dataHome() + "/Kivano/index.json");
-    ASSERT_TRUE(index.open(QIODevice::ReadOnly));
-    QStringList stored;
-    for (const QJsonValue& item : QJsonDocument::fromJson(index.readAll()).array())
-        stored << item.toObject().value("fileName").toString();
-    stored.sort();
-    expected.sort();
-    EXPECT_EQ(stored.join(QStringLiteral(" | ")).toStdString(), expected.join(QStringLiteral(" | ")).toStdString()) << "each once";
+    EXPECT_EQ(storedFileNames(home.dataHome()), names) << "each once";
 }
 
 TEST(ShellProcess, MoreItemsThanOneMessageHoldsGoInSeveralMessages)

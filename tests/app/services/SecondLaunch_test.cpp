@@ -6,6 +6,7 @@
 #include "platform/instance/InstanceLock.h"
 #include "platform/ipc/InstanceServer.h"
 #include "platform/ipc/InstanceSocket.h"
+#include "support/FullSocketQueue.h"
 #include "support/TempHome.h"
 
 #include <QCoreApplication>
@@ -31,18 +32,29 @@ struct LaunchingCopy : ::testing::Test {
     // How often the hand-over tried the socket.
     std::atomic<int> attempts = 0;
 
-    // Hands over on a worker thread while this thread runs the server's events.
-    Handoff handOver(const QList<QUrl>& items, Unanswered unanswered)
+    // Hands over on a worker thread.
+    std::future<Handoff> startHandOver(const QList<QUrl>& items, Unanswered unanswered)
     {
         const auto counted = [this](const QString& socket, const InstanceMessage& message) {
             ++attempts;
             return InstanceClient::send(socket, message);
         };
-        auto result =
-            std::async(std::launch::async, [&] { return SecondLaunch::handOver(identifier, items, unanswered, counted); });
+        return std::async(std::launch::async,
+                          [=, this] { return SecondLaunch::handOver(identifier, items, unanswered, counted); });
+    }
+
+    // Runs the server's events on this thread until the hand-over ends.
+    static Handoff finish(std::future<Handoff>& result)
+    {
         while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return result.get();
+    }
+
+    Handoff handOver(const QList<QUrl>& items, Unanswered unanswered)
+    {
+        auto result = startHandOver(items, unanswered);
+        return finish(result);
     }
 };
 
@@ -65,5 +77,23 @@ TEST_F(LaunchingCopy, ACopyThatFoundTheLockTakenWaitsForTheHolderToListen)
     EXPECT_GT(attempts, 1) << "tried again until the holder listened";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }));
     ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received[0].items, QList<QUrl>{QUrl("kivano://history")});
+}
+
+TEST_F(LaunchingCopy, ALaunchThatFindsTheQueueFullTriesAgainUntilTheCopyTakesIt)
+{
+    ASSERT_TRUE(lock);
+    ASSERT_TRUE(server.listen());
+    QList<InstanceMessage> received;
+    QObject::connect(&server, &InstanceServer::received, [&](const InstanceMessage& m) { received.append(m); });
+    // This thread runs no events until the launch has found the queue full twice.
+    test::FullSocketQueue queue(server.socketPath());
+    ASSERT_TRUE(queue.isFull());
+    auto result = startHandOver({QUrl("kivano://history")}, Unanswered::launch);
+    while (attempts < 2 && result.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+    }
+    queue.empty();
+    EXPECT_EQ(finish(result), Handoff::delivered);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }));
     EXPECT_EQ(received[0].items, QList<QUrl>{QUrl("kivano://history")});
 }

@@ -43,5 +43,5 @@ int main(int argc, char** argv)
     } else {
         return 64;
     }
-    return ProcessEntry::launch(1, argv, std::move(environment));
+    return ProcessEntry::launch(1, argv, {.capture = std::move(environment)});
 }

@@ -2,6 +2,7 @@
 #include "platform/ipc/InstanceServer.h"
 #include "platform/ipc/InstanceSocket.h"
 #include "support/ForeignPeer.h"
+#include "support/FullSocketQueue.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QtEndian>
 #include <future>
 #include <gtest/gtest.h>
@@ -184,6 +186,75 @@ TEST_F(ServerFixture, LimitsPeersAtOnce)
     second.reset();
     QTest::qWait(50);
     EXPECT_EQ(send(InstanceMessage{}), Result::delivered);
+}
+
+// While the running copy is busy elsewhere (an import) nobody takes peers from the socket's
+// queue: once it is full, a sender is told to try again, not that the copy refused.
+TEST_F(ServerFixture, AFullQueueOfWaitingPeersAsksToRetry)
+{
+    InstanceServer server(path);
+    ASSERT_TRUE(server.listen());
+    test::FullSocketQueue queue(path);
+    ASSERT_TRUE(queue.isFull());
+    EXPECT_EQ(InstanceClient::send(path, InstanceMessage{}, 1000), Result::busy);
+}
+
+// The running copy may answer late, its events held up by other work: the sender told the message
+// failed never has it acted on, and one told it was delivered always does.
+TEST_F(ServerFixture, SenderAndReceiverAgreeWhetherAMessageWasTaken)
+{
+    constexpr int kSenderLimitMs = 300;
+    const struct {
+        int holdMs;
+        std::optional<Result> result; // none: either, as long as both ends agree
+    } cases[] = {{0, Result::delivered}, {kSenderLimitMs - 20, {}}, {kSenderLimitMs, {}},
+                 {kSenderLimitMs + 20, {}}, {2 * kSenderLimitMs, Result::failed}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.holdMs);
+        InstanceServer server(path);
+        ASSERT_TRUE(server.listen());
+        QSignalSpy spy(&server, &InstanceServer::received);
+        auto sent = std::async(std::launch::async,
+                               [&] { return InstanceClient::send(path, items({"kivano://history"}), kSenderLimitMs); });
+        // No event runs meanwhile: the copy neither takes the sender nor answers it.
+        QThread::msleep(c.holdMs);
+        while (sent.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const Result result = sent.get();
+        if (c.result)
+            EXPECT_EQ(result, *c.result);
+        if (result == Result::delivered)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return spy.count() == 1; })) << "delivered, so acted on";
+        else
+            EXPECT_FALSE(QTest::qWaitFor([&] { return spy.count() > 0; }, 500)) << "failed, so dropped";
+    }
+}
+
+// Acting on a message (an import) holds up the event loop: a sender arriving meanwhile is answered
+// after the one in hand, not after every message waiting.
+TEST_F(ServerFixture, ASenderArrivingWhileMessagesAreActedOnWaitsForOneAtMost)
+{
+    constexpr int kWaiting = 5;
+    constexpr int kWorkMs = 300;
+    InstanceServer server(path);
+    ASSERT_TRUE(server.listen());
+    std::future<Result> late;
+    int received = 0;
+    QObject::connect(&server, &InstanceServer::received, [&](const InstanceMessage&) {
+        if (++received == 1)
+            late = std::async(std::launch::async, [&] { return InstanceClient::send(path, InstanceMessage{}, 3 * kWorkMs); });
+        QThread::msleep(kWorkMs);
+    });
+    std::vector<std::future<Result>> early;
+    for (int i = 0; i < kWaiting; ++i)
+        early.push_back(std::async(std::launch::async, [&] { return InstanceClient::send(path, InstanceMessage{}); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return late.valid(); }));
+    for (auto& sent : early)
+        EXPECT_EQ(sent.get(), Result::delivered);
+    while (late.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(late.get(), Result::delivered);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return received == kWaiting + 1; }, 10000));
 }
 
 TEST_F(ServerFixture, RefusesPeerOfAnotherUser)
