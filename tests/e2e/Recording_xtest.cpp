@@ -347,10 +347,18 @@ TEST_P(StillRecordingCutShortE2E, TheNextLaunchListsWhatWasRecorded)
     ASSERT_EQ(items.size(), 1);
     const double duration = items[0].toObject()["duration"].toDouble();
     RecordProperty("listedSeconds", QString::number(duration, 'f', 3).toStdString());
-    EXPECT_GE(duration, c.ending == Ending::killed ? into - 2.5 : into - 0.5);
-    const auto movie = MovieReader::probe(dataHome() + "/Kivano/Captures/" + items[0].toObject()["fileName"].toString());
+    const double atLeast = c.ending == Ending::killed ? into - 2.5 : into - 0.5;
+    EXPECT_GE(duration, atLeast);
+    const QString capture = dataHome() + "/Kivano/Captures/" + items[0].toObject()["fileName"].toString();
+    const auto movie = MovieReader::probe(capture);
     ASSERT_TRUE(movie);
-    EXPECT_EQ(movie->count(MovieReader::Track::Kind::audio), c.sound ? 2 : 0);
+    // The system sound and the microphone, mixed into one track.
+    ASSERT_EQ(movie->count(MovieReader::Track::Kind::audio), c.sound ? 1 : 0);
+    if (c.sound) {
+        const std::optional<MovieReader::Sound> heard = MovieReader::readSound(capture, 0);
+        ASSERT_TRUE(heard);
+        EXPECT_GE(double(heard->samples.size()) / heard->sampleRate, atLeast - 0.5) << "the sound lasts as the picture";
+    }
     EXPECT_TRUE(waitUntil([&] { return leftovers().isEmpty(); })) << leftovers().join(", ").toStdString();
 }
 
