@@ -25,9 +25,10 @@ constexpr qint64 kSecond = 1'000'000'000;
 constexpr int kFailedGrabLimit = 10;
 // The pointer image reaches this far beyond its hot spot.
 constexpr int kCursorReach = 64;
-// The longest a still screen goes without a frame: the movie's writer hands a frame, with the
-// sound beside it, to the file only once the next one comes.
-constexpr qint64 kLongestStill = kSecond;
+// The longest a still screen goes without a frame. The movie's writer hands a frame, with the
+// sound beside it, to the file only once the next one comes, and a fragment of a second reaches
+// the disk only once a later frame does: half a second keeps what a kill loses under two.
+constexpr qint64 kLongestStill = kSecond / 2;
 
 QString text(const char* source)
 {

@@ -206,8 +206,8 @@ TEST_F(RecorderOnX, AStillScreensMovieReachesTheDiskAsItIsRecorded)
 
         const std::optional<double> kept = FragmentedMovie::keepWholeFragments(copy);
         ASSERT_TRUE(kept) << "sound " << sound << ": not one whole fragment in " << bytes << " bytes";
-        EXPECT_GE(*kept, 2.5) << "sound " << sound;
-        EXPECT_LE(grabbed, 8) << "sound " << sound << ": a still screen is grabbed about once a second";
+        EXPECT_GT(*kept, 2.5) << "sound " << sound << ": under two seconds lost";
+        EXPECT_LE(grabbed, 14) << "sound " << sound << ": a still screen is grabbed about twice a second";
         if (!sound)
             continue;
         const auto info = MovieReader::probe(copy);
