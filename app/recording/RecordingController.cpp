@@ -21,6 +21,8 @@
 #include "platform/windows/DesktopLayer.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QPointer>
 #include <cmath>
 
@@ -218,6 +220,7 @@ void RecordingController::startRecording()
     auto attempt = std::make_shared<Attempt>();
     attempt->token = ++nextToken_;
     startingToken_ = attempt->token;
+    starting_ = attempt;
     if (settings_.highlightClicks()) {
         attempt->clicks = std::make_unique<ClickHighlighter>();
         attempt->clicks->start(screen_->nativeGeometry, screen_->scale);
@@ -386,21 +389,78 @@ void RecordingController::stop()
 {
     if ((phase_ != Phase::recording && phase_ != Phase::paused) || !current_)
         return;
-    setPhase(Phase::finishing);
-    hidePanels();
-    std::shared_ptr<Attempt> attempt = std::move(current_);
     const QSizeF pointSize = rect_.size();
     const std::optional<QString> sourceApp = sourceApp_;
     const RecordingFormat format = format_;
+    stopRecorder([this, pointSize, sourceApp, format](const std::optional<ScreenRecorder::Result>& result,
+                                                      Attempt& attempt) {
+        environment_.deliver(result, *attempt.files, format, pointSize, sourceApp);
+    });
+}
+
+void RecordingController::stopRecorder(
+    std::function<void(const std::optional<ScreenRecorder::Result>&, Attempt&)> then)
+{
+    setPhase(Phase::finishing);
+    hidePanels();
+    std::shared_ptr<Attempt> attempt = std::move(current_);
     QPointer<RecordingController> self(this);
-    attempt->recorder->stop([self, attempt, pointSize, sourceApp, format](std::optional<ScreenRecorder::Result> result) {
+    attempt->recorder->stop([self, attempt, then](std::optional<ScreenRecorder::Result> result) {
         if (!self)
             return;
         self->releaseCaptureHelpers(*attempt);
         self->reset();
-        self->environment_.deliver(result, *attempt->files, format, pointSize, sourceApp);
+        then(result, *attempt);
         attempt->recorder.reset();
     });
+}
+
+void RecordingController::endForQuit(std::chrono::milliseconds budget)
+{
+    auto ended = std::make_shared<bool>(false);
+    if ((phase_ == Phase::recording || phase_ == Phase::paused) && current_)
+        finishForNextLaunch(ended);
+    else if (phase_ != Phase::starting || !cancelStart(ended))
+        return;
+    const QDeadlineTimer deadline(budget);
+    while (!*ended && !deadline.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (!*ended)
+        qCWarning(Log::capture()) << "quit: the recording was still ending after" << budget.count() << "ms";
+}
+
+void RecordingController::finishForNextLaunch(const std::shared_ptr<bool>& ended)
+{
+    stopRecorder([ended](const std::optional<ScreenRecorder::Result>& result, Attempt& attempt) {
+        if (result)
+            qCInfo(Log::capture()).noquote()
+                << QStringLiteral("quit: recording of %1s finished for the next launch").arg(result->duration, 0, 'f', 3);
+        else
+            attempt.files->discard();
+        *ended = true;
+    });
+}
+
+bool RecordingController::cancelStart(const std::shared_ptr<bool>& ended)
+{
+    const std::shared_ptr<Attempt> attempt = starting_.lock();
+    startingToken_ = 0;
+    reset();
+    // Before its recorder is made, the attempt has reserved nothing.
+    if (!attempt || !attempt->recorder)
+        return false;
+    qCInfo(Log::capture()) << "quit: cancelling the recording still starting";
+    QPointer<RecordingController> self(this);
+    attempt->recorder->cancel([self, attempt, ended] {
+        attempt->files->discard();
+        *ended = true;
+        if (self)
+            self->releaseCaptureHelpers(*attempt);
+    });
+    return true;
 }
 
 void RecordingController::cancel()

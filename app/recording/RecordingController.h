@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -84,6 +85,10 @@ public:
     void stop();
     void cancel();
     void restart();
+    // Before the process ends, waiting at most `budget`: a recording or a pause stops and its
+    // movie is finished where it was written, for the next launch to file as it files a movie
+    // cut off (no GIF is made now); a recording still starting is cancelled and leaves nothing.
+    void endForQuit(std::chrono::milliseconds budget);
 
     // Seconds recorded so far, pauses left out.
     double elapsed() const;
@@ -122,6 +127,13 @@ private:
     // Presses on the recording panel or the border make no ripple.
     void keepClicksOffPanels();
     void hidePanels();
+    // Stops the running recorder; once its movie is final, lets the capture helpers go, returns
+    // to idle and hands the outcome on.
+    void stopRecorder(std::function<void(const std::optional<ScreenRecorder::Result>&, Attempt&)> then);
+    // The quit's two endings; each sets `ended` once its recorder is done with the movie.
+    void finishForNextLaunch(const std::shared_ptr<bool>& ended);
+    // False when there is nothing to wait for.
+    bool cancelStart(const std::shared_ptr<bool>& ended);
     // Cancels the running recorder and discards its movie, then runs `then`.
     void throwAwayRecording(std::function<void()> then);
     static void close(QWidget* window);
@@ -151,6 +163,7 @@ private:
     RecordingFormat format_ = RecordingFormat::mp4;
     std::shared_ptr<Attempt> current_;  // the running recording's attempt
     quint64 startingToken_ = 0;         // the attempt that is starting; 0 when none
+    std::weak_ptr<Attempt> starting_;   // that attempt while it lives
     quint64 nextToken_ = 0;
     QPointer<RegionBorderWindow> border_;
     QPointer<HUDPanel> panel_;

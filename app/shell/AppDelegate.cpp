@@ -375,7 +375,12 @@ void AppDelegate::requestQuit()
 
 void AppDelegate::terminate()
 {
+    // Ending a recording runs the event loop, where a second quit request may come.
+    if (terminating_)
+        return;
+    terminating_ = true;
     if (didLaunch_) {
+        services_.recording.endForQuit();
         takeInUndeliveredFiles();
         services_.capture.drainPendingSaves();
     }

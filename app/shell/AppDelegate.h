@@ -120,6 +120,7 @@ private:
     std::unique_ptr<TerminationSignal> terminationSignal_;
     QTimer pruneTimer_;
     bool didLaunch_ = false;
+    bool terminating_ = false;
     QList<QUrl> pendingURLs_;
 };
 

@@ -2,6 +2,8 @@
 
 #include "platform/screens/Screens.h"
 
+#include <chrono>
+
 namespace kivano {
 
 RecordingHooks RecordingHooks::standard()
@@ -12,6 +14,7 @@ RecordingHooks RecordingHooks::standard()
     s.togglePause = [] { RecordingController::shared().togglePause(); };
     s.cancelRecording = [] { RecordingController::shared().cancel(); };
     s.stopRecording = [] { RecordingController::shared().stop(); };
+    s.endForQuit = [] { RecordingController::shared().endForQuit(std::chrono::seconds(10)); };
     s.prepareRecording = [](int displayIndex, const QRectF& rect, const std::optional<QString>& sourceApp) {
         const QList<Screen> screens = Screens::list();
         if (displayIndex >= 0 && displayIndex < screens.size())

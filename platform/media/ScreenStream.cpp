@@ -25,6 +25,10 @@ constexpr qint64 kSecond = 1'000'000'000;
 constexpr int kFailedGrabLimit = 10;
 // The pointer image reaches this far beyond its hot spot.
 constexpr int kCursorReach = 64;
+// The longest a still screen goes without a frame. The movie's writer hands a frame, with the
+// sound beside it, to the file only once the next one comes, and a fragment of a second reaches
+// the disk only once a later frame does: half a second keeps what a kill loses under two.
+constexpr qint64 kLongestStill = kSecond / 2;
 
 QString text(const char* source)
 {
@@ -218,6 +222,7 @@ void ScreenStream::Private::run()
     bool moving = false;
     int failures = 0;
     qint64 tick = 0;
+    qint64 lastFrame = next;
     QString reason;
     std::optional<xcb_randr_get_monitors_cookie_t> monitorsAsked;
     while (!stopping.load()) {
@@ -247,7 +252,7 @@ void ScreenStream::Private::run()
             options.showsCursor ? std::optional(xcb_query_pointer(c(), connection->root())) : std::nullopt;
         bool complete = takeEvents();
         complete = (pointerAsked && pointerMoved(*pointerAsked)) || complete;
-        complete = wantsFrame.exchange(false) || moving || complete;
+        complete = wantsFrame.exchange(false) || moving || complete || woke - lastFrame >= kLongestStill;
         if (!complete)
             continue;
         if (handlers.ready && !handlers.ready()) {
@@ -270,6 +275,7 @@ void ScreenStream::Private::run()
             drawCursor(grab.image);
         moving = handlers.paint && handlers.paint(grab.image, options.region.topLeft(), time);
         count(&Stats::frames);
+        lastFrame = time;
         handlers.frame({grab.image, time});
     }
     if (!reason.isEmpty() && handlers.stopped)

@@ -1,15 +1,18 @@
 #include "RunningKivano.h"
+#include "StatusNotifier.h"
 #include "app/widgets/OverlayButton.h"
 #include "core/recording/TrimDocument.h"
 #include "platform/media/MovieReader.h"
 #include "platform/screens/ScreenGrabber.h"
 #include "support/DropTarget.h"
 #include "support/MovieFixtures.h"
+#include "support/PulseServer.h"
 #include "support/TempHome.h"
 #include "support/XSession.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,6 +26,7 @@
 #include <QUrl>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
 #include <signal.h>
 
 using namespace kivano;
@@ -289,6 +293,119 @@ TEST_F(RecordingE2E, AKilledRecordingIsInTheHistoryAfterTheNextLaunch)
     EXPECT_GT(frames, 0);
     EXPECT_TRUE(QDir(dataHome() + "/Kivano/Recordings").entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
+
+namespace {
+
+// How a recording of a region where nothing moves ends before it is stopped.
+enum class Ending { terminated, killed, quitWhilePaused };
+
+struct CutShort {
+    const char* name;
+    const char* format;
+    bool sound;
+    Ending ending;
+};
+
+// With a session bus for the tray's menu.
+class StillRecordingCutShortE2E : public RecordingE2E, public ::testing::WithParamInterface<CutShort> {
+protected:
+    XSessionOptions options() const override { return {.width = 1920, .windowManager = true, .dbus = true}; }
+
+    // Pauses through the tray's menu once it shows the recording, then quits through it.
+    static void pauseAndQuitFromTheTray()
+    {
+        ASSERT_TRUE(waitUntil([] { return !registeredItems().isEmpty(); }));
+        ExportedMenu menu(registeredItems().first());
+        ASSERT_TRUE(menu.click(QString::fromUtf8("녹화 일시정지")));
+        ASSERT_TRUE(waitUntil([&] { return menu.labels().contains(QString::fromUtf8("녹화 재개")); })) << "paused";
+        ASSERT_TRUE(menu.click(QString::fromUtf8("Kivano 종료")));
+    }
+};
+
+} // namespace
+
+// Whether the process ends by a signal or by a quit, the next launch lists what was recorded,
+// though the screen sent no change after the first frame. A kill loses at most the last two
+// seconds; a quit or the termination signal finishes the movie before the process ends.
+TEST_P(StillRecordingCutShortE2E, TheNextLaunchListsWhatWasRecorded)
+{
+    const CutShort c = GetParam();
+    std::optional<PulseServer> pulse;
+    if (c.sound) {
+        pulse.emplace(home->runtimeDir());
+        ASSERT_TRUE(pulse->isRunning());
+    }
+    presetSettings({{"recordingCountdown", false}, {"recordingFormat", c.format}, {"recordSystemAudio", c.sound},
+                    {"recordMicrophone", c.sound}});
+    if (c.ending == Ending::quitWhilePaused) {
+        const QString ready = home->path() + "/watcher";
+        xSession().spawn({KIVANO_TEST_BINARY_DIR "/tests/helpers/sni-watcher/kivano-test-sni-watcher", ready});
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(ready); }));
+    }
+    const double into = c.ending == Ending::killed ? 6.0 : 5.0;
+    {
+        RunningKivano kivano;
+        ASSERT_TRUE(kivano.waitForLaunch());
+        startRecording(kivano);
+        // Recording since before its start was logged, so at least this long by now.
+        QElapsedTimer recorded;
+        recorded.start();
+        ASSERT_TRUE(waitUntil([&] { return recorded.elapsed() >= into * 1000; }, 20000));
+        switch (c.ending) {
+        case Ending::killed:
+            ::kill(pid_t(kivano.pid()), SIGKILL);
+            break;
+        case Ending::terminated:
+            ::kill(pid_t(kivano.pid()), SIGTERM);
+            break;
+        case Ending::quitWhilePaused:
+            ASSERT_NO_FATAL_FAILURE(pauseAndQuitFromTheTray()) << kivano.log().toStdString();
+            break;
+        }
+        ASSERT_TRUE(kivano.process().waitForFinished(15000)) << kivano.log().toStdString();
+        const QStringList movies = leftovers().filter(QRegularExpression("\\.mp4$"));
+        ASSERT_EQ(movies.size(), 1) << leftovers().join(", ").toStdString();
+        RecordProperty("workingMovieBytes", int(QFileInfo(dataHome() + "/Kivano/Recordings/" + movies[0]).size()));
+        if (c.ending != Ending::killed) {
+            EXPECT_EQ(kivano.process().exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(kivano.process().exitCode(), 0);
+            EXPECT_TRUE(kivano.log().contains("finished for the next launch")) << kivano.log().toStdString();
+        }
+    }
+    RunningKivano again;
+    ASSERT_TRUE(again.waitForLaunch());
+    ASSERT_TRUE(again.waitForLog("recovered recording", 20000)) << again.log().toStdString();
+    const QJsonArray items = index(dataHome());
+    ASSERT_EQ(items.size(), 1);
+    const double duration = items[0].toObject()["duration"].toDouble();
+    RecordProperty("listedSeconds", QString::number(duration, 'f', 3).toStdString());
+    const double atLeast = c.ending == Ending::killed ? into - 2.5 : into - 0.5;
+    EXPECT_GE(duration, atLeast);
+    const QString capture = dataHome() + "/Kivano/Captures/" + items[0].toObject()["fileName"].toString();
+    const auto movie = MovieReader::probe(capture);
+    ASSERT_TRUE(movie);
+    // The system sound and the microphone, mixed into one track.
+    ASSERT_EQ(movie->count(MovieReader::Track::Kind::audio), c.sound ? 1 : 0);
+    if (c.sound) {
+        const std::optional<MovieReader::Sound> heard = MovieReader::readSound(capture, 0);
+        ASSERT_TRUE(heard);
+        EXPECT_GE(double(heard->samples.size()) / heard->sampleRate, atLeast - 0.5) << "the sound lasts as the picture";
+    }
+    EXPECT_TRUE(waitUntil([&] { return leftovers().isEmpty(); })) << leftovers().join(", ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, StillRecordingCutShortE2E,
+    ::testing::Values(CutShort{"TerminatedMp4", "mp4", false, Ending::terminated},
+                      CutShort{"TerminatedMp4WithSound", "mp4", true, Ending::terminated},
+                      CutShort{"TerminatedGif", "gif", false, Ending::terminated},
+                      CutShort{"KilledMp4", "mp4", false, Ending::killed},
+                      CutShort{"KilledMp4WithSound", "mp4", true, Ending::killed},
+                      CutShort{"KilledGif", "gif", false, Ending::killed},
+                      CutShort{"QuitWhilePausedMp4", "mp4", false, Ending::quitWhilePaused},
+                      CutShort{"QuitWhilePausedMp4WithSound", "mp4", true, Ending::quitWhilePaused},
+                      CutShort{"QuitWhilePausedGif", "gif", false, Ending::quitWhilePaused}),
+    [](const ::testing::TestParamInfo<CutShort>& info) { return std::string(info.param.name); });
 
 TEST_F(RecordingE2E, CancelOnThePanelLeavesNoFileAndRestartKeepsOnlyTheSecondTake)
 {

@@ -11,8 +11,11 @@
 #include "support/TempHome.h"
 #include "support/XSession.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <chrono>
 #include <gtest/gtest.h>
 
 using namespace kivano;
@@ -292,6 +295,69 @@ TEST_F(RecordingControllerTest, ALateStartOfACancelledAttemptSparesTheNextOnesHe
     recorder(2)->stopDone(std::nullopt);
     EXPECT_EQ(coverCalls.last(), "end 7");
     EXPECT_EQ(coverCalls.size(), 4);
+}
+
+// A quit finishes a running or paused recording's movie where it is, for the next launch to
+// file, and delivers nothing now; a movie that holds nothing goes with its files.
+TEST_F(RecordingControllerTest, AQuitFinishesTheRecordingForTheNextLaunch)
+{
+    const struct {
+        bool paused;
+        bool recorded;
+    } cases[] = {{false, true}, {true, true}, {false, false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        startRecording(++n);
+        if (c.paused)
+            controller->togglePause();
+        for (const char* name : {"m.mp4", "m.json", "r.mp4"})
+            ASSERT_TRUE(QFile(home.path() + "/" + name).open(QIODevice::WriteOnly));
+        FakeRecorder* running = recorder(n);
+        // The movie is final while the quit waits.
+        QTimer::singleShot(50, [running, recorded = c.recorded] {
+            running->stopDone(recorded ? std::optional(ScreenRecorder::Result{}) : std::nullopt);
+        });
+        controller->endForQuit(std::chrono::seconds(5));
+        EXPECT_EQ(controller->phase(), Phase::idle) << n;
+        EXPECT_FALSE(captureInProgress) << n;
+        EXPECT_TRUE(delivered.isEmpty()) << n;
+        for (const char* name : {"m.mp4", "m.json", "r.mp4"})
+            EXPECT_EQ(QFile::exists(home.path() + "/" + name), c.recorded) << n << " " << name;
+    }
+}
+
+// A quit while the recorder starts cancels it and lets its files and helpers go; before the
+// recorder is made, nothing is reserved at all.
+TEST_F(RecordingControllerTest, AQuitCancelsARecordingStillStarting)
+{
+    covers = true;
+    controller->prepare(screen, QRectF(100, 100, 400, 300), std::nullopt);
+    controller->beginCountdown();
+    controller->endForQuit(std::chrono::seconds(5));
+    EXPECT_EQ(controller->phase(), Phase::idle);
+    QTest::qWait(200);
+    EXPECT_TRUE(recorders.isEmpty());
+    EXPECT_EQ(reservations, 0);
+    EXPECT_EQ(coverCalls, (QStringList{"begin 7", "end 7"}));
+
+    coverCalls.clear();
+    controller->prepare(screen, QRectF(100, 100, 400, 300), std::nullopt);
+    controller->beginCountdown();
+    ASSERT_TRUE(waitForRecorder(1));
+    for (const char* name : {"m.mp4", "m.json", "r.mp4"})
+        ASSERT_TRUE(QFile(home.path() + "/" + name).open(QIODevice::WriteOnly));
+    FakeRecorder* starting = recorder(1);
+    QTimer::singleShot(50, [starting] {
+        if (starting->cancelDone)
+            starting->cancelDone();
+    });
+    controller->endForQuit(std::chrono::seconds(5));
+    EXPECT_TRUE(starting->cancelled);
+    EXPECT_EQ(controller->phase(), Phase::idle);
+    for (const char* name : {"m.mp4", "m.json", "r.mp4"})
+        EXPECT_FALSE(QFile::exists(home.path() + "/" + name)) << name;
+    EXPECT_EQ(coverCalls, (QStringList{"begin 7", "end 7"}));
+    EXPECT_TRUE(delivered.isEmpty());
 }
 
 TEST_F(RecordingControllerTest, CancelRestartAndFailures)

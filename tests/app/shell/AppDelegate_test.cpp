@@ -143,7 +143,9 @@ TEST_F(LaunchTest, QuitGivesBackOnlyAfterLaunching)
     delegate->applicationDidFinishLaunching();
     calls.clear();
     delegate->requestQuit();
-    EXPECT_EQ(calls, (QStringList{"drainPendingSaves", "claimSystemShortcuts 0", "endTelemetry", "removeLinkPreviews"}));
+    // The recording ends first: its movie is finished before the saves are drained.
+    EXPECT_EQ(calls, (QStringList{"endRecordingForQuit", "drainPendingSaves", "claimSystemShortcuts 0", "endTelemetry",
+                                  "removeLinkPreviews"}));
 }
 
 TEST_F(LaunchTest, SettingsChangeReregistersOnlyWhenAssignmentsChange)

@@ -174,7 +174,8 @@ TEST_F(QuitGuardTest, DelegateQuitsOnlyWhenTheGuardSaysSoAndAfterAWait)
     delegate->requestQuit();
     EXPECT_TRUE(calls.isEmpty()) << "waiting";
     exporting->finishExport(quitGuard);
-    EXPECT_EQ(calls, (QStringList{"drainPendingSaves", "claimSystemShortcuts 0", "endTelemetry", "removeLinkPreviews"}));
+    EXPECT_EQ(calls, (QStringList{"endRecordingForQuit", "drainPendingSaves", "claimSystemShortcuts 0", "endTelemetry",
+                                  "removeLinkPreviews"}));
 }
 
 TEST_F(QuitGuardTest, LogoutAsksOnlyWhenAllowedAndNeverQuitsByItself)

@@ -199,6 +199,7 @@ inline RecordingHooks ShellFixture::recordingHooks()
     s.togglePause = note("togglePause");
     s.cancelRecording = note("cancelRecording");
     s.stopRecording = note("stopRecording");
+    s.endForQuit = note("endRecordingForQuit");
     s.prepareRecording = [this](int display, const QRectF& rect, const std::optional<QString>& sourceApp) {
         calls << QString("prepareRecording %1 %2,%3 %4x%5 from %6")
                      .arg(display)

@@ -1,8 +1,10 @@
 #include "platform/files/FileFaults.h"
+#include "platform/media/FragmentedMovie.h"
 #include "platform/media/MovieReader.h"
 #include "platform/media/ScreenRecorder.h"
 #include "platform/screens/Screens.h"
 #include "support/Pointer.h"
+#include "support/PulseServer.h"
 #include "support/RootPicture.h"
 #include "support/TempHome.h"
 #include "support/XSession.h"
@@ -18,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
 
 using namespace kivano;
@@ -171,6 +174,52 @@ TEST_F(RecorderOnX, AStillScreenGetsAFreshFrameAfterAResume)
         return true;
     }));
     EXPECT_GE(last, 0.25);
+}
+
+// Nothing moves in the region, yet the movie on the disk keeps up with the recording, its sound
+// too: a process killed now would lose under two seconds. Few frames are grabbed meanwhile.
+TEST_F(RecorderOnX, AStillScreensMovieReachesTheDiskAsItIsRecorded)
+{
+    for (const bool sound : {false, true}) {
+        std::optional<test::PulseServer> pulse;
+        std::optional<test::NoPulseServer> silence;
+        if (sound) {
+            pulse.emplace(home->runtimeDir());
+            ASSERT_TRUE(pulse->isRunning());
+        } else {
+            silence.emplace();
+        }
+        std::unique_ptr<ScreenRecorder> recorder =
+            make({.fps = 30, .showsCursor = false, .systemAudio = sound, .microphone = sound});
+        ASSERT_TRUE(start(*recorder));
+        // Started before it answered: recording at least this long.
+        QElapsedTimer recorded;
+        recorded.start();
+        ASSERT_TRUE(test::waitUntil([&] { return recorded.elapsed() >= 4500; }, 10000));
+        const QString copy = home->path() + "/as-killed.mp4";
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(movie(), copy));
+        const qint64 bytes = QFileInfo(copy).size();
+        const qint64 grabbed = recorder->drops().frames;
+        const std::optional<ScreenRecorder::Result> result = stop(*recorder);
+        ASSERT_TRUE(result);
+        QFile::remove(movie());
+
+        const std::optional<double> kept = FragmentedMovie::keepWholeFragments(copy);
+        ASSERT_TRUE(kept) << "sound " << sound << ": not one whole fragment in " << bytes << " bytes";
+        EXPECT_GT(*kept, 2.5) << "sound " << sound << ": under two seconds lost";
+        EXPECT_LE(grabbed, 14) << "sound " << sound << ": a still screen is grabbed about twice a second";
+        if (!sound)
+            continue;
+        const auto info = MovieReader::probe(copy);
+        ASSERT_TRUE(info);
+        ASSERT_EQ(info->count(MovieReader::Track::Kind::audio), 2);
+        for (int track = 0; track < 2; ++track) {
+            const std::optional<MovieReader::Sound> heard = MovieReader::readSound(copy, track);
+            ASSERT_TRUE(heard) << track;
+            EXPECT_GE(double(heard->samples.size()) / heard->sampleRate, 2.0) << "track " << track;
+        }
+    }
 }
 
 TEST_F(RecorderOnX, DrawsThePointerWhereItIsInTheShapeItHasNow)
