@@ -125,9 +125,10 @@ TEST_F(ToolShotKilled, TheNextLaunchHasTheShotOnceOnTheStackOnItsBackground)
         EXPECT_EQ(QSize(int(item.pixelWidth), int(item.pixelHeight)), QSize(380, 280));
         EXPECT_EQ(QImageReader(store->files().fileURL(item)).size(), QSize(380, 280));
         EXPECT_EQ(test::readFile(store->files().originalImage(item.id)), shotBytes);
-        const QByteArray document = test::readFile(store->files().editDocument(item.id));
-        EXPECT_EQ(nlohmann::json::parse(document.toStdString(), nullptr, false)["background"],
-                  CaptureBackground({CaptureBackground::Kind::solid, 2, 0}).toJson());
+        const auto edit = nlohmann::json::parse(test::readFile(store->files().editDocument(item.id)).toStdString(),
+                                                nullptr, false);
+        EXPECT_TRUE(edit.is_object() && edit.value("background", nlohmann::json())
+                                            == CaptureBackground({CaptureBackground::Kind::solid, 2, 0}).toJson());
         EXPECT_EQ(entries(store->files().capturesDirectory()), QStringList{item.fileName});
         EXPECT_TRUE(entries(store->files().toolStagingDirectory()).isEmpty());
     }
