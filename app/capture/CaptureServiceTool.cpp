@@ -34,6 +34,7 @@ struct CaptureService::ToolRun {
     QString baseName;
     QStringList arguments;
     bool covered = false;
+    CaptureBackground background; // a window shot's, as the settings had it when the tool started
 };
 
 namespace {
@@ -105,6 +106,11 @@ void CaptureService::runScreencapture(CaptureMode mode, const std::optional<QStr
     run.output = outputFor(mode, services_.store.files().toolStagingDirectory(), run.baseName);
     run.arguments = ScreencaptureArguments::build(mode, services_.settings.playSound(),
                                                   environment_.displayNumberUnderMouse(), run.output);
+    if (mode != CaptureMode::text) {
+        if (mode == CaptureMode::window)
+            run.background = services_.settings.windowBackground();
+        ToolShotIntake::noteShot({run.output, run.baseName, sourceApp, run.background});
+    }
     environment_.setCaptureInProgress(true);
     TelemetryNotice::shared().update();
     run.covered = services_.settings.hideDesktopIconsWhileCapturing() && environment_.desktopShowsIcons();
@@ -145,6 +151,7 @@ void CaptureService::launchScreencapture(const ToolRun& run)
             return;
         process->deleteLater();
         endScreencapture(run);
+        ToolShotIntake::dropNote(run.output);
         environment_.toast(text("캡처를 시작하지 못했습니다: %1").arg(process->errorString()), kWarning, 3);
     });
     // Ended with the program, so a quit during a pick never leaves the pointer grabbed.
@@ -181,12 +188,12 @@ void CaptureService::endScreencapture(const ToolRun& run)
 
 void CaptureService::finishScreencapture(const ToolRun& run)
 {
-    if (!QFile::exists(run.output))
+    if (!QFile::exists(run.output)) {
+        ToolShotIntake::dropNote(run.output);
         return;
+    }
     if (run.mode != CaptureMode::text) {
-        const CaptureBackground background =
-            run.mode == CaptureMode::window ? services_.settings.windowBackground() : CaptureBackground();
-        intake_.take({run.output, run.baseName, run.sourceApp, background});
+        intake_.take({run.output, run.baseName, run.sourceApp, run.background});
         return;
     }
     environment_.recognizeFile(run.output, [self = QPointer(this), path = run.output](const TextRecognizer::Result& r) {

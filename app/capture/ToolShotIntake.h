@@ -32,6 +32,10 @@ public:
         CaptureBackground background; // none keeps the shot as the tool made it
     };
 
+    // The last steps of a shot set on its background: its padded picture is written; it is a
+    // capture in the store.
+    enum class PaddedStep { written, added };
+
     struct Environment {
         // The wallpaper under the pointer, for a wallpaper background (null when there is none);
         // when not given, the one the desktop shows on the screen under the pointer.
@@ -43,9 +47,20 @@ public:
         std::function<void()> composing;
         // Whether a composed shot waits for the quit drain to take it in; tests park one there.
         std::function<bool()> holdsComposed;
+        // Runs as a padded shot reaches each of its last steps; tests stop it there.
+        std::function<void(PaddedStep)> paddedStep;
     };
 
     ToolShotIntake(CaptureStore& store, Environment environment);
+
+    // Notes a shot the tool is about to write, so that the next launch takes it in as take()
+    // would should the program be cut off before; take() and dropNote() remove the note.
+    static void noteShot(const Shot& shot);
+    static void dropNote(const QString& file);
+    // At launch, before the store takes in what the tool's staging folder holds: each noted shot
+    // comes in as take() brings it, on the stack (set on its background without the wallpaper),
+    // and what a cut-off compose left is finished or removed.
+    static void takeLeftovers(CaptureStore& store);
 
     void take(const Shot& shot);
     // For the quit paths: composes the shots still waiting for their wallpaper without it, waits
@@ -65,7 +80,11 @@ private:
     void finishComposes();
     void takeAsMade(const Shot& shot);
     void takePadded(const Shot& shot, const QString& padded);
-    void keepAsMade(const CaptureItem& item, const Shot& shot);
+    void reachedStep(PaddedStep step) const;
+    static std::optional<CaptureItem> takeInAsMade(CaptureStore& store, const Shot& shot);
+    static void keepBackgroundAsEdit(CaptureStore& store, const CaptureItem& item, const Shot& shot);
+    static void keepAsMade(CaptureStore& store, const CaptureItem& item, const Shot& shot);
+    static void takeLeftover(CaptureStore& store, const QString& note);
 
     CaptureStore& store_;
     Environment environment_;

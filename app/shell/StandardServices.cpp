@@ -65,6 +65,7 @@ StoreHooks storeHooks(MediaCalls& media)
         // Recordings cut off by a crash become captures again; the names they hold are theirs.
         const QStringList held =
             RecordingDelivery::recover(RecordingDelivery::Services::standard(CaptureStore::shared(), media));
+        ToolShotIntake::takeLeftovers(CaptureStore::shared());
         CaptureStore::shared().intake().moveInToolShots();
         CaptureStore::shared().intake().adoptUnindexedCaptures(media, held);
     };

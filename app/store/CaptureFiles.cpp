@@ -14,6 +14,7 @@ namespace {
 
 const QString kRecordingPrefix = QStringLiteral(".kivano-recording-");
 const QString kFastStartPrefix = QStringLiteral(".faststart-");
+const QString kReplacingPrefix = QStringLiteral(".replacing-");
 
 QStringList filesIn(const QString& folder, const QString& pattern, QDir::Filters filters)
 {
@@ -100,6 +101,18 @@ QString CaptureFiles::trimmedExport(const QString& ext) const
 {
     return capturesDirectory() + QLatin1Char('/') + trimmedExportPrefix() + CaptureItem::uuidText(QUuid::createUuid())
         + QLatin1Char('.') + ext;
+}
+
+QString CaptureFiles::replacementNote(const QUuid& id) const
+{
+    return capturesDirectory() + QLatin1Char('/') + kReplacingPrefix + CaptureItem::uuidText(id)
+        + QStringLiteral(".json");
+}
+
+QStringList CaptureFiles::replacementNotes() const
+{
+    return filesIn(capturesDirectory(), kReplacingPrefix + QStringLiteral("*.json"),
+                   QDir::Files | QDir::Hidden | QDir::NoSymLinks);
 }
 
 CaptureFiles::RecordingWork CaptureFiles::newRecording() const

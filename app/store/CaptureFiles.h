@@ -70,6 +70,11 @@ public:
     QString poster(const QUuid& id) const;
     // A new hidden name in the captures folder for a trimmed export, with the extension.
     QString trimmedExport(const QString& ext) const;
+    // The note a media replacement keeps in the captures folder while its new file goes in and
+    // the index catches up: the record it makes and the file it replaces.
+    QString replacementNote(const QUuid& id) const;
+    // The notes of that kind in the captures folder.
+    QStringList replacementNotes() const;
 
     // A new recording's working movie and the sidecar beside it that lets the next launch finish
     // it, in the recordings folder under a hidden name of their own.

@@ -47,6 +47,9 @@ struct Decoded {
 };
 // None when the text is not a JSON array.
 std::optional<Decoded> decode(QByteArrayView text);
+// The records of a text that does not decode whole, each object that reads as one on its own;
+// the text counts as one entry that could not be read.
+Decoded salvage(QByteArrayView text);
 
 // Puts a new capture file and its index entry in place together: the file through a staging
 // folder beside it (so it appears whole or not at all, and never replaces a file), then the

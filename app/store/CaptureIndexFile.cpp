@@ -64,19 +64,24 @@ QList<CaptureItem> CaptureIndexFile::load()
     // The folder is listed on another core while this one decodes the index.
     std::future<CapturesListing> listing = std::async(std::launch::async | std::launch::deferred,
                                                       &CaptureIndexFile::listCaptures, files_.capturesDirectory());
-    const auto decoded = CaptureIndex::decode(*bytes);
-    if (!decoded) {
-        damaged_ = true;
-        qCWarning(Log::app) << "store: index is not a list of records, starting empty";
-        return {};
-    }
+    const CaptureIndex::Decoded decoded = decodeOrSalvage(*bytes);
     CapturesListing listed = listing.get();
     int unreadable = 0;
-    QList<CaptureItem> loaded = readRecords(*decoded, listed.present, unreadable);
+    QList<CaptureItem> loaded = readRecords(decoded, listed.present, unreadable);
     capturesListedAtLoad_ = std::move(listed.names);
     damaged_ = unreadable > 0;
     sortByCreation(loaded);
     return loaded;
+}
+
+CaptureIndex::Decoded CaptureIndexFile::decodeOrSalvage(QByteArrayView text)
+{
+    if (auto decoded = CaptureIndex::decode(text))
+        return std::move(*decoded);
+    CaptureIndex::Decoded salvaged = CaptureIndex::salvage(text);
+    qCWarning(Log::app) << "store: the index is not a list of records; took" << salvaged.records.size()
+                        << "records that still read";
+    return salvaged;
 }
 
 std::optional<QStringList> CaptureIndexFile::takeCapturesListedAtLoad()

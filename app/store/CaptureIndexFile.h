@@ -17,6 +17,7 @@
 namespace kivano {
 
 class CaptureFiles;
+class Trash;
 
 // The store's "index.json": read at launch, written after each change. An index that cannot be
 // read or decoded is never overwritten: it is set aside (renamed with the time) first. One that
@@ -33,9 +34,12 @@ public:
     // The captures folder's names as the load listed them, once; none when it did not list them.
     std::optional<QStringList> takeCapturesListedAtLoad();
     // Brings back the records of the indexes set aside because they could not be read, now that
-    // they can: each replaces a record adopted for its file meanwhile. Called once the index is
-    // loaded; a copy whose records are in the written index is removed.
-    void bringBackUnreadable(QList<CaptureItem>& records);
+    // they can. Each replaces a record adopted for its file meanwhile, unless the user changed
+    // that one since: it then keeps the change and takes from the old only what it lacks. Either
+    // way the record kept is named by the files of both, and the rest of them go (kept originals
+    // to the Trash). Called once the index is loaded; a copy whose records are in the written
+    // index is removed.
+    void bringBackUnreadable(QList<CaptureItem>& records, Trash& trash);
 
     // Writes the index of the records; false when it could not be written. A failure is logged,
     // shown once per streak, and remembered until a later write succeeds.
@@ -58,12 +62,22 @@ private:
     };
     static CapturesListing listCaptures(const QString& folder);
     static void sortByCreation(QList<CaptureItem>& items);
+    // The index text's records; of a text that does not decode whole, those that still read,
+    // with the text counted as unreadable.
+    static CaptureIndex::Decoded decodeOrSalvage(QByteArrayView text);
     // The records of an index whose files are in the captures folder, one per identifier;
     // `unreadable` tells how many entries could not be taken.
     static QList<CaptureItem> readRecords(const CaptureIndex::Decoded& decoded, const QSet<QString>& present,
                                          int& unreadable);
     // Puts the records of one set-aside index in the list; how many changed it.
-    static int mergeSetAside(QList<CaptureItem>& records, const QList<CaptureItem>& aside);
+    int mergeSetAside(QList<CaptureItem>& records, const QList<CaptureItem>& aside, Trash& trash) const;
+    // Whether a record adopted at launch was put on the stack or had its media changed since.
+    static bool changedSinceAdopted(const CaptureItem& item);
+    // The record with the optional fields it lacks taken from an older one of the same file.
+    static CaptureItem withWhatItLacks(CaptureItem item, const CaptureItem& older);
+    // Renames the sidecars of one identifier to another's where it has none of that kind, and
+    // removes the rest.
+    void takeSidecars(const QUuid& from, const QUuid& to, Trash& trash) const;
     // Renames an index file to the prefix and the current time; its new path, none when it
     // could not be moved.
     Expected<QString, SystemError> setAside(const QString& path, const QString& prefix);

@@ -3,6 +3,8 @@
 #include "app/store/CaptureFiles.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/RegularFile.h"
+#include "platform/files/SafeFile.h"
+#include "platform/workspace/Trash.h"
 #include "platform/log/Log.h"
 
 #include <QDir>
@@ -12,7 +14,7 @@
 
 namespace kivano {
 
-void CaptureIndexFile::bringBackUnreadable(QList<CaptureItem>& records)
+void CaptureIndexFile::bringBackUnreadable(QList<CaptureItem>& records, Trash& trash)
 {
     // Not while the index itself cannot be read: set aside at the first save, it joins the copies
     // at a later launch, where the newer copies must be taken first.
@@ -34,12 +36,13 @@ void CaptureIndexFile::bringBackUnreadable(QList<CaptureItem>& records)
                                           << bytes.error().text();
             continue;
         }
-        const auto decoded = bytes->size() > kIndexMaxBytes ? std::nullopt : CaptureIndex::decode(*bytes);
-        int unreadable = 0;
-        if (decoded)
-            brought += mergeSetAside(
-                records, readRecords(*decoded, FileSystem::existingNames(files_.capturesDirectory()), unreadable));
-        if (!decoded || unreadable > 0)
+        int unreadable = 1;
+        if (bytes->size() <= kIndexMaxBytes)
+            brought += mergeSetAside(records,
+                                     readRecords(decodeOrSalvage(*bytes),
+                                                 FileSystem::existingNames(files_.capturesDirectory()), unreadable),
+                                     trash);
+        if (unreadable > 0)
             setAside(path, damagedIndexPrefix()); // kept, never read again
         else
             readCopies.append(path);
@@ -54,7 +57,7 @@ void CaptureIndexFile::bringBackUnreadable(QList<CaptureItem>& records)
         QFile::remove(path);
 }
 
-int CaptureIndexFile::mergeSetAside(QList<CaptureItem>& records, const QList<CaptureItem>& aside)
+int CaptureIndexFile::mergeSetAside(QList<CaptureItem>& records, const QList<CaptureItem>& aside, Trash& trash) const
 {
     int changed = 0;
     for (const CaptureItem& record : aside) {
@@ -65,15 +68,59 @@ int CaptureIndexFile::mergeSetAside(QList<CaptureItem>& records, const QList<Cap
         // Listed under another file already (a trim renamed it): that record is the later one.
         if (sameId != records.end() && sameId != sameFile)
             continue;
-        if (sameFile == records.end())
+        if (sameFile == records.end()) {
             records.append(record);
-        else if (*sameFile != record)
-            *sameFile = record; // the record adopted for the file while this one could not be read
-        else
+            ++changed;
             continue;
+        }
+        // The record adopted for the file while this one could not be read.
+        const CaptureItem merged = changedSinceAdopted(*sameFile) ? withWhatItLacks(*sameFile, record) : record;
+        const CaptureItem dropped = merged.id == record.id ? *sameFile : record;
+        if (dropped.id != merged.id)
+            takeSidecars(dropped.id, merged.id, trash);
+        if (merged == *sameFile)
+            continue;
+        *sameFile = merged;
         ++changed;
     }
     return changed;
+}
+
+bool CaptureIndexFile::changedSinceAdopted(const CaptureItem& item)
+{
+    // Adopted closed and never on the stack, the media as found.
+    return item.isOnStack || item.revision || item.stackedAt != std::optional<Date>(item.createdAt);
+}
+
+CaptureItem CaptureIndexFile::withWhatItLacks(CaptureItem item, const CaptureItem& older)
+{
+    if (!item.sourceApp)
+        item.sourceApp = older.sourceApp;
+    if (!item.revision)
+        item.revision = older.revision;
+    if (!item.duration)
+        item.duration = older.duration;
+    if (!item.originalScale)
+        item.originalScale = older.originalScale;
+    return item;
+}
+
+void CaptureIndexFile::takeSidecars(const QUuid& from, const QUuid& to, Trash& trash) const
+{
+    using Path = QString (CaptureFiles::*)(const QUuid&) const;
+    for (const Path sidecar :
+         {&CaptureFiles::originalImage, &CaptureFiles::originalMovie, &CaptureFiles::editDocument, &CaptureFiles::poster}) {
+        const QString source = (files_.*sidecar)(from);
+        if (!QFileInfo::exists(source))
+            continue;
+        if (SafeFile::moveNoReplace(source, (files_.*sidecar)(to)))
+            continue;
+        // The record kept has one of its own. A picture or movie as it was taken goes where the
+        // user can still find it; a document or poster of it means nothing without it.
+        const bool original = sidecar == &CaptureFiles::originalImage || sidecar == &CaptureFiles::originalMovie;
+        if (!(original && trash.moveToTrash(source)))
+            QFile::remove(source);
+    }
 }
 
 } // namespace kivano

@@ -105,6 +105,8 @@ public:
     // `held` names files that a recovery still running will index; movies and GIFs are read
     // through `media`. Before the first prune.
     void adoptUnindexedCaptures(MediaCalls& media, const QStringList& held = {});
+    // Whether the file is an image that was written to its end.
+    static bool isWholeImage(const QString& path);
 
 private:
     QList<TemporaryPlace> temporaryPlaces() const;
@@ -119,8 +121,6 @@ private:
     std::optional<CaptureItem> adoptedRecord(MediaCalls& media, const QString& name, const Date& adoptedAt);
     std::optional<CaptureItem> adoptedMovie(MediaCalls& media, const QString& name, const Date& createdAt);
     QUuid adoptedMovieId(const QString& name) const;
-    // Whether the file is an image that was written to its end.
-    static bool isWholeImage(const QString& path);
 
     struct ImportSync;
     void syncImports(const QList<CaptureItem>& records);

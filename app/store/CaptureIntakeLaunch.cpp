@@ -88,6 +88,8 @@ QList<CaptureIntake::TemporaryPlace> CaptureIntake::temporaryPlaces() const
 
 void CaptureIntake::removeTemporaryFiles()
 {
+    // First, while a replacement's export that never went in is still there to tell so.
+    store_.finishReplacements();
     for (const TemporaryPlace& place : temporaryPlaces()) {
         if (place.folder != files_.capturesDirectory()) {
             clearTemporaryEntries(place, entries(place.folder));

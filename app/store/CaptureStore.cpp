@@ -23,7 +23,7 @@ CaptureStore::CaptureStore(const QString& rootDirectory, Environment environment
 {
     files_.createFolders();
     items_ = index_.load();
-    index_.bringBackUnreadable(items_);
+    index_.bringBackUnreadable(items_, trash());
 }
 
 CaptureStore::~CaptureStore()

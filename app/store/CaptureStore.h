@@ -36,6 +36,9 @@ class Trash;
 class CaptureStore : public QObject {
     Q_OBJECT
 public:
+    // The last steps of a media replacement: its new file is in place; the index names it.
+    enum class ReplacingStep { placed, saved };
+
     struct Environment {
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
         std::function<QUuid()> makeId = [] { return QUuid::createUuid(); };
@@ -47,6 +50,8 @@ public:
         // Tells the user that so many opened images were taken out again: their copies could not
         // be brought to the disk.
         std::function<void(int count)> importFailed;
+        // Runs as a media replacement reaches each of its last steps; tests stop it there.
+        std::function<void(ReplacingStep)> replacingStep;
     };
 
     enum class StoreError { itemMissing };
@@ -110,6 +115,10 @@ public:
                                            QSizeF pixelSize, qint64 scale, double duration,
                                            const std::optional<QImage>& poster);
     void itemDidChangeImage(const QUuid& id);
+    // At launch, before the clean-up: finishes the media replacements a quit or a crash cut short
+    // once their new files were in place, so neither the new file nor the old one comes back as a
+    // capture of its own.
+    void finishReplacements();
     // Writes the trim document of a capture atomically; why not when it could not be (an invalid
     // argument for a document that holds a time that is not a number).
     Expected<void, SystemError> writeTrimDocument(const CaptureItem& item, const TrimDocument& document) const;
@@ -141,6 +150,9 @@ private:
     Trash& trash() const;
     Expected<bool, FileError> preserveOriginalVideo(const CaptureItem& item);
     void postItemDidUpdate(const QUuid& id);
+    static bool writeReplacementNote(const QString& note, const CaptureItem& after, const QString& replaces,
+                                     const QString& from);
+    void reachedStep(ReplacingStep step) const;
     std::optional<QImage> makeThumbnail(const CaptureItem& item) const;
 
     Environment environment_;

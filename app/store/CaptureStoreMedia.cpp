@@ -125,36 +125,44 @@ std::optional<CaptureStore::MediaError> CaptureStore::replaceMedia(const QUuid& 
 
     const QFileInfo current(files_.fileURL(before));
     const QString newExt = QFileInfo(newFile).suffix();
-    QString target = current.filePath();
-    bool placed = false;
-    if (newExt.toLower() == current.suffix().toLower()) {
+    const bool sameKind = newExt.toLower() == current.suffix().toLower();
+    const QString target = sameKind ? current.filePath() : files_.freeCapture(current.completeBaseName(), newExt);
+    CaptureItem after = before;
+    after.fileName = QFileInfo(target).fileName();
+    after.pixelWidth = wholePixels(pixelSize.width(), before.pixelWidth);
+    after.pixelHeight = wholePixels(pixelSize.height(), before.pixelHeight);
+    after.scale = scale < 2 ? 1 : scale;
+    after.duration = duration;
+    after.originalScale = document.sourceScale;
+    after.revision = before.revision.value_or(0) + 1;
+    const QString note = files_.replacementNote(id);
+    bool placed = writeReplacementNote(note, after, before.fileName, newFile);
+    if (placed && sameKind) {
         // Replacing the capture file is the intent here.
         placed = std::rename(QFile::encodeName(newFile).constData(), QFile::encodeName(target).constData()) == 0;
-    } else {
-        target = files_.freeCapture(current.completeBaseName(), newExt);
+    } else if (placed) {
         placed = SafeFile::moveNoReplace(newFile, target).has_value();
     }
     if (!placed) {
+        QFile::remove(note);
         rollBack.run();
         return FileError{QStringLiteral("cannot put the new media in place")};
     }
+    reachedStep(ReplacingStep::placed);
 
-    found->fileName = QFileInfo(target).fileName();
-    found->pixelWidth = wholePixels(pixelSize.width(), found->pixelWidth);
-    found->pixelHeight = wholePixels(pixelSize.height(), found->pixelHeight);
-    found->scale = scale < 2 ? 1 : scale;
-    found->duration = duration;
-    found->originalScale = document.sourceScale;
-    found->revision = found->revision.value_or(0) + 1;
-    const QString newName = found->fileName;
-
+    *found = after;
     if (poster)
         writePoster(before, *poster);
     else
         QFile::remove(files_.poster(before.id));
     dropThumbnail(id);
-    if (save() && newName != before.fileName)
-        QFile::remove(current.filePath());
+    // After a failed save the note stays: the next launch finishes from it whatever index it finds.
+    if (save()) {
+        reachedStep(ReplacingStep::saved);
+        if (after.fileName != before.fileName)
+            QFile::remove(current.filePath());
+        QFile::remove(note);
+    }
     postStoreDidChange();
     postItemDidUpdate(id);
     return std::nullopt;

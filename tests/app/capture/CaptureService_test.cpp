@@ -757,7 +757,8 @@ TEST_F(CaptureToolTest, AnUnreadableFileIsToldAndStaysOutOfTheCapturesUntilTheNe
     EXPECT_EQ(toasts[0].seconds, 1.6);
     EXPECT_TRUE(store->items().isEmpty());
     EXPECT_TRUE(entries(store->files().capturesDirectory()).isEmpty());
-    EXPECT_EQ(entries(store->files().toolStagingDirectory()).size(), 1);
+    // The tool's file and its note, for the next launch to read again.
+    EXPECT_EQ(entries(store->files().toolStagingDirectory()).size(), 2);
     store->intake().moveInToolShots();
     EXPECT_TRUE(entries(store->files().toolStagingDirectory()).isEmpty());
     EXPECT_TRUE(entries(store->files().capturesDirectory()).isEmpty());
