@@ -366,11 +366,13 @@ void RecordingController::togglePause()
         return;
     if (phase_ == Phase::recording) {
         current_->recorder->pause();
+        qCInfo(Log::capture()) << "recording paused";
         elapsedBeforePause_ = elapsed();
         resumedAt_.reset();
         setPhase(Phase::paused);
     } else if (phase_ == Phase::paused) {
         current_->recorder->resume();
+        qCInfo(Log::capture()) << "recording resumed";
         resumedAt_.emplace();
         resumedAt_->start();
         setPhase(Phase::recording);

@@ -167,6 +167,7 @@ bool ScreenStream::Private::takeEvents()
 {
     bool damaged = false;
     bool cursorChanged = false;
+    bool pressed = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(c())) {
         const uint8_t type = event->response_type & 0x7f;
         if (damage && type == damageEvent + XCB_DAMAGE_NOTIFY)
@@ -179,15 +180,18 @@ bool ScreenStream::Private::takeEvents()
                 && (raw->detail == 1 || raw->detail == 3)) {
                 X11::Reply<xcb_query_pointer_reply_t> pointer(
                     xcb_query_pointer_reply(c(), xcb_query_pointer(c(), connection->root()), nullptr));
-                if (pointer && handlers.pressed)
+                if (pointer && handlers.pressed) {
                     handlers.pressed(int(raw->detail), QPoint(pointer->root_x, pointer->root_y), pointer->child);
+                    pressed = true;
+                }
             }
         }
         std::free(event);
     }
-    // Without DAMAGE every tick counts as changed.
+    // Without DAMAGE every tick counts as changed. A press may have started something the painter
+    // draws, on a screen that stays still.
     const bool regionChanged = !damage || (damaged && regionDamaged());
-    return regionChanged || (cursorChanged && options.showsCursor);
+    return regionChanged || (cursorChanged && options.showsCursor) || pressed;
 }
 
 bool ScreenStream::Private::pointerMoved(xcb_query_pointer_cookie_t asked)

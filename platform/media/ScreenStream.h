@@ -11,10 +11,10 @@ namespace kivano {
 
 // The picture half of a recording: a steady tick at the frame rate on a thread of its own, with
 // its own X connection. A tick grabs the region (shared memory) only when the screen changed
-// there (DAMAGE), the pointer moved or changed shape over it, something painted into the frames
-// is still moving, or a fresh frame was asked for, and at least twice a second; idle ticks grab
-// nothing, so a still screen costs almost nothing and the movie's frame rate varies with what
-// happens.
+// there (DAMAGE), the pointer moved or changed shape over it, a press was reported, something
+// painted into the frames is still moving, or a fresh frame was asked for, and at least twice a
+// second; idle ticks grab nothing, so a still screen costs almost nothing and the movie's frame
+// rate varies with what happens.
 class ScreenStream {
 public:
     struct Options {

@@ -7,6 +7,7 @@
 #include "support/DropTarget.h"
 #include "support/MovieFixtures.h"
 #include "support/PulseServer.h"
+#include "support/SolidWindow.h"
 #include "support/TempHome.h"
 #include "support/XSession.h"
 
@@ -25,6 +26,7 @@
 #include <QWidget>
 #include <QUrl>
 #include <cmath>
+#include <iostream>
 #include <gtest/gtest.h>
 #include <optional>
 #include <signal.h>
@@ -192,24 +194,41 @@ protected:
 
 } // namespace
 
+// The pause is measured as the recorder's own pause test measures it: each call lies between the
+// test's sending it and the program's saying it was made. The movie began once the program said
+// so, and no earlier than a square in the region turning white tells: its first white frame
+// shows it no sooner than the test painted it.
 TEST_F(RecordingE2E, HotKeyRegionCountdownPauseAndStopGiveAnMp4CardWithAPoster)
 {
+    SolidWindow square(QRect(350, 250, 60, 60), Qt::black);
+    ASSERT_TRUE(square.showExposed());
     RunningKivano kivano;
     ASSERT_TRUE(kivano.waitForLaunch());
     startRecording(kivano);
     QElapsedTimer wall;
     wall.start();
+    const auto now = [&] { return double(wall.nsecsElapsed()) / 1e9; };
     QRect panel;
     ASSERT_TRUE(waitUntil([&] { return !(panel = panelBelowRegion(kivano.pid())).isNull(); }, 5000));
+    const double paintedWhite = now();
+    square.paint(Qt::white);
     // The pause button follows the dot and the clock.
     const QPoint pause(panel.x() + 118, panel.center().y());
     waitUntil([] { return false; }, 1000);
+    const double pauseSent = now();
     xdotool({"mousemove", QString::number(pause.x()), QString::number(pause.y()), "click", "1"});
+    ASSERT_TRUE(kivano.waitForLog("recording paused")) << kivano.log().toStdString();
+    const double pausedSeen = now();
     waitUntil([] { return false; }, 2000);
+    const double resumeSent = now();
     xdotool({"click", "1"});
+    ASSERT_TRUE(kivano.waitForLog("recording resumed")) << kivano.log().toStdString();
+    const double resumedSeen = now();
     waitUntil([] { return false; }, 1000);
+    const double stopSent = now();
     xdotool({"key", "ctrl+shift+5"});
-    const double seconds = wall.elapsed() / 1000.0;
+    ASSERT_TRUE(waitUntil([&] { return panelBelowRegion(kivano.pid()).isNull(); })) << "the panel goes at the stop";
+    const double stoppedSeen = now();
     ASSERT_TRUE(kivano.waitForLog("recorded ", 20000)) << kivano.log().toStdString();
     const QJsonArray items = index(dataHome());
     ASSERT_EQ(items.size(), 1);
@@ -217,8 +236,22 @@ TEST_F(RecordingE2E, HotKeyRegionCountdownPauseAndStopGiveAnMp4CardWithAPoster)
     const QString name = item["fileName"].toString();
     EXPECT_TRUE(name.startsWith("Kivano ") && name.endsWith(".mp4")) << name.toStdString();
     EXPECT_TRUE(item["isOnStack"].toBool());
-    EXPECT_NEAR(item["duration"].toDouble(), seconds - 2, 0.6) << "the two paused seconds are left out";
     const QString movie = dataHome() + "/Kivano/Captures/" + name;
+    std::optional<double> firstWhite;
+    ASSERT_TRUE(MovieReader::readFrames(movie, [&](const QImage& frame, double time) {
+        if (qRed(frame.pixel(80, 80)) > 200)
+            firstWhite = time;
+        return !firstWhite;
+    }));
+    ASSERT_TRUE(firstWhite) << "the square turned white in the movie";
+    const double startedAfter = paintedWhite - *firstWhite;
+    const double frame = 1.0 / 30;
+    const double shortest = pauseSent + (stopSent - resumedSeen) - frame;
+    const double longest = (pausedSeen - startedAfter) + (stoppedSeen - resumeSent) + frame;
+    std::cout << "recorded " << item["duration"].toDouble() << " s, between " << shortest << " and " << longest
+              << " s; the pause at least " << resumeSent - pausedSeen << " s" << std::endl;
+    EXPECT_GE(item["duration"].toDouble(), shortest);
+    EXPECT_LE(item["duration"].toDouble(), longest) << "the paused seconds are left out";
     const auto info = MovieReader::probe(movie);
     ASSERT_TRUE(info);
     EXPECT_EQ(info->tracks[0].width, 400);

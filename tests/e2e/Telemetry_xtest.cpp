@@ -249,3 +249,24 @@ TEST(TelemetryOnX, NoNoticeWhileTheXScreenSaverBlanksTheScreen)
     EXPECT_TRUE(waitUntil([&] { return noticeWindow(kivano.pid()).has_value(); }));
     EXPECT_TRUE(waitUntil([&] { return storedDefaults(run.home).value("telemetryNoticeShown", false); }));
 }
+
+// A capture under way puts the notice aside: the hot key's selection overlay hides it, and it
+// comes back once the overlay is cancelled.
+TEST(TelemetryOnX, TheNoticeStepsAsideWhileTheAreaHotKeysSelectionIsOpen)
+{
+    startXApplication({.windowManager = true});
+    DeployedRun run;
+    ASSERT_TRUE(run.start()) << (run.kivano ? run.kivano->log().toStdString() : "");
+    RunningKivano& kivano = *run.kivano;
+    ASSERT_TRUE(kivano.waitForLog("telemetry: notice shown", 30'000)) << kivano.log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return noticeWindow(kivano.pid()).has_value(); }));
+
+    ASSERT_EQ(runTool({"xdotool", "key", "ctrl+shift+4"}).exitCode, 0);
+    ASSERT_TRUE(waitUntil(keyboardIsGrabbed)) << kivano.log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !noticeWindow(kivano.pid()).has_value(); })) << "hidden while the user selects";
+    EXPECT_TRUE(keyboardIsGrabbed()) << "the selection is still open";
+
+    ASSERT_EQ(runTool({"xdotool", "key", "Escape"}).exitCode, 0);
+    ASSERT_TRUE(waitUntil([] { return !keyboardIsGrabbed(); }));
+    EXPECT_TRUE(waitUntil([&] { return noticeWindow(kivano.pid()).has_value(); })) << "back once it is cancelled";
+}

@@ -73,4 +73,8 @@ TEST(TestMachinery, ASecondApplicationHasItsOwnStoreAndWindows)
     QWidget* secondWindow = HistoryWindowController::shared().window();
     ASSERT_NE(secondWindow, nullptr);
     EXPECT_TRUE(waitUntil([&] { return secondWindow->isVisible() && secondWindow->windowHandle()->isExposed(); }));
+    // The window is one of the second display's own.
+    const QByteArray shown =
+        runTool({"xdotool", "search", "--onlyvisible", "--pid", QString::number(QCoreApplication::applicationPid())}).output;
+    EXPECT_TRUE(shown.split('\n').contains(QByteArray::number(secondWindow->winId()))) << shown.toStdString();
 }

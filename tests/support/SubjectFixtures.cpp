@@ -287,10 +287,9 @@ QImage transposed(const QImage& image)
     return out;
 }
 
-// Three box passes each way: close to a Gaussian blur of sigma 8.
-QImage blurred(QImage image)
+// Three box passes each way: close to a Gaussian blur of sigma 2 * `radius`.
+QImage blurred(QImage image, int radius)
 {
-    constexpr int radius = 4;
     for (int axis = 0; axis < 2; ++axis) {
         for (int pass = 0; pass < 3; ++pass)
             image = boxBlurred(image, radius);
@@ -333,12 +332,12 @@ QImage backdropOnly(Backdrop backdrop, QSize size)
     return picture(backdrop, size, nullptr);
 }
 
-SubjectFixture discFixture(DiscBackdrop backdrop)
+SubjectFixture discFixture(DiscBackdrop backdrop, QSize size)
 {
-    constexpr QSize size(1600, 1000);
-    constexpr QPointF centre(800, 500);
-    constexpr double radius = 280;
-    constexpr double outline = 8;
+    const double scale = size.width() / 1600.0;
+    const QPointF centre(size.width() / 2.0, size.height() / 2.0);
+    const double radius = 280 * scale;
+    const double outline = 8 * scale;
     QRandomGenerator random(0xd16a + int(backdrop));
     QImage image(size, QImage::Format_RGB32);
     if (backdrop == DiscBackdrop::flatGrey)
@@ -353,7 +352,7 @@ SubjectFixture discFixture(DiscBackdrop backdrop)
     if (backdrop == DiscBackdrop::plasmaWithGreyNoise || backdrop == DiscBackdrop::blurredPlasmaWithGaussianNoise)
         paintPlasma(image, random);
     if (backdrop == DiscBackdrop::blurredPlasmaWithGaussianNoise)
-        image = blurred(image);
+        image = blurred(image, std::max(1, int(std::lround(4 * scale))));
 
     const QRectF disc(centre - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius));
     QPainter painter(&image);

@@ -24,13 +24,14 @@ SubjectFixture subjectFixture(Backdrop backdrop, QSize size = QSize(240, 160));
 // The same backdrop with nothing on it.
 QImage backdropOnly(Backdrop backdrop, QSize size = QSize(240, 160));
 
-// A red disc of radius 280 with a dark outline in the middle of a 1600×1000 picture: on flat
-// grey, on a gradient, or on a plasma fractal (random corner colours, each rectangle's midpoints
-// displaced by less the smaller it gets, every channel on its own) that is either left sharp
-// under grey uniform noise or blurred under Gaussian colour noise.
+// A red disc of radius 280 with a dark outline 8 wide in the middle of a 1600×1000 picture, all
+// scaled to `size`'s width: on flat grey, on a gradient, or on a plasma fractal (random corner
+// colours, each rectangle's midpoints displaced by less the smaller it gets, every channel on its
+// own) that is either left sharp under grey uniform noise or blurred (sigma 8, scaled too) under
+// Gaussian colour noise.
 enum class DiscBackdrop { flatGrey, gradient, plasmaWithGreyNoise, blurredPlasmaWithGaussianNoise };
 
-SubjectFixture discFixture(DiscBackdrop backdrop);
+SubjectFixture discFixture(DiscBackdrop backdrop, QSize size);
 
 // Intersection over union of the cut-out's alpha (≥ 128, placed at `origin`) and the mask.
 double intersectionOverUnion(const QImage& cutOut, QPoint origin, const QImage& mask);

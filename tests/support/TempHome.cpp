@@ -5,15 +5,8 @@
 
 namespace kivano::test {
 
-namespace {
-const char* const kVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
-                                  "XDG_RUNTIME_DIR"};
-}
-
 TempHome::TempHome()
 {
-    for (const char* name : kVariables)
-        saved_.append({name, qgetenv(name)});
     const QString root = dir_.path();
     QDir(root).mkpath(".local/share");
     QDir(root).mkpath(".config");
@@ -28,15 +21,7 @@ TempHome::TempHome()
     QStandardPaths::setTestModeEnabled(false);
 }
 
-TempHome::~TempHome()
-{
-    for (const auto& [name, value] : saved_) {
-        if (value.isNull())
-            qunsetenv(name.constData());
-        else
-            qputenv(name.constData(), value);
-    }
-}
+TempHome::~TempHome() = default;
 
 QString TempHome::dataHome() const { return dir_.path() + "/.local/share"; }
 QString TempHome::configHome() const { return dir_.path() + "/.config"; }

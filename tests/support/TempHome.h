@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/SavedEnvironment.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -21,7 +23,7 @@ public:
 
 private:
     QTemporaryDir dir_;
-    QList<QPair<QByteArray, QByteArray>> saved_;
+    SavedEnvironment saved_{"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"};
 };
 
 // Folder where a test may leave files worth looking at (screenshots), made on demand.

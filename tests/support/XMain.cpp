@@ -1,6 +1,7 @@
 #include "app/services/BusyState.h"
 #include "app/shell/ProgramObjects.h"
 #include "platform/media/InProcessMediaCalls.h"
+#include "support/PrivateDesktop.h"
 #include "support/XSession.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,10 @@ class SessionPerTest : public ::testing::EmptyTestEventListener {
 } // namespace
 
 // What the tests make of the program's own objects calls the media code linked into them and asks
-// a busy state of its own.
+// a busy state of its own. Every test runs on a desktop of its own, whatever this machine's is.
 int main(int argc, char** argv)
 {
+    const kivano::test::PrivateDesktop desktop;
     static kivano::InProcessMediaCalls media;
     static kivano::BusyState busy;
     kivano::ProgramObjects::makeFrom({media, busy});

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -236,12 +237,39 @@ void XSession::startWindowManager()
     windowManagerMapsWindows(display_, 5000);
 }
 
+// A session bus like a desktop's, less the services it would start on demand: a call to a name
+// nobody owns fails at once instead of starting whatever the machine has installed for it (a
+// file manager, a notification daemon).
+QString XSession::writeBusConfig()
+{
+    busConfig_ = std::make_unique<QTemporaryFile>();
+    if (!busConfig_->open())
+        throw std::runtime_error("cannot write the session bus's configuration");
+    busConfig_->write(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)");
+    busConfig_->close();
+    return busConfig_->fileName();
+}
+
 void XSession::startBus()
 {
     int fds[2];
     if (pipe(fds) != 0)
         throw std::runtime_error("pipe");
-    children_.push_back(spawnWithFd({"dbus-daemon", "--session", "--nofork", "--print-address=1"}, fds[1], -1));
+    children_.push_back(spawnWithFd(
+        {"dbus-daemon", "--config-file=" + writeBusConfig(), "--nofork", "--print-address=1"}, fds[1], -1));
     ::close(fds[1]);
     dbusAddress_ = QString::fromUtf8(readAll(fds[0], 10000).trimmed());
     ::close(fds[0]);

@@ -4,6 +4,8 @@
 #include <QDBusConnection>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryFile>
+#include <memory>
 #include <sys/types.h>
 #include <vector>
 
@@ -44,11 +46,13 @@ private:
     void splitMonitors(const XSessionOptions& options);
     void startWindowManager();
     void startBus();
+    QString writeBusConfig();
 
     QString display_;
     QString dbusAddress_;
     QByteArray busBefore_;
     std::vector<pid_t> children_;
+    std::unique_ptr<QTemporaryFile> busConfig_;
 };
 
 struct ToolResult {

@@ -34,53 +34,45 @@ using LoginItemPromptsBusy = ProgramBusy;
 
 } // namespace
 
-TEST_F(LoginItemPromptsBusy, AnOpenEditorOrARecordingInAnyPhaseIsBusy)
-{
-    EXPECT_FALSE(prompts.isBusy());
-    QWidget window;
-    const QUuid id = QUuid::createUuid();
-    for (EditorRegistry* editors : {&EditorRegistry::annotationEditors(), &EditorRegistry::trimEditors()}) {
-        editors->add(id, &window);
-        EXPECT_TRUE(prompts.isBusy());
-        editors->remove(id);
-        EXPECT_FALSE(prompts.isBusy());
-    }
-    RecordingController& recording = RecordingController::shared();
-    for (const auto phase : {RecordingController::Phase::preparing, RecordingController::Phase::paused,
-                             RecordingController::Phase::finishing}) {
-        recording.setPhase(phase);
-        EXPECT_TRUE(prompts.isBusy()) << int(phase);
-    }
-    recording.setPhase(RecordingController::Phase::idle);
-    EXPECT_FALSE(prompts.isBusy());
-}
-
-TEST_F(LoginItemPromptsBusy, TheStatisticsNoticeStepsAsideForTheSameThings)
+// Each thing the user may be in the middle of, as the program's own parts report it, keeps the
+// login-item prompts and the statistics notice waiting until it ends. A capture under way is
+// seen through the selection overlay, on a display.
+TEST_F(LoginItemPromptsBusy, EachActivityOfTheProgramIsBusyUntilItEnds)
 {
     HotKeyCenter center{std::make_unique<test::FakeKeyGrabber>()};
-    const AppDelegate delegate(services, center, busy);
+    AppDelegate delegate(services, center, busy);
     const auto noticeBusy = TelemetryNotice::Services::standard(busy).isBusy;
     QWidget window;
     const QUuid id = QUuid::createUuid();
+    const auto editing = [&](EditorRegistry& editors) {
+        return [&editors, &window, id](bool on) { on ? editors.add(id, &window) : editors.remove(id); };
+    };
+    const auto recording = [](RecordingController::Phase phase) {
+        return [phase](bool on) { RecordingController::shared().setPhase(on ? phase : RecordingController::Phase::idle); };
+    };
     const struct {
         const char* what;
         std::function<void(bool)> set;
-    } makers[] = {
+    } activities[] = {
+        {"annotation editor", editing(EditorRegistry::annotationEditors())},
+        {"trim editor", editing(EditorRegistry::trimEditors())},
+        {"recording, preparing", recording(RecordingController::Phase::preparing)},
+        {"recording", recording(RecordingController::Phase::recording)},
+        {"recording, paused", recording(RecordingController::Phase::paused)},
+        {"recording, finishing", recording(RecordingController::Phase::finishing)},
         {"stack capture", [](bool on) { StackController::shared().setCaptureInProgress(on); }},
-        {"trim editor",
-         [&](bool on) { on ? EditorRegistry::trimEditors().add(id, &window) : EditorRegistry::trimEditors().remove(id); }},
-        {"recording", [](bool on) {
-             RecordingController::shared().setPhase(on ? RecordingController::Phase::recording
-                                                       : RecordingController::Phase::idle);
-         }},
+        {"hot-key recording",
+         [&](bool on) { on ? delegate.hotkeys().beginHotkeyRecording() : delegate.hotkeys().endHotkeyRecording(); }},
     };
+    EXPECT_FALSE(prompts.isBusy());
     EXPECT_FALSE(noticeBusy());
-    for (const auto& maker : makers) {
-        maker.set(true);
-        EXPECT_TRUE(prompts.isBusy()) << maker.what;
-        EXPECT_TRUE(noticeBusy()) << maker.what;
-        maker.set(false);
-        EXPECT_FALSE(noticeBusy()) << maker.what;
+    for (const auto& activity : activities) {
+        activity.set(true);
+        EXPECT_TRUE(prompts.isBusy()) << activity.what;
+        EXPECT_TRUE(noticeBusy()) << activity.what;
+        activity.set(false);
+        EXPECT_FALSE(prompts.isBusy()) << activity.what;
+        EXPECT_FALSE(noticeBusy()) << activity.what;
     }
 }
 

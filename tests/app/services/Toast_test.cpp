@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <iostream>
 
 using namespace kivano;
 
@@ -91,8 +90,9 @@ TEST(Toast, AToastDuringTheFadeOutStaysOnScreen)
 }
 
 // Every toast of the program in English, and every one reworded for Linux in Korean, shows whole
-// on its one line. Placeholders hold the product name.
-TEST(Toast, EveryEnglishAndLinuxToastTextShowsWhole)
+// on its one line; a longer Korean text is cut to the room it has. Placeholders hold the product
+// name.
+TEST(Toast, EnglishAndLinuxToastTextsShowWholeAndLongerKoreanOnesAreCutToTheirRoom)
 {
     const QMap<QString, QString> toasts = test::toastTexts();
     ASSERT_GT(toasts.size(), 40) << "the sources were read";
@@ -105,17 +105,19 @@ TEST(Toast, EveryEnglishAndLinuxToastTextShowsWhole)
         return part("toastText")->text() != text;
     };
     QStringList cutTexts;
-    QStringList cutKorean;
+    QStringList overflowing;
     for (auto it = toasts.cbegin(); it != toasts.cend(); ++it) {
         const QString english = table.translate("", it.key().toUtf8().constData());
         if (!english.isEmpty() && cut(english))
             cutTexts << it.value() + ": " + english;
-        if (cut(it.key()))
-            (linuxKorean.contains(it.key()) ? cutTexts : cutKorean) << it.value() + ": " + it.key();
+        if (cut(it.key()) && linuxKorean.contains(it.key()))
+            cutTexts << it.value() + ": " + it.key();
+        const QLabel* label = part("toastText");
+        if (label->fontMetrics().horizontalAdvance(label->text()) > label->width())
+            overflowing << it.value() + ": " + it.key();
     }
     for (const QString& korean : linuxKorean)
         EXPECT_TRUE(toasts.contains(korean)) << korean.toStdString() << " is a toast";
     EXPECT_TRUE(cutTexts.isEmpty()) << cutTexts.join('\n').toStdString();
-    if (!cutKorean.isEmpty())
-        std::cout << "Korean toasts cut:\n" << cutKorean.join('\n').toStdString() << std::endl;
+    EXPECT_TRUE(overflowing.isEmpty()) << overflowing.join('\n').toStdString();
 }

@@ -3,7 +3,8 @@
 
 #include <QString>
 #include <cerrno>
-#include <cstring>
+#include <clocale>
+#include <string>
 #include <gtest/gtest.h>
 
 using kivano::Expected;
@@ -46,8 +47,26 @@ TEST(Expected, NothingToHandBackStillCarriesItsError)
     EXPECT_FALSE(failed.error() == std::errc::no_such_file_or_directory);
 }
 
+// What a user reads for a failed call: the C library's words for the number the call left,
+// whatever the thread's errno is by the time the text is read. In the C library's own language,
+// whatever the machine's.
 TEST(SystemError, ReadsAsTheCLibraryDescribesTheNumber)
 {
-    EXPECT_EQ(named(false).error().text(), QString::fromLocal8Bit(std::strerror(ENOENT)));
-    EXPECT_NE(SystemError{EACCES}.text(), SystemError{ENOENT}.text());
+    const std::string messages = std::setlocale(LC_MESSAGES, nullptr);
+    std::setlocale(LC_MESSAGES, "C");
+    const struct {
+        int code;
+        const char* text;
+    } cases[] = {
+        {ENOENT, "No such file or directory"},
+        {EACCES, "Permission denied"},
+        {ENOSPC, "No space left on device"},
+        {EEXIST, "File exists"},
+    };
+    for (const auto& c : cases) {
+        errno = EINTR;
+        EXPECT_EQ(SystemError{c.code}.text().toStdString(), c.text) << c.code;
+    }
+    EXPECT_EQ(named(false).error().text().toStdString(), "No such file or directory");
+    std::setlocale(LC_MESSAGES, messages.c_str());
 }

@@ -10,6 +10,7 @@
 #include "support/CapturedOutput.h"
 #include "support/MonitorListener.h"
 #include "support/PulseServer.h"
+#include "support/SolidWindow.h"
 #include "support/TempHome.h"
 #include "support/XSession.h"
 
@@ -19,7 +20,6 @@
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
-#include <QWidget>
 #include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -147,24 +147,57 @@ std::optional<ScreenRecorder::Result> stop(ScreenRecorder& r)
     return stop(r, wall, &stopped);
 }
 
-// A player on the system sink, connected only when asked: until then nothing plays to the sink.
-// It asks for room enough that a busy machine does not starve it: the sink renders at its own
-// listeners' pace, so this changes nothing of when a tone is heard.
+// A tone as a WAV file: 16-bit stereo at 48 kHz.
+QByteArray wav(const QByteArray& samples)
+{
+    QByteArray header;
+    const auto put = [&header](quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            header.append(char((value >> (8 * i)) & 0xff));
+    };
+    header.append("RIFF");
+    put(quint32(36 + samples.size()), 4);
+    header.append("WAVEfmt ");
+    put(16, 4);
+    put(1, 2); // PCM
+    put(2, 2);
+    put(kRate, 4);
+    put(kRate * 4, 4);
+    put(4, 2);
+    put(16, 2);
+    header.append("data");
+    put(quint32(samples.size()), 4);
+    return header + samples;
+}
+
+// Plays tones on the system sink from the sound server's own sample cache: the server renders a
+// tone whole however busy the machine is, where a client feeding it could fall behind. Until the
+// first tone nothing plays to the sink.
 class Player {
 public:
-    ~Player()
+    explicit Player(QString folder)
+        : folder_(std::move(folder))
     {
-        process_.kill();
+    }
+    ~Player() { process_.waitForFinished(); }
+    // Uploads `seconds` of the tone as `name`.
+    bool load(const QString& name, double seconds)
+    {
+        QFile file(folder_ + "/" + name + ".wav");
+        if (!file.open(QIODevice::WriteOnly) || file.write(wav(tone(seconds))) < 0)
+            return false;
+        file.close();
+        return test::runTool({"pactl", "upload-sample", file.fileName(), name}).exitCode == 0;
+    }
+    // Starts playing the tone without waiting for it.
+    void play(const QString& name)
+    {
         process_.waitForFinished();
+        process_.start("pactl", {"play-sample", name, "sys"});
     }
-    bool connect()
-    {
-        process_.start("pacat", {"--device=sys", "--format=s16le", "--rate=48000", "--channels=2", "--latency-msec=100"});
-        return process_.waitForStarted();
-    }
-    void play(const QByteArray& sound) { process_.write(sound); }
 
 private:
+    QString folder_;
     QProcess process_;
 };
 
@@ -209,17 +242,11 @@ TEST_P(RecorderSoundSync, EachToneStartsWithTheFlashItWasHeardWith)
     test::PulseServer pulse(home.runtimeDir());
     ASSERT_TRUE(pulse.isRunning());
     EXPECT_TRUE(SoundCapture::microphoneAvailable());
+    Player player(home.path());
+    ASSERT_TRUE(player.load("tone", 0.3));
     const Screen screen = Screens::list().first();
-    QWidget flash(nullptr, Qt::Window | Qt::BypassWindowManagerHint | Qt::FramelessWindowHint);
-    flash.setGeometry(150, 150, 100, 100);
-    flash.setAutoFillBackground(true);
-    flash.setPalette(QPalette(Qt::black));
-    flash.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&flash));
-    const auto paint = [&](const QColor& color) {
-        flash.setPalette(QPalette(color));
-        flash.repaint();
-    };
+    test::SolidWindow flash(QRect(150, 150, 100, 100), Qt::black);
+    ASSERT_TRUE(flash.showExposed());
 
     const QString movie = home.path() + "/movie.mp4";
     auto r = recorder(screen, movie, true, GetParam().microphone);
@@ -231,8 +258,6 @@ TEST_P(RecorderSoundSync, EachToneStartsWithTheFlashItWasHeardWith)
     ASSERT_TRUE(started);
     test::MonitorListener listener;
     ASSERT_TRUE(listener.start("sys.monitor"));
-    Player player;
-    ASSERT_TRUE(player.connect());
 
     // When each tone was heard, and how long the flash took to be painted after that: a busy
     // machine can keep the window waiting, and the flash then reaches a later frame.
@@ -249,13 +274,13 @@ TEST_P(RecorderSoundSync, EachToneStartsWithTheFlashItWasHeardWith)
             QMetaObject::invokeMethod(
                 &flash,
                 [&] {
-                    paint(Qt::white);
+                    flash.paint(Qt::white);
                     paintedNs = wall.nsecsElapsed();
                     heard.quit();
                 },
                 Qt::QueuedConnection);
         });
-        player.play(tone(0.3));
+        player.play("tone");
         QTimer::singleShot(5000, &heard, &QEventLoop::quit);
         heard.exec();
         listener.arm({});
@@ -263,7 +288,7 @@ TEST_P(RecorderSoundSync, EachToneStartsWithTheFlashItWasHeardWith)
         heardAt.push_back(double(heardNs) / 1e9);
         paintedAfter.push_back(double(paintedNs - heardNs) / 1e9);
         QTest::qWait(500);
-        paint(Qt::black);
+        flash.paint(Qt::black);
     }
     QTest::qWait(300);
     const Moment pause = measured(wall, [&] { r->pause(); });
@@ -330,6 +355,8 @@ TEST(RecorderSoundX, ALongToneComesOutInOnePiece)
     test::TempHome home;
     test::PulseServer pulse(home.runtimeDir());
     ASSERT_TRUE(pulse.isRunning());
+    Player player(home.path());
+    ASSERT_TRUE(player.load("long", 5));
     const QString movie = home.path() + "/movie.mp4";
     auto r = recorder(Screens::list().first(), movie, true, false);
     ASSERT_TRUE(r);
@@ -340,10 +367,8 @@ TEST(RecorderSoundX, ALongToneComesOutInOnePiece)
     monitor.setStandardOutputFile(home.path() + "/monitor.raw");
     monitor.start("parec", {"--device=sys.monitor", "--format=float32le", "--rate=48000", "--channels=1", "--latency-msec=20"});
     ASSERT_TRUE(monitor.waitForStarted());
-    Player player;
-    ASSERT_TRUE(player.connect());
     QTest::qWait(std::max(0, int(700 - wall.elapsed())));
-    player.play(tone(5));
+    player.play("long");
     // The sink may sleep out the rest of a long idle period before it plays.
     QTest::qWait(8000);
     Moment stopped;

@@ -67,7 +67,8 @@ TEST(BackgroundRemoverQuality, FindsTheSubjectOnEveryBackdropAndNothingOnABareOn
 }
 
 // An outlined disc on backdrops of every colour, the disc's own among them: the border's colours
-// then tell nothing, the outline does.
+// then tell nothing, the outline does. Within the working side, so the graph cut sees the
+// picture as it is.
 TEST(BackgroundRemoverQuality, CutsAnOutlinedDiscOutOfAnyBackdrop)
 {
     const std::pair<const char*, test::DiscBackdrop> cases[] = {
@@ -78,7 +79,7 @@ TEST(BackgroundRemoverQuality, CutsAnOutlinedDiscOutOfAnyBackdrop)
     };
     for (const auto& [name, backdrop] : cases) {
         SCOPED_TRACE(name);
-        const test::SubjectFixture fixture = test::discFixture(backdrop);
+        const test::SubjectFixture fixture = test::discFixture(backdrop, QSize(480, 300));
         const SubjectSegmenter::Result result = GrabCutSegmenter().cutOut(fixture.image, std::atomic<bool>{false});
         ASSERT_EQ(result.status, SubjectSegmenter::Status::subjects);
         const double iou = test::intersectionOverUnion(result.image, result.origin, fixture.mask);
