@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QProcess>
+#include <QRegularExpression>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -180,7 +181,12 @@ TEST(ScreenCaptureTool, EndsWithKivanoAndFreesThePointer)
     };
     EXPECT_TRUE(waitUntil(ended, 1000));
     EXPECT_TRUE(waitUntil([] { return !keyboardIsGrabbed(); }, 1000));
-    EXPECT_TRUE(folderEntries(home.dataHome() + QStringLiteral("/Kivano/.tool-staging")).isEmpty());
+    // No shot was taken: only the note the tool's start wrote stays, and the next launch clears it.
+    const QString staging = home.dataHome() + QStringLiteral("/Kivano/.tool-staging");
+    EXPECT_TRUE(folderEntries(staging).filter(QRegularExpression(QStringLiteral("\\.png$"))).isEmpty());
+    RunningKivano next;
+    ASSERT_TRUE(next.waitForLaunch());
+    EXPECT_TRUE(waitUntil([&] { return folderEntries(staging).isEmpty(); }, 5000));
 }
 
 namespace {

@@ -26,6 +26,15 @@ PrivateDesktop::PrivateDesktop()
     qputenv("MAILCAPS", (root + "/mailcap").toUtf8());
 }
 
+// Under the user's own cache, not the temporary folder: the program counts a copy of itself in
+// a temporary folder as one not yet installed, and the install tests make theirs in this home.
+QString PrivateDesktop::folderTemplate()
+{
+    const QString cache = QDir::homePath() + QStringLiteral("/.cache");
+    QDir().mkpath(cache);
+    return cache + QStringLiteral("/kivano-test-desktop-XXXXXX");
+}
+
 // For each system folder, in its order, one of this desktop's own holding links to all it
 // holds but the desktop entries of the programs installed.
 QString PrivateDesktop::sharedDataWithoutApplications(const QStringList& systemFolders) const

@@ -19,9 +19,10 @@ public:
     PrivateDesktop();
 
 private:
+    static QString folderTemplate();
     QString sharedDataWithoutApplications(const QStringList& systemFolders) const;
 
-    QTemporaryDir dir_;
+    QTemporaryDir dir_{folderTemplate()};
     SavedEnvironment saved_{"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_DIRS",
                             "XDG_CONFIG_DIRS", "MAILCAPS", "BROWSER",
                             // What names a desktop environment to the desktop's opener.
