@@ -134,13 +134,13 @@ TEST(PinOnX, TheAspectStaysInTheSizeHintsAfterShowingAndMoving)
     const QPoint moved = panel->pos() + QPoint(40, 30);
     panel->move(moved);
     ASSERT_TRUE(waitUntil([&] { return panel->pos() == moved; }));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(probe.aspect(id), QSize(400, 300)) << "after moving";
+    // The widget takes its new place at once; Qt rewrites the hints when the move reaches the
+    // window, and the panel adds the aspect back on the move event that follows.
+    EXPECT_TRUE(waitUntil([&] { return probe.aspect(id) == QSize(400, 300); })) << "after moving";
 
     panel->resize(panel->width() + 40, panel->height() + 30);
     ASSERT_TRUE(waitUntil([&] { return panel->width() == 440; }));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(probe.aspect(id), QSize(400, 300)) << "after resizing";
+    EXPECT_TRUE(waitUntil([&] { return probe.aspect(id) == QSize(400, 300); })) << "after resizing";
 }
 
 // A drag moves the pin through the window manager; a click is no move, and leaves no move
