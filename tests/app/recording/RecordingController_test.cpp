@@ -335,7 +335,8 @@ TEST_F(RecordingControllerTest, AQuitCancelsARecordingStillStarting)
     controller->beginCountdown();
     controller->endForQuit(std::chrono::seconds(5));
     EXPECT_EQ(controller->phase(), Phase::idle);
-    QTest::qWait(200);
+    // The cancelled start lets the desktop's cover go once its settling is over.
+    ASSERT_TRUE(test::waitUntil([&] { return coverCalls.size() == 2; }, 3000));
     EXPECT_TRUE(recorders.isEmpty());
     EXPECT_EQ(reservations, 0);
     EXPECT_EQ(coverCalls, (QStringList{"begin 7", "end 7"}));

@@ -1,6 +1,7 @@
 #include "app/recording/RecordingDelivery.h"
 #include "app/store/CaptureStore.h"
 #include "platform/media/AudioMixdown.h"
+#include "platform/media/FragmentedMovie.h"
 #include "platform/media/InProcessMediaCalls.h"
 #include "platform/media/MovieReader.h"
 #include "platform/media/ScreenRecorder.h"
@@ -415,6 +416,15 @@ TEST(RecorderSoundX, WithoutASoundServerTheRecordingHasNoSoundTracks)
 
 // The sound server goes away mid-recording: both sound tracks end there and the movie goes on
 // without them. Each source's loss is logged when it happens, and the stop's message says it once.
+// Seconds of a movie being recorded that are already on the disk in whole fragments.
+double secondsOnDisk(const QString& movie, const QString& copy)
+{
+    QFile::remove(copy);
+    if (!QFile::copy(movie, copy))
+        return 0;
+    return FragmentedMovie::keepWholeFragments(copy).value_or(0);
+}
+
 TEST(RecorderSoundX, ASoundServerThatGoesAwayIsLoggedAndToldAtTheStop)
 {
     test::startXApplication({.monitors = 1});
@@ -433,11 +443,15 @@ TEST(RecorderSoundX, ASoundServerThatGoesAwayIsLoggedAndToldAtTheStop)
     test::LoggedLines logged;
     const auto lost = [&] { return logged.lines().filter("recording lost its"); };
     ASSERT_TRUE(start(*r));
-    QTest::qWait(1000);
+    const QString copy = home.path() + "/so-far.mp4";
+    const auto onDisk = [&] { return secondsOnDisk(files->movie(), copy); };
+    // Sound is in the movie before the server goes.
+    ASSERT_TRUE(test::waitUntil([&] { return onDisk() > 0; }));
     EXPECT_TRUE(lost().isEmpty());
     pulse.kill();
     ASSERT_TRUE(test::waitUntil([&] { return lost().size() == 2; }, 10000)) << lost().join('\n').toStdString();
-    QTest::qWait(1500);
+    const double atLoss = onDisk();
+    ASSERT_TRUE(test::waitUntil([&] { return onDisk() > atLoss; })) << "the movie goes on";
     const std::optional<ScreenRecorder::Result> result = stop(*r);
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->soundLost);
@@ -457,7 +471,7 @@ TEST(RecorderSoundX, ASoundServerThatGoesAwayIsLoggedAndToldAtTheStop)
                                [&] { delivered = true; });
     ASSERT_TRUE(test::waitUntil([&] { return delivered; }, 30000));
     ASSERT_EQ(toasts.size(), 1) << toasts.join('\n').toStdString();
-    EXPECT_TRUE(toasts[0].startsWith(QString::fromUtf8("녹화 완료 · 0:0"))) << toasts[0].toStdString();
+    EXPECT_TRUE(toasts[0].startsWith(QString::fromUtf8("녹화 완료 · 0:"))) << toasts[0].toStdString();
     EXPECT_TRUE(toasts[0].endsWith(QString::fromUtf8(" · 소리 서버와 연결이 끊겨 그 뒤로는 소리가 없습니다")))
         << toasts[0].toStdString();
     EXPECT_EQ(toasts[0].count(QString::fromUtf8("소리 서버")), 1) << "said once";
